@@ -1,0 +1,770 @@
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cxxabi.h>
+#include <langinfo.h>
+#include <sys/time.h>
+#include <typeinfo>
+
+// ---------------------------------------------------------------- exceptions
+
+String SysErrorMessage(int code) {
+  char buf[256];
+  // GNU strerror_r returns a pointer that may or may not be buf.
+  const char* s = strerror_r(code, buf, sizeof buf);
+  return s ? String(s) : String();
+}
+
+void RaiseLastOSError(int code) {
+  if (code != 0)
+    throw EOSError(Format("Win32 Error.  Code: %d.\n%s", code, SysErrorMessage(code).c_str()), code);
+  throw EOSError("A Win32 API function failed", 0);
+}
+
+void RaiseLastOSError() { RaiseLastOSError(errno); }
+
+static String Demangle(const char* name) {
+  int status = 0;
+  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  String r = (status == 0 && d) ? String(d) : String(name);
+  std::free(d);
+  return r;
+}
+
+TExceptionInfo DescribeException(std::exception_ptr e) {
+  TExceptionInfo info;
+  if (!e) return info;
+  info.Present = true;
+  try {
+    std::rethrow_exception(e);
+  } catch (const Exception& ex) {
+    info.IsException = true;
+    info.ClassName = ex.ClassName();
+    info.Message = ex.Message();
+  } catch (const std::exception& ex) {
+    info.ClassName = Demangle(typeid(ex).name());
+    info.Message = ex.what();
+  } catch (...) {
+    if (auto* t = abi::__cxa_current_exception_type()) info.ClassName = Demangle(t->name());
+  }
+  return info;
+}
+
+// ---------------------------------------------------------------- strings
+
+static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+String Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return String(s.substr(b, e - b));
+}
+String TrimLeft(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return String(s.substr(b));
+}
+String TrimRight(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsBlank(s[e - 1])) --e;
+  return String(s.substr(0, e));
+}
+
+static char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+String UpperCase(std::string_view s) {
+  String r(s);
+  for (auto& c : r) c = AsciiUpper(c);
+  return r;
+}
+String LowerCase(std::string_view s) {
+  String r(s);
+  for (auto& c : r) c = AsciiLower(c);
+  return r;
+}
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+    int cb = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  return int(a.size()) - int(b.size());
+}
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+int CompareStr(std::string_view a, std::string_view b) {
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+bool StartsText(std::string_view sub, std::string_view s) {
+  return s.size() >= sub.size() && SameText(s.substr(0, sub.size()), sub);
+}
+bool EndsText(std::string_view sub, std::string_view s) {
+  return s.size() >= sub.size() && SameText(s.substr(s.size() - sub.size()), sub);
+}
+size_t Pos(std::string_view sub, std::string_view s) {
+  if (sub.empty()) return 0;
+  size_t p = s.find(sub);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+String StringReplaceAll(std::string_view s, std::string_view from, std::string_view to, bool ignoreCase) {
+  if (from.empty()) return String(s);
+  String r;
+  String hay = ignoreCase ? UpperCase(s) : String(s);
+  String needle = ignoreCase ? UpperCase(from) : String(from);
+  size_t i = 0;
+  while (true) {
+    size_t p = hay.find(needle, i);
+    if (p == String::npos) break;
+    r.append(s.substr(i, p - i));
+    r.append(to);
+    i = p + from.size();
+  }
+  r.append(s.substr(i));
+  return r;
+}
+String QuotedStr(std::string_view s, char quote) {
+  String r(1, quote);
+  for (char c : s) {
+    r += c;
+    if (c == quote) r += c;
+  }
+  r += quote;
+  return r;
+}
+
+String Format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list ap2;
+  va_copy(ap2, ap);
+  char buf[256];
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  String r;
+  if (n < 0) {
+    va_end(ap2);
+    return r;
+  }
+  if (size_t(n) < sizeof buf) {
+    r.assign(buf, size_t(n));
+  } else {
+    r.resize(size_t(n));
+    std::vsnprintf(r.data(), size_t(n) + 1, fmt, ap2);
+  }
+  va_end(ap2);
+  return r;
+}
+
+String IntToStr(int64_t v) { return std::to_string(v); }
+String UIntToStr(uint64_t v) { return std::to_string(v); }
+String IntToHex(uint64_t v, int digits) {
+  static const char* hex = "0123456789ABCDEF";
+  String r;
+  do {
+    r.insert(r.begin(), hex[v & 15]);
+    v >>= 4;
+  } while (v);
+  while (int(r.size()) < digits) r.insert(r.begin(), '0');
+  return r;
+}
+
+bool TryStrToInt64(std::string_view s, int64_t& v) {
+  String t = Trim(s);
+  if (t.empty()) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (t[i] == '-' || t[i] == '+') {
+    neg = t[i] == '-';
+    ++i;
+  }
+  if (i >= t.size()) return false;
+  bool hexa = false;
+  if (t[i] == '$') {
+    hexa = true;
+    ++i;
+  } else if (t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    hexa = true;
+    i += 2;
+  }
+  if (i >= t.size()) return false;
+  unsigned __int128 acc = 0;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hexa && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hexa && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    acc = acc * (hexa ? 16 : 10) + unsigned(d);
+    if (acc > (unsigned __int128)UINT64_MAX) return false;
+  }
+  if (hexa) {
+    uint64_t u = uint64_t(acc);
+    v = neg ? -int64_t(u) : int64_t(u);
+    return true;
+  }
+  if (neg) {
+    if (acc > (unsigned __int128)INT64_MAX + 1) return false;
+    v = acc == (unsigned __int128)INT64_MAX + 1 ? INT64_MIN : -int64_t(acc);
+  } else {
+    if (acc > (unsigned __int128)INT64_MAX) return false;
+    v = int64_t(acc);
+  }
+  return true;
+}
+bool TryStrToInt(std::string_view s, int& v) {
+  int64_t w;
+  if (!TryStrToInt64(s, w)) return false;
+  if (w < INT32_MIN || w > INT32_MAX) {
+    // Hexadecimal texts wrap to 32 bits as the class library's Val does.
+    String t = Trim(s);
+    if ((t.find('$') != String::npos || t.find("0x") != String::npos || t.find("0X") != String::npos) &&
+        uint64_t(w) <= UINT32_MAX) {
+      v = int(uint32_t(w));
+      return true;
+    }
+    return false;
+  }
+  v = int(w);
+  return true;
+}
+int StrToInt(std::string_view s) {
+  int v;
+  if (!TryStrToInt(s, v)) throw EConvertError(Format("'%s' is not a valid integer value", String(s).c_str()));
+  return v;
+}
+int64_t StrToInt64(std::string_view s) {
+  int64_t v;
+  if (!TryStrToInt64(s, v)) throw EConvertError(Format("'%s' is not a valid integer value", String(s).c_str()));
+  return v;
+}
+int StrToIntDef(std::string_view s, int def) {
+  int v;
+  return TryStrToInt(s, v) ? v : def;
+}
+String BoolToStr(bool b, bool useBoolStrs) {
+  if (useBoolStrs) return b ? "True" : "False";
+  return b ? "-1" : "0";
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+char32_t Utf8Next(std::string_view s, size_t& pos) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = byte(pos);
+  if (c < 0x80) {
+    ++pos;
+    return c;
+  }
+  int len = 0;
+  char32_t cp = 0;
+  if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+  else { ++pos; return 0xFFFD; }
+  if (pos + len > s.size()) { ++pos; return 0xFFFD; }
+  for (int i = 1; i < len; ++i) {
+    unsigned char cc = byte(pos + i);
+    if ((cc & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static const char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < minFor[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return 0xFFFD; }
+  pos += len;
+  return cp;
+}
+
+void AppendUtf8(String& out, char32_t cp) {
+  if (cp < 0x80) out += char(cp);
+  else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
+  else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0, pos = 0;
+  while (pos < s.size()) { Utf8Next(s, pos); ++n; }
+  return n;
+}
+size_t Utf8Offset(std::string_view s, size_t index) {
+  size_t pos = 0;
+  while (index > 0 && pos < s.size()) { Utf8Next(s, pos); --index; }
+  return pos;
+}
+String Utf8Copy(std::string_view s, size_t index, size_t count) {
+  size_t b = Utf8Offset(s, index);
+  size_t e = b + Utf8Offset(s.substr(b), count);
+  return String(s.substr(b, e - b));
+}
+std::u32string Utf8ToUtf32(std::string_view s) {
+  std::u32string r;
+  size_t pos = 0;
+  while (pos < s.size()) r += Utf8Next(s, pos);
+  return r;
+}
+String Utf32ToUtf8(std::u32string_view s) {
+  String r;
+  for (char32_t c : s) AppendUtf8(r, c);
+  return r;
+}
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string r;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t c = Utf8Next(s, pos);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      r += char16_t(0xD800 + (c >> 10));
+      r += char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      r += char16_t(c);
+    }
+  }
+  return r;
+}
+String Utf16ToUtf8(std::u16string_view s) {
+  String r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(r, c);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- locale
+
+namespace {
+// Converts an nl_langinfo date format (%m/%d/%Y) into class-library specifiers.
+String FromStrftime(const char* f, char& dateSep, char& timeSep, bool isTime) {
+  String r;
+  for (const char* p = f; *p; ++p) {
+    if (*p != '%') {
+      r += *p;
+      if (!isTime && (*p == '/' || *p == '.' || *p == '-') ) dateSep = *p;
+      if (isTime && (*p == ':' || *p == '.')) timeSep = *p;
+      continue;
+    }
+    ++p;
+    if (*p == 'E' || *p == 'O') ++p;
+    switch (*p) {
+      case 'd': r += "dd"; break;
+      case 'e': r += "d"; break;
+      case 'm': r += "MM"; break;
+      case 'y': r += "yy"; break;
+      case 'Y': r += "yyyy"; break;
+      case 'H': r += "HH"; break;
+      case 'I': r += "hh"; break;
+      case 'M': r += "mm"; break;
+      case 'S': r += "ss"; break;
+      case 'p': r += "AMPM"; break;
+      case 'b': r += "MMM"; break;
+      case 'B': r += "MMMM"; break;
+      case 'a': r += "ddd"; break;
+      case 'A': r += "dddd"; break;
+      case 'D': r += "MM/dd/yy"; dateSep = '/'; break;
+      case 'T': r += "HH:mm:ss"; timeSep = ':'; break;
+      case 'R': r += "HH:mm"; timeSep = ':'; break;
+      case '\0': --p; break;
+      default: break;
+    }
+  }
+  return r;
+}
+}  // namespace
+
+static TFormatSettings ReadSystemFormatSettings() {
+  TFormatSettings fs;
+  locale_t loc = newlocale(LC_ALL_MASK, "", (locale_t)0);
+  if (loc) {
+    const char* dp = nl_langinfo_l(RADIXCHAR, loc);
+    if (dp && dp[0] && !dp[1]) fs.DecimalSeparator = dp[0];
+    const char* ts = nl_langinfo_l(THOUSEP, loc);
+    if (ts && ts[0] && !ts[1]) fs.ThousandSeparator = ts[0];
+    else if (ts && !ts[0]) fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '.' : ',';
+    const char* df = nl_langinfo_l(D_FMT, loc);
+    const char* tf = nl_langinfo_l(T_FMT, loc);
+    if (df && *df) fs.ShortDateFormat = FromStrftime(df, fs.DateSeparator, fs.TimeSeparator, false);
+    if (tf && *tf) {
+      fs.LongTimeFormat = FromStrftime(tf, fs.DateSeparator, fs.TimeSeparator, true);
+      String st = fs.LongTimeFormat;
+      size_t p = st.find(String(1, fs.TimeSeparator) + "ss");
+      if (p != String::npos) st.erase(p, 3);
+      fs.ShortTimeFormat = st;
+    }
+    const char* am = nl_langinfo_l(AM_STR, loc);
+    const char* pm = nl_langinfo_l(PM_STR, loc);
+    fs.TimeAMString = am ? am : "";
+    fs.TimePMString = pm ? pm : "";
+    static const nl_item mon[12] = {MON_1, MON_2, MON_3, MON_4, MON_5, MON_6, MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
+    static const nl_item amon[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4, ABMON_5, ABMON_6,
+                                     ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+    static const nl_item day[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
+    static const nl_item aday[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
+    for (int i = 0; i < 12; ++i) {
+      fs.LongMonthNames[i] = nl_langinfo_l(mon[i], loc);
+      fs.ShortMonthNames[i] = nl_langinfo_l(amon[i], loc);
+    }
+    for (int i = 0; i < 7; ++i) {
+      fs.LongDayNames[i] = nl_langinfo_l(day[i], loc);
+      fs.ShortDayNames[i] = nl_langinfo_l(aday[i], loc);
+    }
+#ifdef _NL_TIME_FIRST_WEEKDAY
+    // glibc: first weekday 1 = Sunday (relative to the week-1stday, a Sunday in practice).
+    int first = nl_langinfo_l(_NL_TIME_FIRST_WEEKDAY, loc)[0];
+    fs.FirstDayOfWeek = (first + 5) % 7;  // 1 (Sunday) -> 6, 2 (Monday) -> 0
+#endif
+    const char* cur = nl_langinfo_l(CRNCYSTR, loc);
+    if (cur && cur[0] && cur[1]) fs.CurrencyString = cur + 1;
+    freelocale(loc);
+  }
+  return fs;
+}
+
+// The process locale is not switched with setlocale: printf-style formatting of
+// numbers must keep '.' whatever the user's locale is.
+TFormatSettings& FormatSettings() {
+  static TFormatSettings fs = ReadSystemFormatSettings();
+  return fs;
+}
+void GetFormatSettings() { FormatSettings() = ReadSystemFormatSettings(); }
+
+// ---------------------------------------------------------------- date-time
+
+bool IsLeapYear(int y) { return (y % 4 == 0) && ((y % 100 != 0) || (y % 400 == 0)); }
+int DaysInAMonth(int y, int m) {
+  static const int d[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12) return 0;
+  return (m == 2 && IsLeapYear(y)) ? 29 : d[m - 1];
+}
+bool TryEncodeDate(int y, int m, int d, TDateTime& out) {
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInAMonth(y, m)) return false;
+  int days = d;
+  for (int i = 1; i < m; ++i) days += DaysInAMonth(y, i);
+  int yy = y - 1;
+  days += yy * 365 + yy / 4 - yy / 100 + yy / 400;
+  out = double(days - DateDelta);
+  return true;
+}
+bool TryEncodeTime(int h, int n, int s, int ms, TDateTime& out) {
+  if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
+  out = double(((h * 60 + n) * 60 + s) * 1000 + ms) / MSecsPerDay;
+  return true;
+}
+TDateTime EncodeDate(int y, int m, int d) {
+  TDateTime r;
+  if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Invalid argument to date encode");
+  return r;
+}
+TDateTime EncodeTime(int h, int n, int s, int ms) {
+  TDateTime r;
+  if (!TryEncodeTime(h, n, s, ms, r)) throw EConvertError("Invalid argument to time encode");
+  return r;
+}
+TDateTime EncodeDateTime(int y, int mo, int d, int h, int n, int s, int ms) {
+  TDateTime dd = EncodeDate(y, mo, d);
+  TDateTime t = EncodeTime(h, n, s, ms);
+  return dd >= 0 ? dd + t : dd - t;
+}
+
+// Milliseconds of the day and day number (days since 0001-01-01 + 1), as the
+// class library splits a TDateTime; negative values carry the time as a positive fraction.
+static void SplitDateTime(TDateTime dt, int64_t& dayNum, int64_t& msOfDay) {
+  int64_t total = std::llround(dt * MSecsPerDay);
+  int64_t days = total / 86400000;
+  int64_t ms = total % 86400000;
+  if (ms < 0) ms = -ms;  // time part of a negative date counts forward from midnight
+  dayNum = days + DateDelta;
+  msOfDay = ms;
+}
+
+void DecodeDate(TDateTime dt, int& y, int& m, int& d) {
+  int64_t dayNum, ms;
+  SplitDateTime(dt, dayNum, ms);
+  if (dayNum <= 0) { y = m = d = 0; return; }
+  int64_t t = dayNum - 1;
+  int64_t yy = 1;
+  yy += (t / 146097) * 400; t %= 146097;
+  int64_t c = t / 36524; if (c == 4) c = 3; yy += c * 100; t -= c * 36524;
+  yy += (t / 1461) * 4; t %= 1461;
+  int64_t i = t / 365; if (i == 4) i = 3; yy += i; t -= i * 365;
+  y = int(yy);
+  m = 1;
+  while (true) {
+    int dim = DaysInAMonth(y, m);
+    if (t < dim) break;
+    t -= dim;
+    ++m;
+  }
+  d = int(t) + 1;
+}
+void DecodeTime(TDateTime dt, int& h, int& n, int& s, int& ms) {
+  int64_t dayNum, msd;
+  SplitDateTime(dt, dayNum, msd);
+  h = int(msd / 3600000);
+  n = int(msd / 60000 % 60);
+  s = int(msd / 1000 % 60);
+  ms = int(msd % 1000);
+}
+void DecodeDateTime(TDateTime dt, int& y, int& mo, int& d, int& h, int& n, int& s, int& ms) {
+  DecodeDate(dt, y, mo, d);
+  DecodeTime(dt, h, n, s, ms);
+}
+int DayOfWeek(TDateTime dt) {
+  int64_t dayNum, ms;
+  SplitDateTime(dt, dayNum, ms);
+  return int(dayNum % 7) + 1;
+}
+TDateTime DateOf(TDateTime dt) { return std::trunc(dt); }
+TDateTime TimeOf(TDateTime dt) { return std::fabs(dt - std::trunc(dt)); }
+TDateTime IncMonth(TDateTime dt, int months) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  int total = y * 12 + (m - 1) + months;
+  y = total / 12;
+  m = total % 12 + 1;
+  if (d > DaysInAMonth(y, m)) d = DaysInAMonth(y, m);
+  TDateTime r = EncodeDate(y, m, d);
+  double frac = dt - std::trunc(dt);
+  return r >= 0 ? r + std::fabs(frac) : r - std::fabs(frac);
+}
+
+TSystemTime LocalSystemTime() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tmv;
+  localtime_r(&ts.tv_sec, &tmv);
+  TSystemTime st;
+  st.Year = tmv.tm_year + 1900;
+  st.Month = tmv.tm_mon + 1;
+  st.Day = tmv.tm_mday;
+  st.Hour = tmv.tm_hour;
+  st.Minute = tmv.tm_min;
+  st.Second = tmv.tm_sec > 59 ? 59 : tmv.tm_sec;
+  st.Millisecond = int(ts.tv_nsec / 1000000);
+  st.DayOfWeek = tmv.tm_wday;
+  return st;
+}
+TDateTime SystemTimeToDateTime(const TSystemTime& st) {
+  return EncodeDateTime(st.Year, st.Month, st.Day, st.Hour, st.Minute, st.Second, st.Millisecond);
+}
+TSystemTime DateTimeToSystemTime(TDateTime dt) {
+  TSystemTime st;
+  DecodeDateTime(dt, st.Year, st.Month, st.Day, st.Hour, st.Minute, st.Second, st.Millisecond);
+  st.DayOfWeek = DayOfWeek(dt) - 1;
+  return st;
+}
+TDateTime Now() { return SystemTimeToDateTime(LocalSystemTime()); }
+TDateTime Date() { return std::trunc(Now()); }
+TDateTime Time() { return Now() - Date(); }
+TDateTime UnixToLocalDateTime(int64_t unixSeconds, int nanoseconds) {
+  time_t t = time_t(unixSeconds);
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  return EncodeDateTime(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min,
+                        tmv.tm_sec > 59 ? 59 : tmv.tm_sec, nanoseconds / 1000000);
+}
+
+// FormatDateTime, following the class library's specifier rules.
+namespace {
+struct DateFormatter {
+  const TFormatSettings& fs;
+  TDateTime dt;
+  int y, mo, d, h, n, s, ms;
+  String out;
+  int depth = 0;
+
+  static bool IsUpper(char c, char lower) { return c == lower || c == char(lower - 32); }
+
+  void Run(std::string_view f) {
+    if (++depth > 2) return;
+    bool useAmPm = HasAmPm(f);
+    size_t i = 0;
+    char last = 0;  // last date/time letter, to tell minutes from months
+    while (i < f.size()) {
+      char c = f[i];
+      char lc = AsciiLower(c);
+      auto count = [&](char l) {
+        size_t j = i;
+        while (j < f.size() && AsciiLower(f[j]) == l) ++j;
+        return j - i;
+      };
+      if (c == '"' || c == '\'') {
+        size_t j = f.find(c, i + 1);
+        if (j == std::string_view::npos) j = f.size();
+        out.append(f.substr(i + 1, j - i - 1));
+        i = j + 1;
+        continue;
+      }
+      switch (lc) {
+        case 'y': {
+          size_t k = count('y');
+          out += k <= 2 ? Format("%02d", y % 100) : Format("%04d", y);
+          i += k; last = 'y'; continue;
+        }
+        case 'm': {
+          size_t k = count('m');
+          if (last == 'h' && k <= 2) {
+            out += k == 1 ? Format("%d", n) : Format("%02d", n);
+          } else if (k == 1) out += Format("%d", mo);
+          else if (k == 2) out += Format("%02d", mo);
+          else if (k == 3) out += fs.ShortMonthNames[mo - 1];
+          else out += fs.LongMonthNames[mo - 1];
+          i += k; last = 'm'; continue;
+        }
+        case 'd': {
+          size_t k = count('d');
+          int dow = DayOfWeek(dt) - 1;
+          if (k == 1) out += Format("%d", d);
+          else if (k == 2) out += Format("%02d", d);
+          else if (k == 3) out += fs.ShortDayNames[dow];
+          else if (k == 4) out += fs.LongDayNames[dow];
+          else if (k == 5) Run(fs.ShortDateFormat);
+          else Run(fs.LongDateFormat);
+          i += k; last = 'd'; continue;
+        }
+        case 'h': {
+          size_t k = count('h');
+          int hh = h;
+          if (useAmPm) { hh = h % 12; if (hh == 0) hh = 12; }
+          out += k == 1 ? Format("%d", hh) : Format("%02d", hh);
+          i += k; last = 'h'; continue;
+        }
+        case 'n': {
+          size_t k = count('n');
+          out += k == 1 ? Format("%d", n) : Format("%02d", n);
+          i += k; last = 'n'; continue;
+        }
+        case 's': {
+          size_t k = count('s');
+          out += k == 1 ? Format("%d", s) : Format("%02d", s);
+          i += k; last = 's'; continue;
+        }
+        case 'z': {
+          size_t k = count('z');
+          out += k >= 3 ? Format("%03d", ms) : Format("%d", ms);
+          i += k; continue;
+        }
+        case 't': {
+          size_t k = count('t');
+          Run(k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
+          i += k; continue;
+        }
+        case 'c': {
+          Run(fs.ShortDateFormat);
+          if (h || n || s || ms) { out += ' '; Run(fs.LongTimeFormat); }
+          ++i; continue;
+        }
+        case 'a': {
+          std::string_view rest = f.substr(i);
+          if (StartsText("am/pm", rest)) {
+            String t = h < 12 ? String(rest.substr(0, 2)) : String(rest.substr(3, 2));
+            out += t; i += 5; continue;
+          }
+          if (StartsText("a/p", rest)) {
+            out += h < 12 ? rest[0] : rest[2]; i += 3; continue;
+          }
+          if (StartsText("ampm", rest)) {
+            out += h < 12 ? fs.TimeAMString : fs.TimePMString; i += 4; continue;
+          }
+          out += c; ++i; continue;
+        }
+        case '/': out += fs.DateSeparator; ++i; continue;
+        case ':': out += fs.TimeSeparator; ++i; continue;
+        default: out += c; ++i; continue;
+      }
+    }
+    --depth;
+  }
+  static bool HasAmPm(std::string_view f) {
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (f[i] == '"' || f[i] == '\'') {
+        size_t j = f.find(f[i], i + 1);
+        if (j == std::string_view::npos) return false;
+        i = j;
+        continue;
+      }
+      std::string_view rest = f.substr(i);
+      if (StartsText("am/pm", rest) || StartsText("a/p", rest) || StartsText("ampm", rest)) return true;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+String FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSettings& fs) {
+  DateFormatter f{fs, dt, 0, 0, 0, 0, 0, 0, 0, {}};
+  DecodeDateTime(dt, f.y, f.mo, f.d, f.h, f.n, f.s, f.ms);
+  if (fmt.empty()) fmt = "c";
+  f.Run(fmt);
+  return f.out;
+}
+String FormatDateTime(std::string_view fmt, TDateTime dt) { return FormatDateTime(fmt, dt, FormatSettings()); }
+String DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }
+String TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
+String DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+
+String FloatToStr(double v, const TFormatSettings& fs) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", v);
+  String r = buf;
+  // "%G" writes exponents as E+05; the class library writes E+5.
+  size_t e = r.find('E');
+  if (e != String::npos) {
+    String mant = r.substr(0, e), ex = r.substr(e + 1);
+    char sign = ex[0];
+    String digits = ex.substr(1);
+    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+    r = mant + "E" + (sign == '-' ? "-" : "+") + digits;
+  }
+  for (auto& c : r)
+    if (c == '.') c = fs.DecimalSeparator;
+  return r;
+}
+String FloatToStr(double v) { return FloatToStr(v, FormatSettings()); }
+
+bool TryStrToFloat(std::string_view s, double& v, const TFormatSettings& fs) {
+  String t = Trim(s);
+  if (t.empty()) return false;
+  String c;
+  for (char ch : t) {
+    if (ch == fs.DecimalSeparator) c += '.';
+    else if (ch == '.' && fs.DecimalSeparator != '.') return false;
+    else c += ch;
+  }
+  for (char ch : c)
+    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '+' || ch == '-' || ch == 'e' || ch == 'E')) return false;
+  char* end = nullptr;
+  errno = 0;
+  double r = std::strtod(c.c_str(), &end);
+  if (end != c.c_str() + c.size() || errno == ERANGE) return false;
+  v = r;
+  return true;
+}
+bool TryStrToFloat(std::string_view s, double& v) { return TryStrToFloat(s, v, FormatSettings()); }
+double StrToFloat(std::string_view s) {
+  double v;
+  if (!TryStrToFloat(s, v)) throw EConvertError(Format("'%s' is not a valid floating point value", String(s).c_str()));
+  return v;
+}
+String CurrToStr(Currency c) { return FloatToStr(double(c) / 10000.0); }
