@@ -1,15 +1,19 @@
 #include "Variants.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 Variant::Variant(const Variant& o)
     : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(o.FStr), FWide(o.FWide),
-      FArray(o.FArray ? std::make_unique<TVarArrayData>(*o.FArray) : nullptr) {}
+      FArray(o.FArray ? std::make_unique<TVarArrayData>(*o.FArray) : nullptr), FRef(o.FRef) {}
 
 Variant::Variant(Variant&& o) noexcept
     : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(std::move(o.FStr)), FWide(std::move(o.FWide)),
-      FArray(std::move(o.FArray)) {
+      FArray(std::move(o.FArray)), FRef(o.FRef) {
   o.FType = varEmpty;
+  o.FRef = nullptr;
 }
 
 Variant& Variant::operator=(const Variant& o) {
@@ -28,7 +32,9 @@ Variant& Variant::operator=(Variant&& o) noexcept {
     FStr = std::move(o.FStr);
     FWide = std::move(o.FWide);
     FArray = std::move(o.FArray);
+    FRef = o.FRef;
     o.FType = varEmpty;
+    o.FRef = nullptr;
   }
   return *this;
 }
@@ -67,6 +73,21 @@ Variant Variant::FromFloat(TVarType type, double x) {
   return v;
 }
 Variant Variant::FromOleStr(const std::u16string& w) { return Variant(w); }
+
+Variant Variant::RefTo(const Variant& target) {
+  Variant v;
+  v.FType = TVarType(varByRef | varVariant);
+  v.FRef = &target;
+  return v;
+}
+
+const Variant& Variant::Deref() const {
+  const Variant* v = this;
+  // A chain of references ends at the first variant of another code; a cycle
+  // (only possible by misuse) is cut after a generous number of steps.
+  for (int i = 0; i < 64 && v->FType == TVarType(varByRef | varVariant) && v->FRef; ++i) v = v->FRef;
+  return *v;
+}
 
 Variant Variant::CreateArray(const std::vector<int>& bounds, TVarType elementType) {
   if (bounds.empty() || bounds.size() % 2) throw EVariantError("Invalid argument");
@@ -151,104 +172,227 @@ static bool IsIntegerCode(TVarType t) {
   }
 }
 
+// Every conversion follows references and ignores the by-reference flag of a
+// scalar held inline.
+static TVarType BaseCode(const Variant& v) { return TVarType(v.VType() & ~varByRef); }
+
+static String TextOf(const Variant& v) {
+  return BaseCode(v) == varString ? v.RawString() : Utf16ToUtf8(v.RawOleStr());
+}
+
 double Variant::AsDouble() const {
-  if (IsIntegerCode(FType)) return double(FInt);
-  switch (FType) {
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  if (IsIntegerCode(t)) return double(v.FInt);
+  switch (t) {
     case varEmpty: return 0;
-    case varSingle: case varDouble: case varDate: return FDouble;
-    case varCurrency: return double(FInt) / 10000.0;
+    case varSingle: case varDouble: case varDate: return v.FDouble;
+    case varCurrency: return double(v.FInt) / 10000.0;
     case varString: case varOleStr: {
       double d;
-      if (TryStrToFloat(FType == varString ? FStr : Utf16ToUtf8(FWide), d)) return d;
-      CastError(FType, varDouble);
+      if (TryStrToFloat(TextOf(v), d)) return d;
+      CastError(v.FType, varDouble);
     }
-    default: CastError(FType, varDouble);
+    default: CastError(v.FType, varDouble);
+  }
+}
+
+// A text in the locale's number form, read at extended precision.
+static bool TryTextToExtended(const String& s, long double& out) {
+  double check;
+  if (!TryStrToFloat(s, check)) return false;  // the same syntax rules as doubles
+  String c;
+  char dec = FormatSettings().DecimalSeparator;
+  for (char ch : Trim(s)) c += ch == dec ? '.' : ch;
+  char* end = nullptr;
+  errno = 0;
+  long double r = std::strtold(c.c_str(), &end);
+  if (end != c.c_str() + c.size() || errno == ERANGE) return false;
+  out = r;
+  return true;
+}
+
+long double Variant::AsExtended() const {
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  if (IsIntegerCode(t)) return (long double)v.FInt;
+  switch (t) {
+    case varEmpty: return 0;
+    case varSingle: case varDouble: case varDate: return v.FDouble;
+    case varCurrency: return (long double)v.FInt / 10000.0L;
+    case varString: case varOleStr: {
+      long double d;
+      if (TryTextToExtended(TextOf(v), d)) return d;
+      CastError(v.FType, varDouble);
+    }
+    default: CastError(v.FType, varDouble);
   }
 }
 
 int64_t Variant::AsInt64() const {
-  if (IsIntegerCode(FType)) return FInt;
-  switch (FType) {
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  if (IsIntegerCode(t)) return v.FInt;
+  switch (t) {
     case varEmpty: return 0;
     case varSingle: case varDouble: case varDate: {
-      double r = std::nearbyint(FDouble);  // banker's rounding, as the class library rounds
-      if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) CastError(FType, varInt64);
+      double r = std::nearbyint(v.FDouble);  // banker's rounding, as the class library rounds
+      if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) CastError(v.FType, varInt64);
       return int64_t(r);
     }
-    case varCurrency: return int64_t(std::nearbyint(double(FInt) / 10000.0));
+    case varCurrency: {
+      // Whole units with banker's rounding of the four decimals.
+      int64_t q = v.FInt / 10000, r = v.FInt % 10000;
+      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+      else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      return q;
+    }
     case varString: case varOleStr: {
-      String s = FType == varString ? FStr : Utf16ToUtf8(FWide);
+      String s = TextOf(v);
       int64_t i;
       if (TryStrToInt64(s, i)) return i;
       double d;
       if (TryStrToFloat(s, d) && std::fabs(d) < 9.2e18) return int64_t(std::nearbyint(d));
-      CastError(FType, varInt64);
+      CastError(v.FType, varInt64);
     }
-    default: CastError(FType, varInt64);
+    default: CastError(v.FType, varInt64);
   }
 }
 
 int Variant::AsInteger() const {
-  int64_t v = AsInt64();
-  if (FType != varInt64 && FType != varLongWord && (v < INT32_MIN || v > INT32_MAX)) CastError(FType, varInteger);
-  return int(int32_t(v));
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  int64_t x = v.AsInt64();
+  if (t != varInt64 && t != varLongWord && (x < INT32_MIN || x > INT32_MAX)) CastError(v.FType, varInteger);
+  return int(int32_t(x));
 }
 
 bool Variant::AsBoolean() const {
-  if (IsIntegerCode(FType)) return FInt != 0;
-  switch (FType) {
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  if (IsIntegerCode(t)) return v.FInt != 0;
+  switch (t) {
     case varEmpty: return false;
-    case varSingle: case varDouble: case varDate: return FDouble != 0;
-    case varCurrency: return FInt != 0;
+    case varSingle: case varDouble: case varDate: return v.FDouble != 0;
+    case varCurrency: return v.FInt != 0;
     case varString: case varOleStr: {
-      String s = FType == varString ? FStr : Utf16ToUtf8(FWide);
+      String s = TextOf(v);
       if (SameText(s, "True")) return true;
       if (SameText(s, "False")) return false;
       double d;
       if (TryStrToFloat(s, d)) return d != 0;
-      CastError(FType, varBoolean);
+      CastError(v.FType, varBoolean);
     }
-    default: CastError(FType, varBoolean);
+    default: CastError(v.FType, varBoolean);
   }
 }
 
 Currency Variant::AsCurrency() const {
-  if (FType == varCurrency) return FInt;
-  double d = AsDouble();
-  double scaled = std::nearbyint(d * 10000.0);
-  if (!(scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) CastError(FType, varCurrency);
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  if (t == varCurrency) return v.FInt;
+  if (IsIntegerCode(t)) {
+    if (v.FInt > INT64_MAX / 10000 || v.FInt < INT64_MIN / 10000) CastError(v.FType, varCurrency);
+    return v.FInt * 10000;
+  }
+  long double scaled = std::nearbyint(v.AsExtended() * 10000.0L);
+  if (!(scaled >= -9.2233720368547758e18L && scaled < 9.2233720368547758e18L)) CastError(v.FType, varCurrency);
   return Currency(scaled);
 }
 
 TDateTime Variant::AsDateTime() const {
-  if (FType == varDate) return FDouble;
-  return AsDouble();
+  const Variant& v = Deref();
+  if (BaseCode(v) == varDate) return v.FDouble;
+  return v.AsDouble();
 }
 
 String Variant::AsString() const {
-  switch (FType) {
+  const Variant& v = Deref();
+  TVarType t = BaseCode(v);
+  switch (t) {
     case varEmpty: return String();
-    case varNull: CastError(FType, varString);
-    case varString: return FStr;
-    case varOleStr: return Utf16ToUtf8(FWide);
-    case varBoolean: return FInt ? "True" : "False";
-    case varSingle: case varDouble: return FloatToStr(FDouble);
-    case varCurrency: return CurrToStr(FInt);
+    case varNull: CastError(v.FType, varString);
+    case varString: return v.FStr;
+    case varOleStr: return Utf16ToUtf8(v.FWide);
+    case varBoolean: return v.FInt ? "True" : "False";
+    case varSingle: case varDouble: return FloatToStr(v.FDouble);
+    case varCurrency: return CurrToStr(v.FInt);
     case varDate: {
       // Date only when there is no time, time only when there is no date.
-      double frac = FDouble - std::trunc(FDouble);
-      if (frac == 0) return DateToStr(FDouble);
-      if (std::trunc(FDouble) == 0) return TimeToStr(FDouble);
-      return DateTimeToStr(FDouble);
+      double frac = v.FDouble - std::trunc(v.FDouble);
+      if (frac == 0) return DateToStr(v.FDouble);
+      if (std::trunc(v.FDouble) == 0) return TimeToStr(v.FDouble);
+      return DateTimeToStr(v.FDouble);
     }
     default:
-      if (IsIntegerCode(FType)) return IntToStr(FInt);
-      CastError(FType, varString);
+      if (IsIntegerCode(t) && t != varError) return IntToStr(v.FInt);
+      CastError(v.FType, varString);
   }
 }
 
-String VarToStr(const Variant& v) {
-  if (v.IsNull() || v.IsEmpty()) return String();
+// ---------------------------------------------------------------- plain comparison
+
+namespace {
+enum TCompareClass { ccInvalid, ccNull, ccInteger, ccReal, ccCurrency, ccText, ccBoolean, ccDate };
+
+TCompareClass CompareClassOf(const Variant& v) {
+  if (v.IsArray()) return ccInvalid;
+  switch (BaseCode(v)) {
+    case varNull: return ccNull;
+    case varSmallint: case varInteger: case varByte: return ccInteger;
+    case varSingle: case varDouble: return ccReal;
+    case varCurrency: return ccCurrency;
+    case varOleStr: case varString: return ccText;
+    case varBoolean: return ccBoolean;
+    case varDate: return ccDate;
+    default: return ccInvalid;
+  }
+}
+
+// How a pair of classes compares: E error, N by class, I integer, R real (and D
+// date, the same), C currency, S text, B Boolean. Rows are the left operand.
+const char kCompareTable[8][9] = {
+    "EEEEEEEE",  // invalid
+    "ENNNNNNN",  // null
+    "ENIRCRID",  // integer
+    "ENRRCRRD",  // real
+    "ENCCCCCD",  // currency
+    "ENRRCSBD",  // text
+    "ENIRCBBD",  // Boolean
+    "ENDDDDDD",  // date
+};
+
+template <class T>
+int Sign3(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+}  // namespace
+
+int VarCompare(const Variant& a0, const Variant& b0) {
+  const Variant& a = a0.Deref();
+  const Variant& b = b0.Deref();
+  TCompareClass ca = CompareClassOf(a), cb = CompareClassOf(b);
+  switch (kCompareTable[ca][cb]) {
+    case 'N': return Sign3(int(ca), int(cb));
+    case 'I': return Sign3(int32_t(a.AsInteger()), int32_t(b.AsInteger()));
+    case 'R': case 'D': {
+      long double x = a.AsExtended(), y = b.AsExtended();
+      return Sign3(x, y);
+    }
+    case 'C': return Sign3(a.AsCurrency(), b.AsCurrency());
+    case 'S': {
+      int r = TextOf(a).compare(TextOf(b));  // unsigned bytes, shorter prefix first
+      return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case 'B': return Sign3(int(a.AsBoolean()), int(b.AsBoolean()));
+    default:
+      throw EVariantError("Invalid variant operation");
+  }
+}
+
+String VarToStr(const Variant& v0) {
+  const Variant& v = v0.Deref();
+  if (BaseCode(v) == varNull || BaseCode(v) == varEmpty) return String();
   return v.AsString();
 }
 

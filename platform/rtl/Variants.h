@@ -87,11 +87,19 @@ public:
   // A one-dimensional varVariant array [0..n-1] of the given values.
   static Variant ArrayOf(std::initializer_list<Variant> values);
 
+  // A by-reference variant of code varByRef|varVariant (0x400C) that points to
+  // target; target must outlive it. Type tests and conversions follow it.
+  static Variant RefTo(const Variant& target);
+
   TVarType VType() const { return FType; }
+  // Marks a scalar as by-reference; its value stays held inline.
   void SetByRef(bool b) { FType = b ? TVarType(FType | varByRef) : TVarType(FType & ~varByRef); }
   bool IsEmpty() const { return FType == varEmpty; }
   bool IsNull() const { return FType == varNull; }
   bool IsArray() const { return (FType & varArray) != 0; }
+  // The variant a 0x400C reference points to (followed to the end of a chain);
+  // this variant itself for every other code.
+  const Variant& Deref() const;
 
   // Raw payload access (no conversion).
   int64_t RawInt() const { return FInt; }
@@ -106,6 +114,8 @@ public:
   int64_t AsInt64() const;
   int AsInteger() const;
   double AsDouble() const;
+  // The 80-bit extended real (long double); a text is read at that precision.
+  long double AsExtended() const;
   bool AsBoolean() const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
@@ -120,6 +130,7 @@ private:
   String FStr;
   std::u16string FWide;
   std::unique_ptr<TVarArrayData> FArray;
+  const Variant* FRef = nullptr;  // target of a varByRef|varVariant reference
 };
 
 using TVariantArray = std::vector<Variant>;
@@ -128,6 +139,12 @@ using TVariantArray = std::vector<Variant>;
 String VarTypeAsText(TVarType t);
 inline TVarType VarType(const Variant& v) { return v.VType(); }
 inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
+// The platform's plain comparison of two variants: -1, 0 or 1. The operands are
+// put in classes (null, integer, real, currency, text, Boolean, date) and each
+// pair of classes decides how both are converted before comparing; Null equals
+// Null and is less than any other valid value. Empty, arrays, interfaces, errors
+// and the codes 16 and 18 to 255 cannot be compared: EVariantError.
+int VarCompare(const Variant& a, const Variant& b);
 inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
 inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
 // Null and Empty give an empty text; everything else converts as AsString.
