@@ -1,0 +1,459 @@
+#include "RelayServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qmtest {
+
+std::string NextLoopbackAddress() {
+  static std::atomic<int> counter{0};
+  int k = counter++;
+  int pid = int(getpid());
+  int a = 10 + pid % 200;
+  int b = (pid / 200 + k / 250) % 256;
+  int c = 1 + k % 250;
+  return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+}
+
+struct TTestRelayServer::TConnection {
+  struct TOut {
+    std::string Line;
+    bool Stall = false;
+  };
+  int Number = 0;
+  int Fd = -1;
+  SSL_CTX* Ctx = nullptr;
+  SSL* Ssl = nullptr;
+  BIO* In = nullptr;   // bytes from the wire, for OpenSSL
+  BIO* Out = nullptr;  // bytes from OpenSSL, for the wire
+  bool HandshakeDone = false;
+  bool VersionSeen = false;
+  bool LoggedIn = false;
+  bool Muted = false;      // say nothing more on the wire
+  bool SentFirst = false;  // some handshake bytes went out
+  std::string InBuf;
+  TRelayScript Script;  // taken when the connection was accepted, refreshed per line
+  // Requests from other threads (under the server's lock).
+  std::vector<TOut> Outbox;
+  bool DropRequested = false;
+  bool ResetRequested = false;
+  std::atomic<bool> Open{true};
+  std::thread Thread;
+};
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = char(toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+std::string TrimCopy(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// Sends all of data unless the stop pipe fires or the peer goes.
+bool SendAll(int fd, const char* data, size_t len, int stopFd) {
+  while (len > 0) {
+    ssize_t r = ::send(fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) {
+      data += r;
+      len -= size_t(r);
+      continue;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      pollfd p[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+      ::poll(p, 2, 50);
+      if (p[1].revents) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TTestRelayServer::TTestRelayServer(const std::string& ip, TTestCA& ca, int port) : FCA(ca), FPort(port) {
+  ::signal(SIGPIPE, SIG_IGN);
+  if (::pipe2(FStopPipe, O_CLOEXEC) != 0) throw std::runtime_error("relay server: pipe");
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::string addr = ip.empty() ? NextLoopbackAddress() : ip;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("relay server: socket");
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::listen(fd, 64) == 0) {
+      FListen = fd;
+      FAddress = addr;
+      break;
+    }
+    int err = errno;
+    ::close(fd);
+    if (!ip.empty() || err != EADDRINUSE)
+      throw std::runtime_error("relay server: cannot listen on " + addr + ": " + strerror(err));
+  }
+  if (FListen < 0) throw std::runtime_error("relay server: no free loopback address");
+  FAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+TTestRelayServer::~TTestRelayServer() {
+  char x = 1;
+  ssize_t r = ::write(FStopPipe[1], &x, 1);
+  (void)r;
+  if (FAcceptThread.joinable()) FAcceptThread.join();
+  std::vector<std::unique_ptr<TConnection>> conns;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    conns.swap(FConns);
+  }
+  for (auto& c : conns)
+    if (c->Thread.joinable()) c->Thread.join();
+  if (FListen >= 0) ::close(FListen);
+  ::close(FStopPipe[0]);
+  ::close(FStopPipe[1]);
+}
+
+void TTestRelayServer::Configure(const std::function<void(TRelayScript&)>& change) {
+  std::lock_guard<std::mutex> g(FLock);
+  change(FScript);
+}
+
+TRelayScript TTestRelayServer::Script() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FScript;
+}
+
+void TTestRelayServer::Notify() { FChanged.notify_all(); }
+
+template <class Pred>
+bool TTestRelayServer::WaitUntil(Pred pred, int timeoutMs) {
+  std::unique_lock<std::mutex> l(FLock);
+  return FChanged.wait_for(l, std::chrono::milliseconds(timeoutMs), pred);
+}
+
+void TTestRelayServer::AcceptLoop() {
+  int number = 0;
+  for (;;) {
+    pollfd p[2] = {{FListen, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    auto c = std::make_unique<TConnection>();
+    c->Fd = fd;
+    c->Number = ++number;
+    TConnection* raw = c.get();
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      c->Script = FScript;
+      FConns.push_back(std::move(c));
+    }
+    raw->Thread = std::thread([this, raw] { Serve(raw); });
+    Notify();
+  }
+}
+
+bool TTestRelayServer::Flush(TConnection& c) {
+  char buf[16384];
+  std::string out;
+  int n;
+  while ((n = BIO_read(c.Out, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  if (out.empty() || c.Muted) return true;
+  if (!c.HandshakeDone && c.Script.TlsMode == TRelayTlsMode::StallHandshake) {
+    // Part of the first flight only: the client waits for the rest.
+    c.Muted = true;
+    return SendAll(c.Fd, out.data(), out.size() / 2, FStopPipe[0]);
+  }
+  c.SentFirst = true;
+  return SendAll(c.Fd, out.data(), out.size(), FStopPipe[0]);
+}
+
+void TTestRelayServer::Reply(TConnection& c, const std::string& line) {
+  if (!c.Ssl || !c.HandshakeDone) return;
+  std::string data = line + "\r\n";
+  SSL_write(c.Ssl, data.data(), int(data.size()));
+  Flush(c);
+}
+
+void TTestRelayServer::Serve(TConnection* cp) {
+  TConnection& c = *cp;
+  const TRelayScript script = c.Script;
+  bool tls = script.TlsMode != TRelayTlsMode::NoTls;
+  if (tls) {
+    c.Ctx = SSL_CTX_new(TLS_server_method());
+    const TTestCertFiles& cert = script.UseRogueCertificate ? FCA.RogueServer : FCA.Server;
+    SSL_CTX_use_certificate_chain_file(c.Ctx, cert.Cert.c_str());
+    SSL_CTX_use_PrivateKey_file(c.Ctx, cert.Key.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_load_verify_locations(c.Ctx, FCA.CAFile.c_str(), nullptr);
+    if (script.RequireClientCertificate) {
+      SSL_CTX_set_client_CA_list(c.Ctx, SSL_load_client_CA_file(FCA.CAFile.c_str()));
+      SSL_CTX_set_verify(c.Ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+    c.Ssl = SSL_new(c.Ctx);
+    c.In = BIO_new(BIO_s_mem());
+    c.Out = BIO_new(BIO_s_mem());
+    SSL_set_bio(c.Ssl, c.In, c.Out);
+    SSL_set_accept_state(c.Ssl);
+  }
+  char buf[16384];
+  bool reset = false;
+  for (;;) {
+    std::vector<TConnection::TOut> outbox;
+    bool drop = false;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      outbox.swap(c.Outbox);
+      drop = c.DropRequested;
+      reset = c.ResetRequested;
+    }
+    if (drop || reset) break;
+    for (auto& o : outbox) {
+      if (!c.Ssl || !c.HandshakeDone || c.Muted) continue;
+      std::string data = o.Line + "\r\n";
+      SSL_write(c.Ssl, data.data(), int(data.size()));
+      if (o.Stall) {
+        std::string wire;
+        int n;
+        while ((n = BIO_read(c.Out, buf, sizeof buf)) > 0) wire.append(buf, size_t(n));
+        SendAll(c.Fd, wire.data(), wire.size() / 2, FStopPipe[0]);
+        c.Muted = true;
+      } else {
+        Flush(c);
+      }
+    }
+
+    pollfd p[2] = {{c.Fd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
+    int pr = ::poll(p, 2, 20);
+    if (pr < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = ::recv(c.Fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      if (!tls) continue;
+      BIO_write(c.In, buf, int(n));
+    }
+    if (!tls) continue;
+    if (!c.HandshakeDone) {
+      ERR_clear_error();
+      int r = SSL_do_handshake(c.Ssl);
+      Flush(c);
+      if (r == 1) {
+        c.HandshakeDone = true;
+      } else {
+        int err = SSL_get_error(c.Ssl, r);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) {
+          std::lock_guard<std::mutex> g(FLock);
+          ++FHandshakeFailures;
+          break;
+        }
+        continue;
+      }
+    }
+    bool closed = false;
+    for (;;) {
+      int r = SSL_read(c.Ssl, buf, sizeof buf);
+      if (r > 0) {
+        c.InBuf.append(buf, size_t(r));
+        continue;
+      }
+      int err = SSL_get_error(c.Ssl, r);
+      if (err != SSL_ERROR_WANT_READ) closed = true;
+      break;
+    }
+    size_t at;
+    while ((at = c.InBuf.find('\n')) != std::string::npos) {
+      std::string line = c.InBuf.substr(0, at);
+      c.InBuf.erase(0, at + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      HandleLine(c, line);
+    }
+    Flush(c);
+    if (closed) {
+      if (SSL_get_shutdown(c.Ssl) & SSL_RECEIVED_SHUTDOWN) {
+        SSL_shutdown(c.Ssl);  // answer the close notification
+        c.Muted = false;
+        Flush(c);
+      }
+      break;
+    }
+    bool dropNow = false;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      dropNow = c.LoggedIn && c.Script.DropAfterLogin;
+    }
+    if (dropNow) break;
+  }
+  if (reset) {
+    linger lg{1, 0};
+    ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  }
+  ::close(c.Fd);
+  if (c.Ssl) SSL_free(c.Ssl);  // frees the memory buffers too
+  if (c.Ctx) SSL_CTX_free(c.Ctx);
+  c.Ssl = nullptr;
+  c.Ctx = nullptr;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    c.Open = false;
+  }
+  Notify();
+}
+
+void TTestRelayServer::HandleLine(TConnection& c, const std::string& line) {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FLines.push_back({std::chrono::steady_clock::now(), c.Number, line});
+    c.Script = FScript;
+  }
+  Notify();
+  std::string trimmed = TrimCopy(line);
+  size_t sp = trimmed.find(' ');
+  std::string command = Upper(sp == std::string::npos ? trimmed : trimmed.substr(0, sp));
+  std::string params = sp == std::string::npos ? std::string() : trimmed.substr(sp + 1);
+  if (!c.VersionSeen) {
+    if (command == "VERSION") {
+      c.VersionSeen = true;
+      if (!c.Script.VersionReply.empty()) Reply(c, c.Script.VersionReply);
+    }
+    return;
+  }
+  OnCommand(c, command, params);
+}
+
+void TTestRelayServer::OnCommand(TConnection& c, const std::string& command, const std::string& /*params*/) {
+  const TRelayScript& s = c.Script;
+  if (command == "CLIENT" && !c.LoggedIn) {
+    for (const auto& l : s.BeforePeerId) Reply(c, l);
+    if (s.SendPeerId) Reply(c, "PEER-ID " + (s.PeerIdParams.empty() ? std::to_string(1000 + c.Number) : s.PeerIdParams));
+    std::lock_guard<std::mutex> g(FLock);
+    c.LoggedIn = true;
+    ++FLogins;
+    FChanged.notify_all();
+    return;
+  }
+  if (!c.LoggedIn || !s.AnswerQueries) return;
+  if (command == "QUERY-SITE-LIST")
+    Reply(c, "LIST-SITES " + s.SiteList);
+  else if (command == "QUERY-SITE-HISTORY" || command == "QUERY-CLIENT-HISTORY")
+    Reply(c, s.HistoryCommand + " " + s.History);
+  else if (command == "QUERY-TEST-REPORTS")
+    Reply(c, "TEST-REPORTS " + s.TestReports);
+  // KEEP-ALIVE, CONNECT-TO-SITE, CONNECTED-TO-SITE, DISCONNECT-FROM-SITE: no answer.
+}
+
+void TTestRelayServer::SendLine(const std::string& line) {
+  std::lock_guard<std::mutex> g(FLock);
+  for (auto& c : FConns)
+    if (c->Open && c->LoggedIn) c->Outbox.push_back({line, false});
+}
+
+void TTestRelayServer::SendLineStalled(const std::string& line) {
+  std::lock_guard<std::mutex> g(FLock);
+  for (auto& c : FConns)
+    if (c->Open && c->LoggedIn) c->Outbox.push_back({line, true});
+}
+
+void TTestRelayServer::DropConnections() {
+  std::lock_guard<std::mutex> g(FLock);
+  for (auto& c : FConns) c->DropRequested = true;
+}
+
+void TTestRelayServer::ResetConnections() {
+  std::lock_guard<std::mutex> g(FLock);
+  for (auto& c : FConns) c->ResetRequested = true;
+}
+
+std::vector<TReceivedLine> TTestRelayServer::Lines() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FLines;
+}
+
+int TTestRelayServer::CountLines(const std::string& text) {
+  std::lock_guard<std::mutex> g(FLock);
+  int n = 0;
+  for (auto& l : FLines)
+    if (l.Line == text) ++n;
+  return n;
+}
+
+bool TTestRelayServer::WaitFor(const std::function<bool(const std::vector<TReceivedLine>&)>& pred, int timeoutMs) {
+  return WaitUntil([&] { return pred(FLines); }, timeoutMs);
+}
+
+bool TTestRelayServer::WaitForLine(const std::string& text, int count, int timeoutMs) {
+  return WaitFor(
+      [&](const std::vector<TReceivedLine>& lines) {
+        int n = 0;
+        for (auto& l : lines)
+          if (l.Line == text) ++n;
+        return n >= count;
+      },
+      timeoutMs);
+}
+
+int TTestRelayServer::AcceptCount() {
+  std::lock_guard<std::mutex> g(FLock);
+  return int(FConns.size());
+}
+
+int TTestRelayServer::LoginCount() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FLogins;
+}
+
+int TTestRelayServer::ActiveConnections() {
+  std::lock_guard<std::mutex> g(FLock);
+  int n = 0;
+  for (auto& c : FConns)
+    if (c->Open) ++n;
+  return n;
+}
+
+int TTestRelayServer::HandshakeFailures() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FHandshakeFailures;
+}
+
+bool TTestRelayServer::WaitForAccepts(int n, int timeoutMs) {
+  return WaitUntil([&] { return int(FConns.size()) >= n; }, timeoutMs);
+}
+
+bool TTestRelayServer::WaitForLogins(int n, int timeoutMs) {
+  return WaitUntil([&] { return FLogins >= n; }, timeoutMs);
+}
+
+bool TTestRelayServer::WaitForActive(int n, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        int open = 0;
+        for (auto& c : FConns)
+          if (c->Open) ++open;
+        return open == n;
+      },
+      timeoutMs);
+}
+
+}  // namespace qmtest

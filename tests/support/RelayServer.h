@@ -1,0 +1,136 @@
+// A relay server for tests, written on plain OpenSSL and POSIX sockets so that it
+// shares nothing with the client's own socket code.
+//
+// It listens with TLS on port 1194 of a loopback address of its own (127.x.y.z),
+// speaks the control protocol and can be scripted: what it answers, lines it
+// pushes at any time, a wrong version, a zero or bad peer id, dropping or
+// resetting connections, stalling the TLS handshake or a TLS record, a
+// certificate from another CA, or no TLS at all. Every line it receives is
+// recorded with its arrival time.
+//
+// Each connection's TLS runs over memory buffers, so the server decides exactly
+// which bytes reach the wire. Other protocols on the same port (certificate
+// requests) hook in through OnCommand; the UDP relay can be added beside the
+// TCP listener on the same address.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestCA.h"
+
+namespace qmtest {
+
+// A loopback address no other test of this process uses (127.a.b.c, with a and
+// b taken from the process id so that parallel test processes differ).
+std::string NextLoopbackAddress();
+
+enum class TRelayTlsMode {
+  Normal,          // TLS as usual
+  NoTls,           // accepts TCP, reads, never answers
+  StallHandshake,  // sends part of its first handshake flight, then nothing
+};
+
+// What the server does; change it through TTestRelayServer::Configure.
+struct TRelayScript {
+  TRelayTlsMode TlsMode = TRelayTlsMode::Normal;
+  bool UseRogueCertificate = false;  // a certificate the client's CA did not sign
+  bool RequireClientCertificate = true;
+  std::string VersionReply = "VERSION 2";        // empty: no answer at all
+  std::vector<std::string> BeforePeerId;         // lines sent between version and peer id
+  bool SendPeerId = true;
+  std::string PeerIdParams;                      // empty: a non-zero id per connection
+  bool AnswerQueries = true;
+  std::string SiteList = "[]";
+  std::string HistoryCommand = "SITE-HISTORY";   // or "HISTORY"
+  std::string History = "[]";
+  std::string TestReports = "[]";
+  bool DropAfterLogin = false;                   // close right after sending the peer id
+};
+
+struct TReceivedLine {
+  std::chrono::steady_clock::time_point Time;
+  int Connection = 0;  // 1-based number of the accepted connection
+  std::string Line;
+};
+
+class TTestRelayServer {
+public:
+  // Listens on ip:port (a fresh loopback address when ip is empty).
+  explicit TTestRelayServer(const std::string& ip = "", TTestCA& ca = TTestCA::Shared(), int port = 1194);
+  virtual ~TTestRelayServer();
+  TTestRelayServer(const TTestRelayServer&) = delete;
+  TTestRelayServer& operator=(const TTestRelayServer&) = delete;
+
+  const std::string& Address() const { return FAddress; }
+  int Port() const { return FPort; }
+  TTestCA& CA() { return FCA; }
+
+  void Configure(const std::function<void(TRelayScript&)>& change);
+  TRelayScript Script();
+
+  // Sends a line (CR LF added) on every connection that has logged in.
+  void SendLine(const std::string& line);
+  // Sends a line of which only the first half of its TLS record reaches the
+  // wire; the connection says nothing afterwards.
+  void SendLineStalled(const std::string& line);
+  // Closes every connection without a TLS close notification.
+  void DropConnections();
+  // Resets every connection (RST).
+  void ResetConnections();
+
+  // Received lines, in arrival order.
+  std::vector<TReceivedLine> Lines();
+  // Lines whose text equals text (exactly).
+  int CountLines(const std::string& text);
+  // Waits until pred holds for the received lines; false after timeoutMs.
+  bool WaitFor(const std::function<bool(const std::vector<TReceivedLine>&)>& pred, int timeoutMs = 10000);
+  bool WaitForLine(const std::string& text, int count = 1, int timeoutMs = 10000);
+
+  int AcceptCount();
+  int LoginCount();            // connections that got their peer id
+  int ActiveConnections();     // connections still open
+  int HandshakeFailures();     // TLS handshakes that failed
+  bool WaitForAccepts(int n, int timeoutMs = 10000);
+  bool WaitForLogins(int n, int timeoutMs = 10000);
+  bool WaitForActive(int n, int timeoutMs = 10000);  // exactly n open
+
+protected:
+  struct TConnection;
+  // A command line after the version handshake. The default answers the
+  // control protocol; a descendant may handle other words first.
+  virtual void OnCommand(TConnection& c, const std::string& command, const std::string& params);
+  void Reply(TConnection& c, const std::string& line);
+
+private:
+  void AcceptLoop();
+  void Serve(TConnection* c);
+  void HandleLine(TConnection& c, const std::string& line);
+  bool Flush(TConnection& c);
+  void Notify();
+  template <class Pred>
+  bool WaitUntil(Pred pred, int timeoutMs);
+
+  TTestCA& FCA;
+  std::string FAddress;
+  int FPort;
+  int FListen = -1;
+  int FStopPipe[2] = {-1, -1};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  TRelayScript FScript;
+  std::vector<TReceivedLine> FLines;
+  std::vector<std::unique_ptr<TConnection>> FConns;
+  int FLogins = 0;
+  int FHandshakeFailures = 0;
+  std::thread FAcceptThread;
+};
+
+}  // namespace qmtest
