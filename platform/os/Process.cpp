@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "SyncObjs.h"
@@ -255,6 +256,21 @@ bool TProcess::WaitForExit(uint32_t timeoutMs, int& exitCode) {
 bool TProcess::Running() {
   int code;
   return !WaitForExit(0, code);
+}
+
+void TProcess::Detach() {
+  CloseFd(FIn);
+  CloseFd(FOut);
+  CloseFd(FErr);
+  if (FPid > 0 && !FReaped) {
+    pid_t pid = FPid;
+    FReaped = true;
+    std::thread([pid] {
+      int status;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
 }
 
 void TProcess::Signal(int sig) {

@@ -51,6 +51,8 @@ public:
   bool WaitForExit(uint32_t timeoutMs, int& exitCode);
   bool Running();
   void Signal(int sig);  // SIGTERM to ask, SIGKILL to force
+  // Lets the child run on after this object is gone; it is reaped when it ends.
+  void Detach();
 
 private:
   TProcess() = default;
