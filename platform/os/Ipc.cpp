@@ -20,10 +20,10 @@ namespace {
 bool MakeSharedDir(const String& dir) {
   struct stat st;
   if (::lstat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  mode_t old = ::umask(0);
-  bool ok = ::mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST;
-  ::umask(old);
-  return ok && ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // The mode is set after creation: changing the umask would race other threads.
+  if (::mkdir(dir.c_str(), 0700) == 0) ::chmod(dir.c_str(), 01777);
+  else if (errno != EEXIST) return false;
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Milliseconds left of a time-out that started at 'start' (INFINITE stays so).
@@ -95,10 +95,14 @@ int PipeErrorFromErrno(int e) {
 
 std::unique_ptr<TNamedMutex> TNamedMutex::Create(const String& name, bool& alreadyExisted) {
   String path = NamedObjectPath(name);
-  mode_t old = ::umask(0);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  int guard = fd >= 0 ? ::open((path + ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666) : -1;
-  ::umask(old);
+  // Every user of the machine must be able to open the lock files.
+  auto openShared = [](const String& p) {
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) ::fchmod(fd, 0666);  // fails harmlessly on another user's file
+    return fd;
+  };
+  int fd = openShared(path);
+  int guard = fd >= 0 ? openShared(path + ".guard") : -1;
   if (fd < 0 || guard < 0) {
     int e = errno;
     CloseFd(fd);
@@ -250,9 +254,8 @@ TNamedPipeServer::TNamedPipeServer(const String& name) : FPath(NamedObjectPath(n
   }
   FFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (FFd < 0) RaiseLastOSError();
-  mode_t old = ::umask(0111);  // the socket file becomes 0666
   int r = ::bind(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::umask(old);
+  if (r == 0) ::chmod(FPath.c_str(), 0666);  // every user may connect
   if (r != 0 || ::listen(FFd, 4) != 0) {
     int e = errno;
     CloseFd(FFd);

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -116,7 +117,18 @@ std::unique_ptr<TProcess> TProcess::Start(const TProcessStartInfo& info) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+  int rc;
+  if (info.Umask >= 0) {
+    // posix_spawn has no umask attribute: the child inherits ours for the moment
+    // of the spawn. Other threads' files made meanwhile only come out more private.
+    static std::mutex umaskLock;
+    std::lock_guard<std::mutex> g(umaskLock);
+    mode_t old = ::umask(mode_t(info.Umask));
+    rc = ::posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+    ::umask(old);
+  } else {
+    rc = ::posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+  }
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) RaiseLastOSError(rc);

@@ -22,6 +22,7 @@ struct TProcessStartInfo {
   bool RedirectOutput = false;
   bool RedirectError = false;       // a pipe of its own
   bool MergeErrorIntoOutput = false;  // standard error goes where standard output goes
+  int Umask = -1;                   // the child's file-creation mask; -1: ours
 };
 
 class TProcess {
