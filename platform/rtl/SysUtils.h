@@ -58,6 +58,7 @@ QM_DECLARE_EXCEPTION(EVariantError, Exception);
 QM_DECLARE_EXCEPTION(EIntOverflow, Exception);
 QM_DECLARE_EXCEPTION(EZeroDivide, Exception);
 QM_DECLARE_EXCEPTION(ERangeError, Exception);
+QM_DECLARE_EXCEPTION(EAssertionFailed, Exception);  // a failed assertion: a programming error
 
 // A failed system call. ErrorCode is the system's error number.
 class EOSError : public Exception {
