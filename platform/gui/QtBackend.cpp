@@ -1,0 +1,272 @@
+// The display: the Qt application, one frameless Qt window per top-level window
+// showing its retained image, and Qt's input turned into our input.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
+#include "WinInternal.h"
+#include "platform/rtl/Threads.h"
+
+namespace qmgui {
+namespace {
+
+bool g_offscreen = false;
+
+Word VkFromQt(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return Word('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return Word(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Period: case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
+    default: return 0;
+  }
+}
+
+TInputButton ButtonFromQt(Qt::MouseButton b) {
+  if (b == Qt::RightButton) return ibRight;
+  if (b == Qt::MiddleButton) return ibMiddle;
+  return ibLeft;
+}
+
+class TQtWindow : public QRasterWindow {
+public:
+  TQtWindow(HWND h, bool noFocus) : FWnd(h) {
+    Qt::WindowFlags f = Qt::FramelessWindowHint;
+    if (noFocus) f |= Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+    setFlags(f);
+  }
+  QImage image;
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.drawImage(e->rect(), image, e->rect());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    InputMouseMove(g.x(), g.y());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    TPoint c;
+    GetCursorPos(c);
+    if (c.X != g.x() || c.Y != g.y()) InputMouseMove(g.x(), g.y());
+    InputMouseButton(ButtonFromQt(e->button()), true);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }  // we detect double clicks
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    TPoint c;
+    GetCursorPos(c);
+    if (c.X != g.x() || c.Y != g.y()) InputMouseMove(g.x(), g.y());
+    InputMouseButton(ButtonFromQt(e->button()), false);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    QPoint d = e->angleDelta();
+    if (d.y()) InputMouseWheel(d.y(), false);
+    if (d.x()) InputMouseWheel(d.x(), true);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    Word vk = VkFromQt(e->key());
+    String text = e->text().toStdString();
+    if (!vk) {
+      if (!text.empty()) InputText(text);
+      return;
+    }
+    // control characters come from our own translation
+    if (!text.empty() && static_cast<unsigned char>(text[0]) < 32) text.clear();
+    InputKey(vk, true, text);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    Word vk = VkFromQt(e->key());
+    if (vk && !e->isAutoRepeat()) InputKey(vk, false);
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Close) {
+      PostMessage(FWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      e->ignore();
+      return true;
+    }
+    return QRasterWindow::event(e);
+  }
+
+private:
+  HWND FWnd;
+};
+
+class TQtBackend : public TTopLevelBackend {
+public:
+  explicit TQtBackend(TWnd* w) {
+    FWin = std::make_unique<TQtWindow>(w->handle, (w->exStyle & WS_EX_NOACTIVATE) != 0);
+    FWin->setTitle(QString::fromStdString(w->text));
+    FWnd = w->handle;
+    Resize(w->rect.Width(), w->rect.Height());
+  }
+  void SetGeometry(const TRect& r) override {
+    Resize(r.Width(), r.Height());
+    FWin->setGeometry(r.Left, r.Top, std::max(r.Width(), 1), std::max(r.Height(), 1));
+    TWnd* w = FindWnd(FWnd);
+    if (w && w->region) {
+      QRegion mask;
+      for (const TRect& x : RegionRects(w->region)) mask |= QRect(x.Left, x.Top, x.Width(), x.Height());
+      FWin->setMask(mask);
+    } else {
+      FWin->setMask(QRegion());
+    }
+  }
+  void SetVisible(bool visible, bool activate) override {
+    if (!visible) {
+      FWin->hide();
+      return;
+    }
+    FWin->show();
+    if (activate && !g_offscreen) FWin->requestActivate();
+  }
+  void Flush(const TRect& r) override {
+    if (FWin->isVisible()) FWin->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+  }
+  void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
+  void Raise() override {
+    if (FWin->isVisible()) FWin->raise();
+  }
+  void* Surface() override { return &FWin->image; }
+
+private:
+  void Resize(int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    QImage& img = FWin->image;
+    if (img.width() == w && img.height() == h) return;
+    QImage n(w, h, QImage::Format_RGB32);
+    n.fill(Qt::white);
+    if (!img.isNull()) {
+      QPainter p(&n);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, img);
+    }
+    img = n;
+  }
+  std::unique_ptr<TQtWindow> FWin;
+  HWND FWnd = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TTopLevelBackend> CreateBackend(TWnd* w) {
+  if (w->hidden) return nullptr;
+  EnsureDisplay();
+  return std::make_unique<TQtBackend>(w);
+}
+
+void EnsureDisplay() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char arg0[] = "quillmere";
+  static char* argv[] = {arg0, nullptr};
+  auto* app = new QApplication(argc, argv);
+  g_offscreen = QGuiApplication::platformName() == "offscreen";
+  SetWakeMainThread([] { WakeDisplay(); });
+  if (!g_offscreen) {
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState st) {
+      if (st == Qt::ApplicationInactive) InputAppDeactivated();
+    });
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, [](QWindow* win) {
+      if (!win) return;
+      for (TWnd* t : TopLevels()) {
+        if (t->backend && t->backend->Surface() == &static_cast<TQtWindow*>(win)->image) {
+          if (GetActiveWindow() != t->handle) InputAppActivated(t->handle);
+          break;
+        }
+      }
+    });
+  }
+}
+
+void WakeDisplay() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread())) d->wakeUp();
+}
+
+void PumpDisplay(int waitMs) {
+  EnsureDisplay();
+  if (waitMs == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  QTimer t;
+  if (waitMs > 0) {
+    t.setSingleShot(true);
+    t.start(waitMs);
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+TRect PrimaryScreenRect() {
+  EnsureDisplay();
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return TRect(0, 0, 1024, 768);
+  QRect r = s->geometry();
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+TRect PrimaryWorkArea() {
+  EnsureDisplay();
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return TRect(0, 0, 1024, 768);
+  QRect r = s->availableGeometry();
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+void DisplayBeep() {
+  if (!g_offscreen && QCoreApplication::instance()) QApplication::beep();
+}
+
+}  // namespace qmgui

@@ -1,0 +1,135 @@
+// Internal state of the window system shared by its implementation files. Not
+// for use outside platform/gui. No Qt here: the display side hides behind
+// TTopLevelBackend, and regions behind HRGN.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Windows.h"
+#include "Graphics.h"
+
+namespace qmgui {
+
+struct TWndClassRec {
+  TWndClass wc;
+};
+
+// What the display keeps for one top-level window (implemented in QtBackend.cpp).
+class TTopLevelBackend {
+public:
+  virtual ~TTopLevelBackend() = default;
+  virtual void SetGeometry(const TRect& screen) = 0;
+  virtual void SetVisible(bool visible, bool activate) = 0;
+  virtual void Flush(const TRect& dirty) = 0;  // the retained image changed there
+  virtual void SetTitle(const String& title) = 0;
+  virtual void Raise() = 0;
+  // The retained image of the window (window coordinates), as an opaque surface.
+  virtual void* Surface() = 0;
+};
+
+struct TScrollBarState {
+  TScrollInfo info;
+  bool shown = true;   // ShowScrollBar
+  UINT disabled = 0;   // ESB_ flags
+};
+
+struct TWnd {
+  HWND handle = nullptr;
+  TWndClassRec* cls = nullptr;
+  String className;
+  DWORD style = 0, exStyle = 0;
+  TWnd* parent = nullptr;   // child windows only
+  TWnd* owner = nullptr;    // top-level windows only
+  std::vector<TWnd*> children;  // z-order: front first
+  TRect rect;     // window rectangle, in the parent's client coordinates (screen for top-level)
+  TRect client;   // client rectangle, in window coordinates
+  WNDPROC proc;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  String text;
+  std::map<String, void*> props;
+  HRGN region = nullptr;     // window region (window coordinates), owned
+  HRGN update = nullptr;     // update region (client coordinates), owned
+  bool eraseNeeded = false;
+  bool ncPaintNeeded = false;
+  bool internalPaint = false;
+  bool destroying = false;
+  bool created = false;
+  bool hidden = false;       // a hidden window (AllocateHWnd): never shown, gets broadcasts
+  bool captionActive = false;  // the non-client area is drawn active (WM_NCACTIVATE)
+  TScrollBarState hbar, vbar;
+  std::unique_ptr<TTopLevelBackend> backend;  // top-level windows only
+  bool IsChild() const { return (style & WS_CHILD) && parent; }
+};
+
+// Every window by handle. Handles are never reused, so a stale one finds nothing.
+TWnd* FindWnd(HWND h);
+TWnd* TopLevelOf(TWnd* w);
+std::vector<TWnd*>& TopLevels();  // z-order, front first
+// Window origin of w in its top-level window's coordinates.
+TPoint OriginInTopLevel(TWnd* w);
+TPoint ScreenOrigin(TWnd* w);  // screen position of the window's top-left corner
+bool IsVisibleChain(TWnd* w);
+void RecalcNonClient(TWnd* w);
+
+// Called by the window manager when a window goes (timers, queue, focus...).
+void QueueWindowDestroyed(HWND h);
+void PaintWindowDestroyed(TWnd* w);
+
+// Painting side (Painting.cpp).
+void InvalidateWindowArea(TWnd* w, HRGN clientRgn, bool erase, bool children);  // null: all
+bool HasUpdate(TWnd* w);
+TWnd* FindWindowNeedingPaint();
+void InvalidateScreenArea(TWnd* top, const TRect& topRect);  // windows under an area of a top-level
+void OnTopLevelResized(TWnd* w);
+void PaintNonClient(TWnd* w);  // draws the non-client area (border, scroll bars)
+
+std::vector<TRect> RegionRects(HRGN rgn);
+void NoteQueueChanged();  // wakes WaitMessage: something became ready (paint, timer)
+
+// Display side (QtBackend.cpp).
+std::unique_ptr<TTopLevelBackend> CreateBackend(TWnd* w);
+void EnsureDisplay();
+void PumpDisplay(int waitMs);  // -1 waits until something happens
+void WakeDisplay();
+TRect PrimaryScreenRect();
+TRect PrimaryWorkArea();
+void DisplayBeep();
+
+// Input routing (WinManager.cpp), used by the queue when it fetches input.
+struct TRawInput {
+  enum Kind { Move, Button, Wheel, Key, Char, AppDeactivate, AppActivate } kind = Move;
+  TPoint pt;       // screen point at the time of the input
+  int button = 0;  // TInputButton
+  bool down = false;
+  int delta = 0;
+  bool horizontal = false;
+  Word vk = 0;
+  String text;
+  HWND wnd = nullptr;
+  DWORD time = 0;
+};
+// Turns input into a message (may send WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE
+// on the way). Answers false when the input became no message.
+bool RouteInput(const TRawInput& in, TMsg& out);
+void EnqueueInput(const TRawInput& in);
+void ApplyKeyState(const TMsg& m);
+// Activates a top-level window with WA_ACTIVE or WA_CLICKACTIVE.
+void ActivateWindow(HWND wnd, int how);
+// The non-client layout of a window: border widths and the scroll bar rectangles
+// (window coordinates; empty when absent).
+struct TNonClientLayout {
+  TRect client, hscroll, vscroll, grip, caption;
+  int border = 0;
+};
+TNonClientLayout NonClientLayout(TWnd* w, const TRect& windowRect);  // GetKeyState follows the fetched message
+
+LRESULT SendRaw(TWnd* w, UINT msg, WPARAM wp, LPARAM lp);  // no hooks
+void NotifyDispatchException(std::exception_ptr e);
+bool CallMouseHook(UINT msg, const TMouseHookStruct& mhs, bool remove);
+
+}  // namespace qmgui
