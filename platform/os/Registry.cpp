@@ -75,14 +75,18 @@ String PathOf(const THive& h) { return h.Dir + "/" + h.File; }
 
 // ------------------------------------------------------------- reports
 
+// Never destroyed: a store may still be read while the process ends.
 std::mutex gHookLock;
-TRegistryReportProc gHook;
+TRegistryReportProc& Hook() {
+  static auto* hook = new TRegistryReportProc();
+  return *hook;
+}
 
 void Report(const String& msg) {
   TRegistryReportProc hook;
   {
     std::lock_guard<std::mutex> g(gHookLock);
-    hook = gHook;
+    hook = Hook();
   }
   if (hook) {
     try {
@@ -98,7 +102,10 @@ void Report(const String& msg) {
 
 // Serialises this process's access; other processes are kept apart by the lock file.
 std::recursive_mutex gStoreLock;
-std::set<String> gReportedDamage;
+std::set<String>& ReportedDamage() {
+  static auto* reported = new std::set<String>();
+  return *reported;
+}
 
 bool ReadWholeFile(const String& path, String& out, int& err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -130,7 +137,7 @@ void Damaged(const THive& h, const String& reason) {
     Report(Format("Registry store \"%s\" could not be read (%s); it was moved to \"%s\" and its values are back "
                   "to their defaults",
                   path.c_str(), reason.c_str(), bad.c_str()));
-  } else if (gReportedDamage.insert(path).second) {
+  } else if (ReportedDamage().insert(path).second) {
     // Cannot move it (a machine store we may not change): say so once per process.
     Report(Format("Registry store \"%s\" could not be read (%s); its values are taken as their defaults",
                   path.c_str(), reason.c_str()));
@@ -393,7 +400,7 @@ bool ExistingAncestorWritable(String dir) {
 
 void SetRegistryReportHook(TRegistryReportProc hook) {
   std::lock_guard<std::mutex> g(gHookLock);
-  gHook = std::move(hook);
+  Hook() = std::move(hook);
 }
 
 String RegistryStoreFileName(HKEY rootKey) {
