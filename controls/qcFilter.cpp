@@ -40,6 +40,14 @@ bool TqcFilterOperator::IsNullValue(const Variant& Value) {
 }
 
 String TqcFilterOperator::PlainValueText(const Variant& Value0) {
+  try {
+    return PlainValueTextOf(Value0);
+  } catch (const EVariantError&) {
+    return String();  // a value without a text form (a date beyond the year 9999) shows nothing
+  }
+}
+
+String TqcFilterOperator::PlainValueTextOf(const Variant& Value0) {
   const Variant& Value = Value0.Deref();
   if (Value.IsArray()) {
     // An array where a single value belongs (a damaged or hand-made condition):
@@ -60,12 +68,7 @@ String TqcFilterOperator::PlainValueText(const Variant& Value0) {
       return "'" + (c ? c->DateTimeToText(Value) : VarToStr(Value)) + "'";
     }
     case varNull: return "NULL";
-    default:
-      try {
-        return VarToStr(Value);
-      } catch (const EVariantError&) {
-        return String();  // a value without a text form shows nothing
-      }
+    default: return VarToStr(Value);
   }
 }
 
@@ -660,7 +663,11 @@ void TqcFilterCriteria::EndUpdate() {
 }
 
 String TqcFilterCriteria::DateTimeToText(const Variant& Value) {
-  if (!FDateTimeFormat.empty()) return FormatDateTime(FDateTimeFormat, Value.AsDateTime());
+  if (!FDateTimeFormat.empty()) {
+    TDateTime d = Value.AsDateTime();
+    if (!(d > -693594.0 && d < 2958466.0)) throw EVariantError("Invalid date");  // no year 1 to 9999
+    return FormatDateTime(FDateTimeFormat, d);
+  }
   return VarToStr(Value);
 }
 

@@ -128,6 +128,7 @@ protected:
   // The plain value text of a value (texts quoted, dates through the criteria's
   // DateTimeToText, Null as NULL).
   String PlainValueText(const Variant& Value);
+  String PlainValueTextOf(const Variant& Value);
   bool IsNullValue(const Variant& Value);
 
   TqcFilterCriteriaItem* FItem;

@@ -318,6 +318,8 @@ String Variant::AsString() const {
     case varSingle: case varDouble: return FloatToStr(v.FDouble);
     case varCurrency: return CurrToStr(v.FInt);
     case varDate: {
+      // Only dates of the years 1 to 9999 have a text form.
+      if (!(v.FDouble > -693594.0 && v.FDouble < 2958466.0)) CastError(v.FType, varString);
       // Date only when there is no time, time only when there is no date.
       double frac = v.FDouble - std::trunc(v.FDouble);
       if (frac == 0) return DateToStr(v.FDouble);
