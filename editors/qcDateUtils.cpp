@@ -167,9 +167,14 @@ bool qcTextToDateWord(const String& AText, TDateTime& ADate) {
   std::u32string rest32 = Utf8ToUtf32(text).substr(found->upper.size());
   String rest = Trim(Utf32ToUtf8(rest32));
   if (rest.size() >= 2 && (rest[0] == '+' || rest[0] == '-')) {
+    String digits = Trim(rest.substr(1));
     int64_t n;
-    if (TryStrToInt64(Trim(rest.substr(1)), n) && n >= -10000000 && n <= 10000000)
+    if (TryStrToInt64(digits, n)) {
+      if (n < -(MaxDate - MinDate) || n > MaxDate - MinDate) return false;
       result += rest[0] == '-' ? -double(n) : double(n);
+    } else if (!digits.empty() && digits.find_first_not_of("0123456789") == String::npos) {
+      return false;  // a count of days beyond any date
+    }
   }
   if (result < MinDate || result >= MaxDate) return false;
   ADate = result;
