@@ -116,9 +116,14 @@ TEST_F(DateUtils, DateWords) {
   EXPECT_EQ(d, qcNullDate);
   EXPECT_FALSE(qcTextToDateWord("today-99999999999999", d));
   EXPECT_FALSE(qcTextToDateWord("today+999999999999999999999999", d));
-  ASSERT_TRUE(qcTextToDateWord("today+2932896", d));  // up to 9999-12-31
+  const int toLastDay = int(D(9999, 12, 31) - D(2024, 1, 17));
+  ASSERT_TRUE(qcTextToDateWord("today+" + IntToStr(toLastDay), d));
   EXPECT_EQ(d, D(9999, 12, 31));
-  EXPECT_FALSE(qcTextToDateWord("today+2932897", d));
+  EXPECT_FALSE(qcTextToDateWord("today+" + IntToStr(toLastDay + 1), d));
+  const int toFirstDay = int(D(2024, 1, 17) - D(1, 1, 1));
+  ASSERT_TRUE(qcTextToDateWord("today-" + IntToStr(toFirstDay), d));
+  EXPECT_EQ(d, D(1, 1, 1));
+  EXPECT_FALSE(qcTextToDateWord("today-" + IntToStr(toFirstDay + 1), d));
 }
 
 TEST_F(DateUtils, DateWordsOnOtherDays) {
