@@ -174,7 +174,7 @@ public:
   }
   void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
   void Raise() override {
-    if (FWin->isVisible()) FWin->raise();
+    if (FWin->isVisible() && !g_offscreen) FWin->raise();
   }
   void* Surface() override { return &FWin->image; }
 

@@ -112,6 +112,8 @@ struct TRawInput {
   String text;
   HWND wnd = nullptr;
   DWORD time = 0;
+  WPARAM mk = 0;             // MK_ flags at the time of the input
+  bool alt = false, ctrl = false;
 };
 // Turns input into a message (may send WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE
 // on the way). Answers false when the input became no message.

@@ -275,7 +275,7 @@ bool RouteInput(const TRawInput& in, TMsg& out) {
         sys = true;
       }
       if (!target || !FindWnd(target)) return false;
-      bool alt = (m.asyncKeys[VK_MENU] & 0x80) != 0, ctrl = (m.asyncKeys[VK_CONTROL] & 0x80) != 0;
+      bool alt = in.alt, ctrl = in.ctrl;
       if ((alt && !ctrl) || in.vk == VK_F10 || in.vk == VK_MENU) sys = true;
       if (in.vk == VK_MENU && !in.down) sys = true;
       out.hwnd = target;
@@ -387,7 +387,7 @@ bool RouteInput(const TRawInput& in, TMsg& out) {
   if (client) {
     TPoint o = ScreenOrigin(target);
     out.message = msg;
-    out.wParam = MouseKeys();
+    out.wParam = in.mk;
     out.lParam = MAKELPARAM(in.pt.X - o.X - target->client.Left, in.pt.Y - o.Y - target->client.Top);
   } else {
     out.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
@@ -1233,14 +1233,24 @@ bool TrackMouseEvent(TTrackMouseEvent& tme) {
 
 // ---------------------------------------------------------------- input
 
+namespace {
+void Enqueue(TRawInput& in) {
+  auto& m = M();
+  in.mk = MouseKeys();
+  in.alt = (m.asyncKeys[VK_MENU] & 0x80) != 0;
+  in.ctrl = (m.asyncKeys[VK_CONTROL] & 0x80) != 0;
+  in.time = GetTickCount();
+  EnqueueInput(in);
+}
+}  // namespace
+
 void InputMouseMove(int x, int y) {
   auto& m = M();
   m.cursor = {x, y};
   TRawInput in;
   in.kind = TRawInput::Move;
   in.pt = m.cursor;
-  in.time = GetTickCount();
-  EnqueueInput(in);
+  Enqueue(in);
 }
 
 void InputMouseButton(TInputButton button, bool down) {
@@ -1252,8 +1262,7 @@ void InputMouseButton(TInputButton button, bool down) {
   in.pt = m.cursor;
   in.button = button;
   in.down = down;
-  in.time = GetTickCount();
-  EnqueueInput(in);
+  Enqueue(in);
 }
 
 void InputMouseWheel(int delta, bool horizontal) {
@@ -1263,8 +1272,7 @@ void InputMouseWheel(int delta, bool horizontal) {
   in.delta = delta;
   in.button = int(MouseKeys());
   in.horizontal = horizontal;
-  in.time = GetTickCount();
-  EnqueueInput(in);
+  Enqueue(in);
 }
 
 void InputKey(Word vk, bool down, const String& text) {
@@ -1278,8 +1286,7 @@ void InputKey(Word vk, bool down, const String& text) {
   in.down = down;
   in.delta = wasDown && down ? 1 : 0;
   in.text = text;
-  in.time = GetTickCount();
-  EnqueueInput(in);
+  Enqueue(in);
 }
 
 void InputKeyStroke(Word vk, std::initializer_list<Word> modifiers) {
@@ -1295,8 +1302,7 @@ void InputText(const String& text) {
     in.kind = TRawInput::Char;
     in.delta = int(c);
     in.pt = M().cursor;
-    in.time = GetTickCount();
-    EnqueueInput(in);
+    Enqueue(in);
   }
 }
 
