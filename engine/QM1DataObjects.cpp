@@ -119,24 +119,18 @@ void TSiteServer::Assign(const TPersistent* Source) {
 String TSiteServer::GetDisplayName() const { return SiteCode + " - " + SiteName; }
 
 void TSiteServerList::Sort() {
-  BeginUpdate();
-  try {
-    for (int last = Count() - 1; last > 0; --last) {
-      bool moved = false;
-      for (int i = 0; i < last; ++i) {
-        // std::string compares its bytes as unsigned: capitals before small letters.
-        if (Items(i)->DisplayName().compare(Items(i + 1)->DisplayName()) > 0) {
-          Items(i + 1)->SetIndex(i);
-          moved = true;
-        }
+  TUpdateGuard guard(*this);
+  for (int last = Count() - 1; last > 0; --last) {
+    bool moved = false;
+    for (int i = 0; i < last; ++i) {
+      // std::string compares its bytes as unsigned: capitals before small letters.
+      if (Items(i)->DisplayName().compare(Items(i + 1)->DisplayName()) > 0) {
+        Items(i + 1)->SetIndex(i);
+        moved = true;
       }
-      if (!moved) break;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    if (!moved) break;
   }
-  EndUpdate();
 }
 
 // ------------------------------------------------------------- history
@@ -161,18 +155,12 @@ void THistoryList::Merge(const THistoryList* Source) {
   std::unordered_set<int> present;
   for (int i = 0; i < Count(); ++i) present.insert(Items(i)->HistoryID);
   const int n = Source->Count();  // merging a list into itself copies what was there
-  BeginUpdate();
-  try {
-    for (int i = 0; i < n; ++i) {
-      const THistoryItem* src = Source->Items(i);
-      if (src->HistoryID >= 1 && !present.insert(src->HistoryID).second) continue;
-      Add()->Assign(src);
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateGuard guard(*this);
+  for (int i = 0; i < n; ++i) {
+    const THistoryItem* src = Source->Items(i);
+    if (src->HistoryID >= 1 && !present.insert(src->HistoryID).second) continue;
+    Add()->Assign(src);
   }
-  EndUpdate();
 }
 
 // ------------------------------------------------------------- certificate requirements
@@ -377,32 +365,20 @@ void FillCollection(TCollection* c, const json& value, bool apply) {
     }
     return;
   }
-  c->BeginUpdate();
-  try {
-    c->Clear();
-    for (const json& el : value) Fill(c->Add(), el, true);
-  } catch (...) {
-    c->EndUpdate();
-    throw;
-  }
-  c->EndUpdate();
+  TUpdateGuard guard(*c);
+  c->Clear();
+  for (const json& el : value) Fill(c->Add(), el, true);
 }
 
 void FillStrings(TStrings* list, const json& value, bool apply) {
   if (!value.is_array() || !apply) return;
-  list->BeginUpdate();
-  try {
-    list->Clear();
-    for (const json& el : value) {
-      String s;
-      if (!ScalarText(el, s) && !el.is_null()) s = el.dump();
-      list->Add(s);
-    }
-  } catch (...) {
-    list->EndUpdate();
-    throw;
+  TUpdateGuard guard(*list);
+  list->Clear();
+  for (const json& el : value) {
+    String s;
+    if (!ScalarText(el, s) && !el.is_null()) s = el.dump();
+    list->Add(s);
   }
-  list->EndUpdate();
 }
 
 void FillProperties(TObject* target, const json& value, bool apply) {

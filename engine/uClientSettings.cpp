@@ -16,12 +16,6 @@ const char* const ValShowConnectionDetails = "ShowConnectionDetails";
 const char* const ValMinimizeToSystemTray = "MinimizeToSystemTray";
 const char* const ValExtraParams = "ExtraParams";
 
-// The registry store reports a damaged store file through this hook.
-void InstallRegistryLogHook() {
-  static std::once_flag once;
-  std::call_once(once, [] { SetRegistryReportHook([](const String& msg) { LogFmt("Registry: %problem%", {msg}); }); });
-}
-
 // A REG_MULTI_SZ as comma text: the data without its last byte (the list's
 // closing zero) is cut into strings each ended by a zero byte; text after the
 // last zero byte is dropped.
@@ -57,6 +51,11 @@ String ReadExtraParams(TRegistry& reg) {
 }
 
 }  // namespace
+
+void InstallRegistryLogHook() {
+  static std::once_flag once;
+  std::call_once(once, [] { SetRegistryReportHook([](const String& msg) { LogFmt("Registry: %problem%", {msg}); }); });
+}
 
 TQM1ClientSettings::TQM1ClientSettings() {
   InstallRegistryLogHook();

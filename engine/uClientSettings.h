@@ -57,5 +57,10 @@ private:
 TQM1ClientSettings* ClientSettings();
 void FinalizeClientSettings();
 
+// Sends the registry store's reports (a damaged store moved aside) to the log.
+// The settings install it when they are first made; a program that reads the
+// registry earlier calls it at start. Calling it again does nothing.
+void InstallRegistryLogHook();
+
 // The registry key of the settings.
 extern const char* const ClientSettingsKey;

@@ -622,29 +622,17 @@ bool TRegistry::ValueExists(const String& name) {
 }
 
 void TRegistry::GetKeyNames(TStrings* strings) {
-  strings->BeginUpdate();
-  try {
-    strings->Clear();
-    if (FOpen)
-      for (const String& n : RegistryStore::SubKeyNames(FRootKey, FPath)) strings->Add(n);
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  TUpdateGuard guard(*strings);
+  strings->Clear();
+  if (FOpen)
+    for (const String& n : RegistryStore::SubKeyNames(FRootKey, FPath)) strings->Add(n);
 }
 
 void TRegistry::GetValueNames(TStrings* strings) {
-  strings->BeginUpdate();
-  try {
-    strings->Clear();
-    if (FOpen)
-      for (const String& n : RegistryStore::ValueNames(FRootKey, FPath)) strings->Add(n);
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  TUpdateGuard guard(*strings);
+  strings->Clear();
+  if (FOpen)
+    for (const String& n : RegistryStore::ValueNames(FRootKey, FPath)) strings->Add(n);
 }
 
 bool TRegistry::HasSubKeys() { return FOpen && !RegistryStore::SubKeyNames(FRootKey, FPath).empty(); }

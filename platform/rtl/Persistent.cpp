@@ -132,16 +132,9 @@ TCollectionItem* TCollection::Add() {
 
 TCollectionItem* TCollection::Insert(int index) {
   if (index < 0 || index > Count()) throw EListError(Format("List index out of bounds (%d)", index));
-  BeginUpdate();
-  TCollectionItem* item = nullptr;
-  try {
-    item = Add();
-    item->SetIndex(index);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
   return item;
 }
 
@@ -177,14 +170,8 @@ void TCollection::Delete(int index) {
 
 void TCollection::Clear() {
   if (FItems.empty()) return;
-  BeginUpdate();
-  try {
-    while (!FItems.empty()) Delete(Count() - 1);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  while (!FItems.empty()) Delete(Count() - 1);
 }
 
 TCollectionItem* TCollection::Items(int index) const {
@@ -216,15 +203,9 @@ void TCollection::Assign(const TPersistent* Source) {
     return;
   }
   if (src == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    for (int i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  Clear();
+  for (int i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
 }
 
 String TCollection::GetNamePath() const {

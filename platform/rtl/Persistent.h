@@ -5,11 +5,14 @@
 // item knows its collection, its index and a display name.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "Classes.h"
 #include "TypInfo.h"
+
+class TFiler;
 
 class TPersistent : public TObject {
 public:
@@ -24,6 +27,10 @@ public:
   // "Cannot assign a <Source class> to a <this class>" is raised ("nil" for a null Source).
   virtual void Assign(const TPersistent* Source);
   virtual String GetNamePath() const;
+
+  // Declares data that component streaming stores besides the published
+  // properties (Filer->DefineProperty / DefineBinaryProperty, see Streaming.h).
+  virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
 
 protected:
   virtual void AssignTo(TPersistent* Dest) const;
@@ -129,4 +136,28 @@ protected:
 
 private:
   TPersistent* FOwner;
+};
+
+// BeginUpdate now, EndUpdate when the scope ends. A failure of EndUpdate while
+// an exception is already on its way is dropped in favour of that exception.
+template <class T>
+class TUpdateGuard {
+public:
+  explicit TUpdateGuard(T& target) : FTarget(target), FExceptions(std::uncaught_exceptions()) { FTarget.BeginUpdate(); }
+  TUpdateGuard(const TUpdateGuard&) = delete;
+  TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+  ~TUpdateGuard() noexcept(false) {
+    if (std::uncaught_exceptions() <= FExceptions) {
+      FTarget.EndUpdate();
+      return;
+    }
+    try {
+      FTarget.EndUpdate();
+    } catch (...) {
+    }
+  }
+
+private:
+  T& FTarget;
+  int FExceptions;
 };

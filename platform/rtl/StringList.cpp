@@ -5,15 +5,6 @@
 namespace {
 bool IsBlankOrControl(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
-String QuoteItem(const String& s, char quote) {
-  String r(1, quote);
-  for (char c : s) {
-    r += c;
-    if (c == quote) r += c;
-  }
-  r += quote;
-  return r;
-}
 }  // namespace
 
 // ------------------------------------------------------------- TStrings
@@ -32,15 +23,9 @@ TObject* TStrings::GetObject(int index) const {
 
 void TStrings::Put(int index, const String& s) {
   TObject* obj = GetObject(index);
-  BeginUpdate();
-  try {
-    Delete(index);
-    InsertObject(index, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  Delete(index);
+  InsertObject(index, s, obj);
 }
 
 void TStrings::PutObject(int index, TObject* obj) {
@@ -67,14 +52,8 @@ void TStrings::InsertObject(int index, const String& s, TObject* obj) {
 
 void TStrings::AddStrings(const TStrings* strings) {
   if (!strings) return;
-  BeginUpdate();
-  try {
-    for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Get(i), strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 int TStrings::IndexOf(const String& s) const {
@@ -99,34 +78,22 @@ int TStrings::IndexOfName(const String& name) const {
 }
 
 void TStrings::Exchange(int a, int b) {
-  BeginUpdate();
-  try {
-    String sa = Get(a);
-    TObject* oa = GetObject(a);
-    Put(a, Get(b));
-    PutObject(a, GetObject(b));
-    Put(b, sa);
-    PutObject(b, oa);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  String sa = Get(a);
+  TObject* oa = GetObject(a);
+  Put(a, Get(b));
+  PutObject(a, GetObject(b));
+  Put(b, sa);
+  PutObject(b, oa);
 }
 
 void TStrings::Move(int from, int to) {
   if (from == to) return;
-  BeginUpdate();
-  try {
-    String s = Get(from);
-    TObject* o = GetObject(from);
-    Delete(from);
-    InsertObject(to, s, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  String s = Get(from);
+  TObject* o = GetObject(from);
+  Delete(from);
+  InsertObject(to, s, o);
 }
 
 String TStrings::Names(int index) const {
@@ -169,22 +136,16 @@ String TStrings::Text() const {
 }
 
 void TStrings::SetText(const String& text) {
-  BeginUpdate();
-  try {
-    Clear();
-    size_t p = 0, n = text.size();
-    while (p < n) {
-      size_t start = p;
-      while (p < n && text[p] != '\r' && text[p] != '\n') ++p;
-      Add(text.substr(start, p - start));
-      if (p < n && text[p] == '\r') ++p;
-      if (p < n && text[p] == '\n') ++p;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateGuard guard(*this);
+  Clear();
+  size_t p = 0, n = text.size();
+  while (p < n) {
+    size_t start = p;
+    while (p < n && text[p] != '\r' && text[p] != '\n') ++p;
+    Add(text.substr(start, p - start));
+    if (p < n && text[p] == '\r') ++p;
+    if (p < n && text[p] == '\n') ++p;
   }
-  EndUpdate();
 }
 
 String TStrings::CommaText() const { return GetDelimited(',', '"'); }
@@ -201,7 +162,7 @@ String TStrings::GetDelimited(char delimiter, char quote) const {
     bool needsQuotes = std::any_of(s.begin(), s.end(), [&](char c) {
       return static_cast<unsigned char>(c) <= ' ' || c == quote || c == delimiter;
     });
-    r += needsQuotes ? QuoteItem(s, quote) : s;
+    r += needsQuotes ? QuotedStr(s, quote) : s;
     if (i + 1 < n) r += delimiter;
   }
   return r;
@@ -211,46 +172,40 @@ void TStrings::SetDelimited(const String& text, char delimiter, char quote) {
   // A NUL ends the text, as it ends the class library's character scan.
   const size_t n = std::min(text.size(), text.find('\0'));
   auto at = [&](size_t p) { return p < n ? text[p] : '\0'; };
-  BeginUpdate();
-  try {
-    Clear();
-    size_t p = 0;
-    while (IsBlankOrControl(at(p))) ++p;
-    while (p < n) {
-      String s;
-      if (at(p) == quote) {
-        ++p;
-        while (p < n) {
-          if (at(p) == quote) {
-            if (at(p + 1) == quote) {
-              s += quote;
-              p += 2;
-              continue;
-            }
-            ++p;  // past the closing quote
-            break;
+  TUpdateGuard guard(*this);
+  Clear();
+  size_t p = 0;
+  while (IsBlankOrControl(at(p))) ++p;
+  while (p < n) {
+    String s;
+    if (at(p) == quote) {
+      ++p;
+      while (p < n) {
+        if (at(p) == quote) {
+          if (at(p + 1) == quote) {
+            s += quote;
+            p += 2;
+            continue;
           }
-          s += text[p++];
+          ++p;  // past the closing quote
+          break;
         }
-      } else {
-        size_t start = p;
-        while (p < n && static_cast<unsigned char>(at(p)) > ' ' && at(p) != delimiter) ++p;
-        s = text.substr(start, p - start);
+        s += text[p++];
       }
-      Add(s);
-      while (IsBlankOrControl(at(p))) ++p;
-      if (p < n && at(p) == delimiter) {
-        if (p + 1 >= n) Add(String());
-        do {
-          ++p;
-        } while (IsBlankOrControl(at(p)));
-      }
+    } else {
+      size_t start = p;
+      while (p < n && static_cast<unsigned char>(at(p)) > ' ' && at(p) != delimiter) ++p;
+      s = text.substr(start, p - start);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    while (IsBlankOrControl(at(p))) ++p;
+    if (p < n && at(p) == delimiter) {
+      if (p + 1 >= n) Add(String());
+      do {
+        ++p;
+      } while (IsBlankOrControl(at(p)));
+    }
   }
-  EndUpdate();
 }
 
 void TStrings::BeginUpdate() {
@@ -278,15 +233,9 @@ void TStrings::Assign(const TPersistent* Source) {
     return;
   }
   if (src == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    AddStrings(src);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard guard(*this);
+  Clear();
+  AddStrings(src);
 }
 
 void TStrings::LoadFromStream(TStream& stream) {
