@@ -144,6 +144,75 @@ void TQM1LogBytes::ReplaceFront(size_t Count, std::string_view Text) {
 
 void TQM1LogBytes::Clear() { FSize = 0; }
 
+// ---------------------------------------------------------------- record memory
+
+namespace {
+
+struct TFreeBlock {
+  TFreeBlock* Next;
+};
+
+// Blocks given back, newest first. Any thread pushes one at a time; a logging
+// thread takes the whole stack at once into its own cache, so no block is ever
+// taken while another thread looks at it.
+alignas(64) constinit std::atomic<TFreeBlock*> gFreeBlocks{nullptr};
+// Blocks kept in the pool (shared stack and thread caches together), bounded so
+// that a burst does not hold its memory for ever. Logging threads count what
+// they take in batches, to keep off this line.
+alignas(64) constinit std::atomic<int> gPooledBlocks{0};
+constexpr int MaxPooledBlocks = 16384;
+
+struct TBlockCache {
+  TFreeBlock* Head = nullptr;
+  int Taken = 0;  // blocks taken and not yet counted off gPooledBlocks
+  void Settle() {
+    if (Taken) gPooledBlocks.fetch_sub(Taken, std::memory_order_relaxed);
+    Taken = 0;
+  }
+  ~TBlockCache() {
+    // A thread that ends hands its blocks back.
+    while (Head) {
+      TFreeBlock* b = Head;
+      Head = b->Next;
+      ++Taken;
+      ::operator delete(b);
+    }
+    Settle();
+  }
+};
+thread_local TBlockCache tBlockCache;
+
+}  // namespace
+
+void* TQM1Log::operator new(size_t Size) {
+  if (Size == sizeof(TQM1Log)) {
+    TBlockCache& cache = tBlockCache;
+    if (!cache.Head) {
+      cache.Settle();
+      cache.Head = gFreeBlocks.exchange(nullptr, std::memory_order_acquire);
+    }
+    if (TFreeBlock* b = cache.Head) {
+      cache.Head = b->Next;
+      if (++cache.Taken >= 256) cache.Settle();
+      return b;
+    }
+  }
+  return ::operator new(Size);
+}
+
+void TQM1Log::operator delete(void* P, size_t Size) noexcept {
+  if (!P) return;
+  if (Size != sizeof(TQM1Log) || gPooledBlocks.load(std::memory_order_relaxed) >= MaxPooledBlocks) {
+    ::operator delete(P);
+    return;
+  }
+  gPooledBlocks.fetch_add(1, std::memory_order_relaxed);
+  auto* b = static_cast<TFreeBlock*>(P);
+  b->Next = gFreeBlocks.load(std::memory_order_relaxed);
+  while (!gFreeBlocks.compare_exchange_weak(b->Next, b, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
 // ---------------------------------------------------------------- records
 
 TQM1Log::TQM1Log(uintptr_t CodeAddress, uint32_t ThreadId, TDateTime Time)
@@ -483,7 +552,8 @@ String TQM1LogEngine::LogFolder() const {
 
 TQM1LogJob* TQM1LogEngine::TakeAll() { return FHead.exchange(nullptr, std::memory_order_acquire); }
 
-void TQM1LogEngine::RunJobs(TQM1LogJob* Stack) {
+int TQM1LogEngine::RunJobs(TQM1LogJob* Stack) {
+  int count = 0;
   // The queue holds the newest job first: turn it round to run in posting order.
   TQM1LogJob* ordered = nullptr;
   while (Stack) {
@@ -501,7 +571,9 @@ void TQM1LogEngine::RunJobs(TQM1LogJob* Stack) {
     }
     delete ordered;
     ordered = next;
+    ++count;
   }
+  return count;
 }
 
 void TQM1LogEngine::Run() {
@@ -552,7 +624,12 @@ void TQM1LogEngine::Pass() {
     if (!FSignaled) return;
     FSignaled = false;
   }
-  RunJobs(TakeAll());
+  if (RunJobs(TakeAll()) >= 64) {
+    // A busy log: let the next batch gather for a moment. Logging threads then
+    // find the queue filled and the writer not waiting, so they need not wake it,
+    // which would cost each of them a system call.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void TQM1LogEngine::FindFolder() {

@@ -144,6 +144,11 @@ public:
 
   void Execute(TQM1LogContext& Context) override;
 
+  // Records come from a pool: the writer thread gives their memory back to the
+  // logging threads, so logging rarely reaches the general allocator.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+
 private:
   void SetValues(std::string_view Text, const Variant* Values, size_t Count);
   void AddValue(const Variant& Value);
@@ -237,14 +242,17 @@ private:
   void DeleteOldFiles();
   void Wake();
   TQM1LogJob* TakeAll();
-  void RunJobs(TQM1LogJob* Stack);
+  // Runs the jobs in posting order; answers how many ran.
+  int RunJobs(TQM1LogJob* Stack);
 
   TQM1LogEngineOptions FOptions;
   std::unique_ptr<TQM1LogContext> FContext;
   std::thread FThread;
   bool FStarted = false;
-  std::atomic<TQM1LogJob*> FHead{nullptr};  // posted jobs, newest first
-  std::atomic<bool> FClosed{false};
+  // Posted jobs, newest first; on a cache line of its own, since every logging
+  // thread writes it.
+  alignas(64) std::atomic<TQM1LogJob*> FHead{nullptr};
+  alignas(64) std::atomic<bool> FClosed{false};
   std::mutex FWakeMutex;
   std::condition_variable FWakeCond;
   bool FSignaled = false;

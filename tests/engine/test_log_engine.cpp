@@ -298,7 +298,7 @@ TEST(LogEngine, ATakenNameMovesToTheNextMillisecondAndBadCharactersAreReplaced) 
 // The first file cannot be created: records are dropped, nothing breaks, and the
 // next day's file takes the log up again.
 TEST(LogEngine, AFileThatCannotBeCreatedDropsRecordsUntilTheNextDay) {
-  TLogTempFolder dir;
+  TLogTempFolder dir("", true);
   TTestClock clock;
   clock.Set(2026, 7, 1, 23, 0, 0, 0);
   // Every name the engine could take for the first file is a folder already.

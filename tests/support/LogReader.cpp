@@ -241,8 +241,10 @@ std::vector<std::string> ListLogFiles(const std::string& folder) {
   return out;
 }
 
-TLogTempFolder::TLogTempFolder(const std::string& suffix) {
-  std::string tmpl = "/tmp/qm-log-test-XXXXXX";
+TLogTempFolder::TLogTempFolder(const std::string& suffix, bool inMemory) {
+  std::string base = "/tmp";
+  if (inMemory && ::access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
+  std::string tmpl = base + "/qm-log-test-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   FPath = tmpl;
   if (!suffix.empty()) {

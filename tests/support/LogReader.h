@@ -66,8 +66,9 @@ std::vector<std::string> ListLogFiles(const std::string& folder);
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TLogTempFolder {
 public:
-  // suffix, when given, is a sub-folder (made) that Path() names.
-  explicit TLogTempFolder(const std::string& suffix = "");
+  // suffix, when given, is a sub-folder (made) that Path() names. inMemory puts
+  // the folder on /dev/shm where there is one: quick for thousands of entries.
+  explicit TLogTempFolder(const std::string& suffix = "", bool inMemory = false);
   ~TLogTempFolder();
   TLogTempFolder(const TLogTempFolder&) = delete;
   TLogTempFolder& operator=(const TLogTempFolder&) = delete;
