@@ -392,7 +392,6 @@ void ScrollBarNC(QPainter& p, TWnd* w, const TRect& rr, bool horz) {
 }  // namespace
 
 void PaintNonClient(TWnd* w) {
-  w->ncPaintNeeded = false;
   if (!IsVisibleChain(w)) return;
   if (w->client == TRect(0, 0, w->rect.Width(), w->rect.Height())) return;
   HDC dc = MakeWindowDC(w, true, false);

@@ -151,6 +151,18 @@ TWnd* WindowAt(TPoint screen, bool skipDisabledTop) {
   return nullptr;
 }
 
+// a minus b as up to four rectangles.
+std::vector<TRect> SubtractRect(const TRect& a, const TRect& b) {
+  TRect i;
+  if (!IntersectRect(i, a, b)) return {a};
+  std::vector<TRect> out;
+  if (i.Top > a.Top) out.push_back(TRect(a.Left, a.Top, a.Right, i.Top));
+  if (i.Bottom < a.Bottom) out.push_back(TRect(a.Left, i.Bottom, a.Right, a.Bottom));
+  if (i.Left > a.Left) out.push_back(TRect(a.Left, i.Top, i.Left, i.Bottom));
+  if (i.Right < a.Right) out.push_back(TRect(i.Right, i.Top, a.Right, i.Bottom));
+  return out;
+}
+
 void ReleaseCaptureOf(TWnd* w) {
   auto& m = M();
   if (m.capture && (m.capture == w->handle || IsChild(w->handle, m.capture))) ReleaseCapture();
@@ -888,10 +900,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   bool visible = (w->style & WS_VISIBLE) != 0;
   TWnd* top = TopLevelOf(w);
   TPoint oldOrigin = OriginInTopLevel(w);
-  // The parent's area that the window leaves.
-  if (w->IsChild() && visible && IsVisibleChain(w->parent) && !(flags & SWP_NOREDRAW) &&
-      (moved || sized || (flags & SWP_HIDEWINDOW)))
-    InvalidateScreenArea(top, Bounds(oldOrigin.X, oldOrigin.Y, oldRect.Width(), oldRect.Height()));
+  bool wasShown = visible && w->IsChild() && IsVisibleChain(w->parent);
   if (sized || moved || (flags & SWP_FRAMECHANGED)) {
     TNCCalcSizeParams p;
     p.rgrc[0] = newRect;
@@ -933,6 +942,13 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   }
   if (!(w = FindWnd(wnd))) return false;
   visible = (w->style & WS_VISIBLE) != 0;
+  // The parent's area that the window leaves is repainted by what lies under it.
+  if (wasShown && !(flags & SWP_NOREDRAW) && (moved || sized || !visible) && w->IsChild()) {
+    TRect oldTop = Bounds(oldOrigin.X, oldOrigin.Y, oldRect.Width(), oldRect.Height());
+    TPoint no = OriginInTopLevel(w);
+    TRect newTop = visible ? Bounds(no.X, no.Y, w->rect.Width(), w->rect.Height()) : TRect();
+    for (const TRect& part : SubtractRect(oldTop, newTop)) InvalidateScreenArea(top, part);
+  }
   if (!w->IsChild() && !w->hidden) {
     if (visible && !w->backend) w->backend = CreateBackend(w);
     if (w->backend) {

@@ -1,0 +1,298 @@
+// Painting: update regions, BeginPaint clipping, device contexts outside
+// painting, XOR drawing, scrolling, class redraw styles, regions.
+#include "test_gui_support.h"
+
+#include <cstdio>
+
+using namespace guitest;
+
+namespace {
+class PaintTest : public GuiTest {};
+
+struct TPaintLog {
+  int count = 0;
+  TRect rcPaint;
+};
+
+// Paints the client in a solid colour and records each WM_PAINT.
+void PaintSolid(HWND w, TPaintLog& log, COLORREF color) {
+  OnMessage(w, WM_PAINT, [&log, color](HWND wnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    TPaintStruct ps;
+    HDC dc = BeginPaint(wnd, ps);
+    ++log.count;
+    log.rcPaint = ps.rcPaint;
+    HBRUSH b = CreateSolidBrush(color);
+    TRect r;
+    GetClientRect(wnd, r);
+    FillRect(dc, r, b);
+    DeleteObject(b);
+    EndPaint(wnd, ps);
+    return 0;
+  });
+}
+}  // namespace
+
+TEST_F(PaintTest, TwoInvalidationsGiveOnePaintOfTheirUnion) {
+  HWND top = MakeTop(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  TPaintLog log;
+  PaintSolid(top, log, RGB(0, 0, 255));
+  Pump();
+  log = TPaintLog();
+  TRect a(10, 10, 20, 20), b(50, 60, 70, 80);
+  InvalidateRect(top, &a, false);
+  InvalidateRect(top, &b, false);
+  Pump();
+  EXPECT_EQ(log.count, 1);
+  EXPECT_EQ(log.rcPaint, TRect(10, 10, 70, 80));
+  // and nothing more once validated
+  Pump();
+  EXPECT_EQ(log.count, 1);
+}
+
+TEST_F(PaintTest, InsidePaintingClipRgnIsNoneWhileRectVisibleFollowsTheUpdateRegion) {
+  HWND top = MakeTop(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  Pump();
+  int clipAnswer = -5;
+  bool inside = false, outside = true, afterExclude = true;
+  OnMessage(top, WM_PAINT, [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    TPaintStruct ps;
+    HDC dc = BeginPaint(w, ps);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    clipAnswer = GetClipRgn(dc, r);
+    inside = RectVisible(dc, TRect(12, 12, 15, 15));
+    outside = RectVisible(dc, TRect(100, 100, 120, 120));
+    ExcludeClipRect(dc, 10, 10, 20, 20);
+    afterExclude = RectVisible(dc, TRect(12, 12, 15, 15));
+    DeleteObject(r);
+    EndPaint(w, ps);
+    return 0;
+  });
+  TRect u(10, 10, 20, 20);
+  InvalidateRect(top, &u, true);
+  Pump();
+  EXPECT_EQ(clipAnswer, 0);
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(outside);
+  EXPECT_FALSE(afterExclude);
+}
+
+TEST_F(PaintTest, EraseBackgroundComesFromBeginPaintWithTheClassColour) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  Pump();
+  HDC dc = GetDC(top);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  TRect all(0, 0, 100, 100);
+  FillRect(dc, all, red);
+  DeleteObject(red);
+  ReleaseDC(top, dc);
+  EXPECT_EQ(GetWindowPixel(top, 30, 30), RGB(255, 0, 0));
+  ClearLog();
+  TRect part(20, 20, 40, 40);
+  InvalidateRect(top, &part, true);
+  Pump();
+  EXPECT_EQ(LoggedMessages(top, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+  EXPECT_EQ(GetWindowPixel(top, 30, 30), RGB(255, 255, 255));  // erased inside the update region
+  EXPECT_EQ(GetWindowPixel(top, 50, 50), RGB(255, 0, 0));      // untouched outside
+}
+
+TEST_F(PaintTest, AnXorLineDrawnTwiceThroughGetDCRestoresThePixels) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  TPaintLog log;
+  PaintSolid(top, log, RGB(10, 200, 30));
+  Pump();
+  auto drawXor = [&] {
+    HDC dc = GetDC(top);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    SelectObject(dc, pen);
+    SetROP2(dc, R2_XORPEN);
+    MoveToEx(dc, 5, 5, nullptr);
+    LineTo(dc, 80, 60);
+    ReleaseDC(top, dc);
+    DeleteObject(pen);
+  };
+  COLORREF before = GetWindowPixel(top, 5, 5);
+  drawXor();
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), RGB(245, 55, 225));
+  drawXor();
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), before);
+  for (int x = 0; x < 100; x += 7)
+    for (int y = 0; y < 100; y += 7) ASSERT_EQ(GetWindowPixel(top, x, y), RGB(10, 200, 30)) << x << "," << y;
+}
+
+TEST_F(PaintTest, LineToLeavesOutTheEndPoint) {
+  HWND top = MakeTop(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+  Pump();
+  HDC dc = GetDC(top);
+  MoveToEx(dc, 10, 10, nullptr);
+  LineTo(dc, 20, 10);
+  ReleaseDC(top, dc);
+  EXPECT_EQ(GetWindowPixel(top, 10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(top, 19, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(top, 20, 10), RGB(255, 255, 255));
+}
+
+TEST_F(PaintTest, ScrollWindowExRepaintsOnlyTheUncoveredStrip) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  Pump();
+  // horizontal stripes: row y has colour y
+  HDC dc = GetDC(top);
+  for (int y = 0; y < 100; ++y) {
+    HBRUSH b = CreateSolidBrush(RGB(y, 0, 0));
+    FillRect(dc, TRect(0, y, 100, y + 1), b);
+    DeleteObject(b);
+  }
+  ReleaseDC(top, dc);
+  TPaintLog log;
+  PaintSolid(top, log, RGB(0, 0, 255));
+  TRect upd;
+  int type = ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, &upd, SW_INVALIDATE | SW_ERASE);
+  EXPECT_EQ(type, SIMPLEREGION);
+  EXPECT_EQ(upd, TRect(0, 90, 100, 100));
+  EXPECT_EQ(GetWindowPixel(top, 50, 0), RGB(10, 0, 0));
+  EXPECT_EQ(GetWindowPixel(top, 50, 89), RGB(99, 0, 0));
+  Pump();
+  EXPECT_EQ(log.count, 1);
+  EXPECT_EQ(log.rcPaint, TRect(0, 90, 100, 100));
+  EXPECT_EQ(GetWindowPixel(top, 50, 95), RGB(0, 0, 255));
+  EXPECT_EQ(GetWindowPixel(top, 50, 50), RGB(60, 0, 0));
+}
+
+TEST_F(PaintTest, ResizingRepaintsAllOnlyWithTheRedrawClassStyles) {
+  RegisterTestClasses();
+  TWndClass wc;
+  GetClassInfo("QmTestWnd", wc);
+  wc.lpszClassName = "QmTestRedraw";
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  RegisterClass(wc);
+  HWND top = MakeTop(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+  HWND plain = MakeChild(top, 0, 0, 50, 50, 0, "QmTestNoDbl");
+  HWND redraw = MakeChild(top, 100, 0, 50, 50, 0, "QmTestRedraw");
+  TPaintLog plainLog, redrawLog;
+  PaintSolid(plain, plainLog, RGB(1, 2, 3));
+  PaintSolid(redraw, redrawLog, RGB(1, 2, 3));
+  Pump();
+  plainLog = redrawLog = TPaintLog();
+  SetWindowPos(plain, nullptr, 0, 0, 70, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(redraw, nullptr, 0, 0, 70, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(plainLog.rcPaint, TRect(50, 0, 70, 50));
+  EXPECT_EQ(redrawLog.rcPaint, TRect(0, 0, 70, 50));
+}
+
+TEST_F(PaintTest, ClipChildrenKeepsTheParentOffItsChildren) {
+  HWND clip = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND child = MakeChild(clip, 10, 10, 20, 20);
+  TPaintLog childLog, parentLog;
+  PaintSolid(child, childLog, RGB(0, 255, 0));
+  PaintSolid(clip, parentLog, RGB(0, 0, 255));
+  Pump();
+  EXPECT_EQ(GetWindowPixel(clip, 15, 15), RGB(0, 255, 0));
+  EXPECT_EQ(GetWindowPixel(clip, 50, 50), RGB(0, 0, 255));
+  // repainting the parent alone leaves the child's pixels
+  RedrawWindow(clip, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(GetWindowPixel(clip, 15, 15), RGB(0, 255, 0));
+}
+
+TEST_F(PaintTest, RegionsCombineOffsetAndTest) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10);
+  HRGN b = CreateRectRgn(5, 5, 15, 15);
+  HRGN d = CreateRectRgn(0, 0, 0, 0);
+  struct Case {
+    int mode;
+    int type;
+    TRect box;
+    TPoint in, out;
+  } cases[] = {
+      {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, {7, 7}, {2, 2}},
+      {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}, {12, 12}, {12, 2}},
+      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}, {2, 2}, {7, 7}},
+      {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}, {2, 2}, {7, 7}},
+      {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, {9, 9}, {10, 10}},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.type) << c.mode;
+    TRect box;
+    GetRgnBox(d, box);
+    EXPECT_EQ(box, c.box) << c.mode;
+    EXPECT_TRUE(PtInRegion(d, c.in.X, c.in.Y)) << c.mode;
+    EXPECT_FALSE(PtInRegion(d, c.out.X, c.out.Y)) << c.mode;
+  }
+  OffsetRgn(a, 100, 0);
+  EXPECT_TRUE(RectInRegion(a, TRect(105, 5, 200, 6)));
+  EXPECT_FALSE(RectInRegion(a, TRect(0, 0, 10, 10)));
+  EXPECT_EQ(CombineRgn(d, a, b, RGN_AND), NULLREGION);
+  TPoint tri[3] = {{0, 0}, {20, 0}, {0, 20}};
+  HRGN poly = CreatePolygonRgn(tri, 3, ALTERNATE);
+  EXPECT_TRUE(PtInRegion(poly, 2, 2));
+  EXPECT_FALSE(PtInRegion(poly, 18, 18));
+  HRGN rr = CreateRoundRectRgn(0, 0, 40, 40, 20, 20);
+  EXPECT_FALSE(PtInRegion(rr, 0, 0));
+  EXPECT_TRUE(PtInRegion(rr, 20, 0));
+  for (HRGN r : {a, b, d, poly, rr}) DeleteObject(r);
+}
+
+TEST_F(PaintTest, DeviceContextOriginsSaveRestoreAndText) {
+  HWND top = MakeTop(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+  Pump();
+  HDC dc = GetDC(top);
+  int saved = SaveDC(dc);
+  SetWindowOrgEx(dc, -50, -10, nullptr);  // logical (0,0) is device (50,10)
+  HBRUSH b = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, TRect(0, 0, 2, 2), b);
+  EXPECT_EQ(GetWindowPixel(top, 50, 10), RGB(0, 0, 0));
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  EXPECT_TRUE(PtVisible(dc, 5, 5));
+  EXPECT_FALSE(PtVisible(dc, 15, 5));
+  RestoreDC(dc, saved);
+  EXPECT_TRUE(PtVisible(dc, 100, 50));
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(dc, r), 0);
+  DeleteObject(r);
+  TSize ext;
+  GetTextExtentPoint32(dc, "Hello", ext);
+  EXPECT_GT(ext.cx, 15);
+  EXPECT_GT(ext.cy, 8);
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 0));
+  TextOut(dc, 100, 50, "Hello");
+  EXPECT_EQ(GetWindowPixel(top, 100, 50), RGB(255, 255, 0));
+  DeleteObject(b);
+  ReleaseDC(top, dc);
+}
+
+// A small sample window (caption, client edge, scroll bar, children) written
+// to a PNG file for a look.
+TEST_F(PaintTest, SampleWindowIsGrabbedToPng) {
+  HWND form = MakeTop(0, 0, 240, 160, WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_THICKFRAME);
+  SetWindowText(form, "Sample");
+  HWND list = MakeChild(form, 10, 10, 120, 100, WS_VSCROLL | WS_BORDER);
+  HWND panel = MakeChild(form, 140, 10, 80, 40);
+  SetActiveWindow(form);
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  si.nMax = 50;
+  si.nPage = 10;
+  si.nPos = 10;
+  SetScrollInfo(list, SB_VERT, si, true);
+  TPaintLog l1, l2;
+  PaintSolid(panel, l2, RGB(200, 220, 255));
+  OnMessage(list, WM_PAINT, [](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    TPaintStruct ps;
+    HDC dc = BeginPaint(w, ps);
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < 6; ++i) TextOut(dc, 4, 2 + i * 15, "Line " + IntToStr(i));
+    EndPaint(w, ps);
+    return 0;
+  });
+  Pump();
+  String file = "/tmp/qm_gui_sample.png";
+  if (const char* dir = std::getenv("QM_GUI_PNG_DIR")) file = String(dir) + "/qm_gui_sample.png";
+  ASSERT_TRUE(SaveWindowImage(form, file));
+  EXPECT_EQ(GetWindowPixel(panel, 5, 5), RGB(200, 220, 255));
+  EXPECT_EQ(GetWindowPixel(list, 0, 0), RGB(0, 0, 0));  // border
+  EXPECT_EQ(GetWindowPixel(list, 120 - 8, 50), GetSysColor(COLOR_BTNFACE));  // thumb or arrow face
+  EXPECT_EQ(GetWindowPixel(form, 10, 5), GetSysColor(COLOR_ACTIVECAPTION));
+}
