@@ -221,7 +221,6 @@ TEST_F(RegistryTest, DamagedStoreGivesDefaultsIsMovedAsideAndReportedOnce) {
 }
 
 TEST_F(RegistryTest, StoreThatCannotBeChangedRefusesWriteAccess) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   {
     TRegistry admin;
     admin.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -229,15 +228,31 @@ TEST_F(RegistryTest, StoreThatCannotBeChangedRefusesWriteAccess) {
     admin.WriteString("RelayServer", "r");
   }
   const std::string dir = Dir / "machine";
-  ASSERT_EQ(::chmod((dir + "/machine.reg.json").c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  TRegistry reg;  // KEY_ALL_ACCESS
-  reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(reg.OpenKey("\\SOFTWARE", false));
-  EXPECT_FALSE(reg.OpenKey("\\NEW", true));
-  EXPECT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE"));
-  EXPECT_EQ(reg.ReadString("RelayServer"), "r");
-  ::chmod(dir.c_str(), 0755);
+  // The checks run in a child that cannot change the machine store: as another
+  // user when we are root (root may write anywhere), else after taking away the
+  // write permission.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      if (::chmod(Dir.Path().c_str(), 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    } else if (::chmod((dir + "/machine.reg.json").c_str(), 0444) != 0 || ::chmod(dir.c_str(), 0555) != 0) {
+      ::_exit(10);
+    }
+    int failed = 0;
+    TRegistry reg;  // KEY_ALL_ACCESS
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (reg.OpenKey("\\SOFTWARE", false)) failed |= 1;
+    if (reg.OpenKey("\\NEW", true)) failed |= 2;
+    if (!reg.OpenKeyReadOnly("\\SOFTWARE")) failed |= 4;
+    if (reg.ReadString("RelayServer") != "r") failed |= 8;
+    ::chmod(dir.c_str(), 0755);
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInSeveralProcessesLoseNothing) {
