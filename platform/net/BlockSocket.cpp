@@ -337,7 +337,9 @@ int TSSLOpenSSL::SendBuffer(const void* buffer, int length) {
       SetError(err, "Connection closed by peer");
       return 0;
     }
+    int sysErr = errno;
     SetErrorFromQueue(err, Format("TLS write failed (%d)", err));
+    if (err == SSL_ERROR_SYSCALL) NoteSysError(sysErr);
     return r;
   }
 }
@@ -364,7 +366,9 @@ int TSSLOpenSSL::RecvBuffer(void* buffer, int length) {
       SetError(err, "Connection closed by peer");
       return 0;
     }
+    int sysErr = errno;
     SetErrorFromQueue(err, Format("TLS read failed (%d)", err));
+    if (err == SSL_ERROR_SYSCALL) NoteSysError(sysErr);
     return r;
   }
 }

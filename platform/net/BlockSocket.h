@@ -140,6 +140,11 @@ protected:
     FLastError = code;
     FLastErrorDesc = desc;
   }
+  // A failed system call under OpenSSL (SSL_ERROR_SYSCALL) keeps the system's
+  // error as the socket-layer error, so a reset reads as a reset.
+  void NoteSysError(int err) {
+    if (err != 0) FSocketError = SocketErrorFromErrno(err);
+  }
   // OpenSSL's error code for the last call's result.
   int SslGetError(int result) const;
   // Raw TLS calls on the connection (never null while Active()).
@@ -148,11 +153,12 @@ protected:
   // Answers true when the loop must stop.
   bool LoopExpired(uint64_t deadlineMs);
   uint64_t LoopDeadline() const;
+  // Sets the last error with OpenSSL's queued error text (or fallback).
+  void SetErrorFromQueue(int code, const String& fallback);
   TTCPBlockSocket& FSocket;
 
 private:
   bool Prepare();
-  void SetErrorFromQueue(int code, const String& fallback);
   struct ssl_ctx_st* FCtx = nullptr;
   struct ssl_st* FSsl = nullptr;
   int FLastError = 0;

@@ -293,6 +293,10 @@ void TTestRelayServer::Serve(TConnection* cp) {
     Flush(c);
     if (closed) {
       if (SSL_get_shutdown(c.Ssl) & SSL_RECEIVED_SHUTDOWN) {
+        {
+          std::lock_guard<std::mutex> g(FLock);
+          ++FCloseNotifies;
+        }
         SSL_shutdown(c.Ssl);  // answer the close notification
         c.Muted = false;
         Flush(c);
@@ -435,6 +439,11 @@ int TTestRelayServer::ActiveConnections() {
 int TTestRelayServer::HandshakeFailures() {
   std::lock_guard<std::mutex> g(FLock);
   return FHandshakeFailures;
+}
+
+int TTestRelayServer::CloseNotifies() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FCloseNotifies;
 }
 
 bool TTestRelayServer::WaitForAccepts(int n, int timeoutMs) {

@@ -98,6 +98,7 @@ public:
   int LoginCount();            // connections that got their peer id
   int ActiveConnections();     // connections still open
   int HandshakeFailures();     // TLS handshakes that failed
+  int CloseNotifies();         // connections the client closed with a TLS close notification
   bool WaitForAccepts(int n, int timeoutMs = 10000);
   bool WaitForLogins(int n, int timeoutMs = 10000);
   bool WaitForActive(int n, int timeoutMs = 10000);  // exactly n open
@@ -130,6 +131,7 @@ private:
   std::vector<std::unique_ptr<TConnection>> FConns;
   int FLogins = 0;
   int FHandshakeFailures = 0;
+  int FCloseNotifies = 0;
   std::thread FAcceptThread;
 };
 
