@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "qcEditConsts.h"
@@ -30,6 +31,40 @@ struct StateSet {
     if (seen.insert(s).second) items.push_back(s);
   }
 };
+
+template <class Visit>
+void WalkNext(const TqcRegExprSimpleStates& from, Visit visit);
+
+}  // namespace
+
+TqcRegExprSimpleStates TqcRegExprSimpleState::Step(char32_t& Ch, bool CaseInsensitive) {
+  if (Item && Item->Check(Ch, CaseInsensitive)) return {this};
+  return {};
+}
+
+// An empty state passes on to its next states. The walk starts from a simple
+// state without item whose only next state is this one.
+TqcRegExprSimpleStates TqcRegExprBlockState::Step(char32_t& Ch, bool CaseInsensitive) {
+  TqcRegExprSimpleState entry(nullptr);
+  entry.Next.push_back(this);
+  TqcRegExprSimpleStates r;
+  WalkNext({&entry}, [&](TqcRegExprSimpleState* s) {
+    if (std::find(r.begin(), r.end(), s) == r.end() && s->Item && s->Item->Check(Ch, CaseInsensitive)) r.push_back(s);
+  });
+  return r;
+}
+
+TqcRegExprSimpleStates TqcRegExprBlockState::Closure() {
+  TqcRegExprSimpleState entry(nullptr);
+  entry.Next.push_back(this);
+  TqcRegExprSimpleStates r;
+  WalkNext({&entry}, [&](TqcRegExprSimpleState* s) {
+    if (std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
+  });
+  return r;
+}
+
+namespace {
 
 // Walks the next states of every state in `from`, through group entries and exits
 // (empty states), calling visit for each simple state reached. Iterative, so deep

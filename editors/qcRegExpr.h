@@ -207,6 +207,10 @@ class TqcRegExprState {
 public:
   virtual ~TqcRegExprState() = default;
   virtual bool IsSimple() const = 0;
+  // The simple states that consume Ch here (itself, or those behind an empty state).
+  virtual TqcRegExprSimpleStates Step(char32_t& Ch, bool CaseInsensitive) = 0;
+  // The simple states this state stands for.
+  virtual TqcRegExprSimpleStates Closure() = 0;
   TqcRegExprStates Next;
 };
 
@@ -215,6 +219,8 @@ class TqcRegExprSimpleState : public TqcRegExprState {
 public:
   explicit TqcRegExprSimpleState(std::unique_ptr<TqcRegExprItem> item) : Item(std::move(item)) {}
   bool IsSimple() const override { return true; }
+  TqcRegExprSimpleStates Step(char32_t& Ch, bool CaseInsensitive) override;
+  TqcRegExprSimpleStates Closure() override { return {this}; }
   bool Final = false;
   std::unique_ptr<TqcRegExprItem> Item;
 };
@@ -223,6 +229,8 @@ public:
 class TqcRegExprBlockState : public TqcRegExprState {
 public:
   bool IsSimple() const override { return false; }
+  TqcRegExprSimpleStates Step(char32_t& Ch, bool CaseInsensitive) override;
+  TqcRegExprSimpleStates Closure() override;
 };
 
 // ---------------------------------------------------------------- quantifiers

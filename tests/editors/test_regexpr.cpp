@@ -373,3 +373,19 @@ TEST(RegExprBounds, HostileMasksFailInsteadOfExhaustingMemory) {
   // Quantifiers stacked on one item nest implicit groups.
   EXPECT_NE(CompileErrors("a" + String(3000, '+')).find("Illegal quantifier '+'"), String::npos);
 }
+
+TEST(RegExprDiagnostics, StatesStepAndCloseOverGroups) {
+  auto re = Compiled("(a|b)?c");
+  TqcRegExprSimpleState* start = re->Automat()->StartState.get();
+  ASSERT_FALSE(start->Next.empty());
+  TqcRegExprState* group = start->Next[0];
+  ASSERT_FALSE(group->IsSimple());
+  EXPECT_EQ(group->Closure().size(), 2u);  // a and b; the start state itself leads past the group to c
+  EXPECT_EQ(start->Next.size(), 2u);
+  char32_t ch = 'b';
+  TqcRegExprSimpleStates stepped = group->Step(ch, false);
+  ASSERT_EQ(stepped.size(), 1u);
+  EXPECT_EQ(stepped[0]->Step(ch, false).size(), 1u);
+  ch = 'x';
+  EXPECT_TRUE(group->Step(ch, false).empty());
+}
