@@ -32,40 +32,6 @@ struct StateSet {
   }
 };
 
-template <class Visit>
-void WalkNext(const TqcRegExprSimpleStates& from, Visit visit);
-
-}  // namespace
-
-TqcRegExprSimpleStates TqcRegExprSimpleState::Step(char32_t& Ch, bool CaseInsensitive) {
-  if (Item && Item->Check(Ch, CaseInsensitive)) return {this};
-  return {};
-}
-
-// An empty state passes on to its next states. The walk starts from a simple
-// state without item whose only next state is this one.
-TqcRegExprSimpleStates TqcRegExprBlockState::Step(char32_t& Ch, bool CaseInsensitive) {
-  TqcRegExprSimpleState entry(nullptr);
-  entry.Next.push_back(this);
-  TqcRegExprSimpleStates r;
-  WalkNext({&entry}, [&](TqcRegExprSimpleState* s) {
-    if (std::find(r.begin(), r.end(), s) == r.end() && s->Item && s->Item->Check(Ch, CaseInsensitive)) r.push_back(s);
-  });
-  return r;
-}
-
-TqcRegExprSimpleStates TqcRegExprBlockState::Closure() {
-  TqcRegExprSimpleState entry(nullptr);
-  entry.Next.push_back(this);
-  TqcRegExprSimpleStates r;
-  WalkNext({&entry}, [&](TqcRegExprSimpleState* s) {
-    if (std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
-  });
-  return r;
-}
-
-namespace {
-
 // Walks the next states of every state in `from`, through group entries and exits
 // (empty states), calling visit for each simple state reached. Iterative, so deep
 // nesting cannot exhaust the stack; each empty state is passed once.
@@ -166,6 +132,25 @@ locale_t UnicodeLocale() {
 }
 
 }  // namespace
+
+TqcRegExprSimpleStates TqcRegExprSimpleState::Step(char32_t& Ch, bool CaseInsensitive) {
+  if (Item && Item->Check(Ch, CaseInsensitive)) return {this};
+  return {};
+}
+
+// An empty state passes on to its next states: the walk starts from a stand-in
+// simple state whose only next state is this one.
+TqcRegExprSimpleStates TqcRegExprBlockState::Step(char32_t& Ch, bool CaseInsensitive) {
+  TqcRegExprSimpleState entry(nullptr);
+  entry.Next.push_back(this);
+  return StepSet({&entry}, Ch, CaseInsensitive);
+}
+
+TqcRegExprSimpleStates TqcRegExprBlockState::Closure() {
+  TqcRegExprSimpleState entry(nullptr);
+  entry.Next.push_back(this);
+  return ClosureSet({&entry});
+}
 
 char32_t qcUpperChar(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') ? c - 32 : c;
