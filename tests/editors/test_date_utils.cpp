@@ -312,7 +312,9 @@ TEST(DateParse, LenientReader) {
     FormatSettings() = TestLocale(c.locale);
     TDateTime d = -1;
     EXPECT_EQ(TryVarDateFromStr(c.text, d), c.ok) << c.locale << " '" << c.text << "'";
-    if (c.ok) EXPECT_NEAR(d, c.expected, 1e-9) << c.locale << " '" << c.text << "'";
+    if (c.ok) {
+      EXPECT_NEAR(d, c.expected, 1e-9) << c.locale << " '" << c.text << "'";
+    }
   }
   FormatSettings() = saved;
 }
