@@ -69,11 +69,14 @@ void WriteStreamAnsiString(TStream& Stream, const String& Value);
 std::u16string ReadStreamWideString(TStream& Stream);
 void WriteStreamWideString(TStream& Stream, const std::u16string& Value);
 
-// The 80-bit extended real of a double (exact) and back (rounded to nearest).
-void qcDoubleToExtended(double Value, uint8_t Bytes[10]);
-double qcExtendedToDouble(const uint8_t Bytes[10]);
-
 // ---------------------------------------------------------------- tagged variants
+
+// One tag byte and the value, in the component stream's value numbering
+// (Streaming.h): Null 0, array 1 (count, then elements), integers 2/3/4,
+// Double as 80-bit extended 5, short text 6, False/True 8/9, long text 12,
+// Empty 13, Single 15, Currency 16, Date 17, OLE string 18. A reference to a
+// variant is written as the variant it refers to; codes without a tag of their
+// own as text; multi-dimensional arrays raise EWriteError "Stream write error".
 
 void WriteTaggedVariant(TStream& Stream, const Variant& V);
 void ReadTaggedVariant(TStream& Stream, Variant& V);

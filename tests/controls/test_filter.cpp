@@ -6,7 +6,6 @@
 
 namespace {
 Variant Str(const char* s) { return Variant(String(s)); }
-Variant Date(int y, int m, int d) { return Variant::FromDate(EncodeDate(y, m, d)); }
 
 TDateTime gToday = 0;
 TDateTime FixedToday() { return gToday; }

@@ -5,6 +5,7 @@
 
 #include "StreamBytes.h"
 #include "controls/qcVariants.h"
+#include "platform/rtl/Streaming.h"
 
 namespace {
 Variant Str(const char* s) { return Variant(String(s)); }
@@ -163,25 +164,25 @@ TEST(qcVariants, ExtendedEncodingAgreesWithTheHardwareFormat) {
 #if defined(__x86_64__) || defined(__i386__)
   for (double d : {1.0, -3.25, 1e-310, 1.7976931348623157e308, 0.1, 123456789.125, -0.0}) {
     uint8_t ours[10];
-    qcDoubleToExtended(d, ours);
+    DoubleToExtended(d, ours);
     long double ld = d;
     uint8_t hw[16] = {};
     std::memcpy(hw, &ld, sizeof ld < 16 ? sizeof ld : 16);
     EXPECT_EQ(std::memcmp(ours, hw, 10), 0) << d;
-    EXPECT_EQ(qcExtendedToDouble(ours), d);
+    EXPECT_EQ(ExtendedToDouble(ours), d);
   }
 #endif
   uint8_t inf[10];
-  qcDoubleToExtended(INFINITY, inf);
-  EXPECT_TRUE(std::isinf(qcExtendedToDouble(inf)));
+  DoubleToExtended(INFINITY, inf);
+  EXPECT_TRUE(std::isinf(ExtendedToDouble(inf)));
   uint8_t nan[10];
-  qcDoubleToExtended(NAN, nan);
-  EXPECT_TRUE(std::isnan(qcExtendedToDouble(nan)));
+  DoubleToExtended(NAN, nan);
+  EXPECT_TRUE(std::isnan(ExtendedToDouble(nan)));
   // An extended value beyond the double range reads as infinity, a tiny one as 0.
   uint8_t big[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F};
-  EXPECT_TRUE(std::isinf(qcExtendedToDouble(big)));
+  EXPECT_TRUE(std::isinf(ExtendedToDouble(big)));
   uint8_t tiny[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00};
-  EXPECT_EQ(qcExtendedToDouble(tiny), 0.0);
+  EXPECT_EQ(ExtendedToDouble(tiny), 0.0);
 }
 
 TEST(qcVariants, ReadsEveryTagAndWritesTheSameBytesAgain) {
