@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -110,19 +111,20 @@ TResult Run(int threads, int perThread, F log, D drain) {
 }
 
 // Runs on the writer thread after every record posted before it.
+// The event is shared: the waiter may go on while SetEvent is still returning.
 class TDrainJob : public TQM1LogJob {
 public:
-  explicit TDrainJob(TEvent& e) : FEvent(e) {}
-  void Execute(TQM1LogContext&) override { FEvent.SetEvent(); }
+  explicit TDrainJob(std::shared_ptr<TEvent> e) : FEvent(std::move(e)) {}
+  void Execute(TQM1LogContext&) override { FEvent->SetEvent(); }
 
 private:
-  TEvent& FEvent;
+  std::shared_ptr<TEvent> FEvent;
 };
 
 void DrainLog() {
-  TEvent done;
+  auto done = std::make_shared<TEvent>();
   PostLog(new TDrainJob(done));
-  done.WaitFor();
+  done->WaitFor();
 }
 
 std::set<std::string> LogFiles(const std::string& dir) {

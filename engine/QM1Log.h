@@ -108,7 +108,7 @@ private:
   char* FData = FInline;
   uint32_t FSize = 0;
   uint32_t FCapacity = sizeof FInline;
-  char FInline[160];
+  char FInline[128];
 };
 
 // One log record: made in the logging thread, written by the writer thread.
@@ -157,12 +157,13 @@ private:
   TDateTime FTime;
   uint32_t FThreadId;
   TQM1LogMessageKind FKind = TQM1LogMessageKind::Message;
-  const TQM1LogCategory* FCategory = nullptr;
-  // The message text, then the positional values already reduced to what the
-  // file holds (kinds the file has no item for are left out here).
-  TQM1LogBytes FData;
   uint32_t FMessageLength = 0;
+  const TQM1LogCategory* FCategory = nullptr;
   std::vector<TQM1LogField> FFields;
+  // The message text, then the positional values already reduced to what the
+  // file holds (kinds the file has no item for are left out here). Last, so
+  // that a short record touches few cache lines.
+  TQM1LogBytes FData;
 };
 
 // Written when a thread names itself; later records of the thread carry the name.

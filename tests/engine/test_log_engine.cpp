@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -58,13 +59,15 @@ TQM1LogEngineOptions Options(const std::string& folder, TTestClock& clock) {
   return o;
 }
 
+// Shares its event with the waiter: the waiter may return (and let go of the
+// event) while SetEvent is still on its way out.
 class TSignalJob : public TQM1LogJob {
 public:
-  explicit TSignalJob(TEvent& e) : FEvent(e) {}
-  void Execute(TQM1LogContext&) override { FEvent.SetEvent(); }
+  explicit TSignalJob(std::shared_ptr<TEvent> e) : FEvent(std::move(e)) {}
+  void Execute(TQM1LogContext&) override { FEvent->SetEvent(); }
 
 private:
-  TEvent& FEvent;
+  std::shared_ptr<TEvent> FEvent;
 };
 
 // Counts its destruction: shows whether the engine dropped or ran a job.
@@ -81,9 +84,9 @@ private:
 
 // Returns once the writer thread has run everything posted so far.
 void Sync(TQM1LogEngine& e) {
-  TEvent ev;
+  auto ev = std::make_shared<TEvent>();
   e.Post(new TSignalJob(ev));
-  ASSERT_EQ(ev.WaitFor(60000), wrSignaled);
+  ASSERT_EQ(ev->WaitFor(60000), wrSignaled);
 }
 // Returns once the writer has also started a new pass: date check, clean-up and
 // flush have run since.
