@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +327,46 @@ TEST(LogEngine, AFileThatCannotBeCreatedDropsRecordsUntilTheNextDay) {
   TLogFile f = ReadLogFile(files[0]);
   EXPECT_EQ(Messages(f), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(f.Records[0].Sequence, 1);  // only written records are counted
+}
+
+// A file that stops taking data (full disk, size limit) keeps its whole records;
+// the engine writes nothing more to it and goes on with the next day's file.
+TEST(LogEngine, AFileThatFillsUpIsGivenUpUntilTheNextDay) {
+  TLogTempFolder dir;
+  TTestClock clock;
+  clock.Set(2026, 8, 1, 22, 0, 0, 0);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  {
+    TQM1LogEngine e(Options(dir.Path(), clock));
+    e.Start();
+    FullPass(e);  // the first file is open
+    struct rlimit lim = old;
+    lim.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    for (int i = 0; i < 3000; ++i) Record(e, "record %n% with a value of some length %v%", {i, Variant("v" + std::to_string(i * 7919))});
+    FullPass(e);
+    setrlimit(RLIMIT_FSIZE, &old);
+    Record(e, "dropped: the file was given up");
+    clock.Set(2026, 8, 2, 0, 0, 0, 0);
+    FullPass(e);
+    Record(e, "next day");
+  }
+  std::signal(SIGXFSZ, oldHandler);
+  auto files = ListLogFiles(dir.Path());
+  ASSERT_EQ(files.size(), 2u);
+  TLogFile full = ReadLogFile(files[0]);
+  EXPECT_LE(ReadFileBytes(files[0]).size(), 20000u);
+  EXPECT_EQ(full.Error, "");
+  EXPECT_FALSE(full.Truncated);
+  EXPECT_FALSE(full.Ended);
+  ASSERT_GT(full.Records.size(), 10u);
+  EXPECT_LT(full.Records.size(), 3000u);
+  for (size_t i = 0; i < full.Records.size(); ++i) EXPECT_EQ(full.Records[i].Params.at(0).Int, int(i));
+  TLogFile next = ReadLogFile(files[1]);
+  EXPECT_TRUE(next.Ended);
+  EXPECT_EQ(Messages(next), (std::vector<std::string>{"next day"}));
 }
 
 TEST(LogEngine, FolderChoiceAndNoUsableFolder) {
