@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -491,22 +494,63 @@ void TTCPBlockSocket::CreateSocket() {
   if (FSocket < 0) SetError(SocketErrorFromErrno(errno));
 }
 
+// Resolves host:port to an IPv4 address. A dotted address needs no resolver; a
+// name is looked up on a helper thread so that the wait stays bounded by the
+// connection time-out and ends at once on Interrupt (a look-up still running
+// then finishes on its own and is dropped).
+int TTCPBlockSocket::ResolveIPv4(const String& host, const String& port, sockaddr_in& addr) {
+  addr = sockaddr_in{};
+  addr.sin_family = AF_INET;
+  int portNo = 0;
+  if (!TryStrToInt(port, portNo) || portNo < 0 || portNo > 65535) return WSAEINVAL;
+  addr.sin_port = htons(uint16_t(portNo));
+  if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1) return 0;
+  if (host.empty()) return WSAHOST_NOT_FOUND;
+
+  struct TLookup {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished = false;
+    bool Found = false;
+    in_addr Result{};
+  };
+  auto lookup = std::make_shared<TLookup>();
+  std::thread([lookup, host] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    int gai = ::getaddrinfo(host.c_str(), nullptr, &hints, &res);
+    std::lock_guard<std::mutex> g(lookup->Lock);
+    if (gai == 0 && res) {
+      lookup->Found = true;
+      lookup->Result = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+    }
+    if (res) ::freeaddrinfo(res);
+    lookup->Finished = true;
+    lookup->Done.notify_all();
+  }).detach();
+  uint64_t deadline = DeadlineIn(ConnectionTimeout);
+  std::unique_lock<std::mutex> l(lookup->Lock);
+  while (!lookup->Finished) {
+    if (FInterrupted) return WSAEINTR;
+    if (RemainingMs(deadline) == 0) return WSAETIMEDOUT;
+    lookup->Done.wait_for(l, std::chrono::milliseconds(std::min(50, RemainingMs(deadline))));
+  }
+  if (!lookup->Found) return WSAHOST_NOT_FOUND;
+  addr.sin_addr = lookup->Result;
+  return 0;
+}
+
 void TTCPBlockSocket::Connect(const String& host, const String& port) {
   ResetLastError();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int gai = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (gai != 0 || !res) {
-    if (res) ::freeaddrinfo(res);
+  sockaddr_in addr{};
+  int code = ResolveIPv4(host, port, addr);
+  if (code != 0) {
     AbortSocket();
-    SetError(WSAHOST_NOT_FOUND);
+    SetError(code);
     return;
   }
-  sockaddr_in addr{};
-  memcpy(&addr, res->ai_addr, std::min<size_t>(sizeof addr, res->ai_addrlen));
-  ::freeaddrinfo(res);
 
   CreateSocket();
   if (FSocket < 0) return;

@@ -262,6 +262,7 @@ protected:
   void CheckError();
 
 private:
+  int ResolveIPv4(const String& host, const String& port, struct sockaddr_in& addr);
   void CreateSocket();
   int RawSend(const void* buffer, int length);
   int RawRecv(void* buffer, int length);

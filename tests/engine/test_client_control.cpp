@@ -28,6 +28,15 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
   return true;
 }
 
+int CountEntries(const char* dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir)) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
 // Pumps for a while (to show that something does not happen).
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
@@ -184,13 +193,14 @@ TEST_F(ClientControl, AnswersToQueriesArriveAsPayloads) {
 }
 
 TEST_F(ClientControl, JobsQueuedBeforeLoginGoOutAfterIt) {
-  std::string addr = qmtest::NextLoopbackAddress();
+  TTestRelayServer server;
+  server.SetRefusing(true);
   TRecorder rec;
-  TQM1ClientController c(addr, TTestCA::Shared().ClientPassphrase, &rec, QuickTiming());
+  TQM1ClientController c(server.Address(), TTestCA::Shared().ClientPassphrase, &rec, QuickTiming());
   c.QuerySiteList();
   c.DisconnectFromSite();  // not logged in: not queued
   ASSERT_TRUE(PumpUntil([&] { return rec.Has("RelayDisconnected"); }));
-  TTestRelayServer server(addr);
+  server.SetRefusing(false);
   ASSERT_TRUE(PumpUntil([&] { return server.CountLines("QUERY-SITE-LIST") == 1; }));
   auto lines = server.Lines();
   ASSERT_GE(lines.size(), 3u);
@@ -346,10 +356,15 @@ TEST_F(ClientControl, FailuresBeforeLoginEndTheAttemptAndItTriesAgain) {
     TRecorder rec;
     auto timing = QuickTiming();
     timing.SocketTimeout = 300;
-    TQM1ClientController c(server.Address(), tc.Passphrase, &rec, timing);
-    ASSERT_TRUE(PumpUntil([&] { return rec.Count("RelayDisconnected") >= 2; }));
-    EXPECT_FALSE(rec.Has("RelayConnected"));
-    EXPECT_EQ(server.LoginCount(), 0);
+    int fds = CountEntries("/proc/self/fd");
+    {
+      TQM1ClientController c(server.Address(), tc.Passphrase, &rec, timing);
+      ASSERT_TRUE(PumpUntil([&] { return rec.Count("RelayDisconnected") >= 2; }));
+      EXPECT_FALSE(rec.Has("RelayConnected"));
+      EXPECT_EQ(server.LoginCount(), 0);
+    }
+    ASSERT_TRUE(server.WaitForActive(0));
+    EXPECT_EQ(CountEntries("/proc/self/fd"), fds) << "a socket was left open";
   }
 }
 
@@ -411,17 +426,6 @@ TEST_F(ClientControl, FinishStopsNotifyingAndManyControllersStopTogether) {
   EXPECT_EQ(rec.Events.size(), seen) << "no notification after Finish";
   EXPECT_TRUE(live.WaitForActive(0));
 }
-
-namespace {
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-}  // namespace
 
 TEST_F(ClientControl, CreatedAndDestroyed200TimesLeavesNothingBehind) {
   TTestRelayServer server;

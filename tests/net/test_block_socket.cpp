@@ -96,6 +96,18 @@ TEST(BlockSocket, ConnectRefusedAndUnknownHost) {
   EXPECT_FALSE(s.Valid());
   s.Connect("no-such-host.invalid", "1194");
   EXPECT_EQ(s.LastError(), WSAHOST_NOT_FOUND);
+  s.Connect("127.0.0.1", "not a port");
+  EXPECT_EQ(s.LastError(), WSAEINVAL);
+}
+
+TEST(BlockSocket, ConnectsByName) {
+  TTCPBlockSocket listener;
+  listener.Bind("127.0.0.1", "0");
+  listener.Listen();
+  TTCPBlockSocket s;
+  s.Connect("localhost", std::to_string(listener.GetLocalSinPort()));
+  EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+  EXPECT_EQ(s.GetRemoteSinIP(), "127.0.0.1");
 }
 
 TEST(BlockSocket, ExactBuffersAndPeerAddress) {

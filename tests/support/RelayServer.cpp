@@ -93,26 +93,42 @@ TTestRelayServer::TTestRelayServer(const std::string& ip, TTestCA& ca, int port)
   if (::pipe2(FStopPipe, O_CLOEXEC) != 0) throw std::runtime_error("relay server: pipe");
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::string addr = ip.empty() ? NextLoopbackAddress() : ip;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("relay server: socket");
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(uint16_t(port));
-    ::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::listen(fd, 64) == 0) {
+    int err = 0;
+    int fd = OpenListener(addr, err);
+    if (fd >= 0) {
       FListen = fd;
       FAddress = addr;
       break;
     }
-    int err = errno;
-    ::close(fd);
     if (!ip.empty() || err != EADDRINUSE)
       throw std::runtime_error("relay server: cannot listen on " + addr + ": " + strerror(err));
   }
   if (FListen < 0) throw std::runtime_error("relay server: no free loopback address");
   FAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+int TTestRelayServer::OpenListener(const std::string& addr, int& err) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(uint16_t(FPort));
+  ::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::listen(fd, 64) == 0) return fd;
+  err = errno;
+  ::close(fd);
+  return -1;
+}
+
+void TTestRelayServer::SetRefusing(bool refusing) {
+  FRefusing = refusing;
+  for (int i = 0; i < 500 && FListening == refusing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (FListening == refusing) throw std::runtime_error("relay server: could not change listening on " + FAddress);
 }
 
 TTestRelayServer::~TTestRelayServer() {
@@ -153,13 +169,21 @@ bool TTestRelayServer::WaitUntil(Pred pred, int timeoutMs) {
 void TTestRelayServer::AcceptLoop() {
   int number = 0;
   for (;;) {
+    if (FRefusing && FListen >= 0) {
+      ::close(FListen);
+      FListen = -1;
+    } else if (!FRefusing && FListen < 0) {
+      int err = 0;
+      FListen = OpenListener(FAddress, err);
+    }
+    FListening = FListen >= 0;
     pollfd p[2] = {{FListen, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    if (::poll(p, 2, 20) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) continue;
+    if (FListen < 0 || !(p[0].revents & POLLIN)) continue;
     int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     auto c = std::make_unique<TConnection>();

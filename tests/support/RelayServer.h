@@ -81,6 +81,9 @@ public:
   // Sends a line of which only the first half of its TLS record reaches the
   // wire; the connection says nothing afterwards.
   void SendLineStalled(const std::string& line);
+  // While refusing, nothing listens: connections are refused (TCP reset).
+  // Connections already open stay. Returns once the change is in effect.
+  void SetRefusing(bool refusing);
   // Closes every connection without a TLS close notification.
   void DropConnections();
   // Resets every connection (RST).
@@ -112,6 +115,7 @@ protected:
 
 private:
   void AcceptLoop();
+  int OpenListener(const std::string& addr, int& err);
   void Serve(TConnection* c);
   void HandleLine(TConnection& c, const std::string& line);
   bool Flush(TConnection& c);
@@ -122,7 +126,9 @@ private:
   TTestCA& FCA;
   std::string FAddress;
   int FPort;
-  int FListen = -1;
+  int FListen = -1;  // the accept thread's, once it runs
+  std::atomic<bool> FRefusing{false};
+  std::atomic<bool> FListening{true};
   int FStopPipe[2] = {-1, -1};
   std::mutex FLock;
   std::condition_variable FChanged;
