@@ -1,6 +1,8 @@
 #include "QM1Log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <pthread.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -480,13 +482,46 @@ TQM1LogEngineOptions TQM1LogEngineOptions::Default() {
   return o;
 }
 
+// Live engines, so that a child made by fork can tell them apart from its own.
+namespace {
+constinit std::mutex gEnginesMutex;
+std::vector<TQM1LogEngine*>& Engines() {
+  static auto* engines = new std::vector<TQM1LogEngine*>;  // never destroyed: engines outlive it at exit
+  return *engines;
+}
+void LockEngines() { gEnginesMutex.lock(); }
+void UnlockEngines() { gEnginesMutex.unlock(); }
+}  // namespace
+
+void QM1LogForkedChild() {
+  for (TQM1LogEngine* e : Engines()) {
+    e->FForked = true;
+    e->FClosed = true;
+  }
+  gEnginesMutex.unlock();
+}
+
 TQM1LogEngine::TQM1LogEngine(TQM1LogEngineOptions Options)
     : FOptions(std::move(Options)), FContext(std::make_unique<TQM1LogContext>()) {
   if (!FOptions.Clock) FOptions.Clock = LocalNow;
   if (!FOptions.FileCreationTime) FOptions.FileCreationTime = FileCreationLocalTime;
+  static bool atForkSet = [] { return ::pthread_atfork(LockEngines, UnlockEngines, QM1LogForkedChild) == 0; }();
+  (void)atForkSet;
+  std::lock_guard<std::mutex> lock(gEnginesMutex);
+  Engines().push_back(this);
 }
 
-TQM1LogEngine::~TQM1LogEngine() { Shutdown(); }
+TQM1LogEngine::~TQM1LogEngine() {
+  Shutdown();
+  std::lock_guard<std::mutex> lock(gEnginesMutex);
+  auto& list = Engines();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (FForked) {
+    // The parent's thread cannot be joined here, nor its file ended.
+    if (FThread.joinable()) FThread.detach();
+    (void)FContext.release();
+  }
+}
 
 void TQM1LogEngine::Start() {
   if (FStarted || Disabled() || FClosed.load()) return;
@@ -501,6 +536,7 @@ void TQM1LogEngine::Start() {
 
 void TQM1LogEngine::Shutdown() {
   FClosed = true;
+  if (FForked) return;
   if (FStarted) {
     {
       std::lock_guard<std::mutex> lock(FWakeMutex);

@@ -254,6 +254,10 @@ private:
   // thread writes it.
   alignas(64) std::atomic<TQM1LogJob*> FHead{nullptr};
   alignas(64) std::atomic<bool> FClosed{false};
+  // In a child made by fork: the writer thread and the file are the parent's,
+  // so the child's engine takes no jobs and leaves both alone.
+  bool FForked = false;
+  friend void QM1LogForkedChild();
   std::mutex FWakeMutex;
   std::condition_variable FWakeCond;
   bool FSignaled = false;

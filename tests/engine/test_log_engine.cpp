@@ -369,6 +369,37 @@ TEST(LogEngine, AFileThatFillsUpIsGivenUpUntilTheNextDay) {
   EXPECT_EQ(Messages(next), (std::vector<std::string>{"next day"}));
 }
 
+// A child made by fork (and not replaced by another program) shares the parent's
+// log file but not its writer thread: its engine must neither wait for that
+// thread nor end the parent's file at its exit.
+TEST(LogEngine, AChildMadeByForkLeavesTheParentsFileAlone) {
+  TLogTempFolder dir;
+  TTestClock clock;
+  clock.Set(2026, 9, 1, 12, 0, 0, 0);
+  {
+    TQM1LogEngine e(Options(dir.Path(), clock));
+    e.Start();
+    Record(e, "parent before");
+    Sync(e);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(30);  // a hang ends the child with a signal, which fails the test
+      Record(e, "child");
+      e.Shutdown();
+      ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Record(e, "parent after");
+  }
+  TLogFile f = ReadLogFile(ListLogFiles(dir.Path()).at(0));
+  EXPECT_EQ(f.Error, "");
+  EXPECT_TRUE(f.Ended);
+  EXPECT_EQ(Messages(f), (std::vector<std::string>{"parent before", "parent after"}));
+}
+
 TEST(LogEngine, FolderChoiceAndNoUsableFolder) {
   TLogTempFolder dir;
   TTestClock clock;
