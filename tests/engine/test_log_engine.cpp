@@ -31,6 +31,9 @@
 
 extern char** environ;
 
+// The description the process-wide engine puts into headers and file names.
+QM_FILE_DESCRIPTION("Quillmere Log Test \xC3\xA9/Program");
+
 using namespace qmtest;
 
 // Categories at namespace scope, so that their names are their class names.
@@ -596,8 +599,9 @@ TEST(LogProcess, StartsBeforeMainAndEndsAtExit) {
   auto files = ListLogFiles(dir.Path() + "/common/Quillmere/Logfiles");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/state/Quillmere"));
+  EXPECT_EQ(GetApplicationDescription(), "Quillmere Log Test \xC3\xA9/Program");
   std::string name = Base(files[0]);
-  EXPECT_TRUE(std::regex_match(name, std::regex(GetApplicationDescription() + " \\d{8} \\d{9}\\.qml"))) << name;
+  EXPECT_TRUE(std::regex_match(name, std::regex("Quillmere Log Test \xC3\xA9_Program \\d{8} \\d{9}\\.qml"))) << name;
   TLogFile f = ReadLogFile(files[0]);
   EXPECT_EQ(f.Error, "");
   EXPECT_TRUE(f.Ended) << "the engine ends its file at process end";
