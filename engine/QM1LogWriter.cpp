@@ -256,16 +256,11 @@ int32_t TQM1LogWriterStream::Intern(std::string_view Text) {
   return id;
 }
 
-void TQM1LogWriterStream::WriteTaggedString(TQM1LogTag Tag, std::string_view Text) {
-  int32_t id = Intern(Text);
-  PutByte(Tag);
-  PutInt32(id);
-}
+void TQM1LogWriterStream::WriteTaggedString(TQM1LogTag Tag, std::string_view Text) { PutTaggedInt32(Tag, Intern(Text)); }
 
 void TQM1LogWriterStream::WriteHeader(const TQM1LogHeader& Header) {
   if (!Header.Description.empty()) WriteTaggedString(ltDescription, Header.Description);
-  PutByte(ltProcessId);
-  PutInt32(int32_t(Header.ProcessId));
+  PutTaggedInt32(ltProcessId, int32_t(Header.ProcessId));
   if (!Header.ComputerName.empty()) WriteTaggedString(ltComputerName, Header.ComputerName);
 }
 
@@ -274,20 +269,11 @@ void TQM1LogWriterStream::WriteThreadName(std::string_view Name) { WriteTaggedSt
 void TQM1LogWriterStream::WriteCategory(std::string_view Name) { WriteTaggedString(ltCategory, Name); }
 void TQM1LogWriterStream::WriteMessage(std::string_view Text, TQM1LogTag Kind) { WriteTaggedString(Kind, Text); }
 
-void TQM1LogWriterStream::WriteTime(TDateTime Time) {
-  PutByte(ltTime);
-  PutDouble(Time);
-}
+void TQM1LogWriterStream::WriteTime(TDateTime Time) { PutTaggedDouble(ltTime, Time); }
 
-void TQM1LogWriterStream::WriteSequence(int32_t Sequence) {
-  PutByte(ltSequence);
-  PutInt32(Sequence);
-}
+void TQM1LogWriterStream::WriteSequence(int32_t Sequence) { PutTaggedInt32(ltSequence, Sequence); }
 
-void TQM1LogWriterStream::WriteThreadId(uint32_t ThreadId) {
-  PutByte(ltThreadId);
-  PutInt32(int32_t(ThreadId));
-}
+void TQM1LogWriterStream::WriteThreadId(uint32_t ThreadId) { PutTaggedInt32(ltThreadId, int32_t(ThreadId)); }
 
 void TQM1LogWriterStream::WriteParam(const Variant& Value) {
   switch (QM1LogValueKind(Value)) {
@@ -303,20 +289,11 @@ void TQM1LogWriterStream::WriteParam(const Variant& Value) {
   }
 }
 
-void TQM1LogWriterStream::WriteParamInteger(int32_t Value) {
-  PutByte(ltParamInteger);
-  PutInt32(Value);
-}
+void TQM1LogWriterStream::WriteParamInteger(int32_t Value) { PutTaggedInt32(ltParamInteger, Value); }
 
-void TQM1LogWriterStream::WriteParamDateTime(TDateTime Value) {
-  PutByte(ltParamDateTime);
-  PutDouble(Value);
-}
+void TQM1LogWriterStream::WriteParamDateTime(TDateTime Value) { PutTaggedDouble(ltParamDateTime, Value); }
 
-void TQM1LogWriterStream::WriteParamFloat(double Value) {
-  PutByte(ltParamFloat);
-  PutDouble(Value);
-}
+void TQM1LogWriterStream::WriteParamFloat(double Value) { PutTaggedDouble(ltParamFloat, Value); }
 
 void TQM1LogWriterStream::WriteParamBoolean(bool Value) {
   PutByte(ltParamBoolean);
@@ -347,30 +324,22 @@ void TQM1LogWriterStream::WriteNamedValue(std::string_view Name, const Variant& 
 }
 
 void TQM1LogWriterStream::WriteNamedInteger(std::string_view Name, int32_t Value) {
-  int32_t name = Intern(Name);
-  PutByte(ltFieldInteger);
-  PutInt32(name);
+  PutTaggedInt32(ltFieldInteger, Intern(Name));
   PutInt32(Value);
 }
 
 void TQM1LogWriterStream::WriteNamedDateTime(std::string_view Name, TDateTime Value) {
-  int32_t name = Intern(Name);
-  PutByte(ltFieldDateTime);
-  PutInt32(name);
+  PutTaggedInt32(ltFieldDateTime, Intern(Name));
   PutDouble(Value);
 }
 
 void TQM1LogWriterStream::WriteNamedFloat(std::string_view Name, double Value) {
-  int32_t name = Intern(Name);
-  PutByte(ltFieldFloat);
-  PutInt32(name);
+  PutTaggedInt32(ltFieldFloat, Intern(Name));
   PutDouble(Value);
 }
 
 void TQM1LogWriterStream::WriteNamedBoolean(std::string_view Name, bool Value) {
-  int32_t name = Intern(Name);
-  PutByte(ltFieldBoolean);
-  PutInt32(name);
+  PutTaggedInt32(ltFieldBoolean, Intern(Name));
   PutByte(Value ? 1 : 0);
 }
 

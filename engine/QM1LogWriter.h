@@ -178,6 +178,14 @@ private:
   }
   void PutInt32(int32_t V) { Put(&V, 4); }  // the machine is little-endian
   void PutDouble(double V) { Put(&V, 8); }
+  void PutTaggedInt32(uint8_t Tag, int32_t V) {
+    PutByte(Tag);
+    PutInt32(V);
+  }
+  void PutTaggedDouble(uint8_t Tag, double V) {
+    PutByte(Tag);
+    PutDouble(V);
+  }
   // Writes the first Count bytes of the buffer to the file and keeps the rest.
   void WriteOut(size_t Count);
 
