@@ -553,6 +553,9 @@ void TReader::ReadProperty(TPersistent* Instance, const String& Path, int Depth)
       try {
         strings->Clear();
         for (int i = 0; i <= VarArrayHighBound(list, 1); ++i) strings->Add(VarToStr(VarArrayItem(list, i)));
+      } catch (const EVariantError&) {
+        strings->EndUpdate();
+        InvalidPropertyValue();  // an element without a text form
       } catch (...) {
         strings->EndUpdate();
         throw;
@@ -561,7 +564,13 @@ void TReader::ReadProperty(TPersistent* Instance, const String& Path, int Depth)
       return;
     }
     if (const TPropInfo* prop = GetPropInfo(target, name)) {
-      ReadPublished(target, prop, Depth);
+      try {
+        ReadPublished(target, prop, Depth);
+      } catch (const EVariantError&) {
+        InvalidPropertyValue();  // a value of a type the property cannot take
+      } catch (const EPropertyConvertError&) {
+        InvalidPropertyValue();
+      }
       return;
     }
     FDefinedName = name;

@@ -268,6 +268,30 @@ TEST(ComponentStreaming, DamagedStreamsEndInReadError) {
   EXPECT_THROW(TReader(in).ReadRootObject(&v), EReadError);
 }
 
+TEST(ComponentStreaming, ValuesOfTheWrongKindAreInvalidPropertyValues) {
+  // Values that convert to nothing the property can hold, found by fuzzing:
+  // elements of a string list without a text form.
+  for (const Variant& bad : {Variant::ArrayOf({Variant::ArrayOf({1})}), Variant::ArrayOf({Variant::FromDate(1e300)}),
+                             Variant(String("not a list"))}) {
+    TMemoryStream m;
+    m.WriteBuffer("QMO1", 4);
+    TWriter w(m);
+    w.WriteShortString("TViewSettings");
+    w.WriteShortString("");
+    w.WriteShortString("Lines.Strings");
+    w.WriteVariant(bad);
+    w.WriteListEnd();
+    m.SetPosition(0);
+    TViewSettings s;
+    try {
+      TReader(m).ReadRootObject(&s);
+      ADD_FAILURE();
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Invalid property value");
+    }
+  }
+}
+
 TEST(ComponentStreaming, PrimitivesAndVariants) {
   TMemoryStream m;
   TWriter w(m);
