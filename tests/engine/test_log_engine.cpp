@@ -3,6 +3,7 @@
 // (in a child process, since the tests' own engine is disabled).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <spawn.h>
@@ -134,6 +135,7 @@ TEST(LogEngine, RecordsCarryModuleTimeThreadAndTheirThreadsName) {
     std::thread([&] { Record(e, "from a thread that never named itself"); }).join();
     e.Post(e.NewLog(0)->SetMessage("no module")->SetCategory<TTestCategory>());
     e.Post(e.NewLog(0)->SetMessage("renamed category")->SetCategory<TRenamedCategory>());
+    e.Post(e.NewLog(reinterpret_cast<uintptr_t>(&Record) + 5)->SetExceptionMessage("failed")->AddField("Location", "Here"));
     Sync(e);
     EXPECT_EQ(e.LogFolder(), dir.Path() + "/");
   }
@@ -145,7 +147,7 @@ TEST(LogEngine, RecordsCarryModuleTimeThreadAndTheirThreadsName) {
   EXPECT_EQ(f.Description, "Test Log");
   EXPECT_EQ(f.ComputerName, "testhost");
   EXPECT_EQ(f.ProcessId, 4242);
-  ASSERT_EQ(f.Records.size(), 8u);
+  ASSERT_EQ(f.Records.size(), 9u);
   const auto& r = f.Records;
   for (size_t i = 0; i < r.size(); ++i) {
     EXPECT_EQ(r[i].Sequence, int32_t(i + 1));
@@ -170,6 +172,16 @@ TEST(LogEngine, RecordsCarryModuleTimeThreadAndTheirThreadsName) {
   EXPECT_EQ(r[6].Category, "TTestCategory");
   EXPECT_EQ(r[6].Tags, (std::vector<uint8_t>{12, 9, 10, 11, 14, 8}));
   EXPECT_EQ(r[7].Category, "Renamed");
+  // An exception record gets the code's offset in the module's code section.
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Record), &info), 0);
+  uintptr_t offset = reinterpret_cast<uintptr_t>(&Record) + 5 - reinterpret_cast<uintptr_t>(info.dli_fbase) - 0x1000;
+  EXPECT_TRUE(r[8].IsException());
+  EXPECT_EQ(r[8].Module, GetProgramFileName());
+  ASSERT_EQ(r[8].Fields.size(), 2u);
+  EXPECT_EQ(r[8].Fields[0].Name, "MapfileAddress");
+  EXPECT_EQ(r[8].Fields[0].Value.Text, Format("0001:%08X", unsigned(offset)));
+  EXPECT_EQ(r[8].Fields[1].Name, "Location");
 }
 
 TEST(LogEngine, NamedFieldsGoLastAddedFirstAfterTheValues) {
