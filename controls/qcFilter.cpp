@@ -90,31 +90,31 @@ bool TqcFilterOperator::GetArrayValueText(const Variant& Value, String& Text) {
 
 // ---------------------------------------------------------------- comparisons
 
-bool TqcFilterEqualOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) == 0; }
-String TqcFilterEqualOperator::GetDescription() { return RS(sqcFilterDescEqual); }
-String TqcFilterEqualOperator::GetOperatorText() { return RS(sqcFilterOperatorEqual); }
+#define QC_OPERATOR_TEXTS(Name, Description, Symbol)              \
+  String Name::GetDescription() { return RS(Description); }       \
+  String Name::GetOperatorText() { return RS(Symbol); }
 
-bool TqcFilterNotEqualOperator::Compare(const Variant& V, const Variant& C) {
-  return !TqcFilterEqualOperator::Compare(V, C);
-}
-String TqcFilterNotEqualOperator::GetDescription() { return RS(sqcFilterDescNotEqual); }
-String TqcFilterNotEqualOperator::GetOperatorText() { return RS(sqcFilterOperatorNotEqual); }
+// Each negative operator answers the negation of its positive twin.
+#define QC_NEGATED_COMPARE(Name, Parent) \
+  bool Name::Compare(const Variant& V, const Variant& C) { return !Parent::Compare(V, C); }
+
+bool TqcFilterEqualOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) == 0; }
+QC_OPERATOR_TEXTS(TqcFilterEqualOperator, sqcFilterDescEqual, sqcFilterOperatorEqual)
+
+QC_NEGATED_COMPARE(TqcFilterNotEqualOperator, TqcFilterEqualOperator)
+QC_OPERATOR_TEXTS(TqcFilterNotEqualOperator, sqcFilterDescNotEqual, sqcFilterOperatorNotEqual)
 
 bool TqcFilterLessOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) < 0; }
-String TqcFilterLessOperator::GetDescription() { return RS(sqcFilterDescLess); }
-String TqcFilterLessOperator::GetOperatorText() { return RS(sqcFilterOperatorLess); }
+QC_OPERATOR_TEXTS(TqcFilterLessOperator, sqcFilterDescLess, sqcFilterOperatorLess)
 
 bool TqcFilterLessEqualOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) <= 0; }
-String TqcFilterLessEqualOperator::GetDescription() { return RS(sqcFilterDescLessEqual); }
-String TqcFilterLessEqualOperator::GetOperatorText() { return RS(sqcFilterOperatorLessEqual); }
+QC_OPERATOR_TEXTS(TqcFilterLessEqualOperator, sqcFilterDescLessEqual, sqcFilterOperatorLessEqual)
 
 bool TqcFilterGreaterOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) > 0; }
-String TqcFilterGreaterOperator::GetDescription() { return RS(sqcFilterDescGreater); }
-String TqcFilterGreaterOperator::GetOperatorText() { return RS(sqcFilterOperatorGreater); }
+QC_OPERATOR_TEXTS(TqcFilterGreaterOperator, sqcFilterDescGreater, sqcFilterOperatorGreater)
 
 bool TqcFilterGreaterEqualOperator::Compare(const Variant& V, const Variant& C) { return VarCompare(V, C) >= 0; }
-String TqcFilterGreaterEqualOperator::GetDescription() { return RS(sqcFilterDescGreaterEqual); }
-String TqcFilterGreaterEqualOperator::GetOperatorText() { return RS(sqcFilterOperatorGreaterEqual); }
+QC_OPERATOR_TEXTS(TqcFilterGreaterEqualOperator, sqcFilterDescGreaterEqual, sqcFilterOperatorGreaterEqual)
 
 // LIKE: a Null record value reads as the empty text (it matches '%' only).
 bool TqcFilterLikeOperator::Compare(const Variant& V, const Variant& C) {
@@ -147,9 +147,7 @@ String TqcFilterLikeOperator::GetDescription() {
 }
 String TqcFilterLikeOperator::GetOperatorText() { return RS(sqcFilterOperatorLike); }
 
-bool TqcFilterNotLikeOperator::Compare(const Variant& V, const Variant& C) {
-  return !TqcFilterLikeOperator::Compare(V, C);
-}
+QC_NEGATED_COMPARE(TqcFilterNotLikeOperator, TqcFilterLikeOperator)
 String TqcFilterNotLikeOperator::GetDescription() {
   switch (PatternShape()) {
     case 1: return RS(sqcFilterDescDoesNotBeginWith);
@@ -179,14 +177,10 @@ bool TqcFilterBetweenOperator::GetArrayValueText(const Variant& Value, String& T
   Text = PlainValueText(VarArrayItem(Value, low)) + " AND " + PlainValueText(VarArrayItem(Value, low + 1));
   return true;
 }
-String TqcFilterBetweenOperator::GetDescription() { return RS(sqcFilterDescBetween); }
-String TqcFilterBetweenOperator::GetOperatorText() { return RS(sqcFilterOperatorBetween); }
+QC_OPERATOR_TEXTS(TqcFilterBetweenOperator, sqcFilterDescBetween, sqcFilterOperatorBetween)
 
-bool TqcFilterNotBetweenOperator::Compare(const Variant& V, const Variant& C) {
-  return !TqcFilterBetweenOperator::Compare(V, C);
-}
-String TqcFilterNotBetweenOperator::GetDescription() { return RS(sqcFilterDescNotBetween); }
-String TqcFilterNotBetweenOperator::GetOperatorText() { return RS(sqcFilterOperatorNotBetween); }
+QC_NEGATED_COMPARE(TqcFilterNotBetweenOperator, TqcFilterBetweenOperator)
+QC_OPERATOR_TEXTS(TqcFilterNotBetweenOperator, sqcFilterDescNotBetween, sqcFilterOperatorNotBetween)
 
 bool TqcFilterInListOperator::Compare(const Variant& V, const Variant& C0) {
   const Variant& C = C0.Deref();
@@ -216,14 +210,10 @@ bool TqcFilterInListOperator::GetArrayValueText(const Variant& Value, String& Te
   Text += ")";
   return true;
 }
-String TqcFilterInListOperator::GetDescription() { return RS(sqcFilterDescInList); }
-String TqcFilterInListOperator::GetOperatorText() { return RS(sqcFilterOperatorInList); }
+QC_OPERATOR_TEXTS(TqcFilterInListOperator, sqcFilterDescInList, sqcFilterOperatorInList)
 
-bool TqcFilterNotInListOperator::Compare(const Variant& V, const Variant& C) {
-  return !TqcFilterInListOperator::Compare(V, C);
-}
-String TqcFilterNotInListOperator::GetDescription() { return RS(sqcFilterDescNotInList); }
-String TqcFilterNotInListOperator::GetOperatorText() { return RS(sqcFilterOperatorNotInList); }
+QC_NEGATED_COMPARE(TqcFilterNotInListOperator, TqcFilterInListOperator)
+QC_OPERATOR_TEXTS(TqcFilterNotInListOperator, sqcFilterDescNotInList, sqcFilterOperatorNotInList)
 
 bool TqcFilterNullOperator::Compare(const Variant& V, const Variant& C) {
   (void)C;
@@ -233,14 +223,10 @@ void TqcFilterNullOperator::AdjustDisplayValue(String& Text) {
   TqcFilterCriteria* c = Criteria();
   if (c && c->Options().Contains(fcoShowOperatorDescription)) Text.clear();
 }
-String TqcFilterNullOperator::GetDescription() { return RS(sqcFilterDescNull); }
-String TqcFilterNullOperator::GetOperatorText() { return RS(sqcFilterOperatorNull); }
+QC_OPERATOR_TEXTS(TqcFilterNullOperator, sqcFilterDescNull, sqcFilterOperatorNull)
 
-bool TqcFilterNotNullOperator::Compare(const Variant& V, const Variant& C) {
-  return !TqcFilterNullOperator::Compare(V, C);
-}
-String TqcFilterNotNullOperator::GetDescription() { return RS(sqcFilterDescNotNull); }
-String TqcFilterNotNullOperator::GetOperatorText() { return RS(sqcFilterOperatorNotNull); }
+QC_NEGATED_COMPARE(TqcFilterNotNullOperator, TqcFilterNullOperator)
+QC_OPERATOR_TEXTS(TqcFilterNotNullOperator, sqcFilterDescNotNull, sqcFilterOperatorNotNull)
 
 // ---------------------------------------------------------------- date operators
 
@@ -537,20 +523,8 @@ int TqcFilterValueList::Compare(int Index, const Variant& Value, const String& D
 }
 
 bool TqcFilterValueList::Find(const Variant& AValue, const String& ADisplayText, int& Index) {
-  int lo = StartValueIndex(), hi = Count() - 1;
-  bool found = false;
-  while (lo <= hi) {
-    int mid = lo + (hi - lo) / 2;
-    int c = Compare(mid, AValue, ADisplayText);
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (c == 0) found = true;
-    }
-  }
-  Index = lo;
-  return found;
+  return qcFindLeftmost(
+      StartValueIndex(), Count() - 1, [&](int i) { return Compare(i, AValue, ADisplayText); }, Index);
 }
 
 void TqcFilterValueList::Add(TqcFilterValueItemKind AKind, const Variant& AValue, const String& ADisplayText,

@@ -141,90 +141,44 @@ protected:
     using Base::Base;                                                           \
     String ClassName() const override { return StaticClassName; }
 
-QC_FILTER_OPERATOR(TqcFilterEqualOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
+// The three operations every concrete operator has of its own.
+#define QC_FILTER_OPERATOR_OWN                                                  \
+  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;    \
+  String GetDescription() override;                                             \
   String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterNotEqualOperator, TqcFilterEqualOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterLessOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterLessEqualOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterGreaterOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterGreaterEqualOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterLikeOperator, TqcFilterOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
+
+QC_FILTER_OPERATOR(TqcFilterEqualOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterNotEqualOperator, TqcFilterEqualOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterLessOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterLessEqualOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterGreaterOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterGreaterEqualOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterLikeOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN
   void AdjustDisplayValue(String& Text) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
 
 protected:
   // The shape of the item's pattern (0 none, 1 begins, 2 ends, 3 contains).
   int PatternShape();
 };
-QC_FILTER_OPERATOR(TqcFilterNotLikeOperator, TqcFilterLikeOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterBetweenOperator, TqcFilterOperator)
-  // CriteriaValue must be an array of two [Low, High]; else EVariantError.
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
+QC_FILTER_OPERATOR(TqcFilterNotLikeOperator, TqcFilterLikeOperator) QC_FILTER_OPERATOR_OWN };
+// CriteriaValue must be an array of two [Low, High]; else EVariantError.
+QC_FILTER_OPERATOR(TqcFilterBetweenOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN
   void AdjustDisplayValue(String& Text) override;
   bool GetArrayValueText(const Variant& Value, String& Text) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
   bool IsListOperator() override { return true; }
 };
-QC_FILTER_OPERATOR(TqcFilterNotBetweenOperator, TqcFilterBetweenOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterInListOperator, TqcFilterOperator)
-  // CriteriaValue must be an array; else EVariantError.
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
+QC_FILTER_OPERATOR(TqcFilterNotBetweenOperator, TqcFilterBetweenOperator) QC_FILTER_OPERATOR_OWN };
+// CriteriaValue must be an array; else EVariantError.
+QC_FILTER_OPERATOR(TqcFilterInListOperator, TqcFilterOperator) QC_FILTER_OPERATOR_OWN
   void AdjustDisplayValue(String& Text) override;
   bool GetArrayValueText(const Variant& Value, String& Text) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
   bool IsListOperator() override { return true; }
 };
-QC_FILTER_OPERATOR(TqcFilterNotInListOperator, TqcFilterInListOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
-QC_FILTER_OPERATOR(TqcFilterNullOperator, TqcFilterEqualOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
+QC_FILTER_OPERATOR(TqcFilterNotInListOperator, TqcFilterInListOperator) QC_FILTER_OPERATOR_OWN };
+QC_FILTER_OPERATOR(TqcFilterNullOperator, TqcFilterEqualOperator) QC_FILTER_OPERATOR_OWN
   void AdjustDisplayValue(String& Text) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
 };
-QC_FILTER_OPERATOR(TqcFilterNotNullOperator, TqcFilterNullOperator)
-  bool Compare(const Variant& Value, const Variant& CriteriaValue) override;
-  String GetDescription() override;
-  String GetOperatorText() override;
-};
+QC_FILTER_OPERATOR(TqcFilterNotNullOperator, TqcFilterNullOperator) QC_FILTER_OPERATOR_OWN };
 
 // A date range [Start, Finish) computed from today by Prepare.
 QC_FILTER_OPERATOR(TqcFilterDateOperator, TqcFilterOperator)

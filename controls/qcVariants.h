@@ -26,6 +26,27 @@ bool qcVarEquals(const Variant& A, const Variant& B);
 // compares both as text: True does not equal -1.
 bool qcVarEqualsExact(const Variant& A, const Variant& B);
 
+// Binary search of the sorted positions Low..High: CompareAt(i) compares the
+// entry at i with the key searched. Index becomes the leftmost equal entry, or
+// where the key would be inserted; the answer is whether an equal one exists.
+// Stays within Low..High+1 whatever the comparison answers.
+template <class TCompareAt>
+bool qcFindLeftmost(int Low, int High, TCompareAt CompareAt, int& Index) {
+  bool found = false;
+  while (Low <= High) {
+    int mid = Low + (High - Low) / 2;
+    int c = CompareAt(mid);
+    if (c < 0) {
+      Low = mid + 1;
+    } else {
+      High = mid - 1;
+      if (c == 0) found = true;
+    }
+  }
+  Index = Low;
+  return found;
+}
+
 // ---------------------------------------------------------------- kinds (follow references)
 
 bool qcVarIsDate(const Variant& V);
