@@ -1,0 +1,789 @@
+#include "qcDataStorage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "qcDataConsts.h"
+
+namespace {
+template <class T>
+T Load(const void* P) {
+  T v;
+  std::memcpy(&v, P, sizeof(T));
+  return v;
+}
+template <class T>
+void Store(void* P, T v) {
+  std::memcpy(P, &v, sizeof(T));
+}
+template <class T>
+int Sign3(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- root
+
+int TqcValueType::CompareValues(const void* P1, const void* P2) const { return Compare(P1, P2); }
+
+void TqcValueType::GetDataValue(const void* P, Variant& Value) const {
+  (void)P;
+  Value = Variant::Null();
+}
+
+String TqcValueType::GetDisplayText(const void* P) const {
+  Variant v;
+  GetDataValue(P, v);
+  return VarToStr(v);
+}
+
+String TqcValueType::GetStoredDisplayText(const void* P) const {
+  const String* h = Load<const String*>(P);
+  return h ? *h : String();
+}
+
+void TqcValueType::SetStoredDisplayText(void* P, const String& Text) const {
+  String* h = Load<String*>(P);
+  if (!h) {
+    h = new String();
+    Store(P, h);
+  }
+  *h = Text;
+}
+
+void TqcValueType::FreeStoredDisplayText(void* P) {
+  delete Load<String*>(P);
+  Store<String*>(P, nullptr);
+}
+
+void TqcValueType::ReadDataValue(void* P, TStream& Stream) const {
+  Variant v;
+  ReadTaggedVariant(Stream, v);
+  SetDataValue(P, v);
+}
+
+void TqcValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  Variant v;
+  GetDataValue(P, v);
+  WriteTaggedVariant(Stream, v);
+}
+
+void TqcValueType::ReadDisplayText(void* P, TStream& Stream) const {
+  SetStoredDisplayText(P, ReadStreamAnsiString(Stream));
+}
+
+void TqcValueType::WriteDisplayText(const void* P, TStream& Stream) const {
+  WriteStreamAnsiString(Stream, GetStoredDisplayText(P));
+}
+
+int TqcValueType::Compare(const void* P1, const void* P2) const {
+  Variant a, b;
+  GetValueFromData(P1, a);
+  GetValueFromData(P2, b);
+  return qcVarCompare(a, b);
+}
+
+bool TqcValueType::IsValueValid(const Variant& Value) const {
+  TVarType t = GetVarType();
+  if (Value.Deref().IsNull() || t == varVariant) return true;
+  try {
+    switch (t) {
+      case varString: case varOleStr: (void)Value.AsString(); break;
+      case varBoolean: (void)Value.AsBoolean(); break;
+      case varSingle: case varDouble: case varDate: (void)Value.AsDouble(); break;
+      case varCurrency: (void)Value.AsCurrency(); break;
+      case varInt64: (void)Value.AsInt64(); break;
+      default: (void)Value.AsInteger(); break;
+    }
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- held types
+
+template <class H>
+H* TqcHeldValueType<H>::Holder(const void* P) {
+  return Load<H*>(P);
+}
+
+template <class H>
+void TqcHeldValueType<H>::SetHolder(void* P, H* h) {
+  Store(P, h);
+}
+
+template <class H>
+H& TqcHeldValueType<H>::Hold(void* P) {
+  H* h = Holder(P);
+  if (!h) {
+    h = new H();
+    SetHolder(P, h);
+  }
+  return *h;
+}
+
+template <class H>
+void TqcHeldValueType<H>::FreeBuffer(void* P) const {
+  delete Holder(P);
+  SetHolder(P, nullptr);
+}
+
+template <class H>
+void TqcHeldValueType<H>::GetValueFromData(const void* P, Variant& Value) const {
+  // P is the holder itself: wrap it back into a data area.
+  unsigned char area[sizeof(void*)];
+  Store(area, P);
+  this->GetDataValue(area, Value);
+}
+
+template class TqcHeldValueType<String>;
+template class TqcHeldValueType<Variant>;
+
+// ---------------------------------------------------------------- String
+
+void TqcStringValueType::GetDataValue(const void* P, Variant& Value) const {
+  const String* h = Holder(P);
+  Value = h ? Variant(*h) : Variant::Null();
+}
+
+void TqcStringValueType::SetDataValue(void* P, const Variant& Value) const {
+  String s = Value.AsString();
+  Hold(P) = std::move(s);
+}
+
+void TqcStringValueType::ReadDataValue(void* P, TStream& Stream) const { Hold(P) = ReadStreamAnsiString(Stream); }
+
+void TqcStringValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  const String* h = Holder(P);
+  WriteStreamAnsiString(Stream, h ? *h : String());
+}
+
+int TqcStringValueType::Compare(const void* P1, const void* P2) const {
+  auto a = static_cast<const String*>(P1);
+  auto b = static_cast<const String*>(P2);
+  if (!a || !b) return Sign3(a != nullptr, b != nullptr);
+  int r = a->compare(*b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- WideString
+
+namespace {
+using WideHeld = TqcHeldValueType<std::u16string>;
+std::u16string* WideHolder(const void* P) { return Load<std::u16string*>(P); }
+std::u16string& WideHold(void* P) {
+  std::u16string* h = WideHolder(P);
+  if (!h) {
+    h = new std::u16string();
+    Store(P, h);
+  }
+  return *h;
+}
+}  // namespace
+
+int TqcWideStringValueType::CompareValues(const void* P1, const void* P2) const {
+  return Compare(WideHolder(P1), WideHolder(P2));
+}
+
+void TqcWideStringValueType::FreeBuffer(void* P) const {
+  delete WideHolder(P);
+  Store<std::u16string*>(P, nullptr);
+}
+
+void TqcWideStringValueType::GetDataValue(const void* P, Variant& Value) const {
+  const std::u16string* h = WideHolder(P);
+  Value = h ? Variant::FromOleStr(*h) : Variant::Null();
+}
+
+void TqcWideStringValueType::GetValueFromData(const void* P, Variant& Value) const {
+  auto h = static_cast<const std::u16string*>(P);
+  Value = h ? Variant::FromOleStr(*h) : Variant::Null();
+}
+
+void TqcWideStringValueType::SetDataValue(void* P, const Variant& Value) const {
+  const Variant& v = Value.Deref();
+  std::u16string w = (v.VType() & varTypeMask) == varOleStr ? v.RawOleStr() : Utf8ToUtf16(v.AsString());
+  WideHold(P) = std::move(w);
+}
+
+void TqcWideStringValueType::ReadDataValue(void* P, TStream& Stream) const {
+  WideHold(P) = ReadStreamWideString(Stream);
+}
+
+void TqcWideStringValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  const std::u16string* h = WideHolder(P);
+  WriteStreamWideString(Stream, h ? *h : std::u16string());
+}
+
+int TqcWideStringValueType::Compare(const void* P1, const void* P2) const {
+  auto a = static_cast<const std::u16string*>(P1);
+  auto b = static_cast<const std::u16string*>(P2);
+  if (!a || !b) return Sign3(a != nullptr, b != nullptr);
+  int r = a->compare(*b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void TqcWideStringValueType::PrepareValueBuffer(const void*& P) const { P = WideHolder(P); }
+
+// ---------------------------------------------------------------- in-place integers
+
+void TqcSmallintValueType::GetDataValue(const void* P, Variant& Value) const {
+  Value = Variant::FromInt(varSmallint, Load<int16_t>(P));
+}
+void TqcSmallintValueType::SetDataValue(void* P, const Variant& Value) const {
+  Store(P, int16_t(uint16_t(uint32_t(Value.AsInteger()))));
+}
+void TqcSmallintValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamSmallint(Stream)); }
+void TqcSmallintValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  WriteStreamSmallint(Stream, Load<int16_t>(P));
+}
+int TqcSmallintValueType::Compare(const void* P1, const void* P2) const {
+  return int(Load<int16_t>(P1)) - int(Load<int16_t>(P2));
+}
+
+void TqcIntegerValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(int(Load<int32_t>(P))); }
+void TqcIntegerValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, int32_t(Value.AsInteger())); }
+void TqcIntegerValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamInteger(Stream)); }
+void TqcIntegerValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  WriteStreamInteger(Stream, Load<int32_t>(P));
+}
+int TqcIntegerValueType::Compare(const void* P1, const void* P2) const {
+  // The order of the two values: a difference could overflow.
+  return Sign3(Load<int32_t>(P1), Load<int32_t>(P2));
+}
+
+intptr_t TqcNativeIntValueType::Read(const void* P) { return Load<intptr_t>(P); }
+void TqcNativeIntValueType::Write(void* P, intptr_t V) { Store(P, V); }
+void TqcNativeIntValueType::GetDataValue(const void* P, Variant& Value) const {
+  Value = Variant(int64_t(Load<intptr_t>(P)));
+}
+void TqcNativeIntValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, intptr_t(Value.AsInt64())); }
+void TqcNativeIntValueType::ReadDataValue(void* P, TStream& Stream) const {
+  Store(P, intptr_t(ReadStreamInt64(Stream)));
+}
+void TqcNativeIntValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  WriteStreamInt64(Stream, int64_t(Load<intptr_t>(P)));
+}
+int TqcNativeIntValueType::Compare(const void* P1, const void* P2) const {
+  return Sign3(Load<intptr_t>(P1), Load<intptr_t>(P2));
+}
+
+void TqcWordValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(int(Load<uint16_t>(P))); }
+void TqcWordValueType::SetDataValue(void* P, const Variant& Value) const {
+  Store(P, uint16_t(uint32_t(Value.AsInteger())));
+}
+void TqcWordValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamWord(Stream)); }
+void TqcWordValueType::WriteDataValue(const void* P, TStream& Stream) const { WriteStreamWord(Stream, Load<uint16_t>(P)); }
+int TqcWordValueType::Compare(const void* P1, const void* P2) const {
+  return int(Load<uint16_t>(P1)) - int(Load<uint16_t>(P2));
+}
+
+void TqcBooleanValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(Load<uint8_t>(P) != 0); }
+void TqcBooleanValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, uint8_t(Value.AsBoolean() ? 1 : 0)); }
+void TqcBooleanValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamByte(Stream)); }
+void TqcBooleanValueType::WriteDataValue(const void* P, TStream& Stream) const { WriteStreamByte(Stream, Load<uint8_t>(P)); }
+int TqcBooleanValueType::Compare(const void* P1, const void* P2) const {
+  return int(Load<uint8_t>(P1)) - int(Load<uint8_t>(P2));
+}
+
+// ---------------------------------------------------------------- 8-byte numbers
+
+double TqcFloatValueType::Read(const void* P) { return Load<double>(P); }
+void TqcFloatValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(Load<double>(P)); }
+void TqcFloatValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, Value.AsDouble()); }
+void TqcFloatValueType::ReadDataValue(void* P, TStream& Stream) const {
+  uint8_t b[8];
+  qcCheckStreamRemaining(Stream, 8);
+  Stream.ReadBuffer(b, 8);
+  std::memcpy(P, b, 8);
+}
+void TqcFloatValueType::WriteDataValue(const void* P, TStream& Stream) const { Stream.WriteBuffer(P, 8); }
+int TqcFloatValueType::Compare(const void* P1, const void* P2) const { return Sign3(Load<double>(P1), Load<double>(P2)); }
+
+void TqcCurrencyValueType::GetDataValue(const void* P, Variant& Value) const {
+  Value = Variant::FromCurrency(Load<int64_t>(P));
+}
+void TqcCurrencyValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, int64_t(Value.AsCurrency())); }
+void TqcCurrencyValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamInt64(Stream)); }
+void TqcCurrencyValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  WriteStreamInt64(Stream, Load<int64_t>(P));
+}
+int TqcCurrencyValueType::Compare(const void* P1, const void* P2) const {
+  return Sign3(Load<int64_t>(P1), Load<int64_t>(P2));
+}
+
+void TqcDateTimeValueType::GetDataValue(const void* P, Variant& Value) const {
+  Value = Variant::FromDate(Load<double>(P));
+}
+void TqcDateTimeValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, double(Value.AsDateTime())); }
+void TqcDateTimeValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamFloat(Stream)); }
+void TqcDateTimeValueType::WriteDataValue(const void* P, TStream& Stream) const {
+  WriteStreamFloat(Stream, Load<double>(P));
+}
+int TqcDateTimeValueType::Compare(const void* P1, const void* P2) const {
+  return Sign3(Load<double>(P1), Load<double>(P2));
+}
+
+// ---------------------------------------------------------------- Variant, Object
+
+void TqcVariantValueType::GetDataValue(const void* P, Variant& Value) const {
+  const Variant* h = Holder(P);
+  Value = h ? *h : Variant::Null();
+}
+void TqcVariantValueType::SetDataValue(void* P, const Variant& Value) const { Hold(P) = Value.Deref(); }
+int TqcVariantValueType::Compare(const void* P1, const void* P2) const {
+  auto a = static_cast<const Variant*>(P1);
+  auto b = static_cast<const Variant*>(P2);
+  if (!a || !b) return Sign3(a != nullptr, b != nullptr);
+  return qcVarCompare(*a, *b);
+}
+
+void TqcObjectValueType::FreeBuffer(void* P) const {
+  delete reinterpret_cast<TObject*>(Read(P));
+  Write(P, 0);
+}
+
+// ---------------------------------------------------------------- value definitions
+
+TqcValueDef::TqcValueDef(TqcValueDefs* AValueDefs, TqcValueTypeClass AValueTypeClass)
+    : FValueDefs(AValueDefs), FValueTypeClass(AValueTypeClass ? AValueTypeClass : qcValueType<TqcValueType>()) {}
+
+TqcValueDef::~TqcValueDef() {
+  if (FValueDefs) FValueDefs->FStorage->RemoveDef(this);
+}
+
+bool TqcValueDef::IsStored() const { return FStored || !FValueDefs->FStorage->StoredValuesOnly(); }
+
+void TqcValueDef::CalcSize() {
+  FDataSize = FValueTypeClass->GetDataSize();
+  FHasText = EffectiveTextStored();
+  FSize = IsStored() ? 1 + FDataSize + (FHasText ? int(sizeof(void*)) : 0) : 0;
+}
+
+void TqcValueDef::Assign(const TqcValueDef* Source) {
+  if (!Source) return;
+  FStored = Source->FStored;
+  FTextStored = Source->EffectiveTextStored();
+}
+
+void TqcValueDef::SetStored(bool Value) {
+  if (FStored == Value) return;
+  FStored = Value;
+  FValueDefs->Changed(this, false);
+}
+
+void TqcValueDef::SetTextStored(bool Value) {
+  if (FTextStored == Value) return;
+  FTextStored = Value;
+  FValueDefs->Changed(this, true);
+}
+
+TObject* TqcInternalValueDef::GetLinkObject() const {
+  const TqcValueDef* def = OrdinaryDef();
+  return def ? def->GetLinkObject() : nullptr;
+}
+
+TqcValueDefs::~TqcValueDefs() {
+  while (!FItems.empty()) delete FItems.back();
+}
+
+void TqcValueDefs::Changed(TqcValueDef* AValueDef, bool AResyncNeeded) {
+  FStorage->ValueDefsChanged(AValueDef, AResyncNeeded);
+}
+
+void TqcValueDefs::Prepare(int AStartOffset) {
+  FStartOffset = AStartOffset;
+  int offset = AStartOffset;
+  for (TqcValueDef* def : FItems) {
+    def->FOffset = offset;
+    def->CalcSize();
+    offset += def->FSize;
+  }
+  FRecordSize = offset;
+}
+
+TqcValueDef* TqcValueDefs::Add(TqcValueTypeClass AValueTypeClass, bool AStored, bool ATextStored,
+                               TObject* ALinkObject) {
+  FStorage->CheckStructure();
+  TqcValueDef* def = FInternal ? new TqcInternalValueDef(this, AValueTypeClass) : new TqcValueDef(this, AValueTypeClass);
+  def->FLinkObject = ALinkObject;
+  def->FStored = FInternal ? true : AStored;
+  def->FTextStored = ATextStored;
+  def->FOffset = FRecordSize;
+  def->CalcSize();
+  try {
+    FStorage->AddDef(def);
+  } catch (...) {
+    def->FValueDefs = nullptr;
+    delete def;
+    throw;
+  }
+  FItems.push_back(def);
+  Prepare(FStartOffset);
+  return def;
+}
+
+int TqcValueDefs::IndexOf(const TqcValueDef* ADef) const {
+  auto it = std::find(FItems.begin(), FItems.end(), ADef);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TqcValueDefs::StoredCount() const {
+  int n = 0;
+  for (TqcValueDef* def : FItems)
+    if (def->IsStored()) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- store
+
+TqcDataStorage::TqcDataStorage() {
+  FValueDefs = std::make_unique<TqcValueDefs>(this, false);
+  FInternalValueDefs = std::make_unique<TqcValueDefs>(this, true);
+}
+
+TqcDataStorage::~TqcDataStorage() {
+  FDestroying = true;
+  // Values first, while every definition still describes its slot.
+  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
+  for (uint8_t*& b : FInternalRecords) FreeBuffer(FInternalValueDefs.get(), b);
+  FRecords.clear();
+  FInternalRecords.clear();
+  FValueDefs.reset();
+  FInternalValueDefs.reset();
+}
+
+void TqcDataStorage::PrepareValueDefs(TqcValueDefs* AValueDefs) { AValueDefs->Prepare(1); }
+
+TqcValueDefs* TqcDataStorage::GetValueDefsByRecordIndex(int RecordIndex) const {
+  return RecordIndex < 0 ? FInternalValueDefs.get() : FValueDefs.get();
+}
+
+void TqcDataStorage::ValueDefsChanged(TqcValueDef* AValueDef, bool AResyncNeeded) {
+  if (FDestroying) return;
+  // The twin follows every change, also one made while the store is marked.
+  if (AResyncNeeded && AValueDef && AValueDef->FTwin) AValueDef->FTwin->Assign(AValueDef);
+  if (FStructureChanged) return;
+  ClearRecordBuffers();
+  FStructureChanged = true;
+}
+
+void TqcDataStorage::CheckStructure() {
+  if (!FStructureChanged) return;
+  PrepareValueDefs(FValueDefs.get());
+  ClearInternalRecords();
+  PrepareValueDefs(FInternalValueDefs.get());
+  FStructureChanged = false;
+}
+
+void TqcDataStorage::SetStoredValuesOnly(bool Value) {
+  if (FStoredValuesOnly == Value) return;
+  CheckStructure();
+  ClearRecordBuffers();
+  FStoredValuesOnly = Value;
+  PrepareValueDefs(FValueDefs.get());
+}
+
+void TqcDataStorage::ClearRecordBuffers() {
+  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
+}
+
+uint8_t* TqcDataStorage::AllocBuffer(TqcValueDefs* Defs) {
+  auto* b = static_cast<uint8_t*>(std::calloc(1, size_t(std::max(Defs->RecordSize(), 1))));
+  if (!b) throw std::bad_alloc();
+  return b;
+}
+
+void TqcDataStorage::FreeSlot(TqcValueDef* Def, uint8_t* Buffer) {
+  if (Def->FSize == 0) return;
+  uint8_t* slot = Buffer + Def->FOffset;
+  // A null slot's data area is zero, which every FreeBuffer takes as "nothing held".
+  Def->FValueTypeClass->FreeBuffer(slot + 1);
+  slot[0] = 0;
+  if (Def->FHasText) TqcValueType::FreeStoredDisplayText(slot + 1 + Def->FDataSize);
+}
+
+void TqcDataStorage::FreeBuffer(TqcValueDefs* Defs, uint8_t*& Buffer) {
+  if (!Buffer) return;
+  for (TqcValueDef* def : Defs->FItems) FreeSlot(def, Buffer);
+  std::free(Buffer);
+  Buffer = nullptr;
+}
+
+void TqcDataStorage::AddDef(TqcValueDef* Def) {
+  TqcValueDefs* defs = Def->FValueDefs;
+  if (!defs->IsInternal()) {
+    TqcValueDef* twin = FInternalValueDefs->Add(Def->FValueTypeClass, true, Def->FTextStored, Def);
+    Def->FTwin = twin;
+  }
+  if (Def->FSize == 0) return;
+  auto& list = defs->IsInternal() ? FInternalRecords : FRecords;
+  size_t oldSize = size_t(defs->RecordSize()), newSize = oldSize + size_t(Def->FSize);
+  for (uint8_t*& b : list) {
+    if (!b) continue;
+    auto* nb = static_cast<uint8_t*>(std::realloc(b, newSize));
+    if (!nb) throw std::bad_alloc();
+    std::memset(nb + oldSize, 0, newSize - oldSize);
+    b = nb;
+  }
+}
+
+void TqcDataStorage::RemoveDef(TqcValueDef* Def) {
+  TqcValueDefs* defs = Def->FValueDefs;
+  if (!FDestroying) {
+    // Narrowing below works on buffers that match the current layout.
+    CheckStructure();
+    if (Def->FTwin) {
+      TqcValueDef* twin = Def->FTwin;
+      Def->FTwin = nullptr;
+      delete twin;
+    }
+    if (Def->FSize > 0) {
+      int storedLeft = 0;
+      for (TqcValueDef* d : defs->FItems)
+        if (d != Def && d->FSize > 0) ++storedLeft;
+      auto& list = defs->IsInternal() ? FInternalRecords : FRecords;
+      size_t recordSize = size_t(defs->RecordSize());
+      for (uint8_t*& b : list) {
+        if (!b) continue;
+        if (storedLeft == 0) {
+          // Internal records keep their in-use flag in a fresh buffer.
+          bool inUse = defs->IsInternal() && (b[0] & 1);
+          FreeBuffer(defs, b);
+          if (inUse) {
+            b = static_cast<uint8_t*>(std::calloc(1, 1));
+            if (!b) throw std::bad_alloc();
+            b[0] = 1;
+          }
+          continue;
+        }
+        FreeSlot(Def, b);
+        size_t end = size_t(Def->FOffset + Def->FSize);
+        std::memmove(b + Def->FOffset, b + end, recordSize - end);
+        auto* nb = static_cast<uint8_t*>(std::realloc(b, recordSize - size_t(Def->FSize)));
+        if (nb) b = nb;  // shrinking in place is fine when realloc declines
+      }
+    }
+  }
+  auto& items = defs->FItems;
+  items.erase(std::remove(items.begin(), items.end(), Def), items.end());
+  if (!FDestroying) {
+    defs->Prepare(defs->StartOffset());
+  }
+}
+
+uint8_t* TqcDataStorage::Buffer(int RecordIndex) const {
+  if (RecordIndex >= 0) {
+    if (RecordIndex >= int(FRecords.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
+    return FRecords[size_t(RecordIndex)];
+  }
+  size_t pos = size_t(~RecordIndex);
+  if (pos >= FInternalRecords.size()) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
+  return FInternalRecords[pos];
+}
+
+uint8_t*& TqcDataStorage::BufferRef(int RecordIndex) {
+  (void)Buffer(RecordIndex);  // range check
+  return RecordIndex >= 0 ? FRecords[size_t(RecordIndex)] : FInternalRecords[size_t(~RecordIndex)];
+}
+
+TqcValueDef* TqcDataStorage::DefFor(int RecordIndex, TqcValueDef* AValueDef) const {
+  if (!AValueDef) return nullptr;
+  TqcValueDef* def = AValueDef;
+  if (RecordIndex < 0) {
+    if (!def->FValueDefs->IsInternal()) def = def->FTwin;
+  } else if (def->FValueDefs->IsInternal()) {
+    def = static_cast<TqcInternalValueDef*>(def)->OrdinaryDef();
+  }
+  if (!def || def->FSize == 0) return nullptr;
+  return def;
+}
+
+void TqcDataStorage::SetRecordCount(int Value) {
+  CheckStructure();
+  Value = std::max(Value, 0);
+  while (int(FRecords.size()) > Value) {
+    FreeBuffer(FValueDefs.get(), FRecords.back());
+    FRecords.pop_back();
+  }
+  if (int(FRecords.size()) < Value) FRecords.resize(size_t(Value), nullptr);
+}
+
+int TqcDataStorage::AppendRecord() {
+  FRecords.push_back(nullptr);
+  return int(FRecords.size()) - 1;
+}
+
+void TqcDataStorage::InsertRecord(int Index) {
+  if (Index < 0 || Index > int(FRecords.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
+  FRecords.insert(FRecords.begin() + Index, nullptr);
+}
+
+void TqcDataStorage::DeleteRecord(int RecordIndex) {
+  CheckStructure();
+  uint8_t*& b = BufferRef(RecordIndex);
+  FreeBuffer(GetValueDefsByRecordIndex(RecordIndex), b);
+  if (RecordIndex >= 0) FRecords.erase(FRecords.begin() + RecordIndex);
+}
+
+int TqcDataStorage::AddInternalRecord() {
+  CheckStructure();
+  size_t pos = 0;
+  while (pos < FInternalRecords.size() && FInternalRecords[pos] && (FInternalRecords[pos][0] & 1)) ++pos;
+  if (pos == FInternalRecords.size()) FInternalRecords.push_back(nullptr);
+  uint8_t*& b = FInternalRecords[pos];
+  FreeBuffer(FInternalValueDefs.get(), b);
+  b = AllocBuffer(FInternalValueDefs.get());
+  b[0] = 1;
+  return ~int(pos);
+}
+
+void TqcDataStorage::ClearInternalRecords() {
+  for (uint8_t*& b : FInternalRecords) FreeBuffer(FInternalValueDefs.get(), b);
+  FInternalRecords.clear();
+}
+
+void TqcDataStorage::Clear(bool KeepInternal) {
+  CheckStructure();
+  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
+  FRecords.clear();
+  if (!KeepInternal) {
+    ClearInternalRecords();
+    if (OnClearInternalRecords) OnClearInternalRecords(this);
+  }
+}
+
+Variant TqcDataStorage::GetValue(int RecordIndex, TqcValueDef* AValueDef) {
+  CheckStructure();
+  const uint8_t* b = Buffer(RecordIndex);
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  Variant v = Variant::Null();
+  if (!b || !def) return v;
+  const uint8_t* slot = b + def->FOffset;
+  if (slot[0]) def->FValueTypeClass->GetDataValue(slot + 1, v);
+  return v;
+}
+
+void TqcDataStorage::SetValue(int RecordIndex, TqcValueDef* AValueDef, const Variant& Value) {
+  CheckStructure();
+  uint8_t*& b = BufferRef(RecordIndex);
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!def) return;
+  TqcValueDefs* defs = GetValueDefsByRecordIndex(RecordIndex);
+  if (!b) b = AllocBuffer(defs);
+  uint8_t* slot = b + def->FOffset;
+  if (Value.Deref().IsNull()) {
+    def->FValueTypeClass->FreeBuffer(slot + 1);
+    std::memset(slot + 1, 0, size_t(def->FDataSize));
+    slot[0] = 0;
+    return;
+  }
+  def->FValueTypeClass->SetDataValue(slot + 1, Value);
+  slot[0] = 1;
+}
+
+String TqcDataStorage::GetDisplayText(int RecordIndex, TqcValueDef* AValueDef) {
+  CheckStructure();
+  const uint8_t* b = Buffer(RecordIndex);
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!b || !def) return String();
+  const uint8_t* slot = b + def->FOffset;
+  if (def->FHasText) return def->FValueTypeClass->GetStoredDisplayText(slot + 1 + def->FDataSize);
+  if (slot[0]) return def->FValueTypeClass->GetDisplayText(slot + 1);
+  return String();
+}
+
+void TqcDataStorage::SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text) {
+  CheckStructure();
+  uint8_t*& b = BufferRef(RecordIndex);
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!def || !def->FHasText) return;
+  if (!b) b = AllocBuffer(GetValueDefsByRecordIndex(RecordIndex));
+  def->FValueTypeClass->SetStoredDisplayText(b + def->FOffset + 1 + def->FDataSize, Text);
+}
+
+bool TqcDataStorage::GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P) {
+  CheckStructure();
+  const uint8_t* b = Buffer(RecordIndex);
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!b || !def) return true;
+  const uint8_t* slot = b + def->FOffset;
+  if (!slot[0]) return true;
+  P = slot + 1;
+  def->FValueTypeClass->PrepareValueBuffer(P);
+  return false;
+}
+
+int TqcDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef) {
+  CheckStructure();
+  const uint8_t* b1 = Buffer(RecordIndex1);
+  const uint8_t* b2 = Buffer(RecordIndex2);
+  if (!b1 || !b2) return int(b1 != nullptr) - int(b2 != nullptr);
+  TqcValueDef* d1 = DefFor(RecordIndex1, AValueDef);
+  TqcValueDef* d2 = DefFor(RecordIndex2, AValueDef);
+  bool n1 = !d1 || !b1[d1->FOffset], n2 = !d2 || !b2[d2->FOffset];
+  if (n1 || n2) return int(!n1) - int(!n2);
+  return d1->FValueTypeClass->CompareValues(b1 + d1->FOffset + 1, b2 + d2->FOffset + 1);
+}
+
+void TqcDataStorage::ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal) {
+  CheckStructure();
+  TqcValueDefs* defs = GetValueDefsByRecordIndex(RecordIndex);
+  for (int i = 0; i < defs->Count(); ++i) {
+    TqcValueDef* def = defs->Items(i);
+    if (SkipInternal && Reader.IsInternal(def)) continue;
+    SetValue(RecordIndex, def, Reader.GetValue(def));
+    if (def->EffectiveTextStored()) SetDisplayText(RecordIndex, def, Reader.GetDisplayText(def));
+  }
+}
+
+void TqcDataStorage::IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc) {
+  TqcValueDefs* defs = GetValueDefsByRecordIndex(RecordIndex);
+  for (int i = 0; i < defs->Count(); ++i) Proc(defs->Items(i));
+}
+
+void TqcDataStorage::CopyRecord(int FromRecordIndex, int ToRecordIndex) {
+  CheckStructure();
+  for (int i = 0; i < FValueDefs->Count(); ++i) {
+    TqcValueDef* def = FValueDefs->Items(i);
+    TqcValueDef* from = DefFor(FromRecordIndex, def);
+    TqcValueDef* to = DefFor(ToRecordIndex, def);
+    if (!from || !to) continue;
+    SetValue(ToRecordIndex, def, GetValue(FromRecordIndex, def));
+    if (from->FHasText && to->FHasText) SetDisplayText(ToRecordIndex, def, GetDisplayText(FromRecordIndex, def));
+  }
+}
+
+size_t TqcDataStorage::RecordBufferBytes() const {
+  size_t n = 0;
+  for (uint8_t* b : FRecords)
+    if (b) n += size_t(std::max(FValueDefs->RecordSize(), 1));
+  return n + FRecords.capacity() * sizeof(uint8_t*);
+}
+
+// ---------------------------------------------------------------- lookup list
+
+bool TqcLookupList::Find(const Variant& AKeyValue, int& Index) const {
+  int lo = 0, hi = Count() - 1;
+  bool found = false;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = qcVarCompare(FItems[size_t(mid)]->KeyValue, AKeyValue);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) found = true;
+    }
+  }
+  Index = lo;
+  return found;
+}
+
+void TqcLookupList::Insert(int Index, const Variant& AKeyValue, const String& ADisplayText) {
+  Index = std::clamp(Index, 0, Count());
+  FItems.insert(FItems.begin() + Index, std::make_unique<TqcLookupListItem>(TqcLookupListItem{AKeyValue, ADisplayText}));
+}

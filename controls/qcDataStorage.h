@@ -1,0 +1,444 @@
+// Value types, value definitions, the record store and the lookup list.
+//
+// A value type says how one kind of item value lives in a record buffer: its
+// width, how it converts to and from a variant, how two values compare and how
+// a value is streamed. Value types have no instances of their own: each class
+// has one constant object, and code refers to the class through a pointer to it
+// (TqcValueTypeClass), so every operation is a virtual of that object.
+//
+// The record store keeps one heap block per record: a flags byte, then one slot
+// per stored value definition (null flag, data area, optional display text).
+// Records 0 and up are the ordinary records; negative indexes are internal
+// scratch records (-1 at position 0, -2 at position 1, ...).
+//
+// The value streams are a file format: little-endian, fixed widths, no null flag.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "controls/qcVariants.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+
+// Failures of the data controller and its store ("RecordIndex out of range", ...).
+QM_DECLARE_EXCEPTION(EqcInvalidDataControllerOperation, Exception);
+
+class TqcValueType;
+// A value type class: the one object of that class.
+using TqcValueTypeClass = const TqcValueType*;
+
+// The object of value type class T.
+template <class T>
+TqcValueTypeClass qcValueType() {
+  static const T instance;
+  return &instance;
+}
+
+// Whether value type class A is B or descends from it.
+template <class B>
+bool qcValueTypeInherits(TqcValueTypeClass A) {
+  return dynamic_cast<const B*>(A) != nullptr;
+}
+
+// ---------------------------------------------------------------- value types
+//
+// P is a pointer to an item's data area inside a record buffer (not aligned);
+// a "data pointer" is what PrepareValueBuffer makes of it: the holder for held
+// types, the data area itself for in-place types.
+
+class TqcValueType {
+public:
+  TqcValueType() = default;
+  TqcValueType(const TqcValueType&) = delete;
+  TqcValueType& operator=(const TqcValueType&) = delete;
+  virtual ~TqcValueType() = default;
+  virtual const char* ClassName() const { return "TqcValueType"; }
+
+  virtual int CompareValues(const void* P1, const void* P2) const;
+  virtual void FreeBuffer(void* P) const { (void)P; }
+  virtual int GetDataSize() const { return 0; }
+  virtual void GetDataValue(const void* P, Variant& Value) const;
+  virtual String GetDisplayText(const void* P) const;
+  // P points to a display-text slot.
+  virtual String GetStoredDisplayText(const void* P) const;
+  virtual void ReadDataValue(void* P, TStream& Stream) const;
+  virtual void ReadDisplayText(void* P, TStream& Stream) const;
+  // Raises the variant's conversion error for a value the type cannot hold.
+  virtual void SetDataValue(void* P, const Variant& Value) const { (void)P, (void)Value; }
+  virtual void SetStoredDisplayText(void* P, const String& Text) const;
+  virtual void WriteDataValue(const void* P, TStream& Stream) const;
+  virtual void WriteDisplayText(const void* P, TStream& Stream) const;
+  // Two data pointers: negative, zero or positive.
+  virtual int Compare(const void* P1, const void* P2) const;
+  virtual void GetValueFromData(const void* P, Variant& Value) const { GetDataValue(P, Value); }
+  virtual TVarType GetVarType() const { return varVariant; }
+  virtual bool IsValueValid(const Variant& Value) const;
+  virtual bool IsString() const { return false; }
+  virtual void PrepareValueBuffer(const void*& P) const { (void)P; }
+
+  // Frees a display-text slot's holder.
+  static void FreeStoredDisplayText(void* P);
+};
+
+// Held types keep a pointer to a heap holder in the data area.
+template <class H>
+class TqcHeldValueType : public TqcValueType {
+public:
+  int GetDataSize() const override { return int(sizeof(void*)); }
+  void PrepareValueBuffer(const void*& P) const override { P = Holder(P); }
+  int CompareValues(const void* P1, const void* P2) const override { return Compare(Holder(P1), Holder(P2)); }
+  void FreeBuffer(void* P) const override;
+  void GetValueFromData(const void* P, Variant& Value) const override;
+
+  static H* Holder(const void* P);
+  static void SetHolder(void* P, H* h);
+  // The holder, allocated when missing.
+  static H& Hold(void* P);
+};
+
+class TqcStringValueType : public TqcHeldValueType<String> {
+public:
+  const char* ClassName() const override { return "TqcStringValueType"; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varString; }
+  bool IsString() const override { return true; }
+};
+
+// 16-bit text. It descends from the 8-bit type only as a class (both answer
+// IsString); its holder is a UTF-16 string.
+class TqcWideStringValueType : public TqcStringValueType {
+public:
+  const char* ClassName() const override { return "TqcWideStringValueType"; }
+  int CompareValues(const void* P1, const void* P2) const override;
+  void FreeBuffer(void* P) const override;
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void GetValueFromData(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varOleStr; }
+  void PrepareValueBuffer(const void*& P) const override;
+};
+
+class TqcSmallintValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcSmallintValueType"; }
+  int GetDataSize() const override { return 2; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varSmallint; }
+};
+
+class TqcIntegerValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcIntegerValueType"; }
+  int GetDataSize() const override { return 4; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varInteger; }
+};
+
+// A pointer-sized integer: record handles and object references. Its value
+// reads as a 64-bit integer; it streams as 8 bytes.
+class TqcNativeIntValueType : public TqcIntegerValueType {
+public:
+  const char* ClassName() const override { return "TqcNativeIntValueType"; }
+  int GetDataSize() const override { return int(sizeof(intptr_t)); }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varInt64; }
+
+  static intptr_t Read(const void* P);
+  static void Write(void* P, intptr_t V);
+};
+
+class TqcWordValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcWordValueType"; }
+  int GetDataSize() const override { return 2; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varWord; }
+};
+
+class TqcBooleanValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcBooleanValueType"; }
+  int GetDataSize() const override { return 1; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varBoolean; }
+};
+
+class TqcFloatValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcFloatValueType"; }
+  int GetDataSize() const override { return 8; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varDouble; }
+
+  static double Read(const void* P);
+};
+
+class TqcCurrencyValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcCurrencyValueType"; }
+  int GetDataSize() const override { return 8; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varCurrency; }
+};
+
+class TqcDateTimeValueType : public TqcValueType {
+public:
+  const char* ClassName() const override { return "TqcDateTimeValueType"; }
+  int GetDataSize() const override { return 8; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  void WriteDataValue(const void* P, TStream& Stream) const override;
+  int Compare(const void* P1, const void* P2) const override;
+  TVarType GetVarType() const override { return varDate; }
+};
+
+class TqcVariantValueType : public TqcHeldValueType<Variant> {
+public:
+  const char* ClassName() const override { return "TqcVariantValueType"; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
+  int Compare(const void* P1, const void* P2) const override;
+};
+
+// An object reference held in place; the store owns the object and frees it
+// with the value. It streams nothing.
+class TqcObjectValueType : public TqcNativeIntValueType {
+public:
+  const char* ClassName() const override { return "TqcObjectValueType"; }
+  void FreeBuffer(void* P) const override;
+  void ReadDataValue(void* P, TStream& Stream) const override { (void)P, (void)Stream; }
+  void WriteDataValue(const void* P, TStream& Stream) const override { (void)P, (void)Stream; }
+  TVarType GetVarType() const override { return varInteger; }
+};
+
+// ---------------------------------------------------------------- value definitions
+
+class TqcDataStorage;
+class TqcValueDefs;
+
+class TqcValueDef : public TObject {
+public:
+  TqcValueDef(TqcValueDefs* AValueDefs, TqcValueTypeClass AValueTypeClass);
+  // Takes the definition out of its list (narrowing the records first).
+  ~TqcValueDef() override;
+  String ClassName() const override { return "TqcValueDef"; }
+
+  virtual TObject* GetLinkObject() const { return FLinkObject; }
+  virtual bool IsStored() const;
+  virtual void SetLinkObject(TObject* Value) { FLinkObject = Value; }
+  virtual void Assign(const TqcValueDef* Source);
+
+  int Size() const { return FSize; }
+  int DataSize() const { return FDataSize; }
+  int Offset() const { return FOffset; }
+  bool Stored() const { return FStored; }
+  void SetStored(bool Value);
+  bool TextStored() const { return FTextStored; }
+  void SetTextStored(bool Value);
+  // Stored and keeping a display text.
+  bool EffectiveTextStored() const { return IsStored() && FTextStored; }
+  TObject* LinkObject() const { return GetLinkObject(); }
+  TqcValueDefs* ValueDefs() const { return FValueDefs; }
+  TqcValueTypeClass ValueTypeClass() const { return FValueTypeClass; }
+  // The twin in the internal definitions (ordinary definitions only).
+  TqcValueDef* InternalTwin() const { return FTwin; }
+
+protected:
+  friend class TqcValueDefs;
+  friend class TqcDataStorage;
+  void CalcSize();
+
+  // The layout as the record buffers have it now: slot size and whether the
+  // slot holds a text pointer (Stored and TextStored may have changed since).
+  int FSize = 0;
+  bool FHasText = false;
+  int FDataSize = 0;
+  bool FStored = true;
+  TObject* FLinkObject = nullptr;
+  int FOffset = 0;
+  bool FTextStored = false;
+  TqcValueDefs* FValueDefs;
+  TqcValueTypeClass FValueTypeClass;
+  TqcValueDef* FTwin = nullptr;
+};
+
+// The twin of an ordinary definition among the internal definitions.
+class TqcInternalValueDef : public TqcValueDef {
+public:
+  using TqcValueDef::TqcValueDef;
+  String ClassName() const override { return "TqcInternalValueDef"; }
+  TObject* GetLinkObject() const override;
+  bool IsStored() const override { return true; }
+  TqcValueDef* OrdinaryDef() const { return static_cast<TqcValueDef*>(FLinkObject); }
+};
+
+class TqcValueDefs : public TObject {
+public:
+  TqcValueDefs(TqcDataStorage* AStorage, bool AInternal) : FStorage(AStorage), FInternal(AInternal) {}
+  ~TqcValueDefs() override;
+  String ClassName() const override { return "TqcValueDefs"; }
+
+  virtual void Changed(TqcValueDef* AValueDef, bool AResyncNeeded);
+  virtual void Prepare(int AStartOffset);
+
+  TqcValueDef* Add(TqcValueTypeClass AValueTypeClass, bool AStored, bool ATextStored, TObject* ALinkObject);
+  int Count() const { return int(FItems.size()); }
+  TqcValueDef* Items(int Index) const { return FItems.at(size_t(Index)); }
+  int IndexOf(const TqcValueDef* ADef) const;
+  int StoredCount() const;
+  int RecordSize() const { return FRecordSize; }
+  int StartOffset() const { return FStartOffset; }
+  bool IsInternal() const { return FInternal; }
+  TqcDataStorage* Storage() const { return FStorage; }
+
+private:
+  friend class TqcValueDef;
+  friend class TqcDataStorage;
+  TqcDataStorage* FStorage;
+  bool FInternal;
+  std::vector<TqcValueDef*> FItems;  // owned
+  int FStartOffset = 1;
+  int FRecordSize = 1;
+};
+
+// ---------------------------------------------------------------- readers
+
+class TqcValueDefReader : public TObject {
+public:
+  String ClassName() const override { return "TqcValueDefReader"; }
+  virtual String GetDisplayText(TqcValueDef* AValueDef) { (void)AValueDef; return String(); }
+  virtual Variant GetValue(TqcValueDef* AValueDef) { (void)AValueDef; return Variant::Null(); }
+  virtual bool IsInternal(TqcValueDef* AValueDef) { (void)AValueDef; return false; }
+};
+
+// ---------------------------------------------------------------- record store
+
+class TqcDataStorage : public TObject {
+public:
+  TqcDataStorage();
+  ~TqcDataStorage() override;
+  String ClassName() const override { return "TqcDataStorage"; }
+
+  virtual void PrepareValueDefs(TqcValueDefs* AValueDefs);
+  virtual void ValueDefsChanged(TqcValueDef* AValueDef, bool AResyncNeeded);
+  // The internal definitions for a negative index, the ordinary ones otherwise.
+  virtual TqcValueDefs* GetValueDefsByRecordIndex(int RecordIndex) const;
+
+  int RecordCount() const { return int(FRecords.size()); }
+  void SetRecordCount(int Value);
+  int AppendRecord();
+  void InsertRecord(int Index);
+  void DeleteRecord(int RecordIndex);
+  int AddInternalRecord();
+  int InternalRecordCapacity() const { return int(FInternalRecords.size()); }
+
+  Variant GetValue(int RecordIndex, TqcValueDef* AValueDef);
+  void SetValue(int RecordIndex, TqcValueDef* AValueDef, const Variant& Value);
+  String GetDisplayText(int RecordIndex, TqcValueDef* AValueDef);
+  void SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text);
+  // True when the slot is null; otherwise P is the value type's data pointer.
+  bool GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
+  int CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef);
+  void ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal);
+  void IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc);
+  // Copies every value (and text) of one record into another; the definitions
+  // of both are the same items (ordinary and internal twins map to each other).
+  void CopyRecord(int FromRecordIndex, int ToRecordIndex);
+  void Clear(bool KeepInternal);
+  void CheckStructure();
+  // Frees every ordinary record's values and buffer, keeping the positions.
+  void ClearRecordBuffers();
+
+  bool StoredValuesOnly() const { return FStoredValuesOnly; }
+  void SetStoredValuesOnly(bool Value);
+  bool StructureChanged() const { return FStructureChanged; }
+  TqcValueDefs* ValueDefs() const { return FValueDefs.get(); }
+  TqcValueDefs* InternalValueDefs() const { return FInternalValueDefs.get(); }
+  // Bytes held by record buffers (not counting held strings and variants).
+  size_t RecordBufferBytes() const;
+
+  std::function<void(TqcDataStorage* Sender)> OnClearInternalRecords;
+
+private:
+  friend class TqcValueDefs;
+  friend class TqcValueDef;
+  uint8_t*& BufferRef(int RecordIndex);
+  uint8_t* Buffer(int RecordIndex) const;
+  // The definition that applies to a record (the twin for internal records);
+  // null when the definition has no slot there.
+  TqcValueDef* DefFor(int RecordIndex, TqcValueDef* AValueDef) const;
+  uint8_t* AllocBuffer(TqcValueDefs* Defs);
+  void FreeBuffer(TqcValueDefs* Defs, uint8_t*& Buffer);
+  void FreeSlot(TqcValueDef* Def, uint8_t* Buffer);
+  void AddDef(TqcValueDef* Def);
+  void RemoveDef(TqcValueDef* Def);
+  void ClearInternalRecords();
+
+  bool FDestroying = false;
+  std::vector<uint8_t*> FInternalRecords;
+  std::unique_ptr<TqcValueDefs> FInternalValueDefs;
+  bool FStoredValuesOnly = false;
+  std::vector<uint8_t*> FRecords;
+  std::unique_ptr<TqcValueDefs> FValueDefs;
+  bool FStructureChanged = false;
+};
+
+// ---------------------------------------------------------------- lookup list
+
+struct TqcLookupListItem {
+  Variant KeyValue;
+  String DisplayText;
+};
+
+// Keys in ascending order by the data layer's variant comparison.
+class TqcLookupList : public TObject {
+public:
+  String ClassName() const override { return "TqcLookupList"; }
+  void Clear() { FItems.clear(); }
+  bool Find(const Variant& AKeyValue, int& Index) const;
+  void Insert(int Index, const Variant& AKeyValue, const String& ADisplayText);
+  int Count() const { return int(FItems.size()); }
+  const TqcLookupListItem& Items(int Index) const { return *FItems.at(size_t(Index)); }
+
+private:
+  std::vector<std::unique_ptr<TqcLookupListItem>> FItems;
+};
