@@ -318,3 +318,20 @@ TEST(ComponentStreaming, PrimitivesAndVariants) {
   EXPECT_EQ(VarArrayHighBound(v, 1), 1);
   EXPECT_THROW(r.ReadInteger(), EReadError);
 }
+
+TEST(ComponentStreaming, FilterCriteriaSettingsArePublished) {
+  TTestCriteria a;
+  a.SetOptions({fcoCaseInsensitive, fcoSoftCompare});
+  a.SetMaxValueListCount(12);
+  a.SetPercentWildcard('*');
+  TMemoryStream m;
+  TWriter(m).WriteRootObject(&a);
+  m.SetPosition(0);
+  TTestCriteria b;
+  TReader(m).ReadRootObject(&b);
+  EXPECT_EQ(b.Options(), a.Options());
+  EXPECT_EQ(b.MaxValueListCount(), 12);
+  EXPECT_EQ(b.PercentWildcard(), '*');
+  EXPECT_EQ(b.UnderscoreWildcard(), '_');
+  EXPECT_EQ(GetSetProp(&b, "Options", true), "[fcoCaseInsensitive,fcoSoftCompare]");
+}

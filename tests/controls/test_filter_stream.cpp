@@ -186,6 +186,15 @@ TEST(qcFilterStream, DateTextsAndRangeExpressions) {
   FormatSettings() = saved;
 }
 
+TEST(qcFilterStream, ValuesWithoutTextFormShowNothing) {
+  TTestCriteria c;
+  c.Add(nullptr, "D", foEqual, Variant::FromDate(1e300));  // no year 1 to 9999
+  c.Add(nullptr, "D", foInList, Variant::ArrayOf({Variant::FromDate(-1e12), Variant(1)}));
+  EXPECT_EQ(c.GetFilterText(), "(D =) AND (D IN (, 1))");
+  c.SetDateTimeFormat("yyyy");
+  EXPECT_EQ(c.GetFilterText(), "(D =) AND (D IN (, 1))");
+}
+
 TEST(qcFilterStream, CaptionTexts) {
   TTestCriteria c;
   auto* like = c.Add(nullptr, "A", foLike, Str("ab%"), "ab%");

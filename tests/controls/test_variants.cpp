@@ -63,6 +63,17 @@ TEST(qcVariants, CompareEdgeCases) {
   EXPECT_EQ(qcVarCompare(Variant::ArrayOf({1, 2, 3, 4}), Variant::ArrayOf({1})), 3);
 }
 
+TEST(qcVariants, ArraysWithOtherLowBoundsCompareByPosition) {
+  Variant a = Variant::CreateArray({1, 2}, varVariant);  // [1..2]
+  VarArrayItem(a, 1) = Variant(7);
+  VarArrayItem(a, 2) = Variant(8);
+  Variant b = Variant::CreateArray({0, 2}, varVariant);  // [0..2]: same upper bound, one more element
+  VarArrayItem(b, 0) = Variant(7);
+  VarArrayItem(b, 1) = Variant(9);
+  EXPECT_EQ(qcVarCompare(a, b), -1);
+  EXPECT_EQ(qcVarCompare(b, a), 1);
+}
+
 TEST(qcVariants, PlainComparisonRaisesWhereTheClassesCannotMeet) {
   EXPECT_THROW(VarCompare(Variant(), Variant(1)), EVariantError);
   EXPECT_THROW(VarCompare(Variant(int64_t(5)), Variant(1)), EVariantError);  // Int64 is not comparable
