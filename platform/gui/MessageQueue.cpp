@@ -96,9 +96,7 @@ uint32_t Now32() { return GetTickCount(); }
 
 // Runs calls that workers handed to the main thread (they stand for messages
 // sent from other threads).
-void RunSynchronized() {
-  if (IsMainThread()) CheckSynchronize(0);
-}
+bool RunSynchronized() { return IsMainThread() && CheckSynchronize(0); }
 
 void ApplyFetched(TMsg& m, UINT removeFlags) {
   if (HasHook(WH_GETMESSAGE)) RunHooks(WH_GETMESSAGE, HC_ACTION, removeFlags & PM_REMOVE, LPARAM(&m));
@@ -379,7 +377,8 @@ bool WaitMessage() {
   auto& q = Q();
   uint64_t seen = q.waitSeen;
   for (;;) {
-    RunSynchronized();
+    // a call handed over by a worker counts as a message: the loop looks again
+    if (RunSynchronized()) break;
     if (q.serial.load() != seen || MsUntilNextTimer() == 0 || FindWindowNeedingPaint()) break;
     PumpDisplay(MsUntilNextTimer());
   }

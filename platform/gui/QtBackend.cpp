@@ -153,6 +153,7 @@ public:
     Resize(r.Width(), r.Height());
     FWin->setGeometry(r.Left, r.Top, std::max(r.Width(), 1), std::max(r.Height(), 1));
     TWnd* w = FindWnd(FWnd);
+    if (g_offscreen) return;  // the offscreen display has no shaped windows
     if (w && w->region) {
       QRegion mask;
       for (const TRect& x : RegionRects(w->region)) mask |= QRect(x.Left, x.Top, x.Width(), x.Height());
@@ -212,7 +213,8 @@ void EnsureDisplay() {
   static char* argv[] = {arg0, nullptr};
   auto* app = new QApplication(argc, argv);
   g_offscreen = QGuiApplication::platformName() == "offscreen";
-  SetWakeMainThread([] { WakeDisplay(); });
+  // a worker's synchronised call arrives as a message, so every loop looks again
+  SetWakeMainThread([] { PostMessage(nullptr, WM_NULL, 0, 0); });
   if (!g_offscreen) {
     QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState st) {
       if (st == Qt::ApplicationInactive) InputAppDeactivated();

@@ -545,15 +545,16 @@ bool DestroyWindow(HWND wnd) {
       if (t->owner == w) owned.push_back(t->handle);
     for (HWND o : owned) DestroyWindow(o);
   }
-  if (w->style & WS_VISIBLE)
-    SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ReleaseCaptureOf(w);
+  // the focus leaves first, so hiding does not hand it to the parent
   if (m.focus && (m.focus == wnd || IsChild(wnd, m.focus))) {
     HWND f = m.focus;
     m.focus = nullptr;
     Send(f, WM_KILLFOCUS, 0, 0);
   }
+  if (FindWnd(wnd) && (w->style & WS_VISIBLE))
+    SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ReleaseCaptureOf(w);
   if (m.active == wnd) {
     // activation passes to the owner, or the next visible top-level window
     HWND next = nullptr;
@@ -937,7 +938,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     w->style &= ~WS_VISIBLE;
     if (m.focus && (m.focus == wnd || IsChild(wnd, m.focus))) {
       // the focus leaves a window that is hidden
-      if (w->IsChild()) SetFocus(w->parent->handle);
+      if (w->IsChild() && !w->destroying && !w->parent->destroying) SetFocus(w->parent->handle);
     }
   }
   if (!(w = FindWnd(wnd))) return false;

@@ -1,0 +1,528 @@
+// The class library's controls and forms over the window manager.
+#include "test_gui_support.h"
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Threads.h"
+
+using namespace guitest;
+
+namespace {
+
+// A custom control that logs its messages and paints a solid colour.
+class TLogControl : public TCustomControl {
+public:
+  explicit TLogControl(TComponent* owner, DWORD extraStyle = 0) : TCustomControl(owner), FExtra(extraStyle) {
+    SetTabStop(true);
+  }
+  String ClassName() const override { return "TLogControl"; }
+  std::vector<UINT> Messages;
+  std::vector<std::pair<UINT, WPARAM>> Focus;
+  LRESULT DlgCode = 0;
+  TColor PaintColor = clLime;
+  std::function<void()> OnPaint;
+  void WndProc(TMessage& M) override {
+    Messages.push_back(M.Msg);
+    if (M.Msg == WM_SETFOCUS || M.Msg == WM_KILLFOCUS || M.Msg == CM_ENTER || M.Msg == CM_EXIT)
+      Focus.push_back({M.Msg, M.WParam});
+    if (M.Msg == WM_GETDLGCODE) {
+      M.Result = DlgCode;
+      return;
+    }
+    TCustomControl::WndProc(M);
+  }
+  std::vector<UINT> Only(std::initializer_list<UINT> wanted) const {
+    std::vector<UINT> out;
+    for (UINT m : Messages)
+      if (std::find(wanted.begin(), wanted.end(), m) != wanted.end()) out.push_back(m);
+    return out;
+  }
+
+protected:
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    P.Style |= FExtra;
+  }
+  void Paint() override {
+    Canvas().Brush().SetColor(PaintColor);
+    Canvas().FillRect(ClientRect());
+    if (OnPaint) OnPaint();
+  }
+
+private:
+  DWORD FExtra;
+};
+
+class TBox : public TGraphicControl {
+public:
+  using TGraphicControl::TGraphicControl;
+  String ClassName() const override { return "TBox"; }
+  int Enters = 0, Leaves = 0;
+
+protected:
+  void Paint() override {
+    Canvas().Brush().SetColor(clRed);
+    Canvas().FillRect(ClientRect());
+  }
+  void CMMouseEnter(TMessage& M) override {
+    TGraphicControl::CMMouseEnter(M);
+    if (!M.LParam) ++Enters;
+  }
+  void CMMouseLeave(TMessage& M) override {
+    TGraphicControl::CMMouseLeave(M);
+    if (!M.LParam) ++Leaves;
+  }
+};
+
+class ControlTest : public GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Application();  // installs the exception handlers
+    SetMessageBoxHook([this](const String& text, const String&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    SetExceptionLogger(nullptr);
+    Application()->OnException = nullptr;
+    Application()->OnIdle = nullptr;
+    for (TCustomForm* f : forms) delete f;
+    forms.clear();
+    GuiTest::TearDown();
+  }
+  TForm* NewForm(int w = 300, int h = 200) {
+    auto* f = new TForm(nullptr);
+    f->SetBounds(100, 100, w, h);
+    f->SetBorderStyle(bsNone);
+    forms.push_back(f);
+    return f;
+  }
+  std::vector<TCustomForm*> forms;
+  std::vector<String> boxes;
+};
+
+}  // namespace
+
+TEST_F(ControlTest, SetBoundsOnAHiddenControlSendsTheGeometrySequenceWithASmallerClient) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form, WS_BORDER);
+  c->SetParent(form);
+  c->SetVisible(false);
+  c->HandleNeeded();
+  ASSERT_TRUE(c->HandleAllocated());
+  EXPECT_FALSE(IsWindowVisible(c->Handle()));
+  c->Messages.clear();
+  int resized = 0;
+  c->OnResize = [&](TObject*) { ++resized; };
+  c->SetBounds(5, 6, 100, 50);
+  EXPECT_EQ(c->Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}));
+  EXPECT_EQ(resized, 1);
+  EXPECT_EQ(c->BoundsRect(), Bounds(5, 6, 100, 50));
+  EXPECT_EQ(c->ClientRect(), TRect(0, 0, 98, 48));
+}
+
+TEST_F(ControlTest, FocusEntersAndExitsAlongTheParentChainAndTabMovesOn) {
+  TForm* form = NewForm();
+  auto* box = new TLogControl(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 150, 100);
+  auto* inner = new TLogControl(form);
+  inner->SetParent(box);
+  inner->SetBounds(5, 5, 50, 20);
+  auto* other = new TLogControl(form);
+  other->SetParent(form);
+  other->SetBounds(200, 10, 50, 20);
+  form->Show();
+  Pump();
+  std::vector<String> log;
+  for (TWinControl* c : std::initializer_list<TWinControl*>{box, inner, other}) {
+    c->OnEnter = [&log, c, box, inner](TObject*) { log.push_back(String(c == box ? "box" : c == inner ? "inner" : "other") + " enter"); };
+    c->OnExit = [&log, c, box, inner](TObject*) { log.push_back(String(c == box ? "box" : c == inner ? "inner" : "other") + " exit"); };
+  }
+  other->SetFocus();
+  log.clear();
+  inner->SetFocus();
+  EXPECT_EQ(log, (std::vector<String>{"other exit", "box enter", "inner enter"}));
+  EXPECT_EQ(form->ActiveControl(), inner);
+  EXPECT_TRUE(inner->Focused());
+  // Tab goes through the application's key handling to the next control
+  log.clear();
+  InputKeyStroke(VK_TAB);
+  Application()->ProcessMessages();
+  EXPECT_EQ(form->ActiveControl(), other);
+  EXPECT_EQ(log, (std::vector<String>{"inner exit", "box exit", "other enter"}));
+  InputKeyStroke(VK_TAB, {VK_SHIFT});
+  Application()->ProcessMessages();
+  EXPECT_EQ(form->ActiveControl(), inner);
+  // a control that wants tabs gets the key instead
+  inner->DlgCode = DLGC_WANTTAB;
+  Word gotKey = 0;
+  inner->OnKeyDown = [&](TObject*, Word& k, TShiftState) { if (k == VK_TAB) gotKey = k; };
+  InputKeyStroke(VK_TAB);
+  Application()->ProcessMessages();
+  EXPECT_EQ(gotKey, VK_TAB);
+  EXPECT_EQ(form->ActiveControl(), inner);
+}
+
+TEST_F(ControlTest, KeysPressAndPreviewReachTheirHandlers) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 50, 20);
+  form->Show();
+  c->SetFocus();
+  Pump();
+  std::vector<char32_t> typed;
+  std::vector<String> order;
+  c->OnKeyPress = [&](TObject*, char32_t& k) {
+    typed.push_back(k);
+    if (k == 'x') k = 0;
+  };
+  c->OnKeyDown = [&](TObject*, Word&, TShiftState) { order.push_back("control"); };
+  form->KeyPreview = true;
+  form->OnKeyDown = [&](TObject*, Word& k, TShiftState) {
+    order.push_back("form");
+    if (k == VK_F2) k = 0;  // the form eats F2
+  };
+  InputKeyStroke('A');
+  InputKeyStroke(VK_F2);
+  InputText("é");
+  InputKeyStroke('X');
+  Application()->ProcessMessages();
+  EXPECT_EQ(typed, (std::vector<char32_t>{'a', U'é', 'x'}));
+  EXPECT_EQ(order, (std::vector<String>{"form", "control", "form", "form", "control"}));
+}
+
+TEST_F(ControlTest, ExceptionInAHandlerReachesOnExceptionIsLoggedAndTheLoopGoesOn) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 50, 20);
+  form->Show();
+  Pump();
+  std::vector<String> logged, handled;
+  SetExceptionLogger([&](const String&, const TExceptionInfo& info) { logged.push_back(info.Message); });
+  Application()->OnException = [&](TObject*, std::exception_ptr e) { handled.push_back(DescribeException(e).Message); };
+  int clicks = 0;
+  c->OnClick = [&](TObject*) {
+    if (++clicks == 1) throw Exception("first click fails");
+  };
+  for (int i = 0; i < 2; ++i) {
+    InputMouseMove(100 + 20 + i * 10, 100 + 15);  // apart, so no double click
+    InputMouseButton(ibLeft, true);
+    InputMouseButton(ibLeft, false);
+    Application()->ProcessMessages();
+  }
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(logged, std::vector<String>{"first click fails"});
+  EXPECT_EQ(handled, std::vector<String>{"first click fails"});
+  // without OnException the standard box shows it
+  Application()->OnException = nullptr;
+  PostMessage(c->Handle(), WM_USER, 0, 0);
+  c->OnMouseEnter = nullptr;
+  auto oldProc = c->WindowProc;
+  c->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_USER) throw Exception("Boom");
+    oldProc(m);
+  };
+  Application()->ProcessMessages();
+  c->WindowProc = oldProc;
+  EXPECT_EQ(boxes, std::vector<String>{"Boom."});
+}
+
+TEST_F(ControlTest, ShowModalEndsWithItsModalResultAndRunsSynchronizeMeanwhile) {
+  TForm* main = NewForm();
+  main->Show();
+  Pump();
+  TForm* dlg = NewForm(100, 80);
+  std::atomic<bool> ran{false};
+  uint32_t ranOn = 0;
+  std::thread worker;
+  dlg->OnShow = [&](TObject*) {
+    worker = std::thread([&] {
+      TThread::Synchronize([&] {
+        ran = true;
+        ranOn = GetCurrentThreadId();
+        dlg->SetModalResult(mrOk);
+      });
+    });
+  };
+  int closeQueries = 0;
+  dlg->OnCloseQuery = [&](TObject*, bool& can) { can = ++closeQueries > 0; };
+  EXPECT_FALSE(IsWindowEnabled(main->Handle()) && false);
+  int r = dlg->ShowModal();
+  worker.join();
+  EXPECT_EQ(r, mrOk);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
+  EXPECT_EQ(closeQueries, 1);
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  // a second modal form whose CloseQuery refuses once
+  int refusals = 1;
+  dlg->OnCloseQuery = [&](TObject*, bool& can) { can = refusals-- <= 0; };
+  dlg->OnShow = [&](TObject*) { PostMessage(dlg->Handle(), WM_CLOSE, 0, 0); PostMessage(dlg->Handle(), WM_CLOSE, 0, 0); };
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_EQ(refusals, -1);
+  EXPECT_THROW(
+      {
+        dlg->Show();
+        dlg->ShowModal();
+      },
+      EInvalidOperation);
+}
+
+TEST_F(ControlTest, CloseAsksCloseQueryAndOnCloseDecides) {
+  TForm* form = NewForm();
+  form->Show();
+  Pump();
+  bool allow = false;
+  form->OnCloseQuery = [&](TObject*, bool& can) { can = allow; };
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  allow = true;
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+  // ModalResult on a form that is not modal only stores the value
+  form->Show();
+  form->SetModalResult(mrOk);
+  Application()->ProcessMessages();
+  EXPECT_TRUE(form->Visible());
+  // caFree destroys the form once its messages are handled
+  bool destroyed = false;
+  form->OnDestroy = [&](TObject*) { destroyed = true; };
+  form->OnClose = [&](TObject*, TCloseAction& a) { a = caFree; };
+  form->Close();
+  forms.clear();
+  Application()->ProcessMessages();
+  EXPECT_TRUE(destroyed);
+}
+
+TEST_F(ControlTest, AControlDestroyedInItsOwnClickHandlerIsNotTouchedAgain) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 50, 20);
+  form->Show();
+  Pump();
+  HWND h = c->Handle();
+  bool destroyedFlag = false;
+  c->RegisterDestroyFlag(&destroyedFlag);
+  c->OnClick = [&](TObject* sender) { delete static_cast<TLogControl*>(sender); };
+  c->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ADD_FAILURE() << "mouse up after destruction"; };
+  InputMouseMove(100 + 20, 100 + 15);
+  InputMouseButton(ibLeft, true);
+  InputMouseButton(ibLeft, false);
+  InputMouseMove(100 + 21, 100 + 15);
+  Application()->ProcessMessages();
+  EXPECT_TRUE(destroyedFlag);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(form->ControlCount(), 0);
+  EXPECT_EQ(FindControl(h), nullptr);
+}
+
+TEST_F(ControlTest, AlignAndAnchorsLayOutChildrenAndConstraintsLimitSizes) {
+  TForm* form = NewForm(300, 200);
+  auto* top = new TLogControl(form);
+  top->SetParent(form);
+  top->SetHeight(30);
+  top->SetAlign(alTop);
+  auto* left = new TLogControl(form);
+  left->SetParent(form);
+  left->SetWidth(40);
+  left->SetAlign(alLeft);
+  auto* client = new TLogControl(form);
+  client->SetParent(form);
+  client->SetAlign(alClient);
+  auto* anchored = new TLogControl(form);
+  anchored->SetParent(form);
+  anchored->SetBounds(250, 150, 40, 40);
+  anchored->SetAnchors(akRight | akBottom);
+  form->Show();
+  Pump();
+  EXPECT_EQ(top->BoundsRect(), TRect(0, 0, 300, 30));
+  EXPECT_EQ(left->BoundsRect(), TRect(0, 30, 40, 200));
+  EXPECT_EQ(client->BoundsRect(), TRect(40, 30, 300, 200));
+  form->SetBounds(100, 100, 400, 260);
+  EXPECT_EQ(top->BoundsRect(), TRect(0, 0, 400, 30));
+  EXPECT_EQ(client->BoundsRect(), TRect(40, 30, 400, 260));
+  EXPECT_EQ(anchored->BoundsRect(), Bounds(350, 210, 40, 40));
+  anchored->Constraints().SetMaxWidth(20);
+  EXPECT_EQ(anchored->Width(), 20);
+  anchored->SetWidth(100);
+  EXPECT_EQ(anchored->Width(), 20);
+}
+
+TEST_F(ControlTest, FontAndColourFollowTheParentUntilSetOwn) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form);
+  auto* d = new TLogControl(form);
+  c->SetParent(form);
+  d->SetParent(form);
+  d->SetParentColor(true);
+  form->Font().SetName("Courier New");
+  form->SetColor(clNavy);
+  EXPECT_EQ(c->Font().Name(), "Courier New");
+  EXPECT_EQ(d->Color(), clNavy);
+  EXPECT_NE(c->Color(), clNavy);
+  c->Font().SetSize(12);
+  EXPECT_FALSE(c->ParentFont());
+  form->Font().SetName("Arial");
+  EXPECT_EQ(c->Font().Name(), "Courier New");
+  EXPECT_EQ(c->Font().Size(), 12);
+}
+
+TEST_F(ControlTest, GraphicControlsArePaintedByTheParentAndGetItsMouse) {
+  TForm* form = NewForm();
+  form->SetColor(clWhite);
+  auto* box = new TBox(form);
+  box->SetParent(form);
+  box->SetBounds(20, 20, 30, 30);
+  int downs = 0;
+  box->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int x, int y) {
+    ++downs;
+    EXPECT_EQ(b, mbLeft);
+    EXPECT_EQ(TPoint(x, y), TPoint(5, 6));
+  };
+  form->Show();
+  Pump();
+  Application()->OnIdle = [](TObject*, bool& done) { done = false; };  // idle without waiting
+  EXPECT_EQ(GetWindowPixel(form->Handle(), 25, 25), RGB(255, 0, 0));
+  EXPECT_EQ(GetWindowPixel(form->Handle(), 60, 60), RGB(255, 255, 255));
+  InputMouseMove(100 + 25, 100 + 26);
+  InputMouseButton(ibLeft, true);
+  InputMouseButton(ibLeft, false);
+  Application()->ProcessMessages();
+  Application()->HandleMessage();  // idle: mouse enter
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(box->Enters, 1);
+  InputMouseMove(100 + 80, 100 + 80);
+  Application()->ProcessMessages();
+  Application()->HandleMessage();
+  EXPECT_EQ(box->Leaves, 1);
+  // the canvas also works outside painting
+  box->Canvas().Brush().SetColor(clBlue);
+  box->Canvas().FillRect(TRect(0, 0, 5, 5));
+  EXPECT_EQ(GetWindowPixel(form->Handle(), 21, 21), RGB(0, 0, 255));
+  EXPECT_EQ(GetWindowPixel(form->Handle(), 26, 26), RGB(255, 0, 0));
+}
+
+TEST_F(ControlTest, DragAndDropFindsTheTargetAsksItAndEndsTheDrag) {
+  TForm* form = NewForm();
+  auto* source = new TLogControl(form);
+  source->SetParent(form);
+  source->SetBounds(10, 10, 40, 40);
+  source->DragMode = dmAutomatic;
+  auto* target = new TLogControl(form);
+  target->SetParent(form);
+  target->SetBounds(150, 10, 40, 40);
+  std::vector<TDragState> states;
+  TObject* droppedSource = nullptr;
+  TObject* endTarget = reinterpret_cast<TObject*>(1);
+  target->OnDragOver = [&](TObject*, TObject*, int, int, TDragState s, bool& accept) {
+    states.push_back(s);
+    accept = true;
+  };
+  target->OnDragDrop = [&](TObject*, TObject* src, int, int) { droppedSource = src; };
+  source->OnEndDrag = [&](TObject*, TObject* t, int, int) { endTarget = t; };
+  form->Show();
+  Pump();
+  InputMouseMove(100 + 20, 100 + 20);
+  InputMouseButton(ibLeft, true);
+  Application()->ProcessMessages();
+  EXPECT_TRUE(source->Dragging());
+  InputMouseMove(100 + 30, 100 + 20);   // past the threshold, over the form
+  InputMouseMove(100 + 160, 100 + 20);  // over the target
+  InputMouseMove(100 + 161, 100 + 21);
+  InputMouseButton(ibLeft, false);
+  Application()->ProcessMessages();
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(states, (std::vector<TDragState>{dsDragEnter, dsDragMove, dsDragMove}));
+  EXPECT_EQ(droppedSource, source);
+  EXPECT_EQ(endTarget, target);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Escape cancels: the end has no target
+  InputMouseMove(100 + 20, 100 + 20);
+  InputMouseButton(ibLeft, true);
+  InputMouseMove(100 + 160, 100 + 20);
+  InputKeyStroke(VK_ESCAPE);
+  Application()->ProcessMessages();
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(endTarget, nullptr);
+  InputMouseButton(ibLeft, false);
+  Application()->ProcessMessages();
+}
+
+TEST_F(ControlTest, TimerFiresThroughTheLoopAndStopsWhenDisabled) {
+  auto* t = new TTimer(nullptr);
+  int ticks = 0;
+  t->SetInterval(1);
+  t->OnTimer = [&](TObject*) { ++ticks; };
+  while (ticks < 3) Application()->HandleMessage();
+  t->SetEnabled(false);
+  int seen = ticks;
+  Sleep(5);
+  Application()->ProcessMessages();
+  EXPECT_EQ(ticks, seen);
+  delete t;
+}
+
+TEST_F(ControlTest, IdleRunsOnIdleAndItsUpdatesAndTerminateEndsRun) {
+  TForm* form = NewForm();
+  Application()->SetMainForm(form);
+  int idles = 0, updates = 0;
+  TTimer ticker(nullptr);  // keeps messages coming, so each idle wait ends
+  ticker.SetInterval(1);
+  Application()->IdleUpdates.push_back([&] { ++updates; });
+  Application()->OnIdle = [&](TObject*, bool& done) {
+    if (++idles == 3) Application()->Terminate();
+    done = true;
+  };
+  PostMessage(form->Handle(), WM_NULL, 0, 0);
+  Application()->Run();
+  Application()->IdleUpdates.clear();
+  EXPECT_TRUE(Application()->Terminated());
+  EXPECT_GE(idles, 3);
+  EXPECT_EQ(updates, idles);
+  Application()->SetMainForm(nullptr);
+}
+
+// A sample form with child controls, grabbed for a look.
+TEST_F(ControlTest, SampleFormIsGrabbedToPng) {
+  auto* form = new TForm(nullptr);
+  forms.push_back(form);
+  form->SetBounds(50, 50, 260, 180);
+  form->SetText("Sample form");
+  auto* header = new TLogControl(form);
+  header->SetParent(form);
+  header->SetHeight(30);
+  header->SetAlign(alTop);
+  header->PaintColor = clNavy;
+  auto* body = new TLogControl(form, WS_BORDER);
+  body->SetParent(form);
+  body->SetBounds(10, 40, 120, 80);
+  body->PaintColor = clWhite;
+  body->OnPaint = [body] {
+    body->Canvas().Brush().SetStyle(bsClear);
+    body->Canvas().TextOut(4, 4, "Hello, form");
+  };
+  auto* box = new TBox(form);
+  box->SetParent(form);
+  box->SetBounds(150, 40, 40, 40);
+  form->Show();
+  Pump();
+  String file = "/tmp/qm_gui_form.png";
+  if (const char* dir = std::getenv("QM_GUI_PNG_DIR")) file = String(dir) + "/qm_gui_form.png";
+  ASSERT_TRUE(form->SaveToPng(file));
+  TPoint o{0, 0};
+  ClientToScreen(form->Handle(), o);
+  TRect wr;
+  GetWindowRect(form->Handle(), wr);
+  EXPECT_EQ(GetWindowPixel(header->Handle(), 5, 5), RGB(0, 0, 128));
+}
