@@ -174,6 +174,11 @@ String NameOneLine(X509_NAME* name) {
 
 }  // namespace
 
+TSSLFactory GetSSLImplementation() {
+  std::lock_guard<std::mutex> g(gFactoryLock);
+  return Factory();
+}
+
 void SetSSLImplementation(TSSLFactory factory) {
   std::lock_guard<std::mutex> g(gFactoryLock);
   Factory() = std::move(factory);
@@ -308,73 +313,43 @@ bool TSSLOpenSSL::Shutdown() {
   return true;
 }
 
-bool TSSLOpenSSL::BiShutdown() {
-  if (FSsl) {
-    ERR_clear_error();
-    SSL_shutdown(FSsl);
+bool TSSLOpenSSL::BiShutdown() { return Shutdown(); }
+
+// The plain loop: wait for what OpenSSL asks for until the operation's deadline.
+int TSSLOpenSSL::Transfer(bool writing, void* buffer, int length) {
+  ResetError();
+  if (!FSsl) {
+    SetError(SSL_ERR_SSL, "TLS is not active");
+    return -1;
   }
-  DeInit();
-  return true;
+  uint64_t deadline = LoopDeadline();
+  for (;;) {
+    ERR_clear_error();
+    int r = writing ? SSL_write(FSsl, buffer, length) : SSL_read(FSsl, buffer, length);
+    if (r > 0) return r;
+    int err = SSL_get_error(FSsl, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      FLastError = err;
+      if (LoopExpired(deadline)) return r;
+      FSocket.WaitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, RemainingMs(deadline));
+      continue;
+    }
+    if (err == SSL_ERROR_ZERO_RETURN) {
+      SetError(err, "Connection closed by peer");
+      return 0;
+    }
+    int sysErr = errno;
+    SetErrorFromQueue(err, Format("TLS %s failed (%d)", writing ? "write" : "read", err));
+    if (err == SSL_ERROR_SYSCALL) NoteSysError(sysErr);
+    return r;
+  }
 }
 
-// The plain loops: wait for what OpenSSL asks for until the operation's deadline.
 int TSSLOpenSSL::SendBuffer(const void* buffer, int length) {
-  ResetError();
-  if (!FSsl) {
-    SetError(SSL_ERR_SSL, "TLS is not active");
-    return -1;
-  }
-  uint64_t deadline = LoopDeadline();
-  for (;;) {
-    ERR_clear_error();
-    int r = SSL_write(FSsl, buffer, length);
-    if (r > 0) return r;
-    int err = SSL_get_error(FSsl, r);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      FLastError = err;
-      if (LoopExpired(deadline)) return r;
-      FSocket.WaitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, RemainingMs(deadline));
-      continue;
-    }
-    if (err == SSL_ERROR_ZERO_RETURN) {
-      SetError(err, "Connection closed by peer");
-      return 0;
-    }
-    int sysErr = errno;
-    SetErrorFromQueue(err, Format("TLS write failed (%d)", err));
-    if (err == SSL_ERROR_SYSCALL) NoteSysError(sysErr);
-    return r;
-  }
+  return Transfer(true, const_cast<void*>(buffer), length);
 }
 
-int TSSLOpenSSL::RecvBuffer(void* buffer, int length) {
-  ResetError();
-  if (!FSsl) {
-    SetError(SSL_ERR_SSL, "TLS is not active");
-    return -1;
-  }
-  uint64_t deadline = LoopDeadline();
-  for (;;) {
-    ERR_clear_error();
-    int r = SSL_read(FSsl, buffer, length);
-    if (r > 0) return r;
-    int err = SSL_get_error(FSsl, r);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      FLastError = err;
-      if (LoopExpired(deadline)) return r;
-      FSocket.WaitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, RemainingMs(deadline));
-      continue;
-    }
-    if (err == SSL_ERROR_ZERO_RETURN) {
-      SetError(err, "Connection closed by peer");
-      return 0;
-    }
-    int sysErr = errno;
-    SetErrorFromQueue(err, Format("TLS read failed (%d)", err));
-    if (err == SSL_ERROR_SYSCALL) NoteSysError(sysErr);
-    return r;
-  }
-}
+int TSSLOpenSSL::RecvBuffer(void* buffer, int length) { return Transfer(false, buffer, length); }
 
 int TSSLOpenSSL::WaitingData() const { return FSsl ? SSL_pending(FSsl) : 0; }
 

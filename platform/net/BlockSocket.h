@@ -98,9 +98,10 @@ public:
 
   // Client handshake over the connected socket, bounded by the socket's time-out.
   bool Connect();
-  // Sends the close notification once and frees the TLS connection.
+  // Sends the close notification once (without waiting for the peer's) and
+  // frees the TLS connection.
   bool Shutdown();
-  // Full close: close notification, then the clean-up. Always true here.
+  // Full close; here the same as Shutdown. Always true.
   virtual bool BiShutdown();
   // One TLS write/read; result as the TLS call's, with LastError set on failure.
   virtual int SendBuffer(const void* buffer, int length);
@@ -159,6 +160,7 @@ protected:
 
 private:
   bool Prepare();
+  int Transfer(bool writing, void* buffer, int length);
   struct ssl_ctx_st* FCtx = nullptr;
   struct ssl_st* FSsl = nullptr;
   int FLastError = 0;
@@ -167,8 +169,10 @@ private:
 };
 
 using TSSLFactory = std::function<std::unique_ptr<TSSLOpenSSL>(TTCPBlockSocket&)>;
-// Replaces the TLS class that every socket created afterwards uses.
+// Replaces the TLS class that every socket created afterwards uses (empty: the
+// plain TSSLOpenSSL).
 void SetSSLImplementation(TSSLFactory factory);
+TSSLFactory GetSSLImplementation();
 
 class TTCPBlockSocket {
 public:

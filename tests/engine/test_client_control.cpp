@@ -449,5 +449,7 @@ TEST_F(ClientControl, CreatedAndDestroyed200TimesLeavesNothingBehind) {
   }
   ASSERT_TRUE(server.WaitForActive(0));
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+  // The relay's own connection threads may take a moment to end.
+  EXPECT_TRUE(PumpUntil([&] { return CountEntries("/proc/self/task") <= threads; }, 5000))
+      << CountEntries("/proc/self/task") << " threads, " << threads << " before";
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <typeinfo>
 
 #include "RelayServer.h"
 #include "platform/net/BlockSocket.h"
@@ -271,4 +272,32 @@ TEST(BlockSocketTls, InterruptEndsAStalledHandshake) {
   s.SSLDoConnect();
   stopper.join();
   EXPECT_EQ(s.LastError(), WSAEINTR);
+}
+
+TEST(BlockSocketTls, ThePlainPlugInWaitsForRecordsAndSeesTheEnd) {
+  // Whatever TLS class the program installed, this test runs the plain one.
+  TSSLFactory installed = GetSSLImplementation();
+  SetSSLImplementation(nullptr);
+  struct TRestore {
+    TSSLFactory F;
+    ~TRestore() { SetSSLImplementation(F); }
+  } restore{installed};
+
+  TTestRelayServer server;
+  TTCPBlockSocket s;
+  s.ConvertLineEnd = true;
+  ConfigureClientTls(s, server.CA(), server.CA().ClientPassphrase);
+  EXPECT_EQ(typeid(s.SSL()), typeid(TSSLOpenSSL));
+  s.Connect(server.Address(), "1194");
+  s.SSLDoConnect();
+  ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+  s.SendString("VERSION 2\r\nCLIENT\r\n");
+  EXPECT_EQ(s.RecvString(5000), "VERSION 2");
+  EXPECT_EQ(s.RecvString(5000), "PEER-ID 1001");
+  std::string big = "LIST-SITES [" + std::string(100000, ' ') + "]";
+  server.SendLine(big);
+  EXPECT_EQ(s.RecvString(5000), big);
+  server.DropConnections();
+  EXPECT_EQ(s.RecvString(5000), "");
+  EXPECT_EQ(s.LastError(), WSAECONNRESET);
 }
