@@ -5,6 +5,22 @@
 
 namespace {
 const char* const RelayPort = "1194";
+
+// A decimal 32-bit integer (optional sign, digits only); 0 for anything else.
+int32_t DecimalOrZero(const String& Text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+  if (i >= Text.size()) return 0;
+  int64_t value = 0;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return 0;
+    value = value * 10 + (Text[i] - '0');
+    if (value > int64_t(INT32_MAX) + 1) return 0;
+  }
+  if (negative) value = -value;
+  return value < INT32_MIN || value > INT32_MAX ? 0 : int32_t(value);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- jobs
@@ -211,7 +227,7 @@ void TQM1ClientController::Login(bool& LogNextFailure) {
     if (SameText(command, "PEER-ID")) break;
     if (SameText(command, "BLOCKED")) HandleCommand(command, params);
   }
-  FPeerId = StrToIntDef(Trim(params), 0);
+  FPeerId = DecimalOrZero(Trim(params));
   if (FPeerId == 0) throw Exception("No peerid received, " + params);
   LogNextFailure = true;
   FConnected = true;

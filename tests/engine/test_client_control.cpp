@@ -249,6 +249,9 @@ TEST_F(ClientControl, HandshakeAnswersDecideTheLogin) {
       {"no version", [](TRelayScript& s) { s.VersionReply = ""; }, false, 0},
       {"peer id 0", [](TRelayScript& s) { s.PeerIdParams = "0"; }, false, 0},
       {"peer id not a number", [](TRelayScript& s) { s.PeerIdParams = "abc"; }, false, 0},
+      {"peer id not decimal", [](TRelayScript& s) { s.PeerIdParams = "0x10"; }, false, 0},
+      {"peer id beyond 32 bits", [](TRelayScript& s) { s.PeerIdParams = "4294967297"; }, false, 0},
+      {"peer id with blanks", [](TRelayScript& s) { s.PeerIdParams = "  77 "; }, true, 77},
       {"no peer id", [](TRelayScript& s) { s.SendPeerId = false; }, false, 0},
   };
   for (auto& tc : cases) {

@@ -98,6 +98,18 @@ TEST(ClientControlLogChild, Scenario) {
     ASSERT_TRUE(PumpUntil([&] { return counter.Disconnected >= 3; }));
     WriteFile(root + "/second", refusing + "\n");
   }
+  std::string third;
+  for (auto script : {std::function<void(qmtest::TRelayScript&)>([](qmtest::TRelayScript& s) { s.PeerIdParams = "abc"; }),
+                      std::function<void(qmtest::TRelayScript&)>([](qmtest::TRelayScript& s) { s.VersionReply = "VERSION 3"; })}) {
+    // Handshake answers that end the attempt.
+    TTestRelayServer server;
+    server.Configure(script);
+    TCounter counter;
+    TQM1ClientController c(server.Address(), TTestCA::Shared().ClientPassphrase, &counter, timing);
+    ASSERT_TRUE(PumpUntil([&] { return counter.Disconnected >= 1; }));
+    third += server.Address() + "\n";
+  }
+  WriteFile(root + "/third", third);
   StopLogging();
 }
 
@@ -242,6 +254,19 @@ TEST(ClientControlLog, WritesWhatTheProtocolSteps) {
     EXPECT_EQ(cls->Value.Text, "ESynapseError");
   }
   EXPECT_EQ(exceptions, 1);
+  // The handshake failures carry their texts.
+  auto third = ReadLines(root + "/third");
+  ASSERT_EQ(third.size(), 2u);
+  const char* texts[] = {"No peerid received, abc", "Wrong version received"};
+  for (int i = 0; i < 2; ++i) {
+    auto recs3 = OfThread(log, "ClientControl_" + third[size_t(i)]);
+    const TLogRecord* failure = nullptr;
+    for (auto* x : recs3)
+      if (x->IsException()) failure = x;
+    ASSERT_NE(failure, nullptr) << texts[i];
+    EXPECT_EQ(failure->Message, texts[i]);
+    EXPECT_EQ(Location(*failure), "TQM1ClientController.Execute");
+  }
   // The key's pass phrase never reaches the log.
   EXPECT_EQ(qmtest::ReadFileBytes(files[0]).find(TTestCA::Shared().ClientPassphrase), std::string::npos);
   qmtest::RemoveTree(root);
