@@ -22,6 +22,7 @@ namespace qmgui {
 namespace {
 
 bool g_offscreen = false;
+bool g_widgets = false;
 
 Word VkFromQt(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
@@ -211,7 +212,8 @@ void EnsureDisplay() {
   static int argc = 1;
   static char arg0[] = "quillmere";
   static char* argv[] = {arg0, nullptr};
-  auto* app = new QApplication(argc, argv);
+  // the plain display starts faster; widgets only when asked for (the tray)
+  QGuiApplication* app = g_widgets ? new QApplication(argc, argv) : new QGuiApplication(argc, argv);
   g_offscreen = QGuiApplication::platformName() == "offscreen";
   // a worker's synchronised call arrives as a message, so every loop looks again
   SetWakeMainThread([] { PostMessage(nullptr, WM_NULL, 0, 0); });
@@ -230,6 +232,8 @@ void EnsureDisplay() {
     });
   }
 }
+
+void UseWidgetsDisplay() { g_widgets = true; }
 
 void WakeDisplay() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -268,7 +272,7 @@ TRect PrimaryWorkArea() {
 }
 
 void DisplayBeep() {
-  if (!g_offscreen && QCoreApplication::instance()) QApplication::beep();
+  if (!g_offscreen && g_widgets && QCoreApplication::instance()) QApplication::beep();
 }
 
 }  // namespace qmgui

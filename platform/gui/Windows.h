@@ -321,6 +321,11 @@ void InputText(const String& text);
 void InputAppDeactivated();
 void InputAppActivated(HWND wnd);
 
+// Asks for a display with Qt's widgets (the tray needs them); call before the
+// first window is made. Without it the display starts without widgets.
+namespace qmgui { void UseWidgetsDisplay(); }
+inline void UseWidgetsDisplay() { qmgui::UseWidgetsDisplay(); }
+
 // Waits (pumping the display) until no input, posted message, paint or due timer
 // remains, dispatching everything. For tests and for start-up.
 void ProcessPendingMessages();
