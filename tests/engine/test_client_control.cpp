@@ -86,18 +86,30 @@ class ClientControl : public ::testing::Test {
 protected:
   void SetUp() override {
     FRoot = qmtest::MakeTempDir("qm-client-control-");
-    setenv("QM_PROGRAM_DIR", (FRoot + "/app").c_str(), 1);
-    setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
-    setenv("QM_TEMP_DIR", (FRoot + "/tmp").c_str(), 1);
+    SetEnv("QM_PROGRAM_DIR", FRoot + "/app");
+    SetEnv("XDG_DATA_HOME", FRoot + "/data");
+    SetEnv("QM_TEMP_DIR", FRoot + "/tmp");
     CreateDirTree(FRoot + "/app");
     TQM1DirectoryManager* dirs = InitClientDirectoryManager();
     TTestCA::Shared().InstallClientFiles(dirs->AppDir, dirs->DataDir);
   }
   void TearDown() override {
     FinalizeClientDirectoryManager();
+    for (auto& [name, value] : FSaved) {
+      if (value.first)
+        setenv(name.c_str(), value.second.c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
     qmtest::RemoveTree(FRoot);
   }
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = getenv(name.c_str());
+    FSaved.emplace_back(name, std::make_pair(old != nullptr, std::string(old ? old : "")));
+    setenv(name.c_str(), value.c_str(), 1);
+  }
   std::string FRoot;
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> FSaved;
 };
 
 }  // namespace
