@@ -526,3 +526,66 @@ TEST_F(ControlTest, SampleFormIsGrabbedToPng) {
   GetWindowRect(form->Handle(), wr);
   EXPECT_EQ(GetWindowPixel(header->Handle(), 5, 5), RGB(0, 0, 128));
 }
+
+TEST_F(ControlTest, ApplicationWindowHooksAndActivation) {
+  TForm* form = NewForm();
+  form->Show();
+  Pump();
+  std::vector<UINT> hooked;
+  Application()->HookMainWindow([&](TMessage& m) {
+    if (m.Msg == WM_USER + 7) {
+      hooked.push_back(m.Msg);
+      m.Result = 42;
+      return true;
+    }
+    return false;
+  });
+  EXPECT_EQ(SendMessage(Application()->Handle(), WM_USER + 7, 0, 0), 42);
+  Application()->UnhookMainWindow();
+  EXPECT_EQ(SendMessage(Application()->Handle(), WM_USER + 7, 0, 0), 0);
+  EXPECT_EQ(hooked.size(), 1u);
+  int deactivated = 0;
+  Application()->OnDeactivate = [&](TObject*) { ++deactivated; };
+  SetActiveWindow(form->Handle());
+  EXPECT_TRUE(Application()->Active());
+  EXPECT_EQ(Screen()->ActiveForm(), form);
+  InputAppDeactivated();
+  EXPECT_FALSE(Application()->Active());
+  EXPECT_EQ(deactivated, 1);
+  Application()->OnDeactivate = nullptr;
+}
+
+TEST_F(ControlTest, HintsCursorsAndTheWheelReachTheControlUnderTheMouse) {
+  TForm* form = NewForm();
+  auto* c = new TLogControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 100, 50);
+  c->Hint = "A hint";
+  c->ShowHint = true;
+  c->SetCursor(crHandPoint);
+  form->Show();
+  c->SetFocus();
+  Pump();
+  InputMouseMove(100 + 20, 100 + 20);
+  Application()->ProcessMessages();
+  EXPECT_EQ(GetCursor(), Screen()->Cursors(crHandPoint));
+  Screen()->SetCursor(crHourGlass);
+  InputMouseMove(100 + 21, 100 + 20);
+  Application()->ProcessMessages();
+  EXPECT_EQ(GetCursor(), Screen()->Cursors(crHourGlass));
+  Screen()->SetCursor(crDefault);
+  Application()->ActivateHint({100 + 20, 100 + 20});
+  ASSERT_NE(Application()->HintWindow(), nullptr);
+  EXPECT_EQ(Application()->HintWindow()->Text(), "A hint");
+  EXPECT_TRUE(IsWindowVisible(Application()->HintWindow()->Handle()));
+  EXPECT_EQ(GetFocus(), c->Handle());  // the hint does not take the focus
+  Application()->CancelHint();
+  EXPECT_FALSE(IsWindowVisible(Application()->HintWindow()->Handle()));
+  // the wheel goes to the focused control
+  c->Messages.clear();
+  InputMouseWheel(-120);
+  Application()->ProcessMessages();
+  EXPECT_EQ(c->Only({WM_MOUSEWHEEL}).size(), 1u);
+  EXPECT_EQ(Mouse()->WheelScrollLines(), 3);
+  EXPECT_EQ(Mouse()->CursorPos(), TPoint(121, 120));
+}
