@@ -730,12 +730,11 @@ HDC GetWindowDC(HWND wnd) { return GetDCEx(wnd, nullptr, DCX_WINDOW); }
 
 HDC GetDCEx(HWND wnd, HRGN clip, DWORD flags) {
   if (!wnd) {
-    // The screen: an image the size of the desktop (drawing on it shows nothing yet).
+    // The screen: the overlay above every window, in screen coordinates.
     auto* dc = new HDC__;
+    dc->image = static_cast<QImage*>(ScreenOverlaySurface());
     TRect s = PrimaryScreenRect();
-    dc->ownImage = QImage(std::max(s.Width(), 1), std::max(s.Height(), 1), QImage::Format_RGB32);
-    dc->ownImage.fill(Qt::white);
-    dc->image = &dc->ownImage;
+    dc->devOrigin = QPoint(-s.Left, -s.Top);
     dc->screenDC = true;
     dc->hasSysClip = false;
     InitState(dc);
@@ -753,8 +752,32 @@ HDC GetDCEx(HWND wnd, HRGN clip, DWORD flags) {
   return dc;
 }
 
+namespace {
+// The part of the overlay that may hold drawing; it is shown while any does.
+QRect g_overlayUsed;
+void FlushScreenDC(HDC dc) {
+  if (dc->dirty.isEmpty()) return;
+  g_overlayUsed |= dc->dirty;
+  QImage* img = dc->image;
+  QRect area = g_overlayUsed & img->rect();
+  bool any = false;
+  for (int y = area.top(); y <= area.bottom() && !any; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img->constScanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qAlpha(line[x]) != 0) {
+        any = true;
+        break;
+      }
+  }
+  if (!any) g_overlayUsed = QRect();
+  ScreenOverlayUpdate(FromQ(dc->dirty), any);
+  dc->dirty = QRect();
+}
+}  // namespace
+
 int ReleaseDC(HWND, HDC dc) {
   if (!dc || dc->memoryDC) return 0;
+  if (dc->screenDC) FlushScreenDC(dc);
   FlushDC(dc);
   delete dc;
   return 1;

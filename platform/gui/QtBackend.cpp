@@ -199,7 +199,48 @@ private:
   HWND FWnd = nullptr;
 };
 
+class TOverlayWindow : public QRasterWindow {
+public:
+  TOverlayWindow() {
+    setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput |
+             Qt::WindowDoesNotAcceptFocus);
+    QSurfaceFormat f = format();
+    f.setAlphaBufferSize(8);
+    setFormat(f);
+  }
+  QImage image;
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(e->rect(), image, e->rect());
+  }
+};
+
+TOverlayWindow* Overlay() {
+  static TOverlayWindow* w = nullptr;
+  if (!w) {
+    EnsureDisplay();
+    w = new TOverlayWindow;
+    TRect s = PrimaryScreenRect();
+    w->setGeometry(s.Left, s.Top, std::max(s.Width(), 1), std::max(s.Height(), 1));
+    w->image = QImage(std::max(s.Width(), 1), std::max(s.Height(), 1), QImage::Format_ARGB32_Premultiplied);
+    w->image.fill(Qt::transparent);
+  }
+  return w;
+}
+
 }  // namespace
+
+void* ScreenOverlaySurface() { return &Overlay()->image; }
+
+void ScreenOverlayUpdate(const TRect& dirty, bool visible) {
+  TOverlayWindow* w = Overlay();
+  if (visible && !w->isVisible()) w->show();
+  if (!visible && w->isVisible()) w->hide();
+  if (visible) w->update(QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()));
+}
 
 std::unique_ptr<TTopLevelBackend> CreateBackend(TWnd* w) {
   if (w->hidden) return nullptr;

@@ -99,6 +99,10 @@ void WakeDisplay();
 TRect PrimaryScreenRect();
 TRect PrimaryWorkArea();
 void DisplayBeep();
+// The screen overlay: a transparent, input-transparent, top-most window over the
+// whole screen that the screen device context draws on (screen coordinates).
+void* ScreenOverlaySurface();
+void ScreenOverlayUpdate(const TRect& dirty, bool visible);
 
 // Input routing (WinManager.cpp), used by the queue when it fetches input.
 struct TRawInput {

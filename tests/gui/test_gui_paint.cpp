@@ -296,3 +296,18 @@ TEST_F(PaintTest, SampleWindowIsGrabbedToPng) {
   EXPECT_EQ(GetWindowPixel(list, 120 - 8, 50), GetSysColor(COLOR_BTNFACE));  // thumb or arrow face
   EXPECT_EQ(GetWindowPixel(form, 10, 5), GetSysColor(COLOR_ACTIVECAPTION));
 }
+
+TEST_F(PaintTest, ScreenContextDrawsOnTheOverlayAndInversionTwiceClearsIt) {
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  TRect r(100, 100, 140, 130);
+  COLORREF before = GetPixel(dc, 100, 100);
+  DrawFocusRect(dc, r);
+  EXPECT_NE(GetPixel(dc, 100, 100), before);
+  EXPECT_EQ(GetPixel(dc, 101, 100), before);  // dotted
+  ReleaseDC(nullptr, dc);
+  dc = GetDC(nullptr);
+  DrawFocusRect(dc, r);
+  EXPECT_EQ(GetPixel(dc, 100, 100), before);
+  ReleaseDC(nullptr, dc);
+}
