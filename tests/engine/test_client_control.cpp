@@ -7,26 +7,19 @@
 #include <functional>
 #include <thread>
 
+#include "MainThreadPump.h"
 #include "RelayServer.h"
 #include "uClientControl.h"
 #include "uClientDirectoryManager.h"
 
+using qmtest::PumpFor;
+using qmtest::PumpUntil;
 using qmtest::TRelayScript;
 using qmtest::TRelayTlsMode;
 using qmtest::TTestCA;
 using qmtest::TTestRelayServer;
 
 namespace {
-
-// Runs the main thread's synchronised calls until pred holds.
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
 
 int CountEntries(const char* dir) {
   int n = 0;
@@ -35,11 +28,6 @@ int CountEntries(const char* dir) {
     closedir(d);
   }
   return n;
-}
-
-// Pumps for a while (to show that something does not happen).
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
 }
 
 struct TRecorder : IQM1ClientControlSubscriber {

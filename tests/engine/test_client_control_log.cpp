@@ -5,22 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "ChildProcess.h"
 #include "LogReader.h"
+#include "MainThreadPump.h"
 #include "QM1Log.h"
 #include "RelayServer.h"
 #include "uClientControl.h"
 #include "uClientDirectoryManager.h"
 
-extern char** environ;
-
+using qmtest::PumpUntil;
 using qmtest::TLogRecord;
 using qmtest::TTestCA;
 using qmtest::TTestRelayServer;
@@ -28,15 +24,6 @@ using qmtest::TTestRelayServer;
 namespace {
 
 const char* const ChildFlag = "QM_TEST_CLIENT_CONTROL_LOG_CHILD";
-
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
 
 struct TCounter : IQM1ClientControlSubscriber {
   int Connected = 0, Disconnected = 0, Histories = 0;
@@ -123,40 +110,6 @@ std::vector<std::string> ReadLines(const std::string& file) {
   return lines;
 }
 
-int RunChild(const std::string& root) {
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=ClientControlLogChild.Scenario";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("QM_LOG_DISABLED=", 0) == 0 || v.rfind("QM_COMMON_APPDATA_DIR=", 0) == 0 ||
-        v.rfind(ChildFlag, 0) == 0)
-      continue;
-    envText.push_back(v);
-  }
-  envText.push_back("QM_LOG_DISABLED=0");
-  envText.push_back("QM_COMMON_APPDATA_DIR=" + root + "/common");
-  envText.push_back(std::string(ChildFlag) + "=" + root);
-  std::vector<char*> envp;
-  for (auto& v : envText) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  CreateDirTree(root + "/common");
-  // The child's report goes to a file, shown when it fails.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string out = root + "/child-output.txt";
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid;
-  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The records of one thread (by the name it gave itself).
 std::vector<const TLogRecord*> OfThread(const qmtest::TLogFile& log, const std::string& threadName) {
   std::vector<const TLogRecord*> out;
@@ -187,7 +140,8 @@ std::string Location(const TLogRecord& r) {
 
 TEST(ClientControlLog, WritesWhatTheProtocolSteps) {
   std::string root = qmtest::MakeTempDir("qm-client-control-log-");
-  ASSERT_EQ(RunChild(root), 0) << "the scenario failed in the child process:\n"
+  ASSERT_EQ(qmtest::RunLoggingTestInChild("ClientControlLogChild.Scenario", ChildFlag, root), 0)
+      << "the scenario failed in the child process:\n"
                                << qmtest::ReadFileBytes(root + "/child-output.txt");
   auto files = qmtest::ListLogFiles(root + "/common/Quillmere/Logfiles");
   ASSERT_EQ(files.size(), 1u);
