@@ -904,34 +904,39 @@ bool TTCPBlockSocket::GroupCanRead(const std::vector<TTCPBlockSocket*>& list, in
   }
 }
 
-String TTCPBlockSocket::GetRemoteSinIP() const {
-  sockaddr_in a{};
+namespace {
+// The socket's own (peer false) or its peer's IPv4 address.
+bool SocketAddress(int fd, bool peer, sockaddr_in& a) {
+  a = sockaddr_in{};
   socklen_t len = sizeof a;
-  if (FSocket < 0 || ::getpeername(FSocket, reinterpret_cast<sockaddr*>(&a), &len) != 0) return String();
+  if (fd < 0) return false;
+  auto* sa = reinterpret_cast<sockaddr*>(&a);
+  return (peer ? ::getpeername(fd, sa, &len) : ::getsockname(fd, sa, &len)) == 0;
+}
+
+String AddressText(const sockaddr_in& a) {
   char buf[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf);
   return buf;
+}
+}  // namespace
+
+String TTCPBlockSocket::GetRemoteSinIP() const {
+  sockaddr_in a;
+  return SocketAddress(FSocket, true, a) ? AddressText(a) : String();
 }
 
 int TTCPBlockSocket::GetRemoteSinPort() const {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (FSocket < 0 || ::getpeername(FSocket, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-  return ntohs(a.sin_port);
+  sockaddr_in a;
+  return SocketAddress(FSocket, true, a) ? ntohs(a.sin_port) : 0;
 }
 
 String TTCPBlockSocket::GetLocalSinIP() const {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (FSocket < 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len) != 0) return String();
-  char buf[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf);
-  return buf;
+  sockaddr_in a;
+  return SocketAddress(FSocket, false, a) ? AddressText(a) : String();
 }
 
 int TTCPBlockSocket::GetLocalSinPort() const {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (FSocket < 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-  return ntohs(a.sin_port);
+  sockaddr_in a;
+  return SocketAddress(FSocket, false, a) ? ntohs(a.sin_port) : 0;
 }
