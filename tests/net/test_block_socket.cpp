@@ -95,12 +95,13 @@ TEST(BlockSocket, ConnectRefusedAndUnknownHost) {
   s.Connect(addr, "1194");
   EXPECT_EQ(s.LastError(), WSAECONNREFUSED);
   EXPECT_FALSE(s.Valid());
-  s.Connect("no-such-host.invalid", "1194");
+  s.Connect("", "1194");  // no look-up: tests send nothing beyond the loopback
   EXPECT_EQ(s.LastError(), WSAHOST_NOT_FOUND);
   s.Connect("127.0.0.1", "not a port");
   EXPECT_EQ(s.LastError(), WSAEINVAL);
 }
 
+// "localhost" comes from the hosts file, without a name server.
 TEST(BlockSocket, ConnectsByName) {
   TTCPBlockSocket listener;
   listener.Bind("127.0.0.1", "0");
