@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "SyncObjs.h"
+
 sockaddr_in MakeSockAddr(uint32_t Address, uint16_t Port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -58,22 +60,16 @@ int TUdpSocket::RecvFrom(void* Buffer, size_t Size, sockaddr_in* From) {
 bool TUdpSocket::SendTo(const void* Data, size_t Size, const sockaddr_in* To, uint32_t TimeoutMs) {
   const sockaddr* to = reinterpret_cast<const sockaddr*>(To);
   const socklen_t toLen = To ? sizeof *To : 0;
-  bool waited = false;
+  const uint32_t start = GetTickCount();
   for (;;) {
-    ssize_t n = ::sendto(FFd, Data, Size, MSG_NOSIGNAL, to, toLen);
-    if (n >= 0) return true;
+    if (::sendto(FFd, Data, Size, MSG_NOSIGNAL, to, toLen) >= 0) return true;
     if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) || waited) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return false;
-      RaiseLastOSError();
-    }
-    // One bounded wait for room, then one more try.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) RaiseLastOSError();
+    // The send queue is full: wait for room, within the bound.
+    const uint32_t spent = TicksSince(start);
+    if (spent >= TimeoutMs) return false;
     pollfd p{FFd, POLLOUT, 0};
-    int r;
-    do r = ::poll(&p, 1, int(TimeoutMs));
-    while (r < 0 && errno == EINTR);
-    if (r == 0) return false;
-    waited = true;
+    if (::poll(&p, 1, int(TimeoutMs - spent)) == 0) return false;
   }
 }
 
