@@ -718,6 +718,8 @@ TWinControl::~TWinControl() {
   *FAlive = false;
   TCustomForm* form = GetParentForm(this);
   if (form && form != this) form->ControlDestroyed(this);
+  // leave the parent while this is still a windowed control (tab list, handle)
+  if (FParent) FParent->RemoveControl(this);
   while (!FControls.empty()) {
     TControl* c = FControls.back();
     RemoveControl(c);
@@ -801,18 +803,16 @@ void TWinControl::CreateHandle() {
   ControlState |= csCreating;
   CreateWnd();
   ControlState &= ~csCreating;
-  // z-order among siblings follows the control list
+  // z-order among siblings follows the control list (back to front): behind the
+  // nearest later sibling that has a window
   if (FParent) {
-    for (TControl* c : FParent->FControls)
-      if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->FHandle && wc != this)
-        SetWindowPos(wc->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-    SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-    // put it at its place in the list order
-    for (TControl* c : FParent->FControls) {
-      auto* wc = dynamic_cast<TWinControl*>(c);
-      if (wc && wc->FHandle)
-        SetWindowPos(wc->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-    }
+    auto& list = FParent->FControls;
+    auto it = std::find(list.begin(), list.end(), this);
+    HWND front = nullptr;
+    for (auto j = it == list.end() ? it : it + 1; j != list.end() && !front; ++j)
+      if (auto* wc = dynamic_cast<TWinControl*>(*j); wc && wc->FHandle) front = wc->FHandle;
+    SetWindowPos(FHandle, front ? front : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   }
   for (TControl* c : std::vector<TControl*>(FControls))
     if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->FVisible) wc->UpdateShowing();
@@ -1016,7 +1016,10 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   FAnchorValid = false;
   if (FHandle) {
+    TDestroyGuard g(this);
     SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (g) return;
+    if (Align() != alNone) RequestAlign();
   } else {
     bool sized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;

@@ -957,7 +957,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       if (sized) OnTopLevelResized(w);
       if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
         w->backend->SetVisible(visible, !(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE));
-      if (!(flags & SWP_NOZORDER) || (flags & SWP_SHOWWINDOW)) w->backend->Raise();
+      if (!(flags & SWP_NOZORDER) && !(flags & SWP_SHOWWINDOW)) w->backend->Raise();  // showing raises already
     }
   }
   if (visible && !(flags & SWP_NOREDRAW)) {

@@ -325,6 +325,35 @@ TEST_F(ControlTest, AControlDestroyedInItsOwnClickHandlerIsNotTouchedAgain) {
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(form->ControlCount(), 0);
   EXPECT_EQ(FindControl(h), nullptr);
+  // the tab order forgot it too
+  std::vector<TWinControl*> tabs;
+  form->GetTabOrderList(tabs);
+  EXPECT_TRUE(tabs.empty());
+  InputKeyStroke(VK_TAB);
+  Application()->ProcessMessages();
+}
+
+TEST_F(ControlTest, WindowedChildrenStackInControlOrderAndBringToFrontRaises) {
+  TForm* form = NewForm();
+  auto* a = new TLogControl(form);
+  auto* b = new TLogControl(form);
+  a->SetParent(form);
+  b->SetParent(form);
+  a->SetBounds(10, 10, 50, 50);
+  b->SetBounds(30, 30, 50, 50);
+  form->Show();
+  Pump();
+  TPoint overlap{100 + 40, 100 + 40};
+  EXPECT_EQ(WindowFromPoint(overlap), b->Handle());
+  a->BringToFront();
+  EXPECT_EQ(WindowFromPoint(overlap), a->Handle());
+  a->SendToBack();
+  EXPECT_EQ(WindowFromPoint(overlap), b->Handle());
+  // a handle made later keeps its place in the order
+  b->DestroyHandle();
+  b->HandleNeeded();
+  ShowWindow(b->Handle(), SW_SHOWNA);
+  EXPECT_EQ(WindowFromPoint(overlap), b->Handle());
 }
 
 TEST_F(ControlTest, AlignAndAnchorsLayOutChildrenAndConstraintsLimitSizes) {
