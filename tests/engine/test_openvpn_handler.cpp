@@ -13,22 +13,16 @@
 
 #include "HelperCore.h"
 #include "Ipc.h"
+#include "MainThreadPump.h"
 #include "TestCA.h"  // MakeTempDir, RemoveTree
 #include "uClientDirectoryManager.h"
 #include "uClientNetworkFunctions.h"
 #include "uClientOpenVpnInstanceHandler.h"
 #include "uClientSettings.h"
 
-namespace {
+using qmtest::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+namespace {
 
 struct TRecorder : IQM1OpenVpnClientSubscriber {
   std::vector<std::string> Events;

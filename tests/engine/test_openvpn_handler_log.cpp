@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "HelperCore.h"
 #include "LogReader.h"
+#include "MainThreadPump.h"
 #include "QM1Log.h"
 #include "RelayServer.h"  // NextLoopbackAddress
 #include "TestCA.h"
@@ -21,21 +22,13 @@
 #include "uClientOpenVpnInstanceHandler.h"
 #include "uClientRelay.h"
 
+using qmtest::PumpUntil;
 using qmtest::TLogRecord;
 
 namespace {
 
 const char* const ChildFlag = "QM_TEST_OPENVPN_LOG_CHILD";
 const char* const Passphrase = "Sekrit pass--phrase";
-
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
 
 struct TConnectedCounter : IQM1OpenVpnClientSubscriber {
   int Connected = 0;
