@@ -717,6 +717,17 @@ bool TqcDataStorage::GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, con
   return false;
 }
 
+int TqcDataStorage::GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P) {
+  CheckStructure();
+  const uint8_t* b = Buffer(RecordIndex);
+  if (!b) return 0;
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!def || !b[def->FOffset]) return 1;
+  P = b + def->FOffset + 1;
+  def->FValueTypeClass->PrepareValueBuffer(P);
+  return 2;
+}
+
 int TqcDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef) {
   CheckStructure();
   const uint8_t* b1 = Buffer(RecordIndex1);

@@ -377,6 +377,8 @@ public:
   void SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text);
   // True when the slot is null; otherwise P is the value type's data pointer.
   bool GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
+  // 0: the record has no buffer, 1: the slot is null, 2: a value (P as above).
+  int GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
   int CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef);
   void ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal);
   void IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc);
