@@ -1,6 +1,7 @@
 // The display: the Qt application, one frameless Qt window per top-level window
 // showing its retained image, and Qt's input turned into our input.
 #include <QAbstractEventDispatcher>
+#include <QCursor>
 #include <QApplication>
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -179,6 +180,9 @@ public:
     if (FWin->isVisible() && !g_offscreen) FWin->raise();
   }
   void* Surface() override { return &FWin->image; }
+  void SetShape(Qt::CursorShape shape) {
+    if (FWin->cursor().shape() != shape) FWin->setCursor(QCursor(shape));
+  }
 
 private:
   void Resize(int w, int h) {
@@ -310,6 +314,30 @@ TRect PrimaryWorkArea() {
   if (!s) return TRect(0, 0, 1024, 768);
   QRect r = s->availableGeometry();
   return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+void DisplayCursor(HCURSOR cursor) {
+  if (!QCoreApplication::instance()) return;
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (int(reinterpret_cast<intptr_t>(cursor))) {
+    case 0: shape = Qt::BlankCursor; break;
+    case IDC_IBEAM: shape = Qt::IBeamCursor; break;
+    case IDC_WAIT: shape = Qt::WaitCursor; break;
+    case IDC_CROSS: shape = Qt::CrossCursor; break;
+    case IDC_UPARROW: shape = Qt::UpArrowCursor; break;
+    case IDC_SIZENWSE: shape = Qt::SizeFDiagCursor; break;
+    case IDC_SIZENESW: shape = Qt::SizeBDiagCursor; break;
+    case IDC_SIZEWE: shape = Qt::SizeHorCursor; break;
+    case IDC_SIZENS: shape = Qt::SizeVerCursor; break;
+    case IDC_SIZE: case IDC_SIZEALL: shape = Qt::SizeAllCursor; break;
+    case IDC_NO: shape = Qt::ForbiddenCursor; break;
+    case IDC_HAND: shape = Qt::PointingHandCursor; break;
+    case IDC_APPSTARTING: shape = Qt::BusyCursor; break;
+    case IDC_HELP: shape = Qt::WhatsThisCursor; break;
+    default: break;
+  }
+  for (TWnd* t : TopLevels())
+    if (t->backend) static_cast<TQtBackend*>(t->backend.get())->SetShape(shape);
 }
 
 void DisplayBeep() {

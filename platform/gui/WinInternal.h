@@ -99,6 +99,7 @@ void WakeDisplay();
 TRect PrimaryScreenRect();
 TRect PrimaryWorkArea();
 void DisplayBeep();
+void DisplayCursor(HCURSOR cursor);  // the shape shown over our windows
 // The screen overlay: a transparent, input-transparent, top-most window over the
 // whole screen that the screen device context draws on (screen coordinates).
 void* ScreenOverlaySurface();

@@ -1382,6 +1382,7 @@ HCURSOR LoadCursor(HINSTANCE, int id) { return reinterpret_cast<HCURSOR>(intptr_
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = M().cursorShape;
   M().cursorShape = cursor;
+  if (old != cursor) DisplayCursor(cursor);
   return old;
 }
 HCURSOR GetCursor() { return M().cursorShape; }
