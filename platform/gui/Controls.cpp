@@ -1286,31 +1286,21 @@ void TWinControl::WMSetFocus(TWMSetFocus& M) {
 
 void TWinControl::WMKillFocus(TWMKillFocus& M) { DefaultHandler(M); }
 
-bool TWinControl::DoKeyDown(TWMKey& M) {
-  TDestroyGuard g(this);
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview && form->DoKeyDown(M)) return true;
-  if (g) return true;
-  Word key = M.CharCode();
-  TShiftState shift = KeyDataToShiftState(M.KeyData());
-  if (!(ControlStyle & csNoStdEvents)) {
-    KeyDown(key, shift);
-    if (g) return true;
-    M.SetCharCode(key);
-    if (key == 0) return true;
-  }
-  return false;
-}
+bool TWinControl::DoKeyDown(TWMKey& M) { return DoKeyEvent(M, false); }
+bool TWinControl::DoKeyUp(TWMKey& M) { return DoKeyEvent(M, true); }
 
-bool TWinControl::DoKeyUp(TWMKey& M) {
+// A key down or up: the form first when it previews keys, then KeyDown/KeyUp;
+// a key set to 0 is handled.
+bool TWinControl::DoKeyEvent(TWMKey& M, bool up) {
   TDestroyGuard g(this);
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview && form->DoKeyUp(M)) return true;
+  if (form && form != this && form->KeyPreview && form->DoKeyEvent(M, up)) return true;
   if (g) return true;
   Word key = M.CharCode();
   TShiftState shift = KeyDataToShiftState(M.KeyData());
   if (!(ControlStyle & csNoStdEvents)) {
-    KeyUp(key, shift);
+    if (up) KeyUp(key, shift);
+    else KeyDown(key, shift);
     if (g) return true;
     M.SetCharCode(key);
     if (key == 0) return true;
@@ -1423,18 +1413,22 @@ void TWinControl::DoExit() {
   if (OnExit) OnExit(this);
 }
 
+// Takes the bounds from the window (it may have been moved or sized by others).
+void TWinControl::UpdateBounds() {
+  if (!FHandle) return;
+  TRect r;
+  GetWindowRect(FHandle, r);
+  if (FParent) {
+    TPoint p = r.TopLeft();
+    ::ScreenToClient(FParent->Handle(), p);
+    r = Bounds(p.X, p.Y, r.Width(), r.Height());
+  }
+  UpdateBoundsRect(r);
+}
+
 void TWinControl::WMSize(TWMSize& M) {
   TDestroyGuard g(this);
-  if (FHandle) {
-    TRect r;
-    GetWindowRect(FHandle, r);
-    if (FParent) {
-      TPoint p = r.TopLeft();
-      ::ScreenToClient(FParent->Handle(), p);
-      r = Bounds(p.X, p.Y, r.Width(), r.Height());
-    }
-    UpdateBoundsRect(r);
-  }
+  UpdateBounds();
   DefaultHandler(M);
   if (g) return;
   Realign();
@@ -1443,31 +1437,13 @@ void TWinControl::WMSize(TWMSize& M) {
 }
 
 void TWinControl::WMMove(TWMMove& M) {
-  if (FHandle) {
-    TRect r;
-    GetWindowRect(FHandle, r);
-    if (FParent) {
-      TPoint p = r.TopLeft();
-      ::ScreenToClient(FParent->Handle(), p);
-      r = Bounds(p.X, p.Y, r.Width(), r.Height());
-    }
-    UpdateBoundsRect(r);
-  }
+  UpdateBounds();
   DefaultHandler(M);
 }
 
 void TWinControl::WMWindowPosChanged(TWMWindowPosChanged& M) {
   TControlCanvas::FreeDeviceContexts();
-  if (FHandle) {
-    TRect r;
-    GetWindowRect(FHandle, r);
-    if (FParent) {
-      TPoint p = r.TopLeft();
-      ::ScreenToClient(FParent->Handle(), p);
-      r = Bounds(p.X, p.Y, r.Width(), r.Height());
-    }
-    UpdateBoundsRect(r);
-  }
+  UpdateBounds();
   DefaultHandler(M);
 }
 

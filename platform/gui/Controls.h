@@ -415,6 +415,7 @@ public:
   bool DoKeyDown(TWMKey& M);
   bool DoKeyPress(TWMKey& M);
   bool DoKeyUp(TWMKey& M);
+  bool DoKeyEvent(TWMKey& M, bool up);
 
 protected:
   virtual void CreateParams(TCreateParams& Params);
@@ -424,6 +425,7 @@ protected:
   virtual void DestroyWindowHandle();
   void CreateHandle();
   void UpdateShowing();
+  void UpdateBounds();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
   virtual void DoEnter();

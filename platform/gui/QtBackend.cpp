@@ -95,21 +95,9 @@ protected:
     QPoint g = e->globalPosition().toPoint();
     InputMouseMove(g.x(), g.y());
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    QPoint g = e->globalPosition().toPoint();
-    TPoint c;
-    GetCursorPos(c);
-    if (c.X != g.x() || c.Y != g.y()) InputMouseMove(g.x(), g.y());
-    InputMouseButton(ButtonFromQt(e->button()), true);
-  }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }  // we detect double clicks
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    QPoint g = e->globalPosition().toPoint();
-    TPoint c;
-    GetCursorPos(c);
-    if (c.X != g.x() || c.Y != g.y()) InputMouseMove(g.x(), g.y());
-    InputMouseButton(ButtonFromQt(e->button()), false);
-  }
+  void mousePressEvent(QMouseEvent* e) override { Button(e, true); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Button(e, true); }  // we detect double clicks
+  void mouseReleaseEvent(QMouseEvent* e) override { Button(e, false); }
   void wheelEvent(QWheelEvent* e) override {
     QPoint d = e->angleDelta();
     if (d.y()) InputMouseWheel(d.y(), false);
@@ -140,6 +128,14 @@ protected:
   }
 
 private:
+  // A button, after a move to its point when the pointer got there unseen.
+  void Button(QMouseEvent* e, bool down) {
+    QPoint g = e->globalPosition().toPoint();
+    TPoint c;
+    GetCursorPos(c);
+    if (c.X != g.x() || c.Y != g.y()) InputMouseMove(g.x(), g.y());
+    InputMouseButton(ButtonFromQt(e->button()), down);
+  }
   HWND FWnd;
 };
 
