@@ -5,10 +5,10 @@
 #include <thread>
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard<std::mutex> g(FMutex);
-    FSignaled = true;
-  }
+  // Notify while holding the lock: a waiter that wakes may destroy the event at
+  // once, which must not happen while we still touch the condition variable.
+  std::lock_guard<std::mutex> g(FMutex);
+  FSignaled = true;
   if (FManualReset) FCond.notify_all();
   else FCond.notify_one();
 }
