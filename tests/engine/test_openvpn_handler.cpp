@@ -97,6 +97,31 @@ protected:
     rec.Events.clear();
     return h;
   }
+  // A stand-in for OpenVPN: records its arguments and the pass phrase it was
+  // given (in FRoot/runs), prints Lines, and the first time ends at once (the
+  // helper then closes the client's pipe); later runs stay.
+  std::string WriteStandIn(const std::vector<std::string>& Lines) {
+    {
+      std::ofstream out(FRoot + "/output.txt");
+      for (auto& line : Lines) out << line << "\n";
+    }
+    const std::string script = FRoot + "/fake-openvpn";
+    std::ofstream s(script);
+    s << "#!/bin/sh\n"
+         "rec='" << FRoot << "/runs'\n"
+         "args=''\n"
+         "while [ $# -gt 0 ]; do\n"
+         "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
+         "  shift\n"
+         "done\n"
+         "echo \"args=$args\" >>\"$rec\"\n"
+         "cat '" << FRoot << "/output.txt'\n"
+         "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
+         "exec sleep 30\n";
+    s.close();
+    ::chmod(script.c_str(), 0755);
+    return script;
+  }
   std::string FRoot;
   std::vector<std::string> FEnv;
 };
@@ -325,29 +350,7 @@ std::vector<std::string> ReadLines(const std::string& file) {
 }  // namespace
 
 TEST_F(OpenVpnHandler, ConnectsThroughTheHelperAndReconnectsWhenItGoesAway) {
-  // The stand-in records its arguments and the pass phrase it was given, prints
-  // OpenVPN's lines, and the first time ends at once (the helper then closes the
-  // client's pipe); the second time it stays.
-  const std::string script = FRoot + "/fake-openvpn";
-  {
-    std::ofstream out(FRoot + "/output.txt");
-    for (const char* line : RealOutput) out << line << "\n";
-  }
-  {
-    std::ofstream s(script);
-    s << "#!/bin/sh\n"
-         "rec='" << FRoot << "/runs'\n"
-         "args=''\n"
-         "while [ $# -gt 0 ]; do\n"
-         "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
-         "  shift\n"
-         "done\n"
-         "echo \"args=$args\" >>\"$rec\"\n";
-    s << "cat '" << FRoot << "/output.txt'\n";
-    s << "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
-         "exec sleep 30\n";
-  }
-  ::chmod(script.c_str(), 0755);
+  const std::string script = WriteStandIn(std::vector<std::string>(std::begin(RealOutput), std::end(RealOutput)));
   THelperRun helper(FRoot + "/app", script);
 
   TRecorder rec;
@@ -419,4 +422,34 @@ TEST_F(OpenVpnHandler, DestroyedWhileWaitingForTheHelper) {
   h.reset();
   CheckSynchronize(0);
   EXPECT_TRUE(rec.Events.empty());
+}
+
+TEST_F(OpenVpnHandler, ARouteConflictIsReportedOnceWhileItLasts) {
+  // A network that a route of this machine already claims on another interface,
+  // and the loopback interface standing in for the tunnel's device.
+  uint32_t lo;
+  std::vector<TIpForwardRow> rows;
+  ASSERT_TRUE(GetAdapterIndex("lo", lo));
+  ASSERT_TRUE(GetIpForwardTable(rows));
+  const TIpForwardRow* claimed = nullptr;
+  for (auto& r : rows)
+    if (r.Mask != 0 && r.IfIndex != lo) claimed = &r;
+  if (!claimed) GTEST_SKIP() << "no route on another interface to conflict with";
+  in_addr address{claimed->Dest | htonl(5)}, mask{claimed->Mask};
+  std::string ifconfig = inet_ntoa(address);  // one static buffer: one call at a time
+  ifconfig += std::string(" ") + inet_ntoa(mask);
+  const std::string script = WriteStandIn({"OpenVPN 2.6.14", "TUN/TAP device lo opened",
+                                           "PUSH: Received control message: 'PUSH_REPLY,ifconfig " + ifconfig + "'",
+                                           "Initialization Sequence Completed"});
+  THelperRun helper(FRoot + "/app", script);
+  TQM1OpenVpnTiming timing;
+  timing.ReadStep = 20;  // the route test runs after each step
+  TRecorder rec;
+  auto h = std::make_unique<TQM1OpenVpnClientInstanceHandler>(40000, "", "", &rec, timing);
+  // Through a reconnection and many route tests, the lasting conflict is reported once.
+  ASSERT_TRUE(PumpUntil([&] { return rec.Count("Connected") == 2; })) << ::testing::PrintToString(rec.Events);
+  qmtest::PumpFor(300);
+  EXPECT_EQ(rec.Count("RouteConflict"), 1) << ::testing::PrintToString(rec.States());
+  EXPECT_TRUE(h->RouteConflictFound);
+  EXPECT_EQ(h->TapAdapterGuid, "lo");
 }
