@@ -95,6 +95,13 @@ protected:
     forms.clear();
     GuiTest::TearDown();
   }
+  // A logging control owned by the form, on the given parent.
+  TLogControl* AddControl(TWinControl* parent, int x, int y, int w, int h) {
+    auto* c = new TLogControl(GetParentForm(parent));
+    c->SetParent(parent);
+    c->SetBounds(x, y, w, h);
+    return c;
+  }
   TForm* NewForm(int w = 300, int h = 200) {
     auto* f = new TForm(nullptr);
     f->SetBounds(100, 100, w, h);
@@ -129,15 +136,9 @@ TEST_F(ControlTest, SetBoundsOnAHiddenControlSendsTheGeometrySequenceWithASmalle
 
 TEST_F(ControlTest, FocusEntersAndExitsAlongTheParentChainAndTabMovesOn) {
   TForm* form = NewForm();
-  auto* box = new TLogControl(form);
-  box->SetParent(form);
-  box->SetBounds(10, 10, 150, 100);
-  auto* inner = new TLogControl(form);
-  inner->SetParent(box);
-  inner->SetBounds(5, 5, 50, 20);
-  auto* other = new TLogControl(form);
-  other->SetParent(form);
-  other->SetBounds(200, 10, 50, 20);
+  auto* box = AddControl(form, 10, 10, 150, 100);
+  auto* inner = AddControl(box, 5, 5, 50, 20);
+  auto* other = AddControl(form, 200, 10, 50, 20);
   form->Show();
   Pump();
   std::vector<String> log;
@@ -172,9 +173,7 @@ TEST_F(ControlTest, FocusEntersAndExitsAlongTheParentChainAndTabMovesOn) {
 
 TEST_F(ControlTest, KeysPressAndPreviewReachTheirHandlers) {
   TForm* form = NewForm();
-  auto* c = new TLogControl(form);
-  c->SetParent(form);
-  c->SetBounds(10, 10, 50, 20);
+  auto* c = AddControl(form, 10, 10, 50, 20);
   form->Show();
   c->SetFocus();
   Pump();
@@ -201,9 +200,7 @@ TEST_F(ControlTest, KeysPressAndPreviewReachTheirHandlers) {
 
 TEST_F(ControlTest, ExceptionInAHandlerReachesOnExceptionIsLoggedAndTheLoopGoesOn) {
   TForm* form = NewForm();
-  auto* c = new TLogControl(form);
-  c->SetParent(form);
-  c->SetBounds(10, 10, 50, 20);
+  auto* c = AddControl(form, 10, 10, 50, 20);
   form->Show();
   Pump();
   std::vector<String> logged, handled;
@@ -306,9 +303,7 @@ TEST_F(ControlTest, CloseAsksCloseQueryAndOnCloseDecides) {
 
 TEST_F(ControlTest, AControlDestroyedInItsOwnClickHandlerIsNotTouchedAgain) {
   TForm* form = NewForm();
-  auto* c = new TLogControl(form);
-  c->SetParent(form);
-  c->SetBounds(10, 10, 50, 20);
+  auto* c = AddControl(form, 10, 10, 50, 20);
   form->Show();
   Pump();
   HWND h = c->Handle();
@@ -369,9 +364,7 @@ TEST_F(ControlTest, AlignAndAnchorsLayOutChildrenAndConstraintsLimitSizes) {
   auto* client = new TLogControl(form);
   client->SetParent(form);
   client->SetAlign(alClient);
-  auto* anchored = new TLogControl(form);
-  anchored->SetParent(form);
-  anchored->SetBounds(250, 150, 40, 40);
+  auto* anchored = AddControl(form, 250, 150, 40, 40);
   anchored->SetAnchors(akRight | akBottom);
   form->Show();
   Pump();
@@ -444,13 +437,9 @@ TEST_F(ControlTest, GraphicControlsArePaintedByTheParentAndGetItsMouse) {
 
 TEST_F(ControlTest, DragAndDropFindsTheTargetAsksItAndEndsTheDrag) {
   TForm* form = NewForm();
-  auto* source = new TLogControl(form);
-  source->SetParent(form);
-  source->SetBounds(10, 10, 40, 40);
+  auto* source = AddControl(form, 10, 10, 40, 40);
   source->DragMode = dmAutomatic;
-  auto* target = new TLogControl(form);
-  target->SetParent(form);
-  target->SetBounds(150, 10, 40, 40);
+  auto* target = AddControl(form, 150, 10, 40, 40);
   std::vector<TDragState> states;
   TObject* droppedSource = nullptr;
   TObject* endTarget = reinterpret_cast<TObject*>(1);
@@ -586,9 +575,7 @@ TEST_F(ControlTest, ApplicationWindowHooksAndActivation) {
 
 TEST_F(ControlTest, HintsCursorsAndTheWheelReachTheControlUnderTheMouse) {
   TForm* form = NewForm();
-  auto* c = new TLogControl(form);
-  c->SetParent(form);
-  c->SetBounds(10, 10, 100, 50);
+  auto* c = AddControl(form, 10, 10, 100, 50);
   c->Hint = "A hint";
   c->ShowHint = true;
   c->SetCursor(crHandPoint);
