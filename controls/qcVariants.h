@@ -6,7 +6,7 @@
 // The tagged stream is a file format (stored filter criteria, value streams):
 // one tag byte, then the payload, every byte fixed. Input is untrusted: every
 // length and count is checked against the bytes that remain, arrays nest at most
-// qcMaxVariantArrayDepth levels, and every fault ends in EReadError
+// 256 levels (MaxVariantArrayDepth), and every fault ends in EReadError
 // "Stream read error".
 #pragma once
 
@@ -61,8 +61,6 @@ void qcVarListArrayCreate(const Variant& Value, Variant& Result);
 void qcVarListArrayAddValue(Variant& List, const Variant& Value);
 
 // ---------------------------------------------------------------- stream primitives (little-endian)
-
-constexpr int qcMaxVariantArrayDepth = 256;
 
 // Raises EReadError "Stream read error" unless at least Count bytes remain.
 void qcCheckStreamRemaining(TStream& Stream, int64_t Count);

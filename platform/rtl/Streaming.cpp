@@ -7,7 +7,6 @@
 
 namespace {
 const char kSignature[4] = {'Q', 'M', 'O', '1'};
-constexpr int kMaxVariantDepth = 256;  // nested variant arrays
 constexpr int kMaxObjectDepth = 64;    // nested sub-objects and collections
 
 [[noreturn]] void InvalidPropertyValue() { throw EReadError("Invalid property value"); }
@@ -155,7 +154,7 @@ void TWriter::WriteVariantAt(const Variant& V0, int Depth) {
   // A reference to a variant is written as the variant it refers to.
   const Variant& V = V0.Deref();
   if (V.IsArray()) {
-    if (VarArrayDimCount(V) != 1 || Depth >= kMaxVariantDepth) StreamWriteError();
+    if (VarArrayDimCount(V) != 1 || Depth >= MaxVariantArrayDepth) StreamWriteError();
     int low = VarArrayLowBound(V, 1), high = VarArrayHighBound(V, 1);
     WriteValue(vaList);
     WriteInteger(int64_t(high) - low + 1);
@@ -416,7 +415,7 @@ Variant TReader::ReadVariantAt(int Depth) {
   switch (t) {
     case vaNull: return Variant::Null();
     case vaList: {
-      if (Depth >= kMaxVariantDepth) RaiseStreamReadError();
+      if (Depth >= MaxVariantArrayDepth) RaiseStreamReadError();
       // The count is a tagged integer; a tag other than the 1- and 2-byte forms is
       // followed by 4 bytes, whatever it is.
       TValueType countTag = ReadValue();
@@ -458,7 +457,7 @@ Variant TReader::ReadVariantAt(int Depth) {
 void TReader::SkipValue() { SkipValueAt(0); }
 
 void TReader::SkipValueAt(int Depth) {
-  if (Depth > kMaxVariantDepth) RaiseStreamReadError();
+  if (Depth > MaxVariantArrayDepth) RaiseStreamReadError();
   TValueType t = NextValue();
   switch (t) {
     case vaIdent: ReadValue(); ReadShortString(); break;

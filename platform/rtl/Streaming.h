@@ -50,6 +50,9 @@ enum TValueType : uint8_t {
   vaBinary, vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64,
 };
 
+// How deep variant arrays may nest in a stream that is read (or written).
+constexpr int MaxVariantArrayDepth = 256;
+
 // The 80-bit extended real of a double (exact) and back (rounded to nearest).
 void DoubleToExtended(double Value, uint8_t Bytes[10]);
 double ExtendedToDouble(const uint8_t Bytes[10]);
