@@ -1290,12 +1290,19 @@ void TqcCustomDataControllerInfo::SaveExpanding() {
     const TqcDataGroupInfo& g = FDataGroups->Items(i);
     uint8_t flags = uint8_t((g.Expanded ? 1 : 0) | (selected[size_t(i)] ? 2 : 0));
     if (!flags || size_t(g.Level) >= same) continue;
-    TqcDataExpandingInfo info{g.Level, {}, flags};
     int r = FRecordList[size_t(g.FirstRecordListIndex)];
+    if (r >= FDataController->GetRecordCount()) continue;
+    TqcDataExpandingInfo info{g.Level, {}, flags};
     for (int l = 0; l <= g.Level; ++l) info.Values.push_back(FDataController->GetFieldValue(r, FGroupedFields[size_t(l)]));
     FExpandingInfos->Items.push_back(std::move(info));
   }
   FExpandingInfos->Fields.assign(FGroupedFields.begin(), FGroupedFields.begin() + std::ptrdiff_t(same));
+}
+
+void TqcCustomDataControllerInfo::SaveExpandingBeforeChange() {
+  if (FExpandingSaved || !FDataController->HasOption(dcoSaveExpanding) || FDataGroups->Count() == 0) return;
+  SaveExpanding();
+  FExpandingSaved = true;
 }
 
 void TqcCustomDataControllerInfo::RestoreExpanding() {
@@ -1408,7 +1415,8 @@ void TqcCustomDataControllerInfo::Update() {
       bool records = step & (dcicLoad | dcicFilter);
       bool sorting = step & (dcicSorting | dcicGrouping | dcicLoad);
       bool regroup = records || sorting;
-      if (regroup && FDataController->HasOption(dcoSaveExpanding)) SaveExpanding();
+      if (regroup && FDataController->HasOption(dcoSaveExpanding) && !FExpandingSaved) SaveExpanding();
+      FExpandingSaved = false;
       if (step & dcicLoad) FSortedValid = false;
       if (step & (dcicSorting | dcicGrouping)) {
         BuildTotalSortingList();
@@ -2877,6 +2885,7 @@ void TqcCustomDataController::SetCustomDataSource(TqcCustomDataSource* ASource) 
 void TqcCustomDataController::DataSourceChanged() {
   BeginUpdate();
   try {
+    FInfo->SaveExpandingBeforeChange();
     FDataStorage->Clear(false);
     FBookmarkRecordIndex = -1;
     FDataStorage->SetStoredValuesOnly(IsProviderMode() || IsGridMode());
@@ -2905,6 +2914,7 @@ void TqcCustomDataController::LoadData() {
       FDetailLinks.clear();
       FDetailStates.clear();
       FDetailHasChildren.clear();
+      FInfo->SaveExpandingBeforeChange();
       FDataStorage->Clear(FProvider->KeepInternalRecords());
       if (IsProviderMode()) {
         CustomDataSource()->FCurrentProvider = FProvider.get();
@@ -2941,6 +2951,7 @@ void TqcCustomDataController::SetRecordCount(int ACount) {
   int old = GetRecordCount();
   ACount = std::max(ACount, 0);
   if (ACount == old) return;
+  if (ACount < old) FInfo->SaveExpandingBeforeChange();
   FDataStorage->SetRecordCount(ACount);
   if (FBookmarkRecordIndex >= ACount) FBookmarkRecordIndex = -1;
   DataChanged(ACount > old ? 2 : 3, -1, -1);
@@ -2958,6 +2969,7 @@ int TqcCustomDataController::InsertRecord(int ARecordIndex) {
   BeginUpdate();
   int r;
   try {
+    FInfo->SaveExpandingBeforeChange();
     r = FProvider->InsertRecord(ARecordIndex);
     InvalidateHandleMap();
     if (!IsProviderMode()) {
@@ -2981,6 +2993,7 @@ void TqcCustomDataController::DeleteRecord(int ARecordIndex) {
   if (ARecordIndex < 0) return;
   BeginUpdate();
   try {
+    FInfo->SaveExpandingBeforeChange();
     FProvider->DeleteRecord(ARecordIndex);
     TqcDataFocusingInfo& fi = FInfo->FFocusingInfo;
     if (fi.RecordIndex == ARecordIndex)

@@ -469,6 +469,9 @@ public:
   const std::vector<int>& RecordList() const { return FRecordList; }
   TqcDataExpandingInfos* ExpandingInfos() const { return FExpandingInfos.get(); }
   void RemoveField(TqcCustomDataField* AField);
+  // Saves the expanded and selected groups while their records still hold the
+  // values they were grouped by (before records go or move).
+  void SaveExpandingBeforeChange();
   // Field comparison of two records as the sort, grouping and locate use it.
   int CompareRecords(int ARecordIndex1, int ARecordIndex2, int AEntryCount);
 
@@ -502,6 +505,7 @@ private:
 
   std::unique_ptr<TqcSortKeys> FKeys;  // typed keys of the last sort, per entry
   std::vector<TqcCustomDataField*> FGroupedFields;  // the fields the groups were built with
+  bool FExpandingSaved = false;
   std::vector<int> FSortedAll;      // every record in sorted order (valid while FSortedValid)
   bool FSortedValid = false;
   std::vector<int> FRecordPos;      // record index -> record-list position, -1 hidden

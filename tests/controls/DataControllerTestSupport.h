@@ -84,6 +84,7 @@ public:
   bool AppendFails = false;
   // Pointer-sized data for native comparison: integers and texts only.
   std::vector<std::vector<int32_t>> IntCache;
+  std::vector<std::vector<double>> DoubleCache;
   std::vector<std::vector<String>> TextCache;
 
   int GetRecordCount() override { return int(Rows.size()); }
@@ -117,11 +118,14 @@ public:
     Variant v = GetValue(h, item);
     if (v.IsNull()) return false;
     size_t r = size_t(h - 1000), c = size_t(item);
-    if (IntCache.size() < Rows.size()) IntCache.resize(Rows.size()), TextCache.resize(Rows.size());
-    if (IntCache[r].size() <= c) IntCache[r].resize(c + 1), TextCache[r].resize(c + 1);
+    if (IntCache.size() < Rows.size()) IntCache.resize(Rows.size()), TextCache.resize(Rows.size()), DoubleCache.resize(Rows.size());
+    if (IntCache[r].size() <= c) IntCache[r].resize(c + 1), TextCache[r].resize(c + 1), DoubleCache[r].resize(c + 1);
     if (v.VType() == varString) {
       TextCache[r][c] = v.AsString();
       p = &TextCache[r][c];
+    } else if (v.VType() == varDouble) {
+      DoubleCache[r][c] = v.AsDouble();
+      p = &DoubleCache[r][c];
     } else {
       IntCache[r][c] = v.AsInteger();
       p = &IntCache[r][c];
