@@ -21,6 +21,17 @@ TNonClientLayout NonClientLayout(TWnd* w, const TRect& windowRect) {
   if ((w->style & WS_CAPTION) == WS_CAPTION && !w->IsChild()) {
     int ch = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     l.caption = TRect(r.Left, r.Top, r.Right, r.Top + ch - 1);
+    if (w->style & WS_SYSMENU) {
+      // buttons from the right: close, then maximise and minimise
+      int bh = ch - 5, bw = bh + 2, x = l.caption.Right - 2;
+      l.closeBox = TRect(x - bw, r.Top + 2, x, r.Top + 2 + bh);
+      x -= bw + 2;
+      if (w->style & WS_MAXIMIZEBOX) {
+        l.maxBox = TRect(x - bw, r.Top + 2, x, r.Top + 2 + bh);
+        x -= bw;
+      }
+      if (w->style & WS_MINIMIZEBOX) l.minBox = TRect(x - bw, r.Top + 2, x, r.Top + 2 + bh);
+    }
     r.Top += ch;
   }
   bool v = (w->style & WS_VSCROLL) && w->vbar.shown;
@@ -55,6 +66,9 @@ int HitTest(TWnd* w, TPoint screen) {
   if (l.vscroll.Contains(p)) return HTVSCROLL;
   if (l.hscroll.Contains(p)) return HTHSCROLL;
   if (l.grip.Contains(p)) return w->IsChild() ? HTBORDER : HTBOTTOMRIGHT;
+  if (l.closeBox.Contains(p)) return HTCLOSE;
+  if (l.maxBox.Contains(p)) return HTMAXBUTTON;
+  if (l.minBox.Contains(p)) return HTMINBUTTON;
   if (l.caption.Contains(p)) return HTCAPTION;
   if ((w->style & WS_THICKFRAME) && !w->IsChild()) {
     int b = l.border, W = w->rect.Width(), H = w->rect.Height();
@@ -69,6 +83,45 @@ int HitTest(TWnd* w, TPoint screen) {
     if (bottom) return HTBOTTOM;
   }
   return HTBORDER;
+}
+
+// Moves or sizes a top-level window with the mouse until the button is
+// released (Escape puts it back), as the caption and the frame do.
+void MoveSizeLoop(HWND wnd, int hit) {
+  TRect start;
+  GetWindowRect(wnd, start);
+  TPoint from = LParamToPoint(LPARAM(GetMessagePos()));
+  SetCapture(wnd);
+  SendMessage(wnd, WM_ENTERSIZEMOVE, 0, 0);
+  int minW = GetSystemMetrics(SM_CXMINTRACK), minH = GetSystemMetrics(SM_CYMINTRACK);
+  while (IsWindow(wnd) && GetCapture() == wnd) {
+    TMsg m;
+    if (!GetMessage(m, nullptr, 0, 0)) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE) {
+      TPoint p = LParamToPoint(LPARAM(GetMessagePos()));
+      int dx = p.X - from.X, dy = p.Y - from.Y;
+      TRect r = start;
+      if (hit == HTCAPTION) OffsetRect(r, dx, dy);
+      if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.Left = std::min(r.Left + dx, r.Right - minW);
+      if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.Right = std::max(r.Right + dx, r.Left + minW);
+      if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.Top = std::min(r.Top + dy, r.Bottom - minH);
+      if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.Bottom = std::max(r.Bottom + dy, r.Top + minH);
+      SetWindowPos(wnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (m.message == WM_LBUTTONUP) {
+      break;
+    } else if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      SetWindowPos(wnd, nullptr, start.Left, start.Top, start.Width(), start.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    } else if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) {
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+  }
+  if (GetCapture() == wnd) ReleaseCapture();
+  if (IsWindow(wnd)) SendMessage(wnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
 }  // namespace
@@ -114,7 +167,14 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetCursor(w->cls && w->cls->wc.hCursor ? w->cls->wc.hCursor : LoadCursor(nullptr, IDC_ARROW));
         return TRUE;
       }
-      if (int16_t(LOWORD(uintptr_t(lp))) != HTERROR) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+      switch (int16_t(LOWORD(uintptr_t(lp)))) {
+        case HTERROR: break;
+        case HTLEFT: case HTRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); break;
+        case HTTOP: case HTBOTTOM: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); break;
+        case HTTOPLEFT: case HTBOTTOMRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); break;
+        case HTTOPRIGHT: case HTBOTTOMLEFT: SetCursor(LoadCursor(nullptr, IDC_SIZENESW)); break;
+        default: SetCursor(LoadCursor(nullptr, IDC_ARROW)); break;
+      }
       return FALSE;
     case WM_ERASEBKGND: {
       if (!w->cls || w->cls->wc.hbrBackground == 0xFFFFFFFF) return 0;
@@ -173,8 +233,33 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0) == SC_CLOSE) SendMessage(wnd, WM_CLOSE, 0, 0);
+      switch (wp & 0xFFF0) {
+        case SC_CLOSE: SendMessage(wnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(wnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(wnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(wnd, SW_RESTORE); break;
+        case SC_MOVE: case SC_SIZE: MoveSizeLoop(wnd, int(lp)); break;
+        default: break;
+      }
       return 0;
+    case WM_NCLBUTTONDOWN:
+      if (w->IsChild()) return 0;
+      switch (int(wp)) {
+        case HTCAPTION: return SendMessage(wnd, WM_SYSCOMMAND, SC_MOVE, HTCAPTION);
+        case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM: case HTTOPLEFT: case HTTOPRIGHT:
+        case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+          return SendMessage(wnd, WM_SYSCOMMAND, SC_SIZE, LPARAM(wp));
+        case HTCLOSE: return PostMessage(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        case HTMINBUTTON: return PostMessage(wnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        case HTMAXBUTTON:
+          return PostMessage(wnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        default: return 0;
+      }
+    case WM_NCLBUTTONDBLCLK:
+      if (!w->IsChild() && wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        PostMessage(wnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      return 0;
+
     case WM_SYSKEYDOWN:
       if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) {
         HWND top = GetAncestor(wnd, GA_ROOT);

@@ -435,6 +435,29 @@ void PaintNonClient(TWnd* w) {
       p.drawText(c.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(w->text));
       p.fillRect(QRect(c.left(), c.bottom() + 1, c.width(), 1), ToQ(GetSysColor(COLOR_BTNFACE)));
     }
+    // caption buttons: close (a cross), maximise (a box), minimise (a bar)
+    QColor glyph = ToQ(GetSysColor(COLOR_BTNTEXT));
+    if (!l.closeBox.IsEmpty()) {
+      QRect b = ToQ(l.closeBox);
+      RaisedBox(p, b);
+      p.setPen(QPen(glyph, 1));
+      QRect g = b.adjusted(4, 3, -5, -4);
+      p.drawLine(g.topLeft(), g.bottomRight());
+      p.drawLine(g.topRight(), g.bottomLeft());
+    }
+    if (!l.maxBox.IsEmpty()) {
+      QRect b = ToQ(l.maxBox);
+      RaisedBox(p, b);
+      p.setPen(QPen(glyph, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(b.adjusted(3, 2, -5, -4));
+      p.fillRect(QRect(b.left() + 3, b.top() + 3, b.width() - 7, 1), glyph);
+    }
+    if (!l.minBox.IsEmpty()) {
+      QRect b = ToQ(l.minBox);
+      RaisedBox(p, b);
+      p.fillRect(QRect(b.left() + 4, b.bottom() - 4, b.width() - 9, 2), glyph);
+    }
     ScrollBarNC(p, w, l.hscroll, true);
     ScrollBarNC(p, w, l.vscroll, false);
     if (!l.grip.IsEmpty()) p.fillRect(ToQ(l.grip), ToQ(GetSysColor(COLOR_BTNFACE)));

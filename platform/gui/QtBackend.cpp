@@ -171,6 +171,10 @@ public:
   void Flush(const TRect& r) override {
     if (FWin->isVisible()) FWin->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
   }
+  void SetMinimized(bool minimized) override {
+    if (minimized) FWin->showMinimized();
+    else if (FWin->isVisible()) FWin->showNormal();
+  }
   void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
   void Raise() override {
     if (FWin->isVisible() && !g_offscreen) FWin->raise();

@@ -27,6 +27,7 @@ public:
   virtual void Flush(const TRect& dirty) = 0;  // the retained image changed there
   virtual void SetTitle(const String& title) = 0;
   virtual void Raise() = 0;
+  virtual void SetMinimized(bool minimized) = 0;
   // The retained image of the window (window coordinates), as an opaque surface.
   virtual void* Surface() = 0;
 };
@@ -60,7 +61,8 @@ struct TWnd {
   bool destroying = false;
   bool created = false;
   bool hidden = false;       // a hidden window (AllocateHWnd): never shown, gets broadcasts
-  bool captionActive = false;  // the non-client area is drawn active (WM_NCACTIVATE)
+  bool captionActive = false;
+  TRect normalRect;          // the rectangle to restore from maximised  // the non-client area is drawn active (WM_NCACTIVATE)
   TScrollBarState hbar, vbar;
   std::unique_ptr<TTopLevelBackend> backend;  // top-level windows only
   bool IsChild() const { return (style & WS_CHILD) && parent; }
@@ -131,6 +133,7 @@ void ActivateWindow(HWND wnd, int how);
 // (window coordinates; empty when absent).
 struct TNonClientLayout {
   TRect client, hscroll, vscroll, grip, caption;
+  TRect closeBox, maxBox, minBox;  // caption buttons (empty when absent)
   int border = 0;
 };
 TNonClientLayout NonClientLayout(TWnd* w, const TRect& windowRect);  // GetKeyState follows the fetched message

@@ -1031,8 +1031,33 @@ bool ShowWindow(HWND wnd, int cmd) {
     if (cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE) flags |= SWP_NOZORDER;
     if (w->IsChild()) flags |= SWP_NOZORDER;
   }
-  if (cmd == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
-  if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if (!w->IsChild()) {
+    // maximised: the work area; restored: the rectangle from before; minimised: the display's
+    if ((cmd == SW_MAXIMIZE || cmd == SW_SHOWMAXIMIZED) && !(w->style & WS_MAXIMIZE)) {
+      w->normalRect = w->rect;
+      w->style |= WS_MAXIMIZE;
+      TRect wa = PrimaryWorkArea();
+      SetWindowPos(wnd, nullptr, wa.Left, wa.Top, wa.Width(), wa.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!(w = FindWnd(wnd))) return was;
+    } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+      bool wasMax = (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE);
+      w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+      if (w->backend) w->backend->SetMinimized(false);
+      if (wasMax && !w->normalRect.IsEmpty()) {
+        TRect n = w->normalRect;
+        SetWindowPos(wnd, nullptr, n.Left, n.Top, n.Width(), n.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!(w = FindWnd(wnd))) return was;
+      }
+    } else if ((cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) &&
+               !(w->style & WS_MINIMIZE)) {
+      w->style |= WS_MINIMIZE;
+      if (w->backend) w->backend->SetMinimized(true);
+      Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      if (!(w = FindWnd(wnd))) return was;
+      if (M().active == wnd) InputAppDeactivated();
+      return was;
+    }
+  }
   if (show == was && (flags & SWP_NOACTIVATE)) return was;
   SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, flags);
   return was;

@@ -605,3 +605,46 @@ TEST_F(ControlTest, HintsCursorsAndTheWheelReachTheControlUnderTheMouse) {
   EXPECT_EQ(Mouse()->WheelScrollLines(), 3);
   EXPECT_EQ(Mouse()->CursorPos(), TPoint(121, 120));
 }
+
+TEST_F(ControlTest, CaptionMovesFrameSizesAndCaptionButtonsWork) {
+  auto* form = new TForm(nullptr);
+  forms.push_back(form);
+  form->SetBounds(100, 100, 300, 200);
+  form->SetText("Frame");
+  form->Show();
+  Pump();
+  int frame = GetSystemMetrics(SM_CXFRAME), cap = GetSystemMetrics(SM_CYCAPTION);
+  // drag the caption by (40, 30)
+  InputMouseMove(100 + 60, 100 + frame + 5);
+  InputMouseButton(ibLeft, true);
+  InputMouseMove(100 + 80, 100 + frame + 20);
+  InputMouseMove(100 + 100, 100 + frame + 35);
+  InputMouseButton(ibLeft, false);
+  Application()->ProcessMessages();
+  EXPECT_EQ(form->BoundsRect(), Bounds(140, 130, 300, 200));
+  // drag the right edge by 50
+  InputMouseMove(140 + 300 - 1, 130 + 100);
+  InputMouseButton(ibLeft, true);
+  InputMouseMove(140 + 300 + 49, 130 + 100);
+  InputMouseButton(ibLeft, false);
+  Application()->ProcessMessages();
+  EXPECT_EQ(form->BoundsRect(), Bounds(140, 130, 350, 200));
+  // maximise and restore through the caption button, then close
+  TWindowInfo wi;
+  GetWindowInfo(form->Handle(), wi);
+  auto clickAt = [](int x, int y) {
+    InputMouseMove(x, y);
+    InputMouseButton(ibLeft, true);
+    InputMouseButton(ibLeft, false);
+    Application()->ProcessMessages();
+  };
+  int btn = cap - 5 + 2;
+  int closeX = 140 + 350 - frame - 2 - btn / 2, y = 130 + frame + 2 + (cap - 5) / 2;
+  clickAt(closeX - btn - 2, y);  // maximise
+  EXPECT_TRUE(IsZoomed(form->Handle()));
+  EXPECT_EQ(form->BoundsRect(), Screen()->WorkAreaRect());
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(form->BoundsRect(), Bounds(140, 130, 350, 200));
+  clickAt(closeX, y);
+  EXPECT_FALSE(form->Visible());
+}
