@@ -448,7 +448,7 @@ TRect TScreen::WorkAreaRect() const {
 TMonitor TScreen::Monitors(int i) const {
   TMonitor m;
   m.MonitorNum = i;
-  m.Handle = ::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  m.Handle = reinterpret_cast<HMONITOR>(intptr_t(i + 1));
   TMonitorInfo mi;
   GetMonitorInfo(m.Handle, mi);
   m.BoundsRect = mi.rcMonitor;
@@ -458,8 +458,8 @@ TMonitor TScreen::Monitors(int i) const {
 }
 
 TMonitor TScreen::MonitorFromPoint(TPoint p) const {
-  (void)p;
-  return Monitors(0);
+  HMONITOR h = ::MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST);
+  return Monitors(int(reinterpret_cast<intptr_t>(h)) - 1);
 }
 
 TPoint TMouse::CursorPos() const {

@@ -432,7 +432,14 @@ void PaintNonClient(TWnd* w) {
       QFont f = MakeFont(lf);
       p.setFont(f);
       p.setPen(ToQ(GetSysColor(w->captionActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT)));
-      p.drawText(c.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(w->text));
+      int textRight = c.right() - 2;  // the text stops before the caption buttons
+      for (const TRect* b : {&l.minBox, &l.maxBox, &l.closeBox})
+        if (!b->IsEmpty()) textRight = std::min(textRight, b->Left - 2);
+      QRect tr(c.left() + 4, c.top(), std::max(0, textRight - c.left() - 4), c.height());
+      p.save();
+      p.setClipRect(tr, Qt::IntersectClip);
+      p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(w->text));
+      p.restore();
       p.fillRect(QRect(c.left(), c.bottom() + 1, c.width(), 1), ToQ(GetSysColor(COLOR_BTNFACE)));
     }
     // caption buttons: close (a cross), maximise (a box), minimise (a bar)

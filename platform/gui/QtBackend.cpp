@@ -300,6 +300,34 @@ void PumpDisplay(int waitMs) {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+namespace {
+QList<QScreen*> ScreensPrimaryFirst() {
+  EnsureDisplay();
+  QList<QScreen*> list = QGuiApplication::screens();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) {
+    list.removeAll(primary);
+    list.prepend(primary);
+  }
+  return list;
+}
+TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
+}  // namespace
+
+int DisplayScreenCount() { return std::max<int>(1, int(ScreensPrimaryFirst().size())); }
+
+TRect DisplayScreenRect(int index) {
+  auto list = ScreensPrimaryFirst();
+  if (index < 0 || index >= list.size()) return TRect(0, 0, 1024, 768);
+  return FromQRect(list[index]->geometry());
+}
+
+TRect DisplayWorkArea(int index) {
+  auto list = ScreensPrimaryFirst();
+  if (index < 0 || index >= list.size()) return TRect(0, 0, 1024, 768);
+  return FromQRect(list[index]->availableGeometry());
+}
+
 TRect PrimaryScreenRect() {
   EnsureDisplay();
   QScreen* s = QGuiApplication::primaryScreen();

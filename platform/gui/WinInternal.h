@@ -100,6 +100,10 @@ void PumpDisplay(int waitMs);  // -1 waits until something happens
 void WakeDisplay();
 TRect PrimaryScreenRect();
 TRect PrimaryWorkArea();
+// The display's screens (index 0 is the primary one).
+int DisplayScreenCount();
+TRect DisplayScreenRect(int index);
+TRect DisplayWorkArea(int index);
 void DisplayBeep();
 void DisplayCursor(HCURSOR cursor);  // the shape shown over our windows
 // The screen overlay: a transparent, input-transparent, top-most window over the

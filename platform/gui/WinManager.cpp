@@ -187,8 +187,11 @@ void InitMetrics() {
   TRect wa = PrimaryWorkArea();
   t[SM_CXSCREEN] = s.Width(); t[SM_CYSCREEN] = s.Height();
   t[SM_CXFULLSCREEN] = wa.Width(); t[SM_CYFULLSCREEN] = wa.Height() - t[SM_CYCAPTION];
-  t[SM_XVIRTUALSCREEN] = s.Left; t[SM_YVIRTUALSCREEN] = s.Top;
-  t[SM_CXVIRTUALSCREEN] = s.Width(); t[SM_CYVIRTUALSCREEN] = s.Height(); t[SM_CMONITORS] = 1;
+  TRect all = s;
+  for (int i = 1; i < DisplayScreenCount(); ++i) UnionRect(all, all, DisplayScreenRect(i));
+  t[SM_XVIRTUALSCREEN] = all.Left; t[SM_YVIRTUALSCREEN] = all.Top;
+  t[SM_CXVIRTUALSCREEN] = all.Width(); t[SM_CYVIRTUALSCREEN] = all.Height();
+  t[SM_CMONITORS] = DisplayScreenCount();
 }
 
 WPARAM MouseKeys() {
@@ -1446,25 +1449,67 @@ bool SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
   }
 }
 
-HMONITOR MonitorFromPoint(TPoint p, DWORD flags) {
-  if (flags == MONITOR_DEFAULTTONULL && !PrimaryScreenRect().Contains(p)) return nullptr;
-  return reinterpret_cast<HMONITOR>(intptr_t(1));
+namespace {
+// Monitors are numbered from 1 (the primary one) in the display's order.
+HMONITOR MonitorHandle(int index) { return reinterpret_cast<HMONITOR>(intptr_t(index + 1)); }
+int MonitorIndex(HMONITOR m) { return int(reinterpret_cast<intptr_t>(m)) - 1; }
+
+int DistanceTo(const TRect& r, TPoint p) {
+  int dx = p.X < r.Left ? r.Left - p.X : p.X >= r.Right ? p.X - r.Right + 1 : 0;
+  int dy = p.Y < r.Top ? r.Top - p.Y : p.Y >= r.Bottom ? p.Y - r.Bottom + 1 : 0;
+  return dx * dx + dy * dy;
 }
 
-HMONITOR MonitorFromWindow(HWND, DWORD) { return reinterpret_cast<HMONITOR>(intptr_t(1)); }
-HMONITOR MonitorFromRect(const TRect&, DWORD) { return reinterpret_cast<HMONITOR>(intptr_t(1)); }
+HMONITOR Fallback(TPoint p, DWORD flags) {
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
+  int best = 0, bestD = INT32_MAX;
+  for (int i = 0; i < DisplayScreenCount(); ++i) {
+    int d = DistanceTo(DisplayScreenRect(i), p);
+    if (d < bestD) { bestD = d; best = i; }
+  }
+  return MonitorHandle(best);
+}
+}  // namespace
+
+HMONITOR MonitorFromPoint(TPoint p, DWORD flags) {
+  for (int i = 0; i < DisplayScreenCount(); ++i)
+    if (DisplayScreenRect(i).Contains(p)) return MonitorHandle(i);
+  return Fallback(p, flags);
+}
+
+HMONITOR MonitorFromRect(const TRect& r, DWORD flags) {
+  int best = -1, bestArea = 0;
+  for (int i = 0; i < DisplayScreenCount(); ++i) {
+    TRect x;
+    if (IntersectRect(x, DisplayScreenRect(i), r) && x.Width() * x.Height() > bestArea) {
+      bestArea = x.Width() * x.Height();
+      best = i;
+    }
+  }
+  if (best >= 0) return MonitorHandle(best);
+  return Fallback({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND wnd, DWORD flags) {
+  TRect r;
+  if (!GetWindowRect(wnd, r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorHandle(0);
+  return MonitorFromRect(r, flags);
+}
 
 bool GetMonitorInfo(HMONITOR mon, TMonitorInfo& info) {
-  if (mon != reinterpret_cast<HMONITOR>(intptr_t(1))) return false;
-  info.rcMonitor = PrimaryScreenRect();
-  info.rcWork = PrimaryWorkArea();
-  info.dwFlags = 1;
+  int i = MonitorIndex(mon);
+  if (i < 0 || i >= DisplayScreenCount()) return false;
+  info.rcMonitor = DisplayScreenRect(i);
+  info.rcWork = DisplayWorkArea(i);
+  info.dwFlags = i == 0 ? 1 : 0;
   return true;
 }
 
-int GetMonitorCount() { return 1; }
+int GetMonitorCount() { return DisplayScreenCount(); }
 
 bool EnumDisplayMonitors(const MONITORENUMPROC& proc) {
-  proc(reinterpret_cast<HMONITOR>(intptr_t(1)));
+  for (int i = 0; i < DisplayScreenCount(); ++i)
+    if (!proc(MonitorHandle(i))) return false;
   return true;
 }

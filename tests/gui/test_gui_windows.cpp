@@ -445,3 +445,22 @@ TEST_F(WindowTest, DisabledWindowsGetNoInputAndLoseFocus) {
   EXPECT_TRUE(LoggedMessages(child, {WM_LBUTTONDOWN}).empty());
   EXPECT_EQ(LoggedMessages(top, {WM_LBUTTONDOWN}).size(), 1u);
 }
+
+TEST_F(WindowTest, MonitorsAndWorkAreaComeFromTheDisplay) {
+  ASSERT_GE(GetMonitorCount(), 1);
+  TMonitorInfo mi;
+  HMONITOR primary = MonitorFromPoint({-100000, -100000}, MONITOR_DEFAULTTOPRIMARY);
+  ASSERT_TRUE(GetMonitorInfo(primary, mi));
+  EXPECT_EQ(mi.dwFlags, 1u);
+  EXPECT_EQ(mi.rcMonitor.Width(), GetSystemMetrics(SM_CXSCREEN));
+  TRect wa;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &wa, 0);
+  EXPECT_EQ(wa, mi.rcWork);
+  EXPECT_EQ(MonitorFromPoint({-100000, -100000}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint({-100000, -100000}, MONITOR_DEFAULTTONEAREST), primary);
+  HWND top = MakeTop(10, 10, 100, 100, WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(MonitorFromWindow(top, MONITOR_DEFAULTTONULL), primary);
+  int seen = 0;
+  EnumDisplayMonitors([&](HMONITOR) { return ++seen > 0; });
+  EXPECT_EQ(seen, GetSystemMetrics(SM_CMONITORS));
+}
