@@ -724,6 +724,37 @@ struct TqcSortKeyColumn {
       default: return 0;
     }
   }
+
+  // A key whose order never contradicts Compare: the rank in the top two bits,
+  // then an order-preserving image of the value (exact for most integers and
+  // doubles, the first seven bytes of a text).
+  uint64_t OrderKey(int r) const {
+    uint64_t rank = uint64_t(Rank[size_t(r)]) << 62;
+    if (Rank[size_t(r)] != ValueRank) return rank;
+    const uint64_t mask = (uint64_t(1) << 62) - 1;
+    switch (Kind) {
+      case kInt: {
+        const int64_t lim = int64_t(1) << 61;
+        int64_t v = std::clamp<int64_t>(Ints[size_t(r)], -lim, lim - 1);
+        return rank | (uint64_t(v + lim) & mask);
+      }
+      case kDouble: {
+        double d = Dbls[size_t(r)];
+        if (d == 0) d = 0;  // -0 equals +0
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        bits = (bits >> 63) ? ~bits : (bits | (uint64_t(1) << 63));
+        return rank | (bits >> 2);
+      }
+      case kText: {
+        const String& t = Texts[size_t(r)];
+        uint64_t v = 0;
+        for (size_t i = 0; i < 7; ++i) v = (v << 8) | (i < t.size() ? uint8_t(t[i]) : 0);
+        return rank | (v << 6);
+      }
+      default: return rank;
+    }
+  }
 };
 
 struct TqcSortKeys {
@@ -1026,10 +1057,28 @@ void TqcCustomDataControllerInfo::DoSort() {
     }
     return a < b ? -1 : 1;
   };
-  if (FKeys->AllTyped)
-    std::sort(FSortedAll.begin(), FSortedAll.end(), [&cmp](int a, int b) { return cmp(a, b) < 0; });
-  else
+  if (!FKeys->AllTyped) {
     RobustSort(FSortedAll, 0, n - 1, cmp);
+    return;
+  }
+  // Records are sorted by a 64-bit key that orders like the first entry (equal
+  // keys are settled by the full comparison), so most comparisons read one word.
+  struct TEntry {
+    uint64_t Key;
+    int Record;
+  };
+  std::vector<TEntry> keyed(static_cast<size_t>(n));
+  const TqcSortKeyColumn& first = FKeys->Columns[0];
+  bool descending = FTotalSortingFieldList[0].SortOrder == soDescending;
+  for (int r = 0; r < n; ++r) {
+    uint64_t k = first.OrderKey(r);
+    keyed[size_t(r)] = {descending ? ~k : k, r};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&cmp](const TEntry& a, const TEntry& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return cmp(a.Record, b.Record) < 0;
+  });
+  for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = keyed[size_t(i)].Record;
 }
 
 void TqcCustomDataControllerInfo::DoFilter() {
@@ -1043,6 +1092,15 @@ void TqcCustomDataControllerInfo::DoFilter() {
   size_t before = FRecordList.size();
   FRecordList.clear();
   FRecordList.reserve(FSortedAll.size());
+  struct TPass {
+    TqcDataFilterCriteria* F;
+    explicit TPass(TqcDataFilterCriteria* f) : F(f) {
+      if (F) F->BeginFilterPass();
+    }
+    ~TPass() {
+      if (F) F->EndFilterPass();
+    }
+  } pass(criteria ? filter : nullptr);
   for (int r : FSortedAll) {
     bool keep = true;
     if (r != editing) {
@@ -1201,6 +1259,8 @@ void TqcCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded,
 }
 
 void TqcCustomDataControllerInfo::FullExpand(bool AExpanded) {
+  // Inside a bracket the groups may still be rebuilt: the state then applies to them.
+  if (FLockCount > 0) FPendingFullExpand = AExpanded ? 1 : 0;
   bool changed = false;
   for (auto& g : FDataGroups->FItems) {
     changed = changed || g.Expanded != AExpanded;
@@ -1431,7 +1491,13 @@ void TqcCustomDataControllerInfo::Update() {
         DoGroup();
         AssignRows();
         RestoreExpanding();
-      } else if (step & dcicExpanding) {
+      }
+      if (FPendingFullExpand >= 0) {
+        for (auto& g : FDataGroups->FItems) g.Expanded = FPendingFullExpand == 1;
+        FPendingFullExpand = -1;
+        step |= dcicExpanding;
+        AssignRows();
+      } else if (!regroup && (step & dcicExpanding)) {
         AssignRows();
       }
       if (regroup || (step & dcicExpanding)) {
@@ -1439,7 +1505,9 @@ void TqcCustomDataControllerInfo::Update() {
         RestoreFocus();
         CheckSelection();
       }
-      if (regroup || (step & (dcicSummary | dcicSelection))) FDataController->Summary()->Recalculate();
+      bool bySelection = (FDataController->Summary()->Options() & qcSummaryOptionBit(soSelectedRecords)) &&
+                         (step & (dcicSelection | dcicFocusedRow | dcicExpanding));
+      if (regroup || (step & dcicSummary) || bySelection) FDataController->Summary()->Recalculate();
       // Flags raised by the steps above are reported, not acted on again.
       const uint16_t handled = dcicSelection | dcicFocusedRow | dcicExpanding;
       ch |= FChanges & handled;
@@ -1576,7 +1644,62 @@ void TqcDataFilterCriteria::SetActive(bool Value) {
   Changed();
 }
 
-bool TqcDataFilterCriteria::PassesRecord(int ARecordIndex) { return DoFilterData(&ARecordIndex); }
+bool TqcDataFilterCriteria::PassesRecord(int ARecordIndex) {
+  if (FPrepared) return EvaluateNode(*FPrepared, ARecordIndex);
+  return DoFilterData(&ARecordIndex);
+}
+
+void TqcDataFilterCriteria::PrepareNode(TqcCustomFilterCriteriaItem* AItem, TPreparedNode& ANode) {
+  ANode.Item = AItem;
+  if (AItem->IsItemList()) {
+    auto* list = static_cast<TqcFilterCriteriaItemList*>(AItem);
+    ANode.Children.resize(size_t(list->Count()));
+    for (int i = 0; i < list->Count(); ++i) PrepareNode(list->Items(i), ANode.Children[size_t(i)]);
+  } else {
+    PrepareValue(static_cast<TqcFilterCriteriaItem*>(AItem)->Value(), ANode.CriteriaValue);
+  }
+}
+
+void TqcDataFilterCriteria::BeginFilterPass() {
+  FPrepared = std::make_unique<TPreparedNode>();
+  PrepareNode(Root(), *FPrepared);
+}
+
+void TqcDataFilterCriteria::EndFilterPass() { FPrepared.reset(); }
+
+// The evaluation of the criteria tree, with the criteria values prepared once:
+// every child of a list is evaluated (no short cut), as the plain evaluation does.
+bool TqcDataFilterCriteria::EvaluateNode(const TPreparedNode& ANode, int ARecordIndex) {
+  if (ANode.Item->IsItemList()) {
+    auto* list = static_cast<TqcFilterCriteriaItemList*>(ANode.Item);
+    if (ANode.Children.empty()) return true;
+    TqcFilterBoolOperatorKind kind = list->BoolOperatorKind();
+    bool r = false;
+    for (size_t i = 0; i < ANode.Children.size(); ++i) {
+      bool x = EvaluateNode(ANode.Children[i], ARecordIndex);
+      if (i == 0) {
+        r = (kind == fboNotAnd || kind == fboNotOr) ? !x : x;
+        continue;
+      }
+      switch (kind) {
+        case fboAnd: r = r && x; break;
+        case fboOr: r = r || x; break;
+        case fboNotAnd: r = r || !x; break;
+        case fboNotOr: r = r && !x; break;
+      }
+    }
+    return r;
+  }
+  auto* item = static_cast<TqcFilterCriteriaItem*>(ANode.Item);
+  try {
+    Variant value;
+    PrepareValue(item->GetDataValue(&ARecordIndex), value);
+    return item->Operator() && item->Operator()->Compare(value, ANode.CriteriaValue);
+  } catch (const EVariantError&) {
+    if (Options().Contains(fcoSoftCompare)) return false;
+    throw;
+  }
+}
 
 void TqcDataFilterValueList::Load(int AItemIndex) {
   auto* criteria = dynamic_cast<TqcDataFilterCriteria*>(Criteria());
@@ -1872,7 +1995,9 @@ bool IsIntegerVarType(TVarType t) {
 void AddToAccumulator(Variant& Acc, const Variant& Value0) {
   const Variant& v = Value0.Deref();
   TVarType a = Acc.VType(), b = v.VType();
-  if (IsIntegerVarType(a) && IsIntegerVarType(b)) {
+  if (a == varDouble && b == varDouble) {
+    Acc = Variant(Acc.RawDouble() + v.RawDouble());
+  } else if (IsIntegerVarType(a) && IsIntegerVarType(b)) {
     Acc = Variant(int64_t(uint64_t(Acc.AsInt64()) + uint64_t(v.AsInt64())));
   } else if (a == varDate || b == varDate) {
     Acc = Variant::FromDate(Acc.AsDouble() + v.AsDouble());
@@ -2316,6 +2441,20 @@ struct TAccumulator {
   int Count = 0;
 };
 
+// The variant comparison, with the common same-type cases answered directly.
+int CompareForSummary(const Variant& A, const Variant& B) {
+  if (A.VType() == B.VType()) {
+    if (A.VType() == varDouble || A.VType() == varDate) {
+      double x = A.RawDouble(), y = B.RawDouble();
+      if (x == x && y == y) return x < y ? -1 : (y < x ? 1 : 0);
+    } else if (A.VType() == varInteger) {
+      int64_t x = A.RawInt(), y = B.RawInt();
+      return x < y ? -1 : (y < x ? 1 : 0);
+    }
+  }
+  return qcVarCompare(A, B);
+}
+
 void Accumulate(TqcDataSummaryItems* Items, TqcDataSummaryItem* Item, TqcSummaryOptions Options, int RecordIndex,
                 const Variant& Value0, TAccumulator& A) {
   const Variant& Value = Value0.Deref();
@@ -2339,8 +2478,8 @@ void Accumulate(TqcDataSummaryItems* Items, TqcDataSummaryItem* Item, TqcSummary
   } else if (!isNull && !A.Value.IsNull()) {
     switch (kind) {
       case skSum: case skAverage: AddToAccumulator(A.Value, Value); break;
-      case skMin: if (qcVarCompare(Value, A.Value) < 0) A.Value = Value; break;
-      case skMax: if (qcVarCompare(Value, A.Value) > 0) A.Value = Value; break;
+      case skMin: if (CompareForSummary(Value, A.Value) < 0) A.Value = Value; break;
+      case skMax: if (CompareForSummary(Value, A.Value) > 0) A.Value = Value; break;
       default: break;
     }
   }
@@ -2361,6 +2500,36 @@ Variant Finish(TqcDataSummaryItem* Item, const TAccumulator& A) {
   }
   return NarrowInteger(A.Value);
 }
+
+// Reads each linked field of a record once for all the items that use it.
+class TValueReader {
+public:
+  TValueReader(TqcCustomDataController* dc, TqcDataSummaryItems* items) : FDC(dc) {
+    for (int i = 0; i < items->Count(); ++i) {
+      TqcDataSummaryItem* item = items->Items(i);
+      TqcCustomDataField* f = item->Kind() == skNone && !items->OnSummary ? nullptr : item->Field();
+      int slot = -1;
+      if (f) {
+        auto it = std::find(FFields.begin(), FFields.end(), f);
+        slot = int(it - FFields.begin());
+        if (it == FFields.end()) FFields.push_back(f);
+      }
+      FSlots.push_back(slot);
+    }
+    FValues.resize(FFields.size());
+  }
+  void Read(int r) {
+    for (size_t k = 0; k < FFields.size(); ++k) FValues[k] = FDC->GetFieldValue(r, FFields[k]);
+  }
+  const Variant& Value(int i) const { return FSlots[size_t(i)] < 0 ? FNull : FValues[size_t(FSlots[size_t(i)])]; }
+
+private:
+  TqcCustomDataController* FDC;
+  std::vector<TqcCustomDataField*> FFields;
+  std::vector<int> FSlots;
+  std::vector<Variant> FValues;
+  Variant FNull = Variant::Null();
+};
 
 Variant MakeValues(const std::vector<Variant>& v) {
   if (v.empty()) return Variant::Null();
@@ -2390,15 +2559,14 @@ void TqcDataSummary::CalculateFooter() {
       }
     }
   }
-  std::vector<TqcCustomDataField*> fields(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) fields[size_t(i)] = items->Items(i)->Kind() == skNone ? nullptr : items->Items(i)->Field();
+  TValueReader reader(dc, items);
   for (int r : dc->Info()->RecordList()) {
     if (onlySelected && !selected[size_t(r)]) continue;
+    reader.Read(r);
     for (int i = 0; i < n; ++i) {
       TqcDataSummaryItem* item = items->Items(i);
       if (item->Kind() == skNone && !items->OnSummary) continue;
-      Variant v = fields[size_t(i)] ? dc->GetFieldValue(r, fields[size_t(i)]) : Variant::Null();
-      Accumulate(items, item, FOptions, r, v, acc[size_t(i)]);
+      Accumulate(items, item, FOptions, r, reader.Value(i), acc[size_t(i)]);
     }
   }
   std::vector<Variant> values;
@@ -2419,13 +2587,14 @@ void TqcDataSummary::CalculateGroups() {
       continue;
     }
     std::vector<TAccumulator> acc(static_cast<size_t>(n));
+    TValueReader reader(dc, items);
     for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) {
       int r = list[size_t(p)];
+      reader.Read(r);
       for (int i = 0; i < n; ++i) {
         TqcDataSummaryItem* item = items->Items(i);
         if (item->Kind() == skNone && !items->OnSummary) continue;
-        Variant v = item->Field() ? dc->GetFieldValue(r, item->Field()) : Variant::Null();
-        Accumulate(items, item, FOptions, r, v, acc[size_t(i)]);
+        Accumulate(items, item, FOptions, r, reader.Value(i), acc[size_t(i)]);
       }
     }
     std::vector<Variant> values;

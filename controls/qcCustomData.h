@@ -506,6 +506,7 @@ private:
   std::unique_ptr<TqcSortKeys> FKeys;  // typed keys of the last sort, per entry
   std::vector<TqcCustomDataField*> FGroupedFields;  // the fields the groups were built with
   bool FExpandingSaved = false;
+  int FPendingFullExpand = -1;  // 0 collapse, 1 expand every group once the groups are rebuilt
   std::vector<int> FSortedAll;      // every record in sorted order (valid while FSortedValid)
   bool FSortedValid = false;
   std::vector<int> FRecordPos;      // record index -> record-list position, -1 hidden
@@ -557,14 +558,25 @@ public:
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   TqcCustomDataController* DataController() const { return FDataController; }
-  // Whether a record passes (the prepared form: criteria values read once).
+  // Whether a record passes. Between BeginFilterPass and EndFilterPass the
+  // criteria values are prepared once for all records.
   bool PassesRecord(int ARecordIndex);
+  void BeginFilterPass();
+  void EndFilterPass();
   std::unique_ptr<TqcDataFilterValueList> CreateDataValueList();
 
   TqcDataFilterGetValueListEvent OnGetValueList;
 
 private:
+  struct TPreparedNode {
+    TqcCustomFilterCriteriaItem* Item = nullptr;
+    Variant CriteriaValue;
+    std::vector<TPreparedNode> Children;
+  };
+  void PrepareNode(TqcCustomFilterCriteriaItem* AItem, TPreparedNode& ANode);
+  bool EvaluateNode(const TPreparedNode& ANode, int ARecordIndex);
   TObject* LinkOf(TObject* AItemLink);
+  std::unique_ptr<TPreparedNode> FPrepared;
   TqcCustomDataController* FDataController;
   bool FActive = false;
   bool FDestroying = false;
