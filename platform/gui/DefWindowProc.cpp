@@ -85,6 +85,68 @@ int HitTest(TWnd* w, TPoint screen) {
   return HTBORDER;
 }
 
+// Tracks a press on a scroll bar of the non-client area: arrows and page
+// areas step at once and then repeat while held (after 400 ms, every 60 ms),
+// the thumb follows the mouse with SB_THUMBTRACK; the release ends with
+// SB_THUMBPOSITION (thumb) and SB_ENDSCROLL.
+void ScrollBarLoop(HWND wnd, bool horz) {
+  UINT msg = horz ? WM_HSCROLL : WM_VSCROLL;
+  int bar = horz ? SB_HORZ : SB_VERT;
+  TScrollBarInfo sbi;
+  if (!GetScrollBarInfo(wnd, horz ? OBJID_HSCROLL : OBJID_VSCROLL, sbi)) return;
+  if (sbi.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) return;
+  auto along = [&](TPoint p) { return horz ? p.X - sbi.rcScrollBar.Left : p.Y - sbi.rcScrollBar.Top; };
+  int len = horz ? sbi.rcScrollBar.Width() : sbi.rcScrollBar.Height();
+  TPoint start = LParamToPoint(LPARAM(GetMessagePos()));
+  int at = along(start);
+  int code;
+  if (at < sbi.dxyLineButton) code = SB_LINEUP;
+  else if (at >= len - sbi.dxyLineButton) code = SB_LINEDOWN;
+  else if (at < sbi.xyThumbTop) code = SB_PAGEUP;
+  else if (at >= sbi.xyThumbBottom) code = SB_PAGEDOWN;
+  else code = SB_THUMBTRACK;
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(wnd, bar, si);
+  int trackPos = si.nPos;
+  SetCapture(wnd);
+  if (code != SB_THUMBTRACK) SendMessage(wnd, msg, MAKEWPARAM(code, 0), 0);
+  uintptr_t timer = SetTimer(wnd, 0xFFF0, 400);
+  while (IsWindow(wnd) && GetCapture() == wnd) {
+    TMsg m;
+    if (!GetMessage(m, nullptr, 0, 0)) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (m.message == WM_TIMER && m.hwnd == wnd && m.wParam == 0xFFF0) {
+      SetTimer(wnd, 0xFFF0, 60);
+      if (code != SB_THUMBTRACK) SendMessage(wnd, msg, MAKEWPARAM(code, 0), 0);
+    } else if (m.message == WM_MOUSEMOVE && code == SB_THUMBTRACK) {
+      int track = len - 2 * sbi.dxyLineButton, thumb = sbi.xyThumbBottom - sbi.xyThumbTop;
+      int range = si.nMax - si.nMin + 1 - std::max(int(si.nPage), 1);
+      int offset = along(LParamToPoint(LPARAM(GetMessagePos()))) - at;
+      if (track > thumb && range > 0) {
+        int pos = si.nPos + int(int64_t(offset) * range / (track - thumb));
+        pos = std::clamp(pos, si.nMin, si.nMin + range);
+        if (pos != trackPos) {
+          trackPos = pos;
+          SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+        }
+      }
+    } else if (m.message == WM_LBUTTONUP) {
+      break;
+    } else if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) {
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+  }
+  if (timer && IsWindow(wnd)) KillTimer(wnd, 0xFFF0);
+  if (GetCapture() == wnd) ReleaseCapture();
+  if (!IsWindow(wnd)) return;
+  if (code == SB_THUMBTRACK) SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
+  SendMessage(wnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+}
+
 // Moves or sizes a top-level window with the mouse until the button is
 // released (Escape puts it back), as the caption and the frame do.
 void MoveSizeLoop(HWND wnd, int hit) {
@@ -243,6 +305,10 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_NCLBUTTONDOWN:
+      if (wp == HTVSCROLL || wp == HTHSCROLL) {
+        ScrollBarLoop(wnd, wp == HTHSCROLL);
+        return 0;
+      }
       if (w->IsChild()) return 0;
       switch (int(wp)) {
         case HTCAPTION: return SendMessage(wnd, WM_SYSCOMMAND, SC_MOVE, HTCAPTION);

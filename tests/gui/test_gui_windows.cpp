@@ -464,3 +464,46 @@ TEST_F(WindowTest, MonitorsAndWorkAreaComeFromTheDisplay) {
   EnumDisplayMonitors([&](HMONITOR) { return ++seen > 0; });
   EXPECT_EQ(seen, GetSystemMetrics(SM_CMONITORS));
 }
+
+TEST_F(WindowTest, PressingTheNonClientScrollBarSendsScrollCodes) {
+  HWND top = MakeTop(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+  HWND w = MakeChild(top, 0, 0, 200, 150, WS_VSCROLL);
+  TScrollInfo si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = 99;
+  si.nPage = 10;
+  SetScrollInfo(w, SB_VERT, si, true);
+  std::vector<std::pair<int, int>> codes;
+  OnMessage(w, WM_VSCROLL, [&](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT {
+    codes.push_back({int16_t(LOWORD(wp)), int16_t(HIWORD(wp))});
+    return 0;
+  });
+  TScrollBarInfo sbi;
+  GetScrollBarInfo(w, OBJID_VSCROLL, sbi);
+  int x = sbi.rcScrollBar.Left + 5;
+  auto click = [&](int y, int dragTo = -1) {
+    InputMouseMove(x, y);
+    InputMouseButton(ibLeft, true);
+    if (dragTo >= 0) InputMouseMove(x, dragTo);
+    InputMouseButton(ibLeft, false);
+    Pump();
+  };
+  click(sbi.rcScrollBar.Bottom - 3);  // lower arrow
+  click(sbi.rcScrollBar.Bottom - 30);  // page area below the thumb
+  int thumbMid = sbi.rcScrollBar.Top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
+  click(thumbMid, thumbMid + 40);  // drag the thumb
+  // a slow machine may see the held button repeat: one step per kind is enough
+  codes.erase(std::unique(codes.begin(), codes.end(),
+                          [](auto& a, auto& b) { return a == b && (a.first == SB_LINEDOWN || a.first == SB_PAGEDOWN); }),
+              codes.end());
+  ASSERT_GE(codes.size(), 6u);
+  EXPECT_EQ(codes[0].first, SB_LINEDOWN);
+  EXPECT_EQ(codes[1].first, SB_ENDSCROLL);
+  EXPECT_EQ(codes[2].first, SB_PAGEDOWN);
+  EXPECT_EQ(codes[3].first, SB_ENDSCROLL);
+  EXPECT_EQ(codes[4].first, SB_THUMBTRACK);
+  EXPECT_GT(codes[4].second, 0);
+  EXPECT_EQ(codes[codes.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, codes[4].second}));
+  EXPECT_EQ(codes.back().first, SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
