@@ -842,11 +842,27 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::RecreateWnd() {
   if (!FHandle) return;
-  bool focused = Focused();
+  // the control that has the focus inside, to give it back afterwards
+  TWinControl* focus = FindControl(GetFocus());
+  if (focus && focus != this && !ContainsControl(focus)) focus = nullptr;
+  bool destroyed = false;
+  if (focus) focus->RegisterDestroyFlag(&destroyed);
+  bool wasShowing = FShowing;
   DestroyHandle();
-  UpdateShowing();
-  if (!FHandle) HandleNeeded();
-  if (focused && CanFocus()) SetFocus();
+  if (FParent) {
+    UpdateShowing();
+  } else {
+    // a form keeps showing: a new window, shown again with its children
+    FShowing = wasShowing;
+    HandleNeeded();
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->UpdateShowing();
+    if (wasShowing) ShowWindow(FHandle, SW_SHOW);
+  }
+  if (focus && !destroyed) {
+    focus->UnregisterDestroyFlag(&destroyed);
+    if (focus->CanFocus()) focus->SetFocus();
+  }
 }
 
 bool TWinControl::Showing() const { return FShowing; }

@@ -368,6 +368,10 @@ void DisplayCursor(HCURSOR cursor) {
     if (t->backend) static_cast<TQtBackend*>(t->backend.get())->SetShape(shape);
 }
 
+void DisplayMovePointer(TPoint screen) {
+  if (QCoreApplication::instance() && !g_offscreen) QCursor::setPos(screen.X, screen.Y);
+}
+
 void DisplayBeep() {
   if (!g_offscreen && g_widgets && QCoreApplication::instance()) QApplication::beep();
 }

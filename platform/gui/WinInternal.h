@@ -106,6 +106,7 @@ TRect DisplayScreenRect(int index);
 TRect DisplayWorkArea(int index);
 void DisplayBeep();
 void DisplayCursor(HCURSOR cursor);  // the shape shown over our windows
+void DisplayMovePointer(TPoint screen);  // moves the real pointer (not offscreen)
 // The screen overlay: a transparent, input-transparent, top-most window over the
 // whole screen that the screen device context draws on (screen coordinates).
 void* ScreenOverlaySurface();

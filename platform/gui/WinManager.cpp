@@ -1386,6 +1386,7 @@ bool GetCursorPos(TPoint& p) {
 }
 
 bool SetCursorPos(int x, int y) {
+  DisplayMovePointer({x, y});
   InputMouseMove(x, y);
   return true;
 }

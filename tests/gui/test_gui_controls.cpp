@@ -648,3 +648,25 @@ TEST_F(ControlTest, CaptionMovesFrameSizesAndCaptionButtonsWork) {
   clickAt(closeX, y);
   EXPECT_FALSE(form->Visible());
 }
+
+TEST_F(ControlTest, RecreatingTheWindowKeepsChildrenFocusAndBounds) {
+  auto* form = new TForm(nullptr);
+  forms.push_back(form);
+  form->SetBounds(100, 100, 300, 200);
+  auto* c = AddControl(form, 10, 10, 80, 20);
+  form->Show();
+  c->SetFocus();
+  Pump();
+  HWND oldForm = form->Handle(), oldChild = c->Handle();
+  TRect before = form->BoundsRect();
+  form->SetBorderStyle(bsDialog);  // a new window with the new styles
+  Pump();
+  EXPECT_FALSE(IsWindow(oldForm));
+  EXPECT_FALSE(IsWindow(oldChild));
+  EXPECT_TRUE(IsWindow(form->Handle()));
+  EXPECT_TRUE(IsChild(form->Handle(), c->Handle()));
+  EXPECT_EQ(form->BoundsRect(), before);
+  EXPECT_TRUE(IsWindowVisible(c->Handle()));
+  EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+  EXPECT_EQ(GetFocus(), c->Handle());
+}
