@@ -145,8 +145,8 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
       if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->UpdateShowing();
     DoShow();
     if (!self.Alive()) return;
-    bool activate = !(FFormStyle == fsStayOnTop && !FModal && Application()->MainForm() != this && false);
-    ShowWindow(FHandle, activate ? SW_SHOW : SW_SHOWNA);
+    // a form whose window never activates (WS_EX_NOACTIVATE) shows without it
+    ShowWindow(FHandle, SW_SHOW);
   } else {
     if (FHandle) ShowWindow(FHandle, SW_HIDE);
     FShowing = false;

@@ -1455,18 +1455,19 @@ namespace {
 HMONITOR MonitorHandle(int index) { return reinterpret_cast<HMONITOR>(intptr_t(index + 1)); }
 int MonitorIndex(HMONITOR m) { return int(reinterpret_cast<intptr_t>(m)) - 1; }
 
-int DistanceTo(const TRect& r, TPoint p) {
-  int dx = p.X < r.Left ? r.Left - p.X : p.X >= r.Right ? p.X - r.Right + 1 : 0;
-  int dy = p.Y < r.Top ? r.Top - p.Y : p.Y >= r.Bottom ? p.Y - r.Bottom + 1 : 0;
+int64_t DistanceTo(const TRect& r, TPoint p) {
+  int64_t dx = p.X < r.Left ? int64_t(r.Left) - p.X : p.X >= r.Right ? int64_t(p.X) - r.Right + 1 : 0;
+  int64_t dy = p.Y < r.Top ? int64_t(r.Top) - p.Y : p.Y >= r.Bottom ? int64_t(p.Y) - r.Bottom + 1 : 0;
   return dx * dx + dy * dy;
 }
 
 HMONITOR Fallback(TPoint p, DWORD flags) {
   if (flags == MONITOR_DEFAULTTONULL) return nullptr;
   if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
-  int best = 0, bestD = INT32_MAX;
+  int best = 0;
+  int64_t bestD = INT64_MAX;
   for (int i = 0; i < DisplayScreenCount(); ++i) {
-    int d = DistanceTo(DisplayScreenRect(i), p);
+    int64_t d = DistanceTo(DisplayScreenRect(i), p);
     if (d < bestD) { bestD = d; best = i; }
   }
   return MonitorHandle(best);
