@@ -351,7 +351,7 @@ bool PostMessage(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
   m.wParam = w;
   m.lParam = l;
   m.time = Now32();
-  GetCursorPos(m.pt);
+  if (IsMainThread()) GetCursorPos(m.pt);  // the pointer belongs to the main thread
   {
     std::lock_guard<std::mutex> g(Q().lock);
     Q().posted.push_back(m);

@@ -964,7 +964,8 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     }
   }
   if (visible && !(flags & SWP_NOREDRAW)) {
-    if ((flags & SWP_SHOWWINDOW) || moved || (flags & SWP_FRAMECHANGED) || (!w->IsChild() && !(flags & SWP_NOZORDER) && false)) {
+    // a top-level window keeps its pixels when it moves: its image moves with it
+    if ((flags & SWP_SHOWWINDOW) || (moved && w->IsChild()) || (flags & SWP_FRAMECHANGED)) {
       InvalidateWindowArea(w, nullptr, true, true);
       w->ncPaintNeeded = true;
     } else if (sized) {

@@ -670,3 +670,35 @@ TEST_F(ControlTest, RecreatingTheWindowKeepsChildrenFocusAndBounds) {
   EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
   EXPECT_EQ(GetFocus(), c->Handle());
 }
+
+TEST_F(ControlTest, NotificationsAreReflectedAndPerformLetsExceptionsThrough) {
+  TForm* form = NewForm();
+  auto* panel = AddControl(form, 0, 0, 200, 100);
+  auto* child = AddControl(panel, 10, 10, 50, 20);
+  form->Show();
+  Pump();
+  EXPECT_EQ(GetParentForm(child), form);
+  EXPECT_EQ(FindControl(child->Handle()), child);
+  // a child's notification to its parent window comes back to it as CN_
+  child->Messages.clear();
+  SendMessage(panel->Handle(), WM_COMMAND, MAKEWPARAM(0, 1), HandleToLParam(child->Handle()));
+  EXPECT_EQ(child->Only({CN_COMMAND}).size(), 1u);
+  // mouse enter: the control, then its parents told which control it was
+  panel->Messages.clear();
+  std::vector<LPARAM> panelEnters;
+  auto oldProc = panel->WindowProc;
+  panel->WindowProc = [&](TMessage& m) {
+    if (m.Msg == CM_MOUSEENTER) panelEnters.push_back(m.LParam);
+    oldProc(m);
+  };
+  int entered = 0;
+  child->OnMouseEnter = [&](TObject*) { ++entered; };
+  child->Perform(CM_MOUSEENTER);
+  panel->WindowProc = oldProc;
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(panelEnters, std::vector<LPARAM>{LPARAM(child)});
+  // Perform reaches the caller with the exception
+  child->OnClick = [](TObject*) { throw EAbort("stop"); };
+  child->ControlState |= csClicked;
+  EXPECT_THROW(child->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5)), EAbort);
+}
