@@ -754,6 +754,15 @@ void TWinControl::CreateParams(TCreateParams& P) {
   P.WinClassName = ClassName();
 }
 
+void TWinControl::CreateSubClass(TCreateParams& P, const String& ControlClassName) {
+  TWndClass wc;
+  if (!GetClassInfo(ControlClassName, wc)) throw EOSError("A Win32 API function failed", 0);
+  P.WindowClass.style = wc.style;
+  P.WindowClass.hCursor = wc.hCursor;
+  P.WindowClass.hbrBackground = wc.hbrBackground;
+  FDefWndProc = wc.lpfnWndProc ? wc.lpfnWndProc : WNDPROC(DefWindowProc);
+}
+
 void TWinControl::CreateWnd() {
   TCreateParams P;
   CreateParams(P);

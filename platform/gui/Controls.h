@@ -419,6 +419,10 @@ public:
 
 protected:
   virtual void CreateParams(TCreateParams& Params);
+  // Makes the window a subclass of a registered window class: its class style,
+  // cursor and background are copied, and messages the control leaves to
+  // DefaultHandler go to that class's procedure.
+  void CreateSubClass(TCreateParams& Params, const String& ControlClassName);
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& Params);
   virtual void DestroyWnd();

@@ -702,3 +702,43 @@ TEST_F(ControlTest, NotificationsAreReflectedAndPerformLetsExceptionsThrough) {
   child->ControlState |= csClicked;
   EXPECT_THROW(child->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5)), EAbort);
 }
+
+namespace {
+// A window class of its own procedure, as the standard controls register them.
+int g_staticCreates = 0;
+LRESULT StaticProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CREATE) ++g_staticCreates;
+  if (m == WM_GETDLGCODE) return DLGC_STATIC;
+  return DefWindowProc(w, m, wp, lp);
+}
+class TStaticControl : public TWinControl {
+public:
+  using TWinControl::TWinControl;
+  String ClassName() const override { return "TStaticControl"; }
+
+protected:
+  void CreateParams(TCreateParams& P) override {
+    TWinControl::CreateParams(P);
+    CreateSubClass(P, "QmStatic");
+  }
+};
+}  // namespace
+
+TEST_F(ControlTest, ASubclassedWindowLeavesWhatTheControlDoesNotHandleToItsClass) {
+  TWndClass wc;
+  if (!GetClassInfo("QmStatic", wc)) {
+    wc.lpszClassName = "QmStatic";
+    wc.lpfnWndProc = StaticProc;
+    RegisterClass(wc);
+  }
+  TForm* form = NewForm();
+  auto* s = new TStaticControl(form);
+  s->SetParent(form);
+  s->SetBounds(5, 5, 40, 20);
+  g_staticCreates = 0;
+  s->HandleNeeded();
+  EXPECT_EQ(g_staticCreates, 1);
+  EXPECT_EQ(FindControl(s->Handle()), s);
+  EXPECT_EQ(s->Perform(WM_GETDLGCODE), DLGC_STATIC);
+  EXPECT_EQ(SendMessage(s->Handle(), WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+}
