@@ -156,7 +156,9 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
 
 void TCustomForm::Show() {
   SetVisible(true);
-  if (FHandle) BringWindowToTop(FHandle);
+  if (!FHandle) return;
+  BringWindowToTop(FHandle);
+  if (!(GetWindowLong(FHandle, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowEnabled(FHandle)) SetActiveWindow(FHandle);
 }
 
 void TCustomForm::DoShow() {

@@ -4,13 +4,17 @@
 //
 // Layout of platform/gui:
 //   WinTypes.h, Messages.h  types, message numbers and records
-//   Windows.h               this API (queue, window manager, painting entry points)
-//   Graphics.h              regions and device contexts
+//   Windows.h               this API (queue, window manager, input, system tables, monitors)
+//   Graphics.h              regions, painting entry points and device contexts
+//   Canvas.h                the class library's colours, font, pen, brush and canvas
+//   Controls.h              TControl, TWinControl, TCustomControl, TGraphicControl, drag and drop
+//   Forms.h                 forms, application, screen, mouse, hint window, timer
 //   MessageQueue.cpp        queue, posting and sending, hooks, timers, hidden windows
 //   WinManager.cpp          windows, geometry, z-order, focus, activation, capture, input routing
-//   DefWindowProc.cpp       the default window procedure and the non-client area
+//   DefWindowProc.cpp       the default window procedure, the non-client area and its loops
 //   Painting.cpp            update regions, BeginPaint/GetDC, regions, device contexts (Qt)
-//   QtBackend.cpp           the display: Qt application, top-level Qt windows, raw input
+//   QtBackend.cpp           the display: Qt application, top-level Qt windows, raw input (Qt)
+//   WinInternal.h           state shared by the implementation files (not for other code)
 // Only the .cpp files include Qt.
 #pragma once
 
