@@ -742,3 +742,23 @@ TEST_F(ControlTest, ASubclassedWindowLeavesWhatTheControlDoesNotHandleToItsClass
   EXPECT_EQ(s->Perform(WM_GETDLGCODE), DLGC_STATIC);
   EXPECT_EQ(SendMessage(s->Handle(), WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
+
+TEST_F(ControlTest, FormPositionAndStayOnTop) {
+  auto* centred = new TForm(nullptr);
+  forms.push_back(centred);
+  centred->SetBounds(0, 0, 200, 100);
+  centred->Position = poScreenCenter;
+  centred->SetFormStyle(fsStayOnTop);
+  TForm* other = NewForm(300, 300);
+  other->SetBounds(0, 0, 1000, 1000);
+  centred->Show();
+  other->Show();
+  Pump();
+  TRect wa = Screen()->WorkAreaRect();
+  EXPECT_EQ(centred->Left(), wa.Left + (wa.Width() - 200) / 2);
+  EXPECT_EQ(centred->Top(), wa.Top + (wa.Height() - 100) / 2);
+  // the later, active form stays below the stay-on-top one
+  EXPECT_EQ(GetActiveWindow(), other->Handle());
+  TPoint mid{centred->Left() + 100, centred->Top() + 50};
+  EXPECT_EQ(WindowFromPoint(mid), centred->Handle());
+}

@@ -311,3 +311,57 @@ TEST_F(PaintTest, ScreenContextDrawsOnTheOverlayAndInversionTwiceClearsIt) {
   EXPECT_EQ(GetPixel(dc, 100, 100), before);
   ReleaseDC(nullptr, dc);
 }
+
+TEST_F(PaintTest, WindowRegionsClipPaintingAndTopLevelHitTests) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND round = MakeChild(top, 20, 20, 40, 40);
+  SetWindowRgn(round, CreateEllipticRgn(0, 0, 40, 40), false);
+  TPaintLog a, b;
+  PaintSolid(top, a, RGB(0, 0, 255));
+  PaintSolid(round, b, RGB(255, 0, 0));
+  Pump();
+  EXPECT_EQ(GetWindowPixel(top, 40, 40), RGB(255, 0, 0));  // inside the ellipse
+  EXPECT_EQ(GetWindowPixel(top, 21, 21), RGB(0, 0, 255));  // its cut-off corner shows the parent
+  // a shaped top-level window lets clicks outside its shape through
+  HWND below = MakeTop(200, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND shaped = MakeTop(200, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 100, 100), true);
+  EXPECT_EQ(WindowFromPoint({250, 50}), shaped);
+  EXPECT_EQ(WindowFromPoint({201, 1}), below);
+}
+
+TEST_F(PaintTest, RedrawWindowFlags) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  HWND child = MakeChild(top, 10, 10, 30, 30);
+  Pump();
+  struct Case {
+    const char* name;
+    UINT flags;
+    bool topUpdate, childUpdate;
+  } cases[] = {
+      {"invalidate: children too without clip children", RDW_INVALIDATE, true, true},
+      {"no children", RDW_INVALIDATE | RDW_NOCHILDREN, true, false},
+      {"all children", RDW_INVALIDATE | RDW_ALLCHILDREN, true, true},
+  };
+  for (auto& c : cases) {
+    Pump();
+    RedrawWindow(top, nullptr, nullptr, c.flags);
+    EXPECT_EQ(GetUpdateRect(top, nullptr, false), c.topUpdate) << c.name;
+    EXPECT_EQ(GetUpdateRect(child, nullptr, false), c.childUpdate) << c.name;
+  }
+  // validate takes it back, update-now paints at once
+  RedrawWindow(top, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+  EXPECT_FALSE(GetUpdateRect(top, nullptr, false));
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, false));
+  ClearLog();
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(LoggedMessages(top, {WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}),
+            (std::vector<UINT>{WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}));
+  EXPECT_EQ(LoggedMessages(child, {WM_PAINT}).size(), 1u);
+  EXPECT_FALSE(GetUpdateRect(top, nullptr, false));
+  // erase-now erases without painting
+  ClearLog();
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_ERASENOW);
+  EXPECT_EQ(LoggedMessages(top, {WM_ERASEBKGND, WM_PAINT}), std::vector<UINT>{WM_ERASEBKGND});
+  EXPECT_TRUE(GetUpdateRect(top, nullptr, false));
+}
