@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "WinInternal.h"
 #include "platform/rtl/Threads.h"
@@ -23,6 +25,9 @@ namespace qmgui {
 namespace {
 
 bool g_offscreen = false;
+// Windows we asked the display to activate and it has not reported yet: their
+// focus reports are answers to us, not the user's doing.
+std::deque<QWindow*> g_pendingActivation;
 bool g_widgets = false;
 
 Word VkFromQt(int key) {
@@ -166,7 +171,17 @@ public:
       return;
     }
     FWin->show();
-    if (activate && !g_offscreen) FWin->requestActivate();
+    if (activate) Activate();
+  }
+  void Activate() override {
+    if (g_offscreen || !FWin->isVisible()) return;
+    g_pendingActivation.push_back(FWin.get());
+    if (g_pendingActivation.size() > 16) g_pendingActivation.pop_front();
+    FWin->requestActivate();
+  }
+  ~TQtBackend() override {
+    auto& p = g_pendingActivation;
+    p.erase(std::remove(p.begin(), p.end(), FWin.get()), p.end());
   }
   void Flush(const TRect& r) override {
     if (FWin->isVisible()) FWin->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
@@ -268,6 +283,12 @@ void EnsureDisplay() {
     });
     QObject::connect(app, &QGuiApplication::focusWindowChanged, [](QWindow* win) {
       if (!win) return;
+      auto& p = g_pendingActivation;
+      auto it = std::find(p.begin(), p.end(), win);
+      if (it != p.end()) {
+        p.erase(p.begin(), it + 1);
+        return;
+      }
       for (TWnd* t : TopLevels()) {
         if (t->backend && t->backend->Surface() == &static_cast<TQtWindow*>(win)->image) {
           if (GetActiveWindow() != t->handle) InputAppActivated(t->handle);

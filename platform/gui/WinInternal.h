@@ -28,6 +28,7 @@ public:
   virtual void SetTitle(const String& title) = 0;
   virtual void Raise() = 0;
   virtual void SetMinimized(bool minimized) = 0;
+  virtual void Activate() = 0;  // asks the display to give the window the keyboard
   // The retained image of the window (window coordinates), as an opaque surface.
   virtual void* Surface() = 0;
 };

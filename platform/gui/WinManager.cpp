@@ -1224,7 +1224,10 @@ void ActivateWindow(HWND wnd, int how) {
   m.active = wnd;
   if (!(w->exStyle & WS_EX_TOPMOST) || true) {
     MoveToFront(w);
-    if (w->backend) w->backend->Raise();
+    if (w->backend) {
+      w->backend->Raise();
+      w->backend->Activate();
+    }
   }
   Send(w, WM_NCACTIVATE, TRUE, HandleToLParam(old));
   if (!FindWnd(wnd)) return;
