@@ -399,7 +399,7 @@ int SetScrollInfo(HWND wnd, int bar, const TScrollInfo& si, bool redraw) {
     if (needed) w->style |= flag;
     else if (!(si.fMask & SIF_DISABLENOSCROLL)) w->style &= ~flag;
   }
-  b->disabled = needed ? 0 : (si.fMask & SIF_DISABLENOSCROLL ? ESB_DISABLE_BOTH : 0);
+  b->disabled = needed ? 0u : ((si.fMask & SIF_DISABLENOSCROLL) ? UINT(ESB_DISABLE_BOTH) : 0u);
   if (had != ((w->style & flag) != 0)) FrameChanged(wnd);
   else if (redraw && IsVisibleChain(w)) PaintNonClient(w);
   return s.nPos;

@@ -148,7 +148,7 @@ bool FetchInput(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
       } else {
         it->resolved = true;
         it->msg = m;
-        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST ||
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
             (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
           TMouseHookStruct mhs;
           mhs.pt = raw.pt;

@@ -730,13 +730,17 @@ HDC BeginPaint(HWND wnd, TPaintStruct& ps) {
     SendMessage(wnd, WM_NCPAINT, 1, 0);
     if (!(w = FindWnd(wnd))) return nullptr;
   }
+  CaretSuspend(wnd);
   QRegion upd = w->update ? w->update->rgn : QRegion();
   bool erase = w->eraseNeeded;
   if (w->update) w->update->rgn = QRegion();
   w->eraseNeeded = false;
   w->internalPaint = false;
   HDC dc = MakeWindowDC(w, false, (w->style & WS_CLIPCHILDREN) != 0);
-  if (!dc) return nullptr;
+  if (!dc) {
+    CaretResume(wnd);
+    return nullptr;
+  }
   dc->paintDC = true;
   dc->sysClip &= upd;
   ps.hdc = dc;
@@ -748,10 +752,11 @@ HDC BeginPaint(HWND wnd, TPaintStruct& ps) {
   return dc;
 }
 
-bool EndPaint(HWND, const TPaintStruct& ps) {
+bool EndPaint(HWND wnd, const TPaintStruct& ps) {
   if (!ps.hdc) return false;
   FlushDC(ps.hdc);
   delete ps.hdc;
+  CaretResume(wnd);
   return true;
 }
 
@@ -823,6 +828,7 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* c
   area &= QRect(0, 0, w->client.Width(), w->client.Height());
   QRect clipR = clip ? (ToQ(*clip) & QRect(0, 0, w->client.Width(), w->client.Height())) : area;
   QRegion uncovered;
+  CaretSuspend(wnd);
   if (IsVisibleChain(w)) {
     HDC dc = MakeWindowDC(w, false, (w->style & WS_CLIPCHILDREN) != 0);
     if (dc) {
@@ -861,6 +867,7 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* c
     }
   }
   if (flags & SW_INVALIDATE) Invalidate(w, uncovered, (flags & SW_ERASE) != 0, (flags & SW_SCROLLCHILDREN) ? 1 : 0);
+  CaretResume(wnd);
   if (updateRgn) updateRgn->rgn = uncovered;
   if (updateRect) *updateRect = FromQ(uncovered.boundingRect());
   return uncovered.isEmpty() ? NULLREGION : uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;

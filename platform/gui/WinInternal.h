@@ -90,6 +90,10 @@ TWnd* FindWindowNeedingPaint();
 void InvalidateScreenArea(TWnd* top, const TRect& topRect);  // windows under an area of a top-level
 void OnTopLevelResized(TWnd* w);
 void PaintNonClient(TWnd* w);  // draws the non-client area (border, scroll bars)
+// The caret is taken off a window while its pixels change, then put back.
+void CaretSuspend(HWND wnd);
+void CaretResume(HWND wnd);
+void CaretWindowDestroyed(HWND wnd);
 
 std::vector<TRect> RegionRects(HRGN rgn);
 void NoteQueueChanged();  // wakes WaitMessage: something became ready (paint, timer)

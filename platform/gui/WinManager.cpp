@@ -604,6 +604,7 @@ bool DestroyWindow(HWND wnd) {
     for (TWnd* t : m.topLevels)
       if (t->owner == x) t->owner = nullptr;
     x->children.clear();
+    CaretWindowDestroyed(xh);
     m.wnds.erase(xh);
     QueueWindowDestroyed(xh);
     PaintWindowDestroyed(x);
@@ -1012,7 +1013,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
 }
 
 bool MoveWindow(HWND wnd, int x, int y, int width, int height, bool repaint) {
-  return SetWindowPos(wnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(wnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : UINT(SWP_NOREDRAW)));
 }
 
 bool ShowWindow(HWND wnd, int cmd) {

@@ -281,6 +281,19 @@ HWND GetCapture();
 bool ReleaseCapture();
 bool TrackMouseEvent(TTrackMouseEvent& tme);
 
+// ---------------------------------------------------------------- caret
+// One caret for the thread: a blinking inverted block in its window's client
+// area. It is created hidden; ShowCaret and HideCaret nest. Painting and
+// scrolling of its window hide it meanwhile, so the inversion stays exact.
+bool CreateCaret(HWND wnd, HGDIOBJ bitmap, int width, int height);
+bool DestroyCaret();
+bool ShowCaret(HWND wnd);
+bool HideCaret(HWND wnd);
+bool SetCaretPos(int x, int y);
+bool GetCaretPos(TPoint& p);
+UINT GetCaretBlinkTime();
+bool SetCaretBlinkTime(UINT ms);
+
 // ---------------------------------------------------------------- input state
 bool GetCursorPos(TPoint& p);
 bool SetCursorPos(int x, int y);

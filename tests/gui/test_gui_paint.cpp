@@ -365,3 +365,42 @@ TEST_F(PaintTest, RedrawWindowFlags) {
   EXPECT_EQ(LoggedMessages(top, {WM_ERASEBKGND, WM_PAINT}), std::vector<UINT>{WM_ERASEBKGND});
   EXPECT_TRUE(GetUpdateRect(top, nullptr, false));
 }
+
+TEST_F(PaintTest, CaretInvertsItsBlockAndSurvivesPaintingAndMoves) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  TPaintLog log;
+  PaintSolid(top, log, RGB(255, 255, 255));
+  Pump();
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  UINT blink = GetCaretBlinkTime();
+  SetCaretBlinkTime(1000000);  // no blinking while the test looks
+  ASSERT_TRUE(CreateCaret(top, nullptr, 2, 10));
+  SetCaretPos(5, 5);
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), white);  // created hidden
+  ShowCaret(top);
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), black);
+  EXPECT_EQ(GetWindowPixel(top, 6, 14), black);
+  EXPECT_EQ(GetWindowPixel(top, 7, 5), white);
+  // painting over it takes it off first and puts it back after
+  InvalidateRect(top, nullptr, true);
+  Pump();
+  EXPECT_EQ(log.count, 2);
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), black);
+  // nested hiding, moving
+  HideCaret(top);
+  HideCaret(top);
+  ShowCaret(top);
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), white);
+  ShowCaret(top);
+  SetCaretPos(30, 5);
+  EXPECT_EQ(GetWindowPixel(top, 5, 5), white);
+  EXPECT_EQ(GetWindowPixel(top, 30, 5), black);
+  TPoint p;
+  ASSERT_TRUE(GetCaretPos(p));
+  EXPECT_EQ(p, TPoint(30, 5));
+  // the caret goes with its window
+  DestroyWindow(top);
+  EXPECT_FALSE(GetCaretPos(p));
+  EXPECT_FALSE(ShowCaret(nullptr));
+  SetCaretBlinkTime(blink);
+}
