@@ -343,6 +343,6 @@ void InputAppActivated(HWND wnd);
 namespace qmgui { void UseWidgetsDisplay(); }
 inline void UseWidgetsDisplay() { qmgui::UseWidgetsDisplay(); }
 
-// Waits (pumping the display) until no input, posted message, paint or due timer
-// remains, dispatching everything. For tests and for start-up.
+// Dispatches everything that is waiting (display events, input, posted
+// messages, paints, due timers) until nothing is left. For tests and start-up.
 void ProcessPendingMessages();
