@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/rtl/Streaming.h"
 #include "qcDataConsts.h"
@@ -1656,11 +1657,57 @@ void TqcDataFilterCriteria::PrepareNode(TqcCustomFilterCriteriaItem* AItem, TPre
     ANode.Children.resize(size_t(list->Count()));
     for (int i = 0; i < list->Count(); ++i) PrepareNode(list->Items(i), ANode.Children[size_t(i)]);
   } else {
-    PrepareValue(static_cast<TqcFilterCriteriaItem*>(AItem)->Value(), ANode.CriteriaValue);
+    auto* item = static_cast<TqcFilterCriteriaItem*>(AItem);
+    PrepareValue(item->Value(), ANode.CriteriaValue);
+    PrepareFastCompare(item, ANode);
   }
 }
 
+// A comparison of a number held in place (integer, small integer, word, float,
+// date) with a numeric criteria value gives the same answer read from the raw
+// data as through the variants: both compare the two numbers, and Null sorts
+// before every number. The data is the store's own, or what a source that
+// compares natively gives as the value in the item's form.
+void TqcDataFilterCriteria::PrepareFastCompare(TqcFilterCriteriaItem* AItem, TPreparedNode& ANode) {
+  TqcCustomDataController* dc = FDataController;
+  auto* field = dynamic_cast<TqcCustomDataField*>(AItem->ItemLink());
+  TqcFilterOperator* op = AItem->Operator();
+  if (!dc || !field || !op || !field->ValueDef()) return;
+  int kind = -1;
+  const std::type_info& t = typeid(*op);
+  if (t == typeid(TqcFilterEqualOperator)) kind = foEqual;
+  else if (t == typeid(TqcFilterNotEqualOperator)) kind = foNotEqual;
+  else if (t == typeid(TqcFilterLessOperator)) kind = foLess;
+  else if (t == typeid(TqcFilterLessEqualOperator)) kind = foLessEqual;
+  else if (t == typeid(TqcFilterGreaterOperator)) kind = foGreater;
+  else if (t == typeid(TqcFilterGreaterEqualOperator)) kind = foGreaterEqual;
+  if (kind < 0) return;
+  TqcValueTypeClass vt = field->ValueTypeClass();
+  int raw = vt == qcValueType<TqcIntegerValueType>() ? 1
+            : vt == qcValueType<TqcSmallintValueType>() ? 2
+            : vt == qcValueType<TqcWordValueType>() ? 3
+            : (vt == qcValueType<TqcFloatValueType>() || vt == qcValueType<TqcDateTimeValueType>()) ? 4
+            : 0;
+  if (raw == 0) return;
+  const Variant& c = ANode.CriteriaValue.Deref();
+  switch (c.VType()) {
+    case varSmallint: case varInteger: case varByte: case varSingle: case varDouble: case varDate: break;
+    default: return;
+  }
+  if (dc->IsProviderMode()) {
+    if (field->IsInternal() || !dc->CustomDataSource()->IsNativeCompare()) return;
+    ANode.ItemHandle = dc->CustomDataSource()->GetItemHandle(field->Index());
+  }
+  double number = c.AsDouble();
+  if (number != number) return;
+  ANode.FastOperator = kind;
+  ANode.RawKind = raw;
+  ANode.CriteriaNumber = number;
+  ANode.Field = field;
+}
+
 void TqcDataFilterCriteria::BeginFilterPass() {
+  FPassRecord = -1;
   FPrepared = std::make_unique<TPreparedNode>();
   PrepareNode(Root(), *FPrepared);
 }
@@ -1689,6 +1736,38 @@ bool TqcDataFilterCriteria::EvaluateNode(const TPreparedNode& ANode, int ARecord
       }
     }
     return r;
+  }
+  if (ANode.FastOperator >= 0) {
+    const void* p = nullptr;
+    bool present;
+    if (FDataController->IsProviderMode()) {
+      if (FPassRecord != ARecordIndex) {
+        FPassRecord = ARecordIndex;
+        FPassHandle = FDataController->GetRecordHandle(ARecordIndex);
+      }
+      present = FDataController->CustomDataSource()->GetInfoForCompare(FPassHandle, ANode.ItemHandle, p);
+    }
+    else
+      present = FDataController->DataStorage()->GetDataState(ARecordIndex, ANode.Field->ValueDef(), p) == 2;
+    int c = -1;  // Null before every number
+    if (present) {
+      double x;
+      switch (ANode.RawKind) {
+        case 1: { int32_t v; std::memcpy(&v, p, 4); x = v; break; }
+        case 2: { int16_t v; std::memcpy(&v, p, 2); x = v; break; }
+        case 3: { uint16_t v; std::memcpy(&v, p, 2); x = v; break; }
+        default: std::memcpy(&x, p, 8); break;
+      }
+      c = x < ANode.CriteriaNumber ? -1 : (ANode.CriteriaNumber < x ? 1 : 0);
+    }
+    switch (ANode.FastOperator) {
+      case foEqual: return c == 0;
+      case foNotEqual: return c != 0;
+      case foLess: return c < 0;
+      case foLessEqual: return c <= 0;
+      case foGreater: return c > 0;
+      default: return c >= 0;
+    }
   }
   auto* item = static_cast<TqcFilterCriteriaItem*>(ANode.Item);
   try {
@@ -1741,10 +1820,15 @@ bool TqcDataControllerSearch::DoSearch(int AStartRow, int AEndRow, const String&
   TqcCustomDataController* dc = FDataController;
   TqcCustomDataField* f = dc->FSearchField;
   String text = UpperCase(AText);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+  bool grouped = dc->GetGroupingItemCount() > 0;
+  const std::vector<int>& list = dc->Info()->RecordList();
   for (int row = AStartRow; AForward ? row <= AEndRow : row >= AEndRow; row += AForward ? 1 : -1) {
-    int r = dc->Info()->GetRowInfo(row).RecordIndex;
-    String shown = UpperCase(dc->GetFieldDisplayText(r, f));
-    bool match = text.empty() ? shown.empty() : shown.compare(0, text.size(), text) == 0;
+    int r = grouped ? dc->Info()->GetRowInfo(row).RecordIndex : list[size_t(row)];
+    String shown = dc->GetFieldDisplayText(r, f);
+    // Both upper-cased (ASCII): the shown text begins with the searched one.
+    bool match = text.empty() ? shown.empty() : shown.size() >= text.size();
+    for (size_t i = 0; match && i < text.size(); ++i) match = upper(shown[i]) == text[i];
     if (!match) continue;
     FLocked = true;
     try {
@@ -3192,6 +3276,12 @@ void TqcCustomDataController::DeleteRecord(int ARecordIndex) {
 
 TqcDataRecordHandle TqcCustomDataController::GetRecordHandle(int ARecordIndex) {
   if (!FRecordHandleField || !FRecordHandleField->ValueDef()) return ARecordIndex;
+  TqcValueDef* def = FRecordHandleField->ValueDef();
+  if (ARecordIndex >= 0 && ARecordIndex < FDataStorage->RecordCount() && !FDataStorage->StructureChanged() &&
+      def->Size() > 0) {
+    const uint8_t* data = FDataStorage->PresentData(ARecordIndex, def);
+    return data ? TqcNativeIntValueType::Read(data) : -1;
+  }
   const void* p = nullptr;
   if (FDataStorage->GetDataPointer(ARecordIndex, FRecordHandleField->ValueDef(), p)) return -1;
   return TqcNativeIntValueType::Read(p);

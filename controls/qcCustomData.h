@@ -572,11 +572,21 @@ private:
     TqcCustomFilterCriteriaItem* Item = nullptr;
     Variant CriteriaValue;
     std::vector<TPreparedNode> Children;
+    // A numeric comparison read straight from the record's data: the operator
+    // kind (foEqual .. foGreaterEqual), or -1 to evaluate through variants.
+    int FastOperator = -1;
+    int RawKind = 0;
+    double CriteriaNumber = 0;
+    TqcCustomDataField* Field = nullptr;
+    TqcDataItemHandle ItemHandle = 0;
   };
   void PrepareNode(TqcCustomFilterCriteriaItem* AItem, TPreparedNode& ANode);
+  void PrepareFastCompare(TqcFilterCriteriaItem* AItem, TPreparedNode& ANode);
   bool EvaluateNode(const TPreparedNode& ANode, int ARecordIndex);
   TObject* LinkOf(TObject* AItemLink);
   std::unique_ptr<TPreparedNode> FPrepared;
+  int FPassRecord = -1;  // the record whose handle is FPassHandle during a pass
+  TqcDataRecordHandle FPassHandle = 0;
   TqcCustomDataController* FDataController;
   bool FActive = false;
   bool FDestroying = false;

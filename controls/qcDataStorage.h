@@ -377,6 +377,12 @@ public:
   void SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text);
   // True when the slot is null; otherwise P is the value type's data pointer.
   bool GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
+  // The data area of an ordinary record's stored, non-null slot, else null; for
+  // hot loops, valid only while StructureChanged is off and the index in range.
+  const uint8_t* PresentData(int RecordIndex, const TqcValueDef* AValueDef) const {
+    const uint8_t* b = FRecords[size_t(RecordIndex)];
+    return b && b[AValueDef->Offset()] ? b + AValueDef->Offset() + 1 : nullptr;
+  }
   // 0: the record has no buffer, 1: the slot is null, 2: a value (P as above).
   int GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
   int CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef);

@@ -586,3 +586,39 @@ TEST(qcDataControllerEdit, ItemsAndValueTypes) {
   dc.SetDisplayText(0, 0, "shown");
   EXPECT_EQ(dc.GetDisplayText(0, 0), "shown");
 }
+
+TEST(qcDataControllerFilter, PreparedPassAgreesWithPlainEvaluation) {
+  // Numbers read from the store's data and through variants give one answer,
+  // for every comparison operator, Null included, in both modes.
+  const TqcFilterOperatorKind kinds[] = {foEqual, foNotEqual, foLess, foLessEqual, foGreater, foGreaterEqual};
+  const Variant criteria[] = {Variant(2), Variant(2.5), Variant::FromDate(3.0), Variant(-1)};
+  std::vector<std::vector<Variant>> rows = {{Variant(2), Variant(2.5)}, {N(), N()},     {Variant(3), Variant(-0.0)},
+                                            {Variant(-1), Variant(3.0)}, {Variant(0), Variant(2.0)}};
+  for (bool provider : {false, true}) {
+    TTestController dc({kInt, kFloat});
+    TTableSource src;
+    if (provider) {
+      src.Rows = rows;
+      src.Native = true;
+      dc.SetCustomDataSource(&src);
+    } else {
+      dc.Fill(rows);
+      dc.SetRecordCount(6);  // a record never written reads as Null
+    }
+    for (int item = 0; item < 2; ++item)
+      for (TqcFilterOperatorKind k : kinds)
+        for (const Variant& c : criteria) {
+          TqcDataFilterCriteria* f = dc.Filter();
+          f->Clear();
+          f->AddItem(nullptr, dc.Items[size_t(item)].get(), k, c, "");
+          for (int r = 0; r < dc.GetRecordCount(); ++r) {
+            bool plain = f->PassesRecord(r);
+            f->BeginFilterPass();
+            bool prepared = f->PassesRecord(r);
+            f->EndFilterPass();
+            EXPECT_EQ(prepared, plain) << "provider " << provider << " item " << item << " kind " << int(k)
+                                       << " criteria " << VarToStr(c) << " record " << r;
+          }
+        }
+  }
+}
