@@ -2448,7 +2448,18 @@ void TqcDataSummary::Assign(const TPersistent* Source) {
   }
   BeginUpdate();
   try {
-    auto copyItems = [](TqcDataSummaryItems* to, const TqcDataSummaryItems* from, TqcCustomDataController* dc) {
+    // An item of the source's controller maps to this controller's item of the
+    // same identifier (or to itself when both share their items).
+    TqcCustomDataController* srcDc = src->FDataController;
+    auto fieldOf = [&](TObject* item) -> TqcCustomDataField* {
+      if (!FDataController || !item) return nullptr;
+      if (TqcCustomDataField* f = FDataController->Fields()->FieldByItem(item)) return f;
+      if (!srcDc) return nullptr;
+      int id = srcDc->GetItemID(item);
+      TObject* mine = id == -1 ? nullptr : FDataController->GetItemByID(id);
+      return mine ? FDataController->Fields()->FieldByItem(mine) : nullptr;
+    };
+    auto copyItems = [&fieldOf](TqcDataSummaryItems* to, const TqcDataSummaryItems* from, TqcCustomDataController* dc) {
       to->Clear();
       for (int i = 0; i < from->Count(); ++i) {
         TqcDataSummaryItem* a = to->Add();
@@ -2456,7 +2467,7 @@ void TqcDataSummary::Assign(const TPersistent* Source) {
         a->SetFormat(b->Format());
         a->SetKind(b->Kind());
         a->SetPosition(b->Position());
-        if (dc && b->ItemLink()) a->SetField(dc->Fields()->FieldByItem(b->ItemLink()));
+        if (dc && b->ItemLink()) a->SetField(fieldOf(b->ItemLink()));
       }
     };
     copyItems(FDefaultGroupSummaryItems.get(), src->FDefaultGroupSummaryItems.get(), FDataController);
@@ -2468,8 +2479,7 @@ void TqcDataSummary::Assign(const TPersistent* Source) {
       copyItems(to->SummaryItems(), from->SummaryItems(), FDataController);
       for (int i = 0; i < from->Links()->Count(); ++i) {
         TqcDataSummaryGroupItemLink* l = to->Links()->Add();
-        if (FDataController && from->Links()->Items(i)->ItemLink())
-          l->SetField(FDataController->Fields()->FieldByItem(from->Links()->Items(i)->ItemLink()));
+        if (FDataController && from->Links()->Items(i)->ItemLink()) l->SetField(fieldOf(from->Links()->Items(i)->ItemLink()));
       }
     }
     FOptions = src->FOptions;

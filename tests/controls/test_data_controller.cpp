@@ -622,3 +622,121 @@ TEST(qcDataControllerFilter, PreparedPassAgreesWithPlainEvaluation) {
         }
   }
 }
+
+TEST(qcDataControllerFilter, UnknownItemIdLeavesTheConditionUnlinked) {
+  TTestController a({kInt, kInt});
+  a.Filter()->AddItem(nullptr, a.Items[1].get(), foEqual, Variant(2), "2");
+  TMemoryStream s;
+  a.Filter()->WriteData(s);
+  TTestController b({kInt});  // knows only the item of ID 100
+  s.SetPosition(0);
+  b.Filter()->ReadData(s);
+  auto* item = static_cast<TqcFilterCriteriaItem*>(b.Filter()->Root()->Items(0));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->ItemLink(), nullptr);
+  b.Fill({{Variant(1)}});
+  b.Filter()->SetActive(true);
+  EXPECT_EQ(b.GetRowCount(), 0) << "a condition without an item compares Null";
+}
+
+TEST(qcDataSummary, SummaryGroupsAndGroupFooters) {
+  TTestController dc({kInt, kInt, kFloat});
+  dc.Fill({{Variant(1), Variant(1), Variant(1.0)}, {Variant(1), Variant(2), Variant(2.0)}, {Variant(2), Variant(1), Variant(4.0)}});
+  TqcDataSummaryGroup* g = dc.Summary()->SummaryGroups()->Add();
+  g->Links()->Add()->SetItemLink(dc.Items[1].get());
+  TqcDataSummaryItem* max = g->SummaryItems()->Add();
+  max->SetItemLink(dc.Items[2].get());
+  max->SetKind(skMax);
+  TqcDataSummaryItem* footerSum = g->SummaryItems()->Add();
+  footerSum->SetItemLink(dc.Items[2].get());
+  footerSum->SetKind(skSum);
+  footerSum->SetPosition(spFooter);
+  TqcDataSummaryItem* def = dc.Summary()->DefaultGroupSummaryItems()->Add();
+  def->SetItemLink(dc.Items[2].get());
+  def->SetKind(skCount);
+  dc.BeginUpdate();
+  dc.ChangeGrouping(0, 0);
+  dc.ChangeGrouping(1, 1);
+  dc.FullExpand();
+  dc.EndUpdate();
+  EXPECT_EQ(dc.Rows(), (Rows{"g0:0", "g1:0", "0", "g1:1", "1", "g0:2", "g1:2", "2"}));
+  EXPECT_EQ(dc.Summary()->GetGroupSummaryText(0), "(COUNT=2)") << "level 0 uses the default items";
+  EXPECT_EQ(dc.Summary()->GetGroupSummaryText(1), "(MAX=1.00)") << "level 1 uses the group linked to its item";
+  EXPECT_EQ(dc.Summary()->GetGroupFooterIndexOfItemLink(1, dc.GetItemField(2)), 1);
+  EXPECT_EQ(dc.Summary()->GetGroupFooterSummaryText(4, 1, 1), "2.00") << "a data row's group footer";
+  // Linking the same item in a second group takes it out of the first.
+  TqcDataSummaryGroup* g2 = dc.Summary()->SummaryGroups()->Add();
+  g2->Links()->Add()->SetItemLink(dc.Items[1].get());
+  EXPECT_EQ(g->Links()->Count(), 0);
+  EXPECT_EQ(dc.Summary()->SummaryGroups()->FindByField(dc.GetItemField(1)), g2);
+  // An event may take over the accumulation.
+  dc.Summary()->DefaultGroupSummaryItems()->OnSummary = [](TqcDataSummaryItem*, int, const Variant&, Variant& acc,
+                                                            int& count, bool& done) {
+    count += 10;
+    done = true;
+    (void)acc;
+  };
+  dc.Summary()->Recalculate();
+  EXPECT_EQ(dc.Summary()->GetGroupSummaryText(0), "(COUNT=20)");
+}
+
+TEST(qcDataControllerSearch, KeyLocateAndRecordsByText) {
+  TTestController dc({kInt, kStr});
+  dc.Fill({{Variant(1), Variant("x")}, {Variant(2), Variant("y")}, {Variant(2), Variant("Yes")}});
+  TqcDataControllerKeyLocateObject locate(&dc);
+  locate.KeyFields = {dc.GetItemField(0), dc.GetItemField(1)};
+  TqcValueDefUnboundReader reader;
+  reader.SetValue(dc.GetItemField(0)->ValueDef(), Variant(2));
+  reader.SetValue(dc.GetItemField(1)->ValueDef(), Variant("Yes"));
+  locate.ReadData(reader);
+  EXPECT_EQ(locate.FindRecordIndex(), 2);
+  reader.SetValue(dc.GetItemField(1)->ValueDef(), Variant("no"));
+  locate.ReadData(reader);
+  EXPECT_EQ(locate.FindRecordIndex(), -1);
+  EXPECT_EQ(dc.FindRecordIndexByText(0, 1, "Y", true, false, true), 1);
+  EXPECT_EQ(dc.FindRecordIndexByText(2, 1, "x", false, true, true), 0) << "cycles to the start";
+  EXPECT_EQ(dc.FindRecordIndexByText(2, 1, "x", false, false, true), -1);
+}
+
+TEST(qcDataControllerSorting, ByDisplayText) {
+  TTestController dc({kInt});
+  dc.Fill({{Variant(10)}, {Variant(9)}, {Variant(100)}});
+  dc.ChangeSorting(0, soAscending);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{1, 0, 2}));
+  dc.SortByDisplayText = true;
+  dc.SetOptions(dc.GetOptions() | qcDcoBit(dcoSortByDisplayText));
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{0, 2, 1})) << "\"10\" < \"100\" < \"9\"";
+}
+
+TEST(qcDataControllerEdit, NewItemRowAndAssign) {
+  TTestController dc({kInt});
+  dc.Fill({{Variant(1)}, {Variant(2)}});
+  dc.ChangeFocusedRowIndex(0);
+  dc.SetUseNewItemRow(true);
+  dc.SetNewItemRowFocusing(true);
+  EXPECT_TRUE(dc.IsNewItemRowFocused());
+  EXPECT_EQ(dc.GetFocusedRowIndex(), -1);
+  dc.Insert();
+  dc.SetEditValue(0, Variant(3));
+  dc.ChangeFocusedRowIndex(1);  // leaving the new item row drops the pending insert
+  EXPECT_FALSE(dc.IsNewItemRowFocused());
+  EXPECT_FALSE(dc.IsEditing());
+  EXPECT_EQ(dc.GetRecordCount(), 2);
+
+  TTestController copy({kInt});
+  dc.Filter()->AddItem(nullptr, dc.Items[0].get(), foEqual, Variant(2), "2");
+  dc.Filter()->SetActive(true);
+  TqcDataSummaryItem* s = dc.Summary()->FooterSummaryItems()->Add();
+  s->SetItemLink(dc.Items[0].get());
+  s->SetKind(skSum);
+  int sorted = 0;
+  dc.OnSortingChanged = [&](TObject*) { ++sorted; };
+  copy.Assign(&dc);
+  EXPECT_TRUE(copy.Filter()->Active());
+  EXPECT_EQ(copy.Filter()->GetFilterText(), "(A = 2)") << "conditions find the copy's items by their identifiers";
+  ASSERT_EQ(copy.Summary()->FooterSummaryItems()->Count(), 1);
+  EXPECT_EQ(copy.Summary()->FooterSummaryItems()->Items(0)->ItemLink(), copy.Items[0].get());
+  copy.Fill({{Variant(5)}});
+  copy.ChangeSorting(0, soAscending);
+  EXPECT_EQ(sorted, 1) << "the events were copied";
+}
