@@ -342,27 +342,36 @@ void TqcCustomDataProvider::Post() {
     RaiseDC(sqcRecordIndexError);
   }
   dc->InvalidateHandleMap();
+  try {
+    CopyItemValues(src, r);
+  } catch (...) {
+    ResetEditing();
+    throw;
+  }
+  ResetEditing();
+  dc->SetNewItemRecordIndex(0);
+  dc->DataChanged(1, -1, r);
+  dc->ChangeFocusedRecordIndex(r);
+}
+
+void TqcCustomDataProvider::CopyItemValues(int AFromInternalRecord, int AToRecord) {
+  TqcCustomDataController* dc = FDataController;
   LockNotify();
   try {
     for (int i = 0; i < dc->ItemCount(); ++i) {
       TqcCustomDataField* f = dc->GetItemField(i);
       if (!f->ValueDef()) continue;
-      Variant v = dc->DataStorage()->GetValue(src, f->ValueDef());
+      Variant v = dc->DataStorage()->GetValue(AFromInternalRecord, f->ValueDef());
       if (FCustomDataSource)
-        SetValue(r, f, v);
+        SetValue(AToRecord, f, v);
       else
-        dc->DataStorage()->SetValue(r, f->ValueDef(), v);
+        dc->DataStorage()->SetValue(AToRecord, f->ValueDef(), v);
     }
   } catch (...) {
     UnlockNotify();
-    ResetEditing();
     throw;
   }
   UnlockNotify();
-  ResetEditing();
-  dc->SetNewItemRecordIndex(0);
-  dc->DataChanged(1, -1, r);
-  dc->ChangeFocusedRecordIndex(r);
 }
 
 void TqcCustomDataProvider::Cancel() {
@@ -370,24 +379,7 @@ void TqcCustomDataProvider::Cancel() {
   TqcCustomDataController* dc = FDataController;
   bool inserting = FInserting;
   int r = FEditingRecordIndex;
-  if (!inserting && FSavedRecordIndex < 0 && FModified && r >= 0) {
-    LockNotify();
-    try {
-      for (int i = 0; i < dc->ItemCount(); ++i) {
-        TqcCustomDataField* f = dc->GetItemField(i);
-        if (!f->ValueDef()) continue;
-        Variant v = dc->DataStorage()->GetValue(FSavedRecordIndex, f->ValueDef());
-        if (FCustomDataSource)
-          SetValue(r, f, v);
-        else
-          dc->DataStorage()->SetValue(r, f->ValueDef(), v);
-      }
-    } catch (...) {
-      UnlockNotify();
-      throw;
-    }
-    UnlockNotify();
-  }
+  if (!inserting && FSavedRecordIndex < 0 && FModified && r >= 0) CopyItemValues(FSavedRecordIndex, r);
   bool modified = FModified;
   ResetEditing();
   dc->SetNewItemRecordIndex(0);
@@ -3085,8 +3077,7 @@ void TqcCustomDataController::SendNotifications() {
     }
     FPrevSelectedCount = count;
     FPrevFirstSelected = first;
-    if (!(info.RowIndexes.empty() && count <= 1 && FPrevSelectedCount <= 1 && !(ch & dcicSelection) && false))
-      UpdateControl(&info);
+    UpdateControl(&info);
   }
   if (ch & dcicSearch) {
     TqcSearchChangedInfo info;
@@ -3421,8 +3412,7 @@ int TqcCustomDataController::CompareByField(int ARecordIndex1, int ARecordIndex2
 
 // ---- focus and navigation
 
-bool TqcCustomDataController::ChangeFocusedRow(int ARowIndex, bool AKeepSearch) {
-  (void)AKeepSearch;
+bool TqcCustomDataController::ChangeFocusedRow(int ARowIndex) {
   if (ARowIndex != -1) CheckRowRange(ARowIndex);
   BeginUpdate();
   try {
@@ -3443,7 +3433,7 @@ bool TqcCustomDataController::ChangeFocusedRow(int ARowIndex, bool AKeepSearch) 
   return true;
 }
 
-bool TqcCustomDataController::ChangeFocusedRowIndex(int ARowIndex) { return ChangeFocusedRow(ARowIndex, false); }
+bool TqcCustomDataController::ChangeFocusedRowIndex(int ARowIndex) { return ChangeFocusedRow(ARowIndex); }
 
 bool TqcCustomDataController::ChangeFocusedRecordIndex(int ARecordIndex) {
   if (ARecordIndex == -1) return ChangeFocusedRowIndex(-1);

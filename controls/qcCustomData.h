@@ -147,6 +147,9 @@ public:
 protected:
   friend class TqcCustomDataController;
   TqcDataItemHandle ItemHandle(TqcCustomDataField* AField);
+  // Writes the item values of an internal record into a record (through the
+  // source in provider mode), without data change notifications.
+  void CopyItemValues(int AFromInternalRecord, int AToRecord);
   TqcCustomDataSource* Source();  // sets the source's current provider
 
   bool FActivating = false;
@@ -1201,7 +1204,7 @@ private:
   void FullCollapseExpand(bool AExpanded);
   void SendNotifications();
   void NotifyDataChangedAfter(int AKind, int AItemIndex, int ARecordIndex);
-  bool ChangeFocusedRow(int ARowIndex, bool AKeepSearch);
+  bool ChangeFocusedRow(int ARowIndex);
   void CancelIncrementalSearch();
   bool RowSelectedByFocus(int ARowIndex) const;
   void CollectSelectionState(int& ACount, int& AFirst) const;
