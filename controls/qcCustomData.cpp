@@ -1481,6 +1481,13 @@ void TqcCustomDataControllerInfo::Update() {
         RebuildRecordPositions();
       }
       if (regroup) {
+        // Selected group rows name groups by index: those groups are gone (the
+        // saved expansion brings them back by value).
+        auto& sel = FSelection->FItems;
+        size_t before = sel.size();
+        sel.erase(std::remove_if(sel.begin(), sel.end(), [](const TqcDataSelectionInfo& e) { return e.Level == -1; }),
+                  sel.end());
+        if (sel.size() != before) FChanges |= dcicSelection;
         DoGroup();
         AssignRows();
         RestoreExpanding();

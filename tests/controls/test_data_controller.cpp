@@ -740,3 +740,40 @@ TEST(qcDataControllerEdit, NewItemRowAndAssign) {
   copy.ChangeSorting(0, soAscending);
   EXPECT_EQ(sorted, 1) << "the events were copied";
 }
+
+TEST(qcDataControllerGrouping, SelectedGroupsAreKeptByValue) {
+  TTestController dc({kInt, kInt});
+  dc.Fill({{Variant(1), Variant(3)}, {Variant(2), Variant(2)}, {Variant(1), Variant(1)}});
+  dc.SetMultiSelect(true);
+  dc.ChangeGrouping(0, 0);
+  dc.ChangeRowSelection(1, true);  // the group of value 2
+  EXPECT_EQ(dc.GetSelectedCount(), 1);
+  dc.ChangeSorting(0, soDescending);  // regroups: value 2 comes first now
+  ASSERT_EQ(dc.GetSelectedCount(), 1);
+  EXPECT_EQ(dc.GetSelectedRowIndex(0), 0);
+  EXPECT_EQ(dc.GetRowInfo(0).RecordIndex, 1);
+}
+
+TEST(qcDataControllerSearch, RemovingTheSearchedItemEndsTheSearch) {
+  TTestController dc({kStr, kStr});
+  dc.Fill({{Variant("a"), Variant("x")}, {Variant("b"), Variant("y")}});
+  ASSERT_TRUE(dc.Search()->Locate(1, "y"));
+  EXPECT_EQ(dc.Search()->ItemIndex(), 1);
+  dc.RemoveItem(dc.Items[1].get());
+  EXPECT_FALSE(dc.Search()->Searching());
+  EXPECT_EQ(dc.Search()->ItemIndex(), -1);
+}
+
+TEST(qcDataSource, RecordReaderFillsALocateRecord) {
+  TTestController dc({kInt, kStr});
+  TTableSource src;
+  src.Rows = {{Variant(1), Variant("p")}, {Variant(2), Variant("q")}};
+  dc.SetCustomDataSource(&src);
+  TqcValueDefRecordReader reader(dc.Provider(), 1);
+  TqcDataControllerKeyLocateObject locate(&dc);
+  locate.KeyFields = {dc.GetItemField(0), dc.GetItemField(1)};
+  locate.ReadData(reader);
+  EXPECT_EQ(locate.FindRecordIndex(), 1);
+  EXPECT_EQ(reader.GetDisplayText(dc.GetItemField(1)->ValueDef()), "q");
+  EXPECT_TRUE(reader.IsInternal(dc.RecordHandleField()->ValueDef()));
+}
