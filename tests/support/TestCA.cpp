@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -167,6 +168,36 @@ TTestCertFiles TTestCA::Issue(const std::string& name, const std::string& subjec
   WriteCert(files.Cert, cert.get());
   WriteKey(files.Key, key.get(), passphrase);
   return files;
+}
+
+std::string TTestCA::SignRequest(const std::string& csrPem) {
+  BIO* in = BIO_new_mem_buf(csrPem.data(), int(csrPem.size()));
+  X509_REQ* req = PEM_read_bio_X509_REQ(in, nullptr, nullptr, nullptr);
+  BIO_free(in);
+  Check(req != nullptr, "read certificate request");
+  EVP_PKEY* reqKey = X509_REQ_get0_pubkey(req);
+  PKeyPtr caKey = ReadKey(FCAKey);
+  X509Ptr ca = ReadCert(CAFile);
+  static long serial = 5000;
+  X509Ptr cert(X509_new(), X509_free);
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), ++serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365);
+  X509_set_pubkey(cert.get(), reqKey);
+  X509_set_subject_name(cert.get(), X509_REQ_get_subject_name(req));
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(ca.get()));
+  AddExt(cert.get(), ca.get(), NID_basic_constraints, "CA:FALSE");
+  AddExt(cert.get(), ca.get(), NID_ext_key_usage, "clientAuth");
+  Check(X509_sign(cert.get(), caKey.get(), EVP_sha256()) > 0, "signing");
+  X509_REQ_free(req);
+  BIO* out = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(out, cert.get());
+  char* data = nullptr;
+  long n = BIO_get_mem_data(out, &data);
+  std::string pem(data, size_t(n));
+  BIO_free(out);
+  return pem;
 }
 
 void TTestCA::InstallClientFiles(const std::string& appDir, const std::string& dataDir) const {

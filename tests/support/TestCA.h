@@ -33,6 +33,10 @@ public:
   // encrypted when passphrase is not empty. subject is "/C=../CN=..".
   TTestCertFiles Issue(const std::string& name, const std::string& subject, const std::string& passphrase = "");
 
+  // Signs a PEM certificate signing request for client use; the certificate in
+  // PEM. Raises std::runtime_error for a request that does not read.
+  std::string SignRequest(const std::string& csrPem);
+
   // Copies ca.crt to dir/ca.crt and the client pair to dir/client.crt, client.key.
   void InstallClientFiles(const std::string& appDir, const std::string& dataDir) const;
 
