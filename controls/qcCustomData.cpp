@@ -3678,7 +3678,7 @@ void TqcCustomDataController::SetMultiSelect(bool Value) {
 
 // ---- editing and the new item row
 
-bool TqcCustomDataController::IsEditing() const {
+bool TqcCustomDataController::IsEditingRecord() const {
   return FProvider->IsEditing() && FProvider->EditingRecordIndex() != qcNoEditingRecord;
 }
 

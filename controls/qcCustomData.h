@@ -1086,7 +1086,7 @@ public:
   void SetMultiSelect(bool Value);
 
   // Editing.
-  bool IsEditing() const;
+  bool IsEditingRecord() const;
   void Edit() { FProvider->Edit(); }
   void Insert() { FProvider->Insert(); }
   void Append() { FProvider->Append(); }

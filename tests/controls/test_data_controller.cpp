@@ -527,11 +527,11 @@ TEST(qcDataControllerEdit, EditCancelInsertPostDelete) {
   dc.Fill({{Variant(1), Variant("a")}, {Variant(2), Variant("b")}});
   dc.ChangeFocusedRowIndex(1);
   dc.Edit();
-  EXPECT_TRUE(dc.IsEditing());
+  EXPECT_TRUE(dc.IsEditingRecord());
   dc.SetEditValue(1, Variant("changed"));
   EXPECT_EQ(dc.GetEditValue(1).AsString(), "changed");
   dc.Cancel();
-  EXPECT_FALSE(dc.IsEditing());
+  EXPECT_FALSE(dc.IsEditingRecord());
   EXPECT_EQ(dc.GetValue(1, 1).AsString(), "b") << "cancel puts the old values back";
 
   dc.Insert();
@@ -569,7 +569,7 @@ TEST(qcDataControllerEdit, ProviderInsertWhoseAppendFails) {
   dc.Insert();
   dc.SetEditValue(0, Variant(6));
   EXPECT_THROW(dc.Post(), EqcInvalidDataControllerOperation);
-  EXPECT_FALSE(dc.IsEditing()) << "the insert was cancelled";
+  EXPECT_FALSE(dc.IsEditingRecord()) << "the insert was cancelled";
   EXPECT_EQ(dc.GetRecordCount(), 2);
   EXPECT_EQ(src.Rows.size(), 2u);
 }
@@ -720,7 +720,7 @@ TEST(qcDataControllerEdit, NewItemRowAndAssign) {
   dc.SetEditValue(0, Variant(3));
   dc.ChangeFocusedRowIndex(1);  // leaving the new item row drops the pending insert
   EXPECT_FALSE(dc.IsNewItemRowFocused());
-  EXPECT_FALSE(dc.IsEditing());
+  EXPECT_FALSE(dc.IsEditingRecord());
   EXPECT_EQ(dc.GetRecordCount(), 2);
 
   TTestController copy({kInt});
