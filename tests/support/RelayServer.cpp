@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -40,6 +41,7 @@ struct TTestRelayServer::TConnection {
   bool HandshakeDone = false;
   bool VersionSeen = false;
   bool LoggedIn = false;
+  uint32_t PeerId = 0;     // given at login (0: none that reads as a number)
   bool Muted = false;      // say nothing more on the wire
   bool SentFirst = false;  // some handshake bytes went out
   std::string InBuf;
@@ -96,15 +98,37 @@ TTestRelayServer::TTestRelayServer(const std::string& ip, TTestCA& ca, int port)
     int err = 0;
     int fd = OpenListener(addr, err);
     if (fd >= 0) {
-      FListen = fd;
-      FAddress = addr;
-      break;
+      int udp = OpenUdp(addr, err);
+      if (udp >= 0) {
+        FListen = fd;
+        FUdp = udp;
+        FAddress = addr;
+        break;
+      }
+      ::close(fd);
     }
     if (!ip.empty() || err != EADDRINUSE)
       throw std::runtime_error("relay server: cannot listen on " + addr + ": " + strerror(err));
   }
   if (FListen < 0) throw std::runtime_error("relay server: no free loopback address");
   FAcceptThread = std::thread([this] { AcceptLoop(); });
+  FUdpThread = std::thread([this] { UdpLoop(); });
+}
+
+int TTestRelayServer::OpenUdp(const std::string& addr, int& err) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(uint16_t(FPort));
+  ::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return fd;
+  err = errno;
+  ::close(fd);
+  return -1;
 }
 
 int TTestRelayServer::OpenListener(const std::string& addr, int& err) {
@@ -136,6 +160,7 @@ TTestRelayServer::~TTestRelayServer() {
   ssize_t r = ::write(FStopPipe[1], &x, 1);
   (void)r;
   if (FAcceptThread.joinable()) FAcceptThread.join();
+  if (FUdpThread.joinable()) FUdpThread.join();
   std::vector<std::unique_ptr<TConnection>> conns;
   {
     std::lock_guard<std::mutex> g(FLock);
@@ -144,6 +169,7 @@ TTestRelayServer::~TTestRelayServer() {
   for (auto& c : conns)
     if (c->Thread.joinable()) c->Thread.join();
   if (FListen >= 0) ::close(FListen);
+  if (FUdp >= 0) ::close(FUdp);
   ::close(FStopPipe[0]);
   ::close(FStopPipe[1]);
 }
@@ -228,7 +254,9 @@ void TTestRelayServer::Serve(TConnection* cp) {
   bool tls = script.TlsMode != TRelayTlsMode::NoTls;
   if (tls) {
     c.Ctx = SSL_CTX_new(TLS_server_method());
-    const TTestCertFiles& cert = script.UseRogueCertificate ? FCA.RogueServer : FCA.Server;
+    const TTestCertFiles& cert = script.UseRogueCertificate     ? FCA.RogueServer
+                                 : !script.Certificate.Cert.empty() ? script.Certificate
+                                                                    : FCA.Server;
     SSL_CTX_use_certificate_chain_file(c.Ctx, cert.Cert.c_str());
     SSL_CTX_use_PrivateKey_file(c.Ctx, cert.Key.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_load_verify_locations(c.Ctx, FCA.CAFile.c_str(), nullptr);
@@ -346,6 +374,10 @@ void TTestRelayServer::Serve(TConnection* cp) {
   {
     std::lock_guard<std::mutex> g(FLock);
     c.Open = false;
+    if (c.PeerId) {
+      FPairs.erase(c.PeerId);
+      FLoggedIn.erase(c.PeerId);
+    }
   }
   Notify();
 }
@@ -369,14 +401,32 @@ void TTestRelayServer::HandleLine(TConnection& c, const std::string& line) {
     return;
   }
   OnCommand(c, command, params);
+  if (!c.LoggedIn || !c.PeerId) return;
+  if (command == "CONNECT-TO-SITE" || command == "DISCONNECT-FROM-SITE") {
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      if (command == "CONNECT-TO-SITE")
+        FPairs[c.PeerId] = params;
+      else
+        FPairs.erase(c.PeerId);
+    }
+    Notify();
+  }
 }
 
 void TTestRelayServer::OnCommand(TConnection& c, const std::string& command, const std::string& /*params*/) {
   const TRelayScript& s = c.Script;
   if (command == "CLIENT" && !c.LoggedIn) {
     for (const auto& l : s.BeforePeerId) Reply(c, l);
-    if (s.SendPeerId) Reply(c, "PEER-ID " + (s.PeerIdParams.empty() ? std::to_string(1000 + c.Number) : s.PeerIdParams));
+    if (s.SendPeerId) {
+      std::string id = s.PeerIdParams.empty() ? std::to_string(1000 + c.Number) : s.PeerIdParams;
+      Reply(c, "PEER-ID " + id);
+      char* end = nullptr;
+      unsigned long v = std::strtoul(id.c_str(), &end, 10);
+      c.PeerId = (end && *end == 0 && v <= 0xFFFFFFFFul) ? uint32_t(v) : 0;
+    }
     std::lock_guard<std::mutex> g(FLock);
+    if (c.PeerId) FLoggedIn.insert(c.PeerId);
     c.LoggedIn = true;
     ++FLogins;
     FChanged.notify_all();
@@ -487,6 +537,204 @@ bool TTestRelayServer::WaitForActive(int n, int timeoutMs) {
         return open == n;
       },
       timeoutMs);
+}
+
+// ---------------------------------------------------------------- UDP side
+
+namespace {
+
+// One client flow. It is pending while its connection has logged in but not yet
+// sent "CONNECT-TO-SITE" (the client's command may go out a little after its
+// first datagram); what arrives meanwhile waits and goes to the site once the
+// flow is joined. A joined flow has its own socket towards the site, so the site
+// sees one sender per flow.
+struct TUdpFlow {
+  sockaddr_in Client{};
+  uint32_t PeerId = 0;
+  int SiteFd = -1;
+  std::vector<std::string> Waiting;
+};
+
+bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+constexpr size_t MaxWaiting = 64;
+
+}  // namespace
+
+void TTestRelayServer::SetSiteEndpoint(const std::string& siteCode, const std::string& ip, int port) {
+  std::lock_guard<std::mutex> g(FLock);
+  FSites[siteCode] = {ip, port};
+}
+
+std::string TTestRelayServer::ConnectedSite(uint32_t peerId) {
+  std::lock_guard<std::mutex> g(FLock);
+  auto it = FPairs.find(peerId);
+  return it == FPairs.end() ? std::string() : it->second;
+}
+
+int TTestRelayServer::UdpFlows() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FUdpFlows;
+}
+
+int TTestRelayServer::UdpRejected() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FUdpRejected;
+}
+
+uint64_t TTestRelayServer::UdpForwarded() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FUdpForwarded;
+}
+
+bool TTestRelayServer::WaitForUdpFlows(int n, int timeoutMs) {
+  return WaitUntil([&] { return FUdpFlows >= n; }, timeoutMs);
+}
+
+void TTestRelayServer::UdpLoop() {
+  std::vector<TUdpFlow> flows;
+  std::vector<char> buf(65536);
+  auto sendToSite = [&](TUdpFlow& f, const char* data, size_t n) {
+    if (::send(f.SiteFd, data, n, MSG_DONTWAIT) == ssize_t(n)) {
+      std::lock_guard<std::mutex> g(FLock);
+      ++FUdpForwarded;
+    }
+  };
+  for (;;) {
+    // Under the lock: flows whose connection left end; pending flows whose
+    // connection chose a site are joined to it.
+    std::vector<pollfd> p;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      for (size_t i = flows.size(); i-- > 0;) {
+        TUdpFlow& f = flows[i];
+        const bool loggedIn = FLoggedIn.count(f.PeerId) > 0;
+        auto pair = FPairs.find(f.PeerId);
+        if (f.SiteFd >= 0 ? pair == FPairs.end() : !loggedIn) {
+          if (f.SiteFd >= 0) ::close(f.SiteFd);
+          flows.erase(flows.begin() + long(i));
+          continue;
+        }
+        if (f.SiteFd >= 0 || pair == FPairs.end()) continue;
+        auto site = FSites.find(pair->second);
+        if (site == FSites.end()) continue;
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(site->second.second));
+        ::inet_pton(AF_INET, site->second.first.c_str(), &to.sin_addr);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+          ::close(fd);
+          fd = -1;
+        }
+        if (fd < 0) continue;
+        f.SiteFd = fd;
+        ++FUdpFlows;
+        FChanged.notify_all();
+      }
+    }
+    for (auto& f : flows) {
+      if (f.SiteFd < 0) continue;
+      for (auto& d : f.Waiting) sendToSite(f, d.data(), d.size());
+      f.Waiting.clear();
+    }
+    p.push_back({FStopPipe[0], POLLIN, 0});
+    p.push_back({FUdp, POLLIN, 0});
+    for (auto& f : flows) p.push_back({f.SiteFd, short(f.SiteFd >= 0 ? POLLIN : 0), 0});
+    // Pending flows are looked at again soon.
+    if (::poll(p.data(), p.size(), 20) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[0].revents) break;
+    // What the sites answer goes back to their flows.
+    for (size_t i = 0; i < flows.size(); ++i) {
+      if (flows[i].SiteFd < 0 || !p[2 + i].revents) continue;
+      for (;;) {
+        ssize_t n = ::recv(flows[i].SiteFd, buf.data(), buf.size(), 0);
+        if (n < 0) break;
+        if (::sendto(FUdp, buf.data(), size_t(n), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&flows[i].Client),
+                     sizeof flows[i].Client) == n) {
+          std::lock_guard<std::mutex> g(FLock);
+          ++FUdpForwarded;
+        }
+      }
+    }
+    if (!(p[1].revents & POLLIN)) continue;
+    for (;;) {
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      ssize_t n = ::recvfrom(FUdp, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (n < 0) break;
+      size_t k = 0;
+      while (k < flows.size() && !SameAddress(flows[k].Client, from)) ++k;
+      if (k < flows.size()) {
+        TUdpFlow& f = flows[k];
+        if (f.SiteFd >= 0)
+          sendToSite(f, buf.data(), size_t(n));
+        else if (f.Waiting.size() < MaxWaiting)
+          f.Waiting.emplace_back(buf.data(), size_t(n));
+        continue;
+      }
+      // A new flow: its first datagram must be the peer id of a logged-in connection.
+      uint32_t id = 0;
+      if (n == 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
+        id = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+      }
+      std::lock_guard<std::mutex> g(FLock);
+      if (id && FLoggedIn.count(id)) {
+        flows.push_back({from, id, -1, {}});
+      } else {
+        ++FUdpRejected;
+        FChanged.notify_all();
+      }
+    }
+  }
+  for (auto& f : flows)
+    if (f.SiteFd >= 0) ::close(f.SiteFd);
+}
+
+TTestUdpSite::TTestUdpSite(const std::string& ip, int port) : FAddress(ip) {
+  if (::pipe2(FStopPipe, O_CLOEXEC) != 0) throw std::runtime_error("udp site: pipe");
+  FFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(uint16_t(port));
+  ::inet_pton(AF_INET, ip.c_str(), &sa.sin_addr);
+  socklen_t len = sizeof sa;
+  if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::getsockname(FFd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+    throw std::runtime_error("udp site: cannot bind " + ip + ": " + strerror(errno));
+  FPort = ntohs(sa.sin_port);
+  FThread = std::thread([this] {
+    char buf[65536];
+    for (;;) {
+      pollfd p[2] = {{FFd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+      if (p[1].revents) return;
+      for (;;) {
+        sockaddr_in from{};
+        socklen_t l = sizeof from;
+        ssize_t n = ::recvfrom(FFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &l);
+        if (n < 0) break;
+        ++FReceived;
+        ::sendto(FFd, buf, size_t(n), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), l);
+      }
+    }
+  });
+}
+
+TTestUdpSite::~TTestUdpSite() {
+  char x = 1;
+  ssize_t r = ::write(FStopPipe[1], &x, 1);
+  (void)r;
+  if (FThread.joinable()) FThread.join();
+  ::close(FFd);
+  ::close(FStopPipe[0]);
+  ::close(FStopPipe[1]);
 }
 
 }  // namespace qmtest

@@ -10,16 +10,25 @@
 //
 // Each connection's TLS runs over memory buffers, so the server decides exactly
 // which bytes reach the wire. Other protocols on the same port (certificate
-// requests) hook in through OnCommand; the UDP relay can be added beside the
-// TCP listener on the same address.
+// requests) hook in through OnCommand.
+//
+// Beside the TCP listener, UDP port 1194 of the same address is the relay's UDP
+// side: a flow (one client address and port) whose first datagram is the 4-byte
+// little-endian peer id of a logged-in connection that sent "CONNECT-TO-SITE"
+// is joined to the endpoint set for that site code; every later datagram goes
+// to the site unchanged, and what the site answers goes back to the flow. A flow
+// ends when its connection sends "DISCONNECT-FROM-SITE" or closes. TTestUdpSite
+// is a site endpoint that answers each datagram with the same bytes.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +51,7 @@ enum class TRelayTlsMode {
 struct TRelayScript {
   TRelayTlsMode TlsMode = TRelayTlsMode::Normal;
   bool UseRogueCertificate = false;  // a certificate the client's CA did not sign
+  TTestCertFiles Certificate;        // when set: presented instead of the CA's server certificate
   bool RequireClientCertificate = true;
   std::string VersionReply = "VERSION 2";        // empty: no answer at all
   std::vector<std::string> BeforePeerId;         // lines sent between version and peer id
@@ -106,6 +116,16 @@ public:
   bool WaitForLogins(int n, int timeoutMs = 10000);
   bool WaitForActive(int n, int timeoutMs = 10000);  // exactly n open
 
+  // The UDP side. Flows for site code go to ip:port (a later call replaces it).
+  void SetSiteEndpoint(const std::string& siteCode, const std::string& ip, int port);
+  // The site a peer id was joined to by "CONNECT-TO-SITE"; empty when none.
+  std::string ConnectedSite(uint32_t peerId);
+  int UdpFlows();              // flows joined to a site so far (a flow that comes before
+                               // its "CONNECT-TO-SITE" waits for it, with its datagrams)
+  int UdpRejected();           // datagrams dropped: no valid peer id, no site, no endpoint
+  uint64_t UdpForwarded();     // datagrams passed on, both ways
+  bool WaitForUdpFlows(int n, int timeoutMs = 10000);
+
 protected:
   struct TConnection;
   // A command line after the version handshake. The default answers the
@@ -115,7 +135,9 @@ protected:
 
 private:
   void AcceptLoop();
+  void UdpLoop();
   int OpenListener(const std::string& addr, int& err);
+  int OpenUdp(const std::string& addr, int& err);
   void Serve(TConnection* c);
   void HandleLine(TConnection& c, const std::string& line);
   bool Flush(TConnection& c);
@@ -139,6 +161,36 @@ private:
   int FHandshakeFailures = 0;
   int FCloseNotifies = 0;
   std::thread FAcceptThread;
+  // UDP side
+  int FUdp = -1;
+  std::set<uint32_t> FLoggedIn;                   // peer ids of open, logged-in connections
+  std::map<uint32_t, std::string> FPairs;         // peer id -> site code
+  std::map<std::string, std::pair<std::string, int>> FSites;  // site code -> endpoint
+  int FUdpFlows = 0;
+  int FUdpRejected = 0;
+  uint64_t FUdpForwarded = 0;
+  std::thread FUdpThread;
+};
+
+// A site endpoint for the relay's UDP side: answers every datagram with the same
+// bytes, from ip:port (port 0: one of the system's choice).
+class TTestUdpSite {
+public:
+  explicit TTestUdpSite(const std::string& ip, int port = 0);
+  ~TTestUdpSite();
+  TTestUdpSite(const TTestUdpSite&) = delete;
+  TTestUdpSite& operator=(const TTestUdpSite&) = delete;
+  const std::string& Address() const { return FAddress; }
+  int Port() const { return FPort; }
+  int Received() const { return FReceived.load(); }
+
+private:
+  std::string FAddress;
+  int FPort = 0;
+  int FFd = -1;
+  int FStopPipe[2] = {-1, -1};
+  std::atomic<int> FReceived{0};
+  std::thread FThread;
 };
 
 }  // namespace qmtest
