@@ -51,9 +51,24 @@ TMoxaForwardPairPart::~TMoxaForwardPairPart() {
 
 void TMoxaForwardPairPart::HandleRead() {
   try {
-    char buf[2048];
-    int n = RecvBuffer(buf, sizeof buf);
-    if (Peer && n > 0) Peer->SendBuffer(buf, n);
+    // Each read moves at most 2048 bytes. While more is already waiting, a few
+    // more reads follow in the same pass and go out in one send: the bytes and
+    // their order are the same, with far fewer readability tests and sends.
+    constexpr int kRead = 2048, kReads = 16;
+    char buf[kRead * kReads];
+    int used = 0;
+    try {
+      for (int i = 0; i < kReads; ++i) {
+        int n = RecvBuffer(buf + used, kRead);
+        used += n > 0 ? n : 0;
+        if (n < kRead || SocketWaitingData() == 0) break;
+      }
+    } catch (...) {
+      // What arrived before the close still reaches the other side.
+      if (Peer && used > 0) Peer->SendBuffer(buf, used);
+      throw;
+    }
+    if (Peer && used > 0) Peer->SendBuffer(buf, used);
   } catch (const ESynapseError& e) {
     LogException("TMoxaForwardPairPart.HandleRead");
     if (e.ErrorCode == WSAECONNABORTED || e.ErrorCode == WSAECONNRESET || e.ErrorCode == WSASYSNOTREADY) delete this;

@@ -86,6 +86,7 @@ public:
   }
   bool Ok = true;
   std::atomic<int> Closed{0};
+  std::atomic<size_t> Received{0};
 
 private:
   void Run() {
@@ -113,6 +114,7 @@ private:
             ++Closed;
             continue;
           }
+          Received += size_t(k);
           ::send(c, buf, size_t(k), MSG_NOSIGNAL);
         }
         keep.push_back(c);
@@ -160,6 +162,16 @@ TEST(MoxaForwarder, ClosingEitherSideClosesTheOther) {
   ::close(a);  // the client side closes: the device sees its connection end
   for (int i = 0; i < 300 && device.Closed == 0; ++i) Sleep(10);
   EXPECT_EQ(device.Closed.load(), 1);
+
+  // Bytes sent right before the close still reach the device.
+  int last = ConnectTo(cmdPort);
+  EXPECT_EQ(ReadExactly(last, 4), "966\n");
+  String words(30000, 'w');
+  ::send(last, words.data(), words.size(), MSG_NOSIGNAL);
+  ::close(last);
+  for (int i = 0; i < 300 && (device.Closed < 2 || device.Received < words.size()); ++i) Sleep(10);
+  EXPECT_EQ(device.Received.load(), words.size());
+  EXPECT_EQ(device.Closed.load(), 2);
 
   // Many connections at once all work.
   std::vector<int> conns;
