@@ -721,14 +721,20 @@ struct TqcSortKeyColumn {
   // A key whose order never contradicts Compare: the rank in the top two bits,
   // then an order-preserving image of the value (exact for most integers and
   // doubles, the first seven bytes of a text).
-  uint64_t OrderKey(int r) const {
+  // Exact is cleared when two values of this key may still compare unequal.
+  uint64_t OrderKey(int r, bool& Exact) const {
     uint64_t rank = uint64_t(Rank[size_t(r)]) << 62;
     if (Rank[size_t(r)] != ValueRank) return rank;
     const uint64_t mask = (uint64_t(1) << 62) - 1;
+    if (Kind != kInt) Exact = false;
     switch (Kind) {
       case kInt: {
         const int64_t lim = int64_t(1) << 61;
-        int64_t v = std::clamp<int64_t>(Ints[size_t(r)], -lim, lim - 1);
+        int64_t v = Ints[size_t(r)];
+        if (v < -lim || v >= lim) {
+          Exact = false;
+          v = std::clamp<int64_t>(v, -lim, lim - 1);
+        }
         return rank | (uint64_t(v + lim) & mask);
       }
       case kDouble: {
@@ -1039,9 +1045,9 @@ void TqcCustomDataControllerInfo::DoSort() {
     }
   }
   const size_t entries = FTotalSortingFieldList.size();
-  auto cmp = [this, entries](int a, int b) {
+  auto cmpFrom = [this, entries](size_t start, int a, int b) {
     if (a == b) return 0;
-    for (size_t e = 0; e < entries; ++e) {
+    for (size_t e = start; e < entries; ++e) {
       const TqcSortKeyColumn& col = FKeys->Columns[e];
       int c = col.Kind != TqcSortKeyColumn::kGeneric
                   ? col.Compare(a, b)
@@ -1050,26 +1056,38 @@ void TqcCustomDataControllerInfo::DoSort() {
     }
     return a < b ? -1 : 1;
   };
+  auto cmp = [&cmpFrom](int a, int b) { return cmpFrom(0, a, b); };
   if (!FKeys->AllTyped) {
     RobustSort(FSortedAll, 0, n - 1, cmp);
     return;
   }
-  // Records are sorted by a 64-bit key that orders like the first entry (equal
-  // keys are settled by the full comparison), so most comparisons read one word.
+  // Records are sorted by 64-bit keys that order like the first two entries;
+  // equal keys are settled by the full comparison (from the first entry whose
+  // key is not exact), so most comparisons read one or two words.
   struct TEntry {
-    uint64_t Key;
+    uint64_t K0, K1;
     int Record;
   };
   std::vector<TEntry> keyed(static_cast<size_t>(n));
-  const TqcSortKeyColumn& first = FKeys->Columns[0];
-  bool descending = FTotalSortingFieldList[0].SortOrder == soDescending;
-  for (int r = 0; r < n; ++r) {
-    uint64_t k = first.OrderKey(r);
-    keyed[size_t(r)] = {descending ? ~k : k, r};
+  bool exact[2] = {true, true};
+  for (size_t e = 0; e < 2; ++e) {
+    if (e >= entries) continue;
+    const TqcSortKeyColumn& col = FKeys->Columns[e];
+    bool descending = FTotalSortingFieldList[e].SortOrder == soDescending;
+    for (int r = 0; r < n; ++r) {
+      bool isExact = true;
+      uint64_t k = col.OrderKey(r, isExact);
+      exact[e] = exact[e] && isExact;
+      (e == 0 ? keyed[size_t(r)].K0 : keyed[size_t(r)].K1) = descending ? ~k : k;
+      keyed[size_t(r)].Record = r;
+    }
   }
-  std::sort(keyed.begin(), keyed.end(), [&cmp](const TEntry& a, const TEntry& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    return cmp(a.Record, b.Record) < 0;
+  if (entries < 2) exact[1] = false;
+  std::sort(keyed.begin(), keyed.end(), [&cmpFrom, &exact](const TEntry& a, const TEntry& b) {
+    if (a.K0 != b.K0) return a.K0 < b.K0;
+    if (!exact[0]) return cmpFrom(0, a.Record, b.Record) < 0;
+    if (a.K1 != b.K1) return a.K1 < b.K1;
+    return cmpFrom(exact[1] ? 2 : 1, a.Record, b.Record) < 0;
   });
   for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = keyed[size_t(i)].Record;
 }
@@ -3285,10 +3303,17 @@ void TqcCustomDataController::DeleteRecord(int ARecordIndex) {
 TqcDataRecordHandle TqcCustomDataController::GetRecordHandle(int ARecordIndex) {
   if (!FRecordHandleField || !FRecordHandleField->ValueDef()) return ARecordIndex;
   TqcValueDef* def = FRecordHandleField->ValueDef();
-  if (ARecordIndex >= 0 && ARecordIndex < FDataStorage->RecordCount() && !FDataStorage->StructureChanged() &&
-      def->Size() > 0) {
-    const uint8_t* data = FDataStorage->PresentData(ARecordIndex, def);
-    return data ? TqcNativeIntValueType::Read(data) : -1;
+  int n = FDataStorage->RecordCount();
+  if (ARecordIndex >= 0 && ARecordIndex < n && !FDataStorage->StructureChanged() && def->Size() > 0) {
+    if (!FHandlesValid || FHandles.size() != size_t(n)) {
+      FHandles.resize(size_t(n));
+      for (int r = 0; r < n; ++r) {
+        const uint8_t* data = FDataStorage->PresentData(r, def);
+        FHandles[size_t(r)] = data ? TqcNativeIntValueType::Read(data) : -1;
+      }
+      FHandlesValid = true;
+    }
+    return FHandles[size_t(ARecordIndex)];
   }
   const void* p = nullptr;
   if (FDataStorage->GetDataPointer(ARecordIndex, FRecordHandleField->ValueDef(), p)) return -1;

@@ -1184,7 +1184,7 @@ public:
   void SetNewItemRecordIndex(int Value) { FNewItemRecordIndex = Value; }
   // Called by the controller info after Update with the accumulated changes.
   void InfoChanged(uint16_t AFlags);
-  void InvalidateHandleMap() { FHandleMapValid = false; }
+  void InvalidateHandleMap() { FHandleMapValid = FHandlesValid = false; }
   void RemoveNotification(TComponent* AComponent);
 
   TqcDataControllerCompareEvent OnCompare;
@@ -1262,4 +1262,7 @@ private:
   // Handle -> record index (first record holding the handle).
   std::vector<std::pair<TqcDataRecordHandle, int>> FHandleMap;
   bool FHandleMapValid = false;
+  // The handles of the hidden field in record order, read once after each change.
+  std::vector<TqcDataRecordHandle> FHandles;
+  bool FHandlesValid = false;
 };

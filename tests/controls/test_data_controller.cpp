@@ -777,3 +777,24 @@ TEST(qcDataSource, RecordReaderFillsALocateRecord) {
   EXPECT_EQ(reader.GetDisplayText(dc.GetItemField(1)->ValueDef()), "q");
   EXPECT_TRUE(reader.IsInternal(dc.RecordHandleField()->ValueDef()));
 }
+
+TEST(qcDataControllerSorting, KeysBeyondTheQuickKeyRange) {
+  // Currencies near the ends of 64 bits, doubles of equal leading bits and texts
+  // of equal first bytes sort by their full values.
+  TTestController dc({qcValueType<TqcCurrencyValueType>(), kFloat, kStr});
+  const int64_t big = int64_t(1) << 62;
+  dc.Fill({{Variant::FromCurrency(big + 1), Variant(1.0000000000000002), Variant("abcdefgh2")},
+           {Variant::FromCurrency(big), Variant(1.0), Variant("abcdefgh1")},
+           {Variant::FromCurrency(-big - 1), N(), Variant("abcdefg")},
+           {Variant::FromCurrency(-big), Variant(-0.0), Variant("abcdefgh1")}});
+  dc.ChangeSorting(0, soAscending);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 3, 1, 0}));
+  dc.ChangeSorting(0, soNone);
+  dc.ChangeSorting(1, soDescending);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{0, 1, 3, 2}));
+  dc.ChangeSorting(1, soNone);
+  dc.ChangeSorting(2, soAscending);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 1, 3, 0}));
+  dc.ChangeSorting(1, soAscending);  // second key breaks the text tie: -0 equals 0 < 1
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 3, 1, 0}));
+}
