@@ -1,0 +1,172 @@
+// A site connection end to end with a scripted OpenVPN: the facade, the test
+// relay server over real TLS, the UDP relay, the OpenVPN handler and the client
+// helper (in this process), whose OpenVPN is a shell script printing what
+// Debian's OpenVPN 2.6 prints while a client tunnel comes up.
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "HelperCore.h"
+#include "test_client_facade_support.h"
+
+using namespace qmtest;
+
+namespace {
+
+const char* const TunnelOutput[] = {
+    "OpenVPN 2.6.14 x86_64-pc-linux-gnu [SSL (OpenSSL)] [LZO] [LZ4] [EPOLL] [PKCS11] [MH/PKTINFO] [AEAD] [DCO]",
+    "TCP/UDP: Preserving recently used remote address: [AF_INET]127.0.0.1:40000",
+    "UDPv4 link remote: [AF_INET]127.0.0.1:40000",
+    "TLS: Initial packet from [AF_INET]127.0.0.1:40000, sid=5ad0e3f1 8f4a9e2c",
+    "VERIFY OK: depth=0, CN=site-server",
+    "[site-server] Peer Connection Initiated with [AF_INET]127.0.0.1:40000",
+    "PUSH: Received control message: 'PUSH_REPLY,route-gateway 10.99.0.1,topology subnet,ping 10,ping-restart "
+    "120,ifconfig 10.99.0.2 255.255.255.0,peer-id 0,cipher AES-256-GCM'",
+    "TUN/TAP device tun0 opened",
+    "net_iface_mtu_set: mtu 1500 for tun0",
+    "net_iface_up: set tun0 up",
+    "net_addr_v4_add: 10.99.0.2/24 dev tun0",
+    "Initialization Sequence Completed",
+};
+
+// The client helper in this process.
+class THelperRun {
+public:
+  THelperRun(const std::string& programDir, const std::string& openvpn) {
+    THelperOptions opt;
+    opt.ProgramDir = programDir;
+    opt.OpenVpnProgram = openvpn;
+    FHelper = std::make_unique<TClientHelper>(opt);
+    FThread = std::thread([this] { FHelper->Run(); });
+  }
+  ~THelperRun() {
+    FHelper->Stop();
+    FThread.join();
+  }
+
+private:
+  std::unique_ptr<TClientHelper> FHelper;
+  std::thread FThread;
+};
+
+std::vector<std::string> ReadLines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+class EndToEndScripted : public ClientFacadeTest {
+protected:
+  // The stand-in records its arguments (one line per run, the pass phrase it was
+  // handed on a line before), prints the output a line at a time, and the first
+  // time ends right after it; later runs stay until they are stopped.
+  std::string WriteStandIn() {
+    {
+      std::ofstream out(FRoot + "/output.txt");
+      for (const char* line : TunnelOutput) out << line << "\n";
+    }
+    const std::string script = FRoot + "/openvpn-stand-in";
+    std::ofstream s(script);
+    s << "#!/bin/sh\n"
+         "rec='" << FRoot << "/runs'\n"
+         "args=''\n"
+         "while [ $# -gt 0 ]; do\n"
+         "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
+         "  shift\n"
+         "done\n"
+         "echo \"args=$args\" >>\"$rec\"\n"
+         "while IFS= read -r line; do echo \"$line\"; sleep 0.02; done <'" << FRoot << "/output.txt'\n"
+         "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
+         "exec sleep 30\n";
+    s.close();
+    ::chmod(script.c_str(), 0755);
+    return script;
+  }
+  std::vector<std::string> Runs() { return ReadLines(FRoot + "/runs"); }
+};
+
+// The StateChanged and SiteServerConnected events, in order.
+std::vector<std::string> StateEvents(const TClientRecorder& rec) {
+  std::vector<std::string> r;
+  for (auto& e : rec.Events)
+    if (e.rfind("StateChanged", 0) == 0 || e == "SiteServerConnected") r.push_back(e);
+  return r;
+}
+
+}  // namespace
+
+TEST_F(EndToEndScripted, TunnelComesUpReconnectsAndRefusesASecondClient) {
+  const std::string standIn = WriteStandIn();
+  TTestRelayServer server;
+  TTestUdpSite site("127.0.0.1");
+  server.SetSiteEndpoint("S1", site.Address(), site.Port());
+  server.Configure([](TRelayScript& s) {
+    s.SiteList = R"([{"SiteCode":"S1","SiteName":"One","Online":true,"ClientVpnParams":"--mssfix 1300"}])";
+  });
+  auto helper = std::make_unique<THelperRun>(FRoot + "/app", standIn);
+
+  TQM1ClientTiming timing = QuickClientTiming();
+  timing.OpenVpn.PipeOpenTimeout = 10000;
+  TClientRecorder rec;
+  auto client = NewClient({&server}, rec, timing);
+  ASSERT_TRUE(PumpUntil([&] { return client->Sites->Count() == 1; }));
+  EXPECT_EQ(client->State, 0);
+
+  // Up: State 0 -> 1 with progress 0, the steps as the lines arrive, then 2.
+  client->ConnectToSite("S1");
+  ASSERT_TRUE(PumpUntil([&] { return rec.Has("SiteServerConnected"); })) << ::testing::PrintToString(rec.Events);
+  std::vector<std::string> up = {"StateChanged 1 0", "StateChanged 1 0", "StateChanged 1 1", "StateChanged 1 2",
+                                 "StateChanged 1 3", "StateChanged 1 4", "StateChanged 1 5", "SiteServerConnected"};
+  EXPECT_EQ(StateEvents(rec), up);
+  EXPECT_TRUE(PumpForLine(server, "CONNECTED-TO-SITE"));
+  EXPECT_EQ(client->OpenVpnHandler->LocalAddress, "10.99.0.2");
+  EXPECT_EQ(client->OpenVpnHandler->RouteGateway, "10.99.0.1");
+  EXPECT_EQ(client->OpenVpnHandler->Netmask, "255.255.255.0");
+  EXPECT_GE(rec.LogLines, int(std::size(TunnelOutput)) - 2);  // lines may arrive together in one chunk
+
+  // The first OpenVPN ends: the helper closes the pipe, the handler reconnects
+  // and sends the same arguments again; the tunnel comes back.
+  ASSERT_TRUE(PumpUntil([&] { return rec.Count("SiteServerConnected") == 2; }))
+      << ::testing::PrintToString(rec.Events);
+  std::vector<std::string> again = up;
+  again.insert(again.end(), {"StateChanged 1 5", "StateChanged 1 5", "SiteServerConnected"});
+  EXPECT_EQ(StateEvents(rec), again);
+  EXPECT_EQ(client->State, 2);
+  EXPECT_TRUE(PumpForLine(server, "CONNECTED-TO-SITE", 2));
+
+  // The helper itself goes away and comes back: reconnecting, then up again.
+  helper.reset();
+  ASSERT_TRUE(PumpUntil([&] { return client->State == 1; }));
+  helper = std::make_unique<THelperRun>(FRoot + "/app", standIn);
+  ASSERT_TRUE(PumpUntil([&] { return rec.Count("SiteServerConnected") == 3; }))
+      << ::testing::PrintToString(rec.Events);
+  EXPECT_EQ(client->State, 2);
+
+  auto runs = Runs();
+  ASSERT_EQ(runs.size(), 6u) << ::testing::PrintToString(runs);
+  EXPECT_EQ(runs[0], "pass=" + TTestCA::Shared().ClientPassphrase);
+  EXPECT_EQ(runs[1], runs[3]);
+  EXPECT_EQ(runs[1], runs[5]);
+  EXPECT_NE(runs[1].find("|--remote|127.0.0.1|" + std::to_string(client->UdpRelay->LocalPort()) + "|"),
+            std::string::npos)
+      << runs[1];
+  EXPECT_EQ(runs[1].substr(runs[1].size() - 14), "|--mssfix|1300");
+
+  // A second client on this machine while the first holds the helper.
+  TClientRecorder rec2;
+  auto second = NewClient({&server}, rec2, timing);
+  ASSERT_TRUE(PumpUntil([&] { return second->Sites->Count() == 1; }));
+  second->ConnectToSite("S1");
+  ASSERT_TRUE(PumpUntil([&] { return rec2.Has("FatalError Another user is already using VA-Dedoro Veraro"); }))
+      << ::testing::PrintToString(rec2.Events);
+  EXPECT_EQ(second->ErrorText, "Another user is already using VA-Dedoro Veraro");
+  EXPECT_EQ(client->State, 2);  // the first is untouched
+
+  // Disconnecting: no notification, the relay hears of it, OpenVPN is stopped.
+  const size_t before = rec.Events.size();
+  client->DisconnectFromSite();
+  EXPECT_EQ(client->State, 0);
+  EXPECT_TRUE(PumpForLine(server, "DISCONNECT-FROM-SITE"));
+  EXPECT_EQ(rec.Events.size(), before);
+}
