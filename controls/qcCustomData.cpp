@@ -1532,8 +1532,19 @@ void TqcCustomDataControllerInfo::Update() {
       FChanges &= uint16_t(~handled);
     }
   } catch (...) {
+    // A failed compare or filter leaves no rows rather than rows that may name
+    // records that are gone; the next change computes them again.
     --FLockCount;
     FChanges = 0;
+    FSortedValid = false;
+    FKeys.reset();
+    FRecordList.clear();
+    FDataGroups->Clear();
+    FGroupedFields.clear();
+    FSelection->FItems.clear();
+    FRowCount = 0;
+    RebuildRecordPositions();
+    FFocusingInfo = TqcDataFocusingInfo();
     throw;
   }
   --FLockCount;

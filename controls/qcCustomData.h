@@ -1252,8 +1252,6 @@ private:
   int FPendingKind = -1;
   int FPendingItem = -1;
   int FPendingRecord = -1;
-  bool FPendingSelectionRefresh = false;
-  int FPrevBookmark = -1;
   // Per master record: detail expanded and active relation.
   std::vector<std::pair<bool, int>> FDetailStates;
   std::vector<std::vector<int8_t>> FDetailHasChildren;  // -1 unknown, 0, 1 per relation

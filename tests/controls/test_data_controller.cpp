@@ -798,3 +798,19 @@ TEST(qcDataControllerSorting, KeysBeyondTheQuickKeyRange) {
   dc.ChangeSorting(1, soAscending);  // second key breaks the text tie: -0 equals 0 < 1
   EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 3, 1, 0}));
 }
+
+TEST(qcDataControllerSorting, AFailingCompareLeavesNoStaleRows) {
+  TTestController dc({kInt});
+  dc.Fill({{Variant(2)}, {Variant(1)}, {Variant(3)}});
+  bool fail = true;
+  dc.OnCompare = [&](TqcCustomDataController*, int, int, int, const Variant& a, const Variant& b, int& c) {
+    if (fail) throw Exception("compare failed");
+    c = qcVarCompare(a, b);
+  };
+  EXPECT_THROW(dc.ChangeSorting(0, soAscending), Exception);
+  EXPECT_EQ(dc.GetRowCount(), 0);
+  EXPECT_EQ(dc.GetRecordCount(), 3) << "the data is kept";
+  fail = false;
+  dc.ChangeSorting(0, soDescending);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 0, 1}));
+}
