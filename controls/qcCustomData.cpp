@@ -3047,7 +3047,8 @@ void TqcCustomDataController::DataChanged(int AKind, int AItemIndex, int ARecord
     FPendingItem = -1;
   }
   if (AKind == 3) FInfo->Selection()->ClearAll();
-  Change(dcicLoad | dcicData);
+  // A value of an internal record (a record being inserted) changes no row.
+  Change(AKind <= 1 && ARecordIndex < 0 ? dcicData : dcicLoad | dcicData);
 }
 
 void TqcCustomDataController::CollectSelectionState(int& ACount, int& AFirst) const {
