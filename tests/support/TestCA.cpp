@@ -1,11 +1,13 @@
 #include "TestCA.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -59,14 +61,20 @@ void AddExt(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-X509Ptr MakeCert(EVP_PKEY* key, const std::string& subject, X509* issuer, EVP_PKEY* issuerKey, bool ca) {
-  static long serial = 1000;
+// A version 3 certificate for key, valid from an hour ago for a year.
+X509Ptr NewCert(EVP_PKEY* key) {
+  static std::atomic<long> serial{1000};
   X509Ptr cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), ++serial);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365);
   X509_set_pubkey(cert.get(), key);
+  return cert;
+}
+
+X509Ptr MakeCert(EVP_PKEY* key, const std::string& subject, X509* issuer, EVP_PKEY* issuerKey, bool ca) {
+  X509Ptr cert = NewCert(key);
   SetName(X509_get_subject_name(cert.get()), subject);
   X509* iss = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(iss));
@@ -178,13 +186,7 @@ std::string TTestCA::SignRequest(const std::string& csrPem) {
   EVP_PKEY* reqKey = X509_REQ_get0_pubkey(req);
   PKeyPtr caKey = ReadKey(FCAKey);
   X509Ptr ca = ReadCert(CAFile);
-  static long serial = 5000;
-  X509Ptr cert(X509_new(), X509_free);
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), ++serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365);
-  X509_set_pubkey(cert.get(), reqKey);
+  X509Ptr cert = NewCert(reqKey);
   X509_set_subject_name(cert.get(), X509_REQ_get_subject_name(req));
   X509_set_issuer_name(cert.get(), X509_get_subject_name(ca.get()));
   AddExt(cert.get(), ca.get(), NID_basic_constraints, "CA:FALSE");
