@@ -58,7 +58,11 @@ struct Model {
     return r;
   }
 
+  String incremental;  // the incremental filter's text on item B
+
   bool Passes(int r) {
+    if (dc.IsEditingRecord() && dc.Provider()->EditingRecordIndex() == r) return true;  // the edited record stays
+    if (!incremental.empty() && UpperCase(dc.GetDisplayText(r, 1)).rfind(UpperCase(incremental), 0) != 0) return false;
     if (!filterActive) return true;
     Variant v = dc.GetValue(r, 0);
     return !v.IsNull() && v.AsInteger() >= filterLow;
@@ -167,7 +171,7 @@ void RunRandom(unsigned seed, bool providerMode) {
   dc.Filter()->AddItem(nullptr, dc.Items[0].get(), foGreaterEqual, Variant(0), "0");
   m.Check("start");
   for (int step = 0; step < 120; ++step) {
-    int op = int(rng() % 11);
+    int op = int(rng() % 14);
     int item = int(rng() % kItems);
     String what;
     switch (op) {
@@ -237,6 +241,28 @@ void RunRandom(unsigned seed, bool providerMode) {
       case 10:
         if (dc.GetRowCount() > 0) dc.ChangeRowSelection(int(rng() % unsigned(dc.GetRowCount())), true);
         what = "select";
+        break;
+      case 11: {
+        static const char* prefixes[] = {"", "a", "B", "ab"};
+        m.incremental = prefixes[rng() % 4];
+        dc.SetIncrementalFilter(1, m.incremental);
+        what = "incremental filter";
+        break;
+      }
+      case 12:
+        // Edit the focused record; the value may fail the filter while it is edited.
+        if (dc.GetFocusedRecordIndex() >= 0 && dc.GetRowInfo(dc.GetFocusedRowIndex()).GroupIndex < 0) {
+          dc.Edit();
+          dc.SetEditValue(0, m.RandomValue(0));
+          what = "edit";
+        }
+        break;
+      case 13:
+        if (rng() % 2)
+          dc.Post();
+        else
+          dc.Cancel();
+        what = "post or cancel";
         break;
     }
     m.Check(Format("step %d: %s", step, what.c_str()));
