@@ -2384,6 +2384,21 @@ TqcDataSummaryGroup::TqcDataSummaryGroup()
 
 TqcDataSummaryGroup::~TqcDataSummaryGroup() = default;
 
+void TqcDataSummaryGroup::UseItemClasses(const TClassInfo& ASummaryItemClass, const TClassInfo& ALinkClass) {
+  if (FLinks->Count() == 0 && &FLinks->ItemClass() != &ALinkClass)
+    FLinks = std::make_unique<TqcDataSummaryGroupItemLinks>(this, ALinkClass);
+  if (FSummaryItems->Count() == 0 && &FSummaryItems->ItemClass() != &ASummaryItemClass)
+    FSummaryItems = std::make_unique<TqcDataGroupSummaryItems>(this, ASummaryItemClass);
+}
+
+void TqcDataSummaryGroups::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  TOwnedCollection::Notify(Item, Action);
+  TqcDataSummary* s = SummaryOfOwner(this);
+  if (Action == cnAdded && s && s->DataController())
+    static_cast<TqcDataSummaryGroup*>(Item)->UseItemClasses(s->DataController()->GetSummaryItemClass(),
+                                                            s->DataController()->GetSummaryGroupItemLinkClass());
+}
+
 const TClassInfo& TqcDataSummaryGroups::StaticClassInfo() {
   static const TClassInfo info =
       TPublisher<TqcDataSummaryGroups>().Build("TqcDataSummaryGroups", &TOwnedCollection::StaticClassInfo());
@@ -2455,10 +2470,16 @@ TqcDataSummary* SummaryOfOwner(TPersistent* Owner) {
 }
 }  // namespace
 
+namespace {
+const TClassInfo& SummaryItemClassOf(TqcCustomDataController* dc) {
+  return dc ? dc->GetSummaryItemClass() : TqcDataSummaryItem::StaticClassInfo();
+}
+}  // namespace
+
 TqcDataSummary::TqcDataSummary(TqcCustomDataController* ADataController)
     : FDataController(ADataController),
-      FDefaultGroupSummaryItems(std::make_unique<TqcDataGroupSummaryItems>(this, TqcDataSummaryItem::StaticClassInfo())),
-      FFooterSummaryItems(std::make_unique<TqcDataFooterSummaryItems>(this, TqcDataSummaryItem::StaticClassInfo())),
+      FDefaultGroupSummaryItems(std::make_unique<TqcDataGroupSummaryItems>(this, SummaryItemClassOf(ADataController))),
+      FFooterSummaryItems(std::make_unique<TqcDataFooterSummaryItems>(this, SummaryItemClassOf(ADataController))),
       FSummaryGroups(std::make_unique<TqcDataSummaryGroups>(this, TqcDataSummaryGroup::StaticClassInfo())) {}
 
 TqcDataSummary::~TqcDataSummary() {
@@ -2845,11 +2866,32 @@ TqcCustomDataController::TqcCustomDataController(TComponent* AOwner) : FOwner(AO
   FDataStorage = std::make_unique<TqcDataStorage>();
   FFields = std::make_unique<TqcCustomDataFieldList>(this);
   FInfo = std::make_unique<TqcCustomDataControllerInfo>(this);
-  FFilter = std::make_unique<TqcDataFilterCriteria>(this);
-  FSummary = std::make_unique<TqcDataSummary>(this);
   FSearch = std::make_unique<TqcDataControllerSearch>(this);
   FNotifier = std::make_unique<TqcDataControllerNotifier>(this);
   FProvider = CreateProvider();
+  CreateParts();
+}
+
+const TClassInfo& TqcCustomDataController::GetSummaryItemClass() const { return TqcDataSummaryItem::StaticClassInfo(); }
+
+const TClassInfo& TqcCustomDataController::GetSummaryGroupItemLinkClass() const {
+  return TqcDataSummaryGroupItemLink::StaticClassInfo();
+}
+
+std::unique_ptr<TqcDataFilterCriteria> TqcCustomDataController::CreateFilter() {
+  return std::make_unique<TqcDataFilterCriteria>(this);
+}
+
+std::unique_ptr<TqcDataSummary> TqcCustomDataController::CreateSummary() { return std::make_unique<TqcDataSummary>(this); }
+
+void TqcCustomDataController::CreateParts() {
+  // Replaced parts keep their settings; their items link to the same fields.
+  std::unique_ptr<TqcDataFilterCriteria> filter = CreateFilter();
+  std::unique_ptr<TqcDataSummary> summary = CreateSummary();
+  if (FFilter) filter->Assign(FFilter.get());
+  if (FSummary) summary->Assign(FSummary.get());
+  FFilter = std::move(filter);
+  FSummary = std::move(summary);
 }
 
 TqcCustomDataController::~TqcCustomDataController() {

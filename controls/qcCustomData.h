@@ -716,6 +716,8 @@ public:
   ~TqcDataSummaryGroup() override;
   TqcDataSummaryGroupItemLinks* Links() const { return FLinks.get(); }
   TqcDataGroupSummaryItems* SummaryItems() const { return FSummaryItems.get(); }
+  // Makes the (still empty) collections hold items of the controller's classes.
+  void UseItemClasses(const TClassInfo& ASummaryItemClass, const TClassInfo& ALinkClass);
 
 private:
   std::unique_ptr<TqcDataSummaryGroupItemLinks> FLinks;
@@ -729,6 +731,9 @@ public:
   TqcDataSummaryGroup* Add() { return static_cast<TqcDataSummaryGroup*>(TCollection::Add()); }
   TqcDataSummaryGroup* Items(int Index) const { return static_cast<TqcDataSummaryGroup*>(TCollection::Items(Index)); }
   TqcDataSummaryGroup* FindByField(TqcCustomDataField* AField) const;
+
+protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 };
 
 class TqcDataSummary : public TPersistent {
@@ -1194,8 +1199,17 @@ public:
   TNotifyEvent OnSortingChanged;
   TqcUpdateControlEvent OnUpdateControl;
 
+  // Class factories: descendants answer their own classes. A constructor cannot
+  // reach a descendant's overrides, so a descendant that answers other filter,
+  // summary or summary item classes calls CreateParts from its constructor.
+  virtual const TClassInfo& GetSummaryItemClass() const;
+  virtual const TClassInfo& GetSummaryGroupItemLinkClass() const;
+
 protected:
   virtual std::unique_ptr<TqcCustomDataProvider> CreateProvider();
+  virtual std::unique_ptr<TqcDataFilterCriteria> CreateFilter();
+  virtual std::unique_ptr<TqcDataSummary> CreateSummary();
+  void CreateParts();
 
 private:
   friend class TqcDataControllerSearch;

@@ -814,3 +814,40 @@ TEST(qcDataControllerSorting, AFailingCompareLeavesNoStaleRows) {
   dc.ChangeSorting(0, soDescending);
   EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 0, 1}));
 }
+
+namespace {
+class TGridSummaryItem : public TqcDataSummaryItem {
+  QM_DECLARE_CLASSINFO()
+};
+const TClassInfo& TGridSummaryItem::StaticClassInfo() {
+  static const TClassInfo info = TPublisher<TGridSummaryItem>().Build("TGridSummaryItem", &TqcDataSummaryItem::StaticClassInfo());
+  return info;
+}
+class TGridSummaryLink : public TqcDataSummaryGroupItemLink {
+  QM_DECLARE_CLASSINFO()
+};
+const TClassInfo& TGridSummaryLink::StaticClassInfo() {
+  static const TClassInfo info =
+      TPublisher<TGridSummaryLink>().Build("TGridSummaryLink", &TqcDataSummaryGroupItemLink::StaticClassInfo());
+  return info;
+}
+class TGridController : public TTestController {
+public:
+  TGridController() : TTestController({kInt}) {
+    Filter()->SetActive(true);
+    CreateParts();
+  }
+  const TClassInfo& GetSummaryItemClass() const override { return TGridSummaryItem::StaticClassInfo(); }
+  const TClassInfo& GetSummaryGroupItemLinkClass() const override { return TGridSummaryLink::StaticClassInfo(); }
+};
+}  // namespace
+
+TEST(qcDataSummary, DescendantsChooseTheirItemClasses) {
+  TGridController dc;
+  EXPECT_TRUE(dc.Filter()->Active()) << "settings survive the new parts";
+  EXPECT_NE(dynamic_cast<TGridSummaryItem*>(dc.Summary()->FooterSummaryItems()->Add()), nullptr);
+  EXPECT_NE(dynamic_cast<TGridSummaryItem*>(dc.Summary()->DefaultGroupSummaryItems()->Add()), nullptr);
+  TqcDataSummaryGroup* g = dc.Summary()->SummaryGroups()->Add();
+  EXPECT_NE(dynamic_cast<TGridSummaryLink*>(g->Links()->Add()), nullptr);
+  EXPECT_NE(dynamic_cast<TGridSummaryItem*>(g->SummaryItems()->Add()), nullptr);
+}
