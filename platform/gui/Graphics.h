@@ -168,7 +168,9 @@ struct TLogFont {
 };
 struct TTextMetric {
   int tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0;
-  int tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0;
+  int tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0, tmOverhang = 0;
+  uint32_t tmFirstChar = 0x20, tmLastChar = 0xFFFF, tmDefaultChar = '?', tmBreakChar = ' ';
+  BYTE tmItalic = 0, tmUnderlined = 0, tmStruckOut = 0, tmPitchAndFamily = 0;
 };
 HFONT CreateFontIndirect(const TLogFont& lf);
 bool GetObjectLogFont(HFONT font, TLogFont& lf);
@@ -178,6 +180,79 @@ bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size);
 bool GetTextMetrics(HDC dc, TTextMetric& tm);
 // Maps a face name of the class library's world to an installed family.
 String MapFontFamily(const String& face);
+
+// ---------------------------------------------------------------- more brushes and shapes
+enum : int { HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+             HS_DIAGCROSS = 5 };
+HBRUSH CreateHatchBrush(int style, COLORREF color);
+// A brush that tiles a copy of the bitmap, aligned to the brush origin.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+bool RoundRect(HDC dc, int l, int t, int r, int b, int w, int h);
+bool PolyPolyline(HDC dc, const TPoint* pts, const DWORD* counts, int polylines);
+enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
+int SetStretchBltMode(HDC dc, int mode);
+bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+enum : DWORD { NOTSRCCOPY = 0x00330008, MERGECOPY = 0x00C000CA, MERGEPAINT = 0x00BB0226,
+               SRCERASE = 0x00440328, NOTSRCERASE = 0x001100A6 };
+// Size of a bitmap (0 x 0 for an invalid handle).
+TSize GetBitmapSize(HBITMAP bitmap);
+HBITMAP GetCurrentBitmap(HDC dc);
+
+// ---------------------------------------------------------------- text
+enum : UINT {
+  DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+  DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80, DT_NOCLIP = 0x100,
+  DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_INTERNAL = 0x1000,
+  DT_EDITCONTROL = 0x2000, DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000,
+  DT_RTLREADING = 0x20000, DT_WORD_ELLIPSIS = 0x40000, DT_NOFULLWIDTHCHARBREAK = 0x80000,
+  DT_HIDEPREFIX = 0x100000, DT_PREFIXONLY = 0x200000,
+};
+// Formatted text in a rectangle; answers the height of the text drawn. With
+// DT_CALCRECT nothing is drawn and r gets the text's extent (its right and
+// bottom move; its left and top stay).
+int DrawText(HDC dc, const String& text, int count, TRect& r, UINT format);
+// Text with tab stops (positions in pixels from tabOrigin; none: every 8 average
+// character widths; one: that interval). Answers the extent packed as
+// MAKELONG(width, height).
+LONG TabbedTextOut(HDC dc, int x, int y, const String& text, int tabCount, const int* tabStops, int tabOrigin);
+DWORD GetTabbedTextExtent(HDC dc, const String& text, int tabCount, const int* tabStops);
+// Spreads extra pixels over the break characters of the next text output.
+bool SetTextJustification(HDC dc, int extra, int breakCount);
+// How many code points fit in maxExtent; fit and the partial widths are optional.
+bool GetTextExtentExPoint(HDC dc, const String& text, int maxExtent, int* fit, int* partialWidths, TSize& size);
+enum : UINT { TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24 };
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+
+// ---------------------------------------------------------------- edges and frame controls
+enum : UINT {
+  BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
+  BDR_OUTER = 0x3, BDR_INNER = 0xC, BDR_RAISED = 0x5, BDR_SUNKEN = 0xA,
+  EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9,
+  BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_TOPLEFT = 0x3, BF_BOTTOMRIGHT = 0xC,
+  BF_RECT = 0xF, BF_DIAGONAL = 0x10, BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000,
+  BF_FLAT = 0x4000, BF_MONO = 0x8000,
+};
+// Classic three-dimensional edges in the system colours; BF_ADJUST shrinks r
+// by the edge drawn.
+bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
+enum : UINT { DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4 };
+enum : UINT {
+  DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIOIMAGE = 0x1, DFCS_BUTTONRADIOMASK = 0x2, DFCS_BUTTONRADIO = 0x4,
+  DFCS_BUTTON3STATE = 0x8, DFCS_BUTTONPUSH = 0x10,
+  DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2, DFCS_CAPTIONRESTORE = 0x3,
+  DFCS_CAPTIONHELP = 0x4,
+  DFCS_MENUARROW = 0x0, DFCS_MENUCHECK = 0x1, DFCS_MENUBULLET = 0x2,
+  DFCS_SCROLLUP = 0x0, DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLLEFT = 0x2, DFCS_SCROLLRIGHT = 0x3,
+  DFCS_SCROLLCOMBOBOX = 0x5, DFCS_SCROLLSIZEGRIP = 0x8, DFCS_SCROLLSIZEGRIPRIGHT = 0x10,
+  DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_TRANSPARENT = 0x800,
+  DFCS_HOT = 0x1000, DFCS_ADJUSTRECT = 0x2000, DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000,
+};
+bool DrawFrameControl(HDC dc, TRect& r, UINT type, UINT state);
+// The system bitmaps by resource number.
+enum : int { OBM_CHECKBOXES = 32759 };
+// A new bitmap of the system's; the caller deletes it. 0 for an unknown number.
+HBITMAP LoadSystemBitmap(int id);
 
 // Whole-window access for tests: saves a top-level window's retained image.
 bool SaveWindowImage(HWND wnd, const String& pngFile);

@@ -10,39 +10,12 @@
 
 #include <cmath>
 
-#include "WinInternal.h"
+#include "DCInternal.h"
 
-struct HRGN__ {
-  QRegion rgn;
-};
-struct HBRUSH__ {
-  COLORREF color = 0;
-  bool null = false;
-  bool stock = false;
-};
-struct HPEN__ {
-  int style = PS_SOLID;
-  int width = 1;
-  COLORREF color = 0;
-  bool stock = false;
-};
-struct HFONT__ {
-  TLogFont lf;
-  bool stock = false;
-};
-struct HBITMAP__ {
-  QImage image;
-};
 
 namespace qmgui {
 namespace {
 
-bool g_antialias = false;
-
-QColor ToQ(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF FromQ(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
-QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-TRect FromQ(const QRect& r) { return r.isEmpty() ? TRect() : TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
 // The part of the image a window may draw on, in top-level image coordinates.
 QRegion VisibleRegion(TWnd* w, bool clientOnly, bool clipChildren) {
@@ -89,128 +62,16 @@ QImage* ImageOf(TWnd* top) {
   return static_cast<QImage*>(top->backend->Surface());
 }
 
-struct TDCState {
-  HPEN pen;
-  HBRUSH brush;
-  HFONT font;
-  HBITMAP bitmap;
-  COLORREF textColor, bkColor;
-  int bkMode, rop2;
-  TPoint windowOrg, viewportOrg, brushOrg, pos;
-  bool hasClip;
-  QRegion clip;
-};
 
 }  // namespace
 }  // namespace qmgui
 
 using namespace qmgui;
 
-struct HDC__ {
-  HWND wnd = nullptr;
-  QImage* image = nullptr;   // the surface drawn on
-  QPoint devOrigin;          // device (0,0) in the surface
-  QRegion sysClip;           // device coordinates: where the window may draw now
-  bool hasSysClip = true;
-  bool paintDC = false, windowDC = false, memoryDC = false, screenDC = false;
-  QImage ownImage;           // memory DCs without a selected bitmap, the screen DC
-  qmgui::TDCState s;
-  std::vector<qmgui::TDCState> saved;
-  QRect dirty;               // surface area drawn since the last flush
-};
 
 namespace qmgui {
 namespace {
 
-HPEN StockPen(int idx) {
-  static HPEN__ black{PS_SOLID, 1, 0, true}, white{PS_SOLID, 1, RGB(255, 255, 255), true}, null{PS_NULL, 1, 0, true};
-  return idx == WHITE_PEN ? &white : idx == NULL_PEN ? &null : &black;
-}
-HBRUSH StockBrush(int idx) {
-  static HBRUSH__ b[6] = {{RGB(255, 255, 255), false, true}, {RGB(192, 192, 192), false, true},
-                          {RGB(128, 128, 128), false, true}, {RGB(64, 64, 64), false, true},
-                          {RGB(0, 0, 0), false, true},       {0, true, true}};
-  return &b[std::clamp(idx, 0, 5)];
-}
-HFONT StockFont() {
-  static HFONT__ f{TLogFont(), true};
-  return &f;
-}
-
-void InitState(HDC dc) {
-  dc->s.pen = StockPen(BLACK_PEN);
-  dc->s.brush = StockBrush(WHITE_BRUSH);
-  dc->s.font = StockFont();
-  dc->s.bitmap = nullptr;
-  dc->s.textColor = 0;
-  dc->s.bkColor = RGB(255, 255, 255);
-  dc->s.bkMode = OPAQUE;
-  dc->s.rop2 = R2_COPYPEN;
-  dc->s.hasClip = false;
-}
-
-bool IsSysBrush(HBRUSH b) { return reinterpret_cast<uintptr_t>(b) <= uintptr_t(COLOR_ENDCOLORS + 1); }
-COLORREF BrushColor(HBRUSH b, bool& null) {
-  null = false;
-  if (!b) { null = true; return 0; }
-  if (IsSysBrush(b)) return GetSysColor(int(reinterpret_cast<uintptr_t>(b)) - 1);
-  null = b->null;
-  return b->color;
-}
-
-// Logical to device offset.
-QPoint L2D(HDC dc) {
-  return QPoint(dc->s.viewportOrg.X - dc->s.windowOrg.X, dc->s.viewportOrg.Y - dc->s.windowOrg.Y);
-}
-
-QRegion EffectiveClip(HDC dc) {
-  QRect bounds(QPoint(0, 0), dc->image ? dc->image->size() : QSize());
-  QRegion r = dc->hasSysClip ? dc->sysClip : QRegion(bounds.translated(-dc->devOrigin));
-  if (dc->s.hasClip) r &= dc->s.clip;
-  return r;
-}
-
-QPainter::CompositionMode RopMode(int rop) {
-  switch (rop) {
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    default: return QPainter::CompositionMode_SourceOver;
-  }
-}
-
-// A painter over the surface, clipped and translated to logical coordinates.
-struct TPainter {
-  HDC dc;
-  QPainter p;
-  explicit TPainter(HDC d, int rop = -1) : dc(d) {
-    p.begin(dc->image);
-    p.setRenderHint(QPainter::Antialiasing, g_antialias);
-    p.setRenderHint(QPainter::TextAntialiasing, g_antialias);
-    QRegion clip = EffectiveClip(dc).translated(dc->devOrigin);
-    p.setClipRegion(clip);
-    p.translate(dc->devOrigin + L2D(dc));
-    int r = rop < 0 ? dc->s.rop2 : rop;
-    p.setCompositionMode(RopMode(r));
-    dc->dirty |= clip.boundingRect();
-  }
-  void Fill(const QRect& r, COLORREF c) {
-    if (dc->s.rop2 == R2_XORPEN || dc->s.rop2 == R2_NOT) p.fillRect(r, ToQ(c));
-    else p.fillRect(r, ToQ(c));
-  }
-};
-
-QFont MakeFont(const TLogFont& lf) {
-  QFont f(QString::fromStdString(MapFontFamily(lf.lfFaceName)));
-  int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? std::max(1, lf.lfHeight * 4 / 5) : 11;
-  f.setPixelSize(std::max(px, 1));
-  f.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
-  f.setItalic(lf.lfItalic);
-  f.setUnderline(lf.lfUnderline);
-  f.setStrikeOut(lf.lfStrikeOut);
-  f.setStyleStrategy(g_antialias ? QFont::PreferDefault : QFont::NoAntialias);
-  f.setHintingPreference(QFont::PreferFullHinting);
-  return f;
-}
 
 void FlushDC(HDC dc) {
   if (!dc->wnd || dc->dirty.isEmpty()) return;
@@ -477,18 +338,6 @@ void PaintNonClient(TWnd* w) {
 
 // ---------------------------------------------------------------- regions
 
-namespace {
-// Every object handle we gave out, by kind, so DeleteObject can tell them apart.
-enum TObjKind { okRgn, okBrush, okPen, okFont, okBitmap };
-std::map<void*, TObjKind>& Objects() {
-  static auto* m = new std::map<void*, TObjKind>;
-  return *m;
-}
-template <class T> T* Track(T* p, TObjKind k) {
-  Objects()[p] = k;
-  return p;
-}
-}  // namespace
 
 static HRGN NewRgn() { return Track(new HRGN__, okRgn); }
 
@@ -1134,17 +983,57 @@ int GetBkMode(HDC dc) { return dc ? dc->s.bkMode : 0; }
 
 // ---------------------------------------------------------------- drawing
 
+namespace qmgui {
+
 namespace {
-// A colour drawn with the current raster operation: R2_NOT inverts whatever the colour.
-void FillWithRop(HDC dc, const QRect& r, COLORREF c, int rop) {
+// 8x8 hatch tiles, one bit per pixel, most significant bit left.
+const uint8_t kHatch[6][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0xFF},                              // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},         // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},         // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},         // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0xFF},         // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},         // HS_DIAGCROSS
+};
+}  // namespace
+
+bool MakeBrush(HDC dc, HBRUSH b, QBrush& out) {
+  bool null;
+  COLORREF c = BrushColor(b, null);
+  if (null) return false;
+  if (IsSysBrush(b) || (b->hatch < 0 && b->pattern.isNull())) {
+    out = QBrush(ToQ(c));
+    return true;
+  }
+  QImage tile;
+  if (b->hatch >= 0) {
+    bool opaque = dc->s.bkMode == OPAQUE;
+    tile = QImage(8, 8, QImage::Format_ARGB32);
+    QRgb fg = ToQ(c).rgb(), bg = opaque ? ToQ(dc->s.bkColor).rgb() : qRgba(0, 0, 0, 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) tile.setPixel(x, y, (kHatch[std::clamp(b->hatch, 0, 5)][y] >> (7 - x)) & 1 ? fg : bg);
+  } else {
+    tile = b->pattern;
+  }
+  out = QBrush(tile);
+  // the tile's (0, 0) sits on the brush origin, in device coordinates
+  QPoint org = QPoint(dc->s.brushOrg.X, dc->s.brushOrg.Y) - L2D(dc);
+  out.setTransform(QTransform::fromTranslate(org.x(), org.y()));
+  return true;
+}
+
+// A brush drawn with a raster operation: R2_NOT inverts whatever the brush.
+void FillWithRop(HDC dc, const QRect& r, const QBrush& brush, int rop) {
   TPainter tp(dc, rop);
   if (rop == R2_NOT) tp.p.fillRect(r, Qt::white);  // NOT destination ignores the source
   else if (rop == R2_BLACK) { tp.p.setCompositionMode(QPainter::CompositionMode_Source); tp.p.fillRect(r, Qt::black); }
   else if (rop == R2_WHITE) { tp.p.setCompositionMode(QPainter::CompositionMode_Source); tp.p.fillRect(r, Qt::white); }
   else if (rop == R2_NOP) {}
-  else tp.p.fillRect(r, ToQ(c));
+  else tp.p.fillRect(r, brush);
 }
+void FillWithRop(HDC dc, const QRect& r, COLORREF c, int rop) { FillWithRop(dc, r, QBrush(ToQ(c)), rop); }
 
+namespace {
 // The pixels of a one-pixel line from a to b, the end point excluded, as the
 // original steps them.
 QPolygon LinePixels(QPoint a, QPoint b) {
@@ -1160,6 +1049,8 @@ QPolygon LinePixels(QPoint a, QPoint b) {
   }
   return pts;
 }
+
+}  // namespace
 
 void DrawLine(HDC dc, QPoint a, QPoint b) {
   HPEN pen = dc->s.pen;
@@ -1185,29 +1076,27 @@ void DrawLine(HDC dc, QPoint a, QPoint b) {
     tp.p.drawLine(a, b);
   }
 }
-}  // namespace
+}  // namespace qmgui
 
 int FillRect(HDC dc, const TRect& r, HBRUSH brush) {
   if (!dc || r.IsEmpty()) return 0;
-  bool null;
-  COLORREF c = BrushColor(brush, null);
-  if (null) return 1;
+  QBrush qb;
+  if (!MakeBrush(dc, brush, qb)) return 1;
   TPainter tp(dc, R2_COPYPEN);
-  tp.p.fillRect(ToQ(r), ToQ(c));
+  tp.p.fillRect(ToQ(r), qb);
   return 1;
 }
 
 int FrameRect(HDC dc, const TRect& r, HBRUSH brush) {
   if (!dc || r.IsEmpty()) return 0;
-  bool null;
-  COLORREF c = BrushColor(brush, null);
-  if (null) return 1;
+  QBrush qb;
+  if (!MakeBrush(dc, brush, qb)) return 1;
   TPainter tp(dc, R2_COPYPEN);
   QRect q = ToQ(r);
-  tp.p.fillRect(QRect(q.left(), q.top(), q.width(), 1), ToQ(c));
-  tp.p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), ToQ(c));
-  tp.p.fillRect(QRect(q.left(), q.top(), 1, q.height()), ToQ(c));
-  tp.p.fillRect(QRect(q.right(), q.top(), 1, q.height()), ToQ(c));
+  tp.p.fillRect(QRect(q.left(), q.top(), q.width(), 1), qb);
+  tp.p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), qb);
+  tp.p.fillRect(QRect(q.left(), q.top(), 1, q.height()), qb);
+  tp.p.fillRect(QRect(q.right(), q.top(), 1, q.height()), qb);
   return 1;
 }
 
@@ -1219,11 +1108,10 @@ bool InvertRect(HDC dc, const TRect& r) {
 
 bool FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   if (!dc || !rgn) return false;
-  bool null;
-  COLORREF c = BrushColor(brush, null);
-  if (null) return true;
+  QBrush qb;
+  if (!MakeBrush(dc, brush, qb)) return true;
   TPainter tp(dc, R2_COPYPEN);
-  for (const QRect& r : rgn->rgn) tp.p.fillRect(r, ToQ(c));
+  for (const QRect& r : rgn->rgn) tp.p.fillRect(r, qb);
   return true;
 }
 
@@ -1231,11 +1119,11 @@ bool PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
   if (!dc) return false;
   QRect r(x, y, w, h);
   r = r.normalized();
-  bool null;
-  COLORREF c = BrushColor(dc->s.brush, null);
+  QBrush qb;
+  bool has = MakeBrush(dc, dc->s.brush, qb);
   switch (rop) {
-    case PATCOPY: if (!null) FillWithRop(dc, r, c, R2_COPYPEN); return true;
-    case PATINVERT: if (!null) FillWithRop(dc, r, c, R2_XORPEN); return true;
+    case PATCOPY: if (has) FillWithRop(dc, r, qb, R2_COPYPEN); return true;
+    case PATINVERT: if (has) FillWithRop(dc, r, qb, R2_XORPEN); return true;
     case DSTINVERT: FillWithRop(dc, r, 0, R2_NOT); return true;
     case BLACKNESS: FillWithRop(dc, r, 0, R2_BLACK); return true;
     case WHITENESS: FillWithRop(dc, r, 0, R2_WHITE); return true;
@@ -1265,12 +1153,12 @@ bool Polyline(HDC dc, const TPoint* pts, int count) {
 
 bool Rectangle(HDC dc, int l, int t, int r, int b) {
   if (!dc) return false;
-  bool null;
-  COLORREF c = BrushColor(dc->s.brush, null);
+  QBrush qb;
+  bool has = MakeBrush(dc, dc->s.brush, qb);
   HPEN pen = dc->s.pen;
   bool framed = pen && pen->style != PS_NULL;
   QRect q(l, t, r - l, b - t);
-  if (!null) FillWithRop(dc, framed ? q.adjusted(1, 1, -1, -1) : q, c, dc->s.rop2);
+  if (has) FillWithRop(dc, framed ? q.adjusted(1, 1, -1, -1) : q, qb, dc->s.rop2);
   if (framed) {
     TPoint pts[5] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}, {l, t}};
     Polyline(dc, pts, 5);
@@ -1280,10 +1168,10 @@ bool Rectangle(HDC dc, int l, int t, int r, int b) {
 
 bool Ellipse(HDC dc, int l, int t, int r, int b) {
   if (!dc) return false;
-  bool null;
-  COLORREF c = BrushColor(dc->s.brush, null);
+  QBrush qb;
+  bool has = MakeBrush(dc, dc->s.brush, qb);
   TPainter tp(dc);
-  tp.p.setBrush(null ? QBrush(Qt::NoBrush) : QBrush(ToQ(c)));
+  tp.p.setBrush(has ? qb : QBrush(Qt::NoBrush));
   HPEN pen = dc->s.pen;
   tp.p.setPen(pen && pen->style != PS_NULL ? QPen(ToQ(pen->color), pen->width) : QPen(Qt::NoPen));
   tp.p.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
@@ -1292,14 +1180,14 @@ bool Ellipse(HDC dc, int l, int t, int r, int b) {
 
 bool Polygon(HDC dc, const TPoint* pts, int count) {
   if (!dc || count < 2) return false;
-  bool null;
-  COLORREF c = BrushColor(dc->s.brush, null);
+  QBrush qb;
+  bool has = MakeBrush(dc, dc->s.brush, qb);
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(pts[i].X, pts[i].Y);
   {
     TPainter tp(dc);
     tp.p.setPen(Qt::NoPen);
-    tp.p.setBrush(null ? QBrush(Qt::NoBrush) : QBrush(ToQ(c)));
+    tp.p.setBrush(has ? qb : QBrush(Qt::NoBrush));
     tp.p.drawPolygon(poly);
   }
   std::vector<TPoint> closed(pts, pts + count);
@@ -1382,57 +1270,6 @@ HFONT CreateFontIndirect(const TLogFont& lf) {
 bool GetObjectLogFont(HFONT font, TLogFont& lf) {
   if (!font) return false;
   lf = font->lf;
-  return true;
-}
-
-bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, const String& text, const int* dx) {
-  if (!dc) return false;
-  QFont f = MakeFont(dc->s.font ? dc->s.font->lf : TLogFont());
-  QFontMetrics fm(f);
-  QString s = QString::fromStdString(text);
-  TPainter tp(dc, R2_COPYPEN);
-  if (r && (options & ETO_CLIPPED)) tp.p.setClipRect(ToQ(*r), Qt::IntersectClip);
-  if (r && (options & ETO_OPAQUE)) tp.p.fillRect(ToQ(*r), ToQ(dc->s.bkColor));
-  int width = fm.horizontalAdvance(s);
-  if (dc->s.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE)))
-    tp.p.fillRect(QRect(x, y, width, fm.height()), ToQ(dc->s.bkColor));
-  tp.p.setFont(f);
-  tp.p.setPen(ToQ(dc->s.textColor));
-  if (dx) {
-    int cx = x, i = 0;
-    for (const QChar& ch : s) {
-      tp.p.drawText(QPoint(cx, y + fm.ascent()), QString(ch));
-      cx += dx[i++];
-    }
-  } else {
-    tp.p.drawText(QPoint(x, y + fm.ascent()), s);
-  }
-  return true;
-}
-
-bool TextOut(HDC dc, int x, int y, const String& text) { return ExtTextOut(dc, x, y, 0, nullptr, text, nullptr); }
-
-bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size) {
-  if (!dc) return false;
-  QFontMetrics fm(MakeFont(dc->s.font ? dc->s.font->lf : TLogFont()));
-  size.cx = fm.horizontalAdvance(QString::fromStdString(text));
-  size.cy = fm.height();
-  return true;
-}
-
-bool GetTextMetrics(HDC dc, TTextMetric& tm) {
-  if (!dc) return false;
-  const TLogFont& lf = dc->s.font ? dc->s.font->lf : TLogFont();
-  QFont f = MakeFont(lf);
-  QFontMetrics fm(f);
-  tm.tmHeight = fm.height();
-  tm.tmAscent = fm.ascent();
-  tm.tmDescent = fm.descent();
-  tm.tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
-  tm.tmExternalLeading = std::max(0, fm.leading());
-  tm.tmAveCharWidth = fm.averageCharWidth();
-  tm.tmMaxCharWidth = fm.maxWidth();
-  tm.tmWeight = lf.lfWeight;
   return true;
 }
 
