@@ -2867,6 +2867,7 @@ TqcCustomDataController::TqcCustomDataController(TComponent* AOwner) : FOwner(AO
   FFields = std::make_unique<TqcCustomDataFieldList>(this);
   FInfo = std::make_unique<TqcCustomDataControllerInfo>(this);
   FSearch = std::make_unique<TqcDataControllerSearch>(this);
+  FGroups = std::make_unique<TqcDataControllerGroups>(this);
   FNotifier = std::make_unique<TqcDataControllerNotifier>(this);
   FProvider = CreateProvider();
   CreateParts();
@@ -3971,3 +3972,21 @@ TObject* TqcCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARel
   FDetailLinks.emplace_back(std::make_pair(ARecordIndex, ARelationIndex), std::move(link));
   return FDetailLinks.back().second.get();
 }
+
+// ---------------------------------------------------------------- groups facade
+
+void TqcDataControllerGroups::ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive) {
+  FDataController->ChangeExpanding(ARowIndex, AExpanded, ARecursive);
+}
+void TqcDataControllerGroups::ChangeGrouping(int AItemIndex, int AGroupIndex) {
+  FDataController->ChangeGrouping(AItemIndex, AGroupIndex);
+}
+void TqcDataControllerGroups::FullCollapse() { FDataController->FullCollapse(); }
+void TqcDataControllerGroups::FullExpand() { FDataController->FullExpand(); }
+int TqcDataControllerGroups::GroupingItemCount() const { return FDataController->GetGroupingItemCount(); }
+int TqcDataControllerGroups::GetGroupingItemIndex(int ALevel) const { return FDataController->GetGroupingItemIndex(ALevel); }
+int TqcDataControllerGroups::GetItemGroupIndex(int AItemIndex) const { return FDataController->GetItemGroupIndex(AItemIndex); }
+int TqcDataControllerGroups::GetDataGroupIndexByRowIndex(int ARowIndex) const {
+  return FDataController->GetDataGroupIndexByRowIndex(ARowIndex);
+}
+int TqcDataControllerGroups::GetLevel(int ARowIndex) const { return FDataController->GetLevel(ARowIndex); }

@@ -942,6 +942,29 @@ private:
   std::vector<std::unique_ptr<TqcCustomDataRelation>> FItems;
 };
 
+// ---------------------------------------------------------------- groups facade
+
+// The grouping operations of a controller, as views reach them.
+class TqcDataControllerGroups : public TObject {
+public:
+  explicit TqcDataControllerGroups(TqcCustomDataController* ADataController) : FDataController(ADataController) {}
+  String ClassName() const override { return "TqcDataControllerGroups"; }
+  void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
+  void ChangeGrouping(int AItemIndex, int AGroupIndex);
+  void FullCollapse();
+  void FullExpand();
+  int GroupingItemCount() const;
+  int GetGroupingItemIndex(int ALevel) const;
+  int GetItemGroupIndex(int AItemIndex) const;
+  int GetDataGroupIndexByRowIndex(int ARowIndex) const;
+  int GetLevel(int ARowIndex) const;
+  int LevelCount() const { return GroupingItemCount(); }
+  TqcCustomDataController* DataController() const { return FDataController; }
+
+private:
+  TqcCustomDataController* FDataController;
+};
+
 // ---------------------------------------------------------------- the controller
 
 enum TqcDataControllerOption : uint8_t {
@@ -1076,6 +1099,7 @@ public:
   int GetDataGroupIndexByRowIndex(int ARowIndex) const;
   int GetLevel(int ARowIndex) const { return FInfo->GetRowInfo(ARowIndex).Level; }
   TqcDataGroups* DataGroups() const { return FInfo->DataGroups(); }
+  TqcDataControllerGroups* Groups() const { return FGroups.get(); }
 
   // Selection.
   void ClearSelection();
@@ -1230,6 +1254,7 @@ private:
   std::unique_ptr<TqcDataStorage> FDataStorage;
   std::unique_ptr<TqcCustomDataFieldList> FFields;
   std::unique_ptr<TqcCustomDataControllerInfo> FInfo;
+  std::unique_ptr<TqcDataControllerGroups> FGroups;
   bool FDestroying = false;
   bool FGroupingChanged = false;
   std::unique_ptr<TqcDataFilterCriteria> FFilter;

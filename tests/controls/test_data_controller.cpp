@@ -197,7 +197,12 @@ TEST(qcDataControllerGrouping, GroupRowsAndExpanding) {
   EXPECT_EQ(dc.GetRowIndexByRecordIndex(1, false), -1);
   EXPECT_EQ(dc.GetRowIndexByRecordIndex(1, true), 1);
   EXPECT_EQ(dc.Rows(), (Rows{"g0:1", "1", "g0:0", "0", "2"}));
-  dc.ChangeGrouping(0, -1);
+  EXPECT_EQ(dc.Groups()->GetLevel(1), 1);
+  EXPECT_EQ(dc.Groups()->GetDataGroupIndexByRowIndex(1), dc.Groups()->GetDataGroupIndexByRowIndex(0));
+  EXPECT_EQ(dc.Groups()->GetItemGroupIndex(0), 0);
+  dc.Groups()->FullCollapse();
+  EXPECT_EQ(dc.Rows(), (Rows{"g0:1", "g0:0"}));
+  dc.Groups()->ChangeGrouping(0, -1);
   EXPECT_EQ(dc.Rows(), (Rows{"0", "1", "2"}));
 }
 
