@@ -2,11 +2,6 @@
 // relay server over real TLS, the UDP relay, the OpenVPN handler and the client
 // helper (in this process), whose OpenVPN is a shell script printing what
 // Debian's OpenVPN 2.6 prints while a client tunnel comes up.
-#include <fstream>
-#include <sys/stat.h>
-#include <thread>
-
-#include "HelperCore.h"
 #include "test_client_facade_support.h"
 
 using namespace qmtest;
@@ -29,59 +24,10 @@ const char* const TunnelOutput[] = {
     "Initialization Sequence Completed",
 };
 
-// The client helper in this process.
-class THelperRun {
-public:
-  THelperRun(const std::string& programDir, const std::string& openvpn) {
-    THelperOptions opt;
-    opt.ProgramDir = programDir;
-    opt.OpenVpnProgram = openvpn;
-    FHelper = std::make_unique<TClientHelper>(opt);
-    FThread = std::thread([this] { FHelper->Run(); });
-  }
-  ~THelperRun() {
-    FHelper->Stop();
-    FThread.join();
-  }
-
-private:
-  std::unique_ptr<TClientHelper> FHelper;
-  std::thread FThread;
-};
-
-std::vector<std::string> ReadLines(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 class EndToEndScripted : public ClientFacadeTest {
 protected:
-  // The stand-in records its arguments (one line per run, the pass phrase it was
-  // handed on a line before), prints the output a line at a time, and the first
-  // time ends right after it; later runs stay until they are stopped.
   std::string WriteStandIn() {
-    {
-      std::ofstream out(FRoot + "/output.txt");
-      for (const char* line : TunnelOutput) out << line << "\n";
-    }
-    const std::string script = FRoot + "/openvpn-stand-in";
-    std::ofstream s(script);
-    s << "#!/bin/sh\n"
-         "rec='" << FRoot << "/runs'\n"
-         "args=''\n"
-         "while [ $# -gt 0 ]; do\n"
-         "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
-         "  shift\n"
-         "done\n"
-         "echo \"args=$args\" >>\"$rec\"\n"
-         "while IFS= read -r line; do echo \"$line\"; sleep 0.02; done <'" << FRoot << "/output.txt'\n"
-         "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
-         "exec sleep 30\n";
-    s.close();
-    ::chmod(script.c_str(), 0755);
-    return script;
+    return WriteOpenVpnStandIn(FRoot, std::vector<std::string>(std::begin(TunnelOutput), std::end(TunnelOutput)));
   }
   std::vector<std::string> Runs() { return ReadLines(FRoot + "/runs"); }
 };

@@ -25,7 +25,6 @@
 #include <sstream>
 #include <thread>
 
-#include "HelperCore.h"
 #include "test_client_facade_support.h"
 
 using namespace qmtest;
@@ -132,25 +131,6 @@ public:
 private:
   int FOriginal = -1;
   bool FEntered = false;
-};
-
-// The client helper in this process (its threads, and OpenVPN, in our namespace).
-class THelperRun {
-public:
-  explicit THelperRun(const std::string& programDir) {
-    THelperOptions opt;
-    opt.ProgramDir = programDir;
-    FHelper = std::make_unique<TClientHelper>(opt);
-    FThread = std::thread([this] { FHelper->Run(); });
-  }
-  ~THelperRun() {
-    FHelper->Stop();
-    FThread.join();
-  }
-
-private:
-  std::unique_ptr<TClientHelper> FHelper;
-  std::thread FThread;
 };
 
 class EndToEndTunnel : public ClientFacadeTest {
