@@ -195,7 +195,7 @@ struct Sql {
 
 void Print(const char* what, double ours, double sqlite, double raw) {
   std::printf("%-34s %10.1f ms", what, ours);
-  if (sqlite >= 0) std::printf("   sqlite %10.1f ms (%5.2fx)", sqlite, sqlite / std::max(ours, 1e-9));
+  if (sqlite >= 0) std::printf("   sqlite %10.2f ms (%5.2fx)", sqlite, sqlite / std::max(ours, 1e-9));
   if (raw >= 0) std::printf("   raw sort %8.1f ms (%4.2fx of raw)", raw, ours / std::max(raw, 1e-9));
   std::printf("\n");
 }
