@@ -257,5 +257,6 @@ HBITMAP LoadSystemBitmap(int id);
 // Whole-window access for tests: saves a top-level window's retained image.
 bool SaveWindowImage(HWND wnd, const String& pngFile);
 COLORREF GetWindowPixel(HWND wnd, int x, int y);  // window coordinates of its top-level image
+bool SaveBitmapImage(HBITMAP bitmap, const String& pngFile);
 // Switches antialiasing for text and shapes (off for pixel tests).
 void SetAntialiasing(bool on);

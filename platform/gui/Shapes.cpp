@@ -54,11 +54,16 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
   if (!dest) return false;
   if (!src) return PatBlt(dest, x, y, w, h, rop);
   if (w == sw && h == sh && w > 0 && h > 0) return BitBlt(dest, x, y, w, h, src, sx, sy, rop);
-  QPoint so = QPoint(sx, sy) + L2D(src) + src->devOrigin;
-  QImage part = src->image->copy(QRect(so, QSize(std::abs(sw), std::abs(sh))));
-  // negative extents mirror, as the original does
+  // a negative extent runs back from its origin, which it includes, and mirrors
+  auto span = [](int o, int n) { return n < 0 ? std::pair(o + n + 1, -n) : std::pair(o, n); };
+  auto [sl, swa] = span(sx, sw);
+  auto [st, sha] = span(sy, sh);
+  auto [dl, wa] = span(x, w);
+  auto [dt, ha] = span(y, h);
+  QPoint so = QPoint(sl, st) + L2D(src) + src->devOrigin;
+  QImage part = src->image->copy(QRect(so, QSize(swa, sha)));
   part = part.mirrored((sw < 0) != (w < 0), (sh < 0) != (h < 0));
-  QRect target = QRect(x, y, w, h).normalized();
+  QRect target(dl, dt, wa, ha);
   Qt::TransformationMode mode = dest->s.stretchMode == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation;
   part = part.scaled(target.size(), Qt::IgnoreAspectRatio, mode);
   TPainter tp(dest, R2_COPYPEN);
@@ -76,6 +81,10 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
 TSize GetBitmapSize(HBITMAP bitmap) {
   if (!bitmap || bitmap->image.isNull()) return TSize();
   return TSize{bitmap->image.width(), bitmap->image.height()};
+}
+
+bool SaveBitmapImage(HBITMAP bitmap, const String& pngFile) {
+  return bitmap && bitmap->image.save(QString::fromStdString(pngFile), "PNG");
 }
 
 HBITMAP GetCurrentBitmap(HDC dc) { return dc ? dc->s.bitmap : nullptr; }

@@ -201,7 +201,6 @@ std::vector<std::pair<int, QString>> TabRuns(const QFontMetrics& fm, const QStri
     }
     runs.emplace_back(x, part);
     x += fm.horizontalAdvance(part);
-    if (runs.size() == 1 && part.isEmpty()) runs.back().first = 0;
   }
   width = x;
   return runs;
