@@ -4,6 +4,7 @@
 // current site's relay.
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -260,6 +261,22 @@ TEST_F(ClientFacadeTest, SiteConnectionRunsThroughTheRelayServersUdpSide) {
   EXPECT_EQ(server.UdpFlows(), 1);
   EXPECT_EQ(site.Received(), 1);
 
+  // A flow that does not begin with the peer id of a logged-in client goes nowhere.
+  for (uint32_t id : {0u, 4711u}) {
+    int stranger = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in relayUdp{};
+    relayUdp.sin_family = AF_INET;
+    relayUdp.sin_port = htons(1194);
+    ::inet_pton(AF_INET, server.Address().c_str(), &relayUdp.sin_addr);
+    const unsigned char idBytes[4] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)};
+    ::sendto(stranger, idBytes, 4, 0, reinterpret_cast<sockaddr*>(&relayUdp), sizeof relayUdp);
+    ::sendto(stranger, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&relayUdp), sizeof relayUdp);
+    ::close(stranger);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return server.UdpRejected() == 4; }));
+  EXPECT_EQ(server.UdpFlows(), 1);
+  EXPECT_EQ(site.Received(), 1);
+
   // Ended by the user: the relay hears of it, the user interface does not.
   const size_t afterConnect = rec.Events.size();
   client->DisconnectFromSite();
@@ -370,4 +387,45 @@ TEST_F(ClientFacadeTest, CertificateFilesExistNeedsBoth) {
   ASSERT_EQ(::rename((dir + "other.crt").c_str(), (dir + "client.crt").c_str()), 0);
   ASSERT_EQ(::unlink((dir + "client.key").c_str()), 0);
   EXPECT_FALSE(TQM1Client::CertificateFilesExist());
+}
+
+TEST_F(ClientFacadeTest, AFailedStartIsUndoneLikeADisconnection) {
+  TTestRelayServer server;
+  server.Configure([](TRelayScript& s) { s.SiteList = List({Site("S1", true, "2024-05-01")}); });
+  TClientRecorder rec;
+  auto client = NewClient({&server}, rec);
+  ASSERT_TRUE(WaitForLists(*client, {1}));
+
+  // No descriptor to be had: the UDP relay cannot be made.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  bool raised = false;
+  try {
+    client->ConnectToSite("S1");
+  } catch (const Exception&) {
+    raised = true;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(client->State, 0);
+  EXPECT_EQ(client->SiteCode, "");
+  EXPECT_EQ(client->SiteDisplayName, "");
+  EXPECT_EQ(client->CurrentController, nullptr);
+  EXPECT_FALSE(client->UdpRelay || client->OpenVpnHandler);
+  ASSERT_TRUE(PumpForLine(server, "DISCONNECT-FROM-SITE"));
+  std::vector<std::string> sent;
+  for (auto& l : server.Lines())
+    if (l.Line.find("SITE") != std::string::npos && l.Line.find("QUERY") == std::string::npos) sent.push_back(l.Line);
+  EXPECT_EQ(sent, (std::vector<std::string>{"CONNECT-TO-SITE S1", "DISCONNECT-FROM-SITE"}));
+
+  // And the next attempt works.
+  client->ConnectToSite("S1");
+  EXPECT_EQ(client->State, 1);
+  EXPECT_TRUE(client->UdpRelay && client->OpenVpnHandler);
 }
