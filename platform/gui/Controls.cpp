@@ -1213,6 +1213,16 @@ void TWinControl::Dispatch(TMessage& M) {
       break;
     case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM:
       break;
+    // the window system tells top-level windows; they pass it on to their controls
+    case WM_SYSCOLORCHANGE:
+      Perform(CM_SYSCOLORCHANGE, 0, 0);
+      break;
+    case WM_SETTINGCHANGE:
+      Perform(CM_WININICHANGE, M.WParam, M.LParam);
+      break;
+    case CM_SYSCOLORCHANGE: case CM_WININICHANGE:
+      for (int i = 0; i < ControlCount(); ++i) Controls(i)->Perform(M.Msg, M.WParam, M.LParam);
+      return;
     default:
       break;
   }

@@ -201,6 +201,9 @@ inline QFont DCFont(HDC dc) {
   return f->qfont;
 }
 
+// The picture of one of the program's drawn cursors; false for other cursors.
+bool DrawnCursorImage(HCURSOR cursor, QImage& image, QPoint& hotspot);
+
 // Every object handle we gave out, by kind, so DeleteObject can tell them apart.
 enum TObjKind { okRgn, okBrush, okPen, okFont, okBitmap };
 inline std::map<void*, TObjKind>& Objects() {

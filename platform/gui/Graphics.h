@@ -258,5 +258,6 @@ HBITMAP LoadSystemBitmap(int id);
 bool SaveWindowImage(HWND wnd, const String& pngFile);
 COLORREF GetWindowPixel(HWND wnd, int x, int y);  // window coordinates of its top-level image
 bool SaveBitmapImage(HBITMAP bitmap, const String& pngFile);
+bool SaveCursorImage(HCURSOR cursor, const String& pngFile);  // the program's drawn cursors
 // Switches antialiasing for text and shapes (off for pixel tests).
 void SetAntialiasing(bool on);

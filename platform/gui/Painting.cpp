@@ -1296,12 +1296,18 @@ COLORREF GetSysColor(int index) {
 
 HBRUSH GetSysColorBrush(int index) { return SysColorBrushHandle(index); }
 
+namespace qmgui {
+void RedrawAllWindows() {
+  for (TWnd* t : std::vector<TWnd*>(TopLevels()))
+    if (!t->hidden) RedrawWindow(t->handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+}  // namespace qmgui
+
 bool SetSysColors(int count, const int* indexes, const COLORREF* colors) {
   for (int i = 0; i < count; ++i)
     if (indexes[i] >= 0 && indexes[i] < COLOR_ENDCOLORS) SysColors()[indexes[i]] = colors[i];
   BroadcastMessage(WM_SYSCOLORCHANGE, 0, 0);
-  InvalidateRect(nullptr, nullptr, true);
-  for (TWnd* t : TopLevels()) t->ncPaintNeeded = true;
+  RedrawAllWindows();
   return true;
 }
 

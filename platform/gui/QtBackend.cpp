@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTimer>
@@ -18,7 +19,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "WinInternal.h"
+#include "DCInternal.h"
 #include "platform/rtl/Threads.h"
 
 namespace qmgui {
@@ -198,6 +199,7 @@ public:
   void SetShape(Qt::CursorShape shape) {
     if (FWin->cursor().shape() != shape) FWin->setCursor(QCursor(shape));
   }
+  void SetCursor(const QCursor& c) { FWin->setCursor(c); }
 
 private:
   void Resize(int w, int h) {
@@ -385,8 +387,15 @@ void DisplayCursor(HCURSOR cursor) {
     case IDC_HELP: shape = Qt::WhatsThisCursor; break;
     default: break;
   }
-  for (TWnd* t : TopLevels())
-    if (t->backend) static_cast<TQtBackend*>(t->backend.get())->SetShape(shape);
+  QImage drawn;
+  QPoint hot;
+  bool isDrawn = DrawnCursorImage(cursor, drawn, hot);
+  for (TWnd* t : TopLevels()) {
+    if (!t->backend) continue;
+    auto* b = static_cast<TQtBackend*>(t->backend.get());
+    if (isDrawn) b->SetCursor(QCursor(QPixmap::fromImage(drawn), hot.x(), hot.y()));
+    else b->SetShape(shape);
+  }
 }
 
 void DisplayMovePointer(TPoint screen) {

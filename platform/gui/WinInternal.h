@@ -90,6 +90,7 @@ TWnd* FindWindowNeedingPaint();
 void InvalidateScreenArea(TWnd* top, const TRect& topRect);  // windows under an area of a top-level
 void OnTopLevelResized(TWnd* w);
 void PaintNonClient(TWnd* w);  // draws the non-client area (border, scroll bars)
+void RedrawAllWindows();       // after a change of system colours, metrics or styles
 // The caret is taken off a window while its pixels change, then put back.
 void CaretSuspend(HWND wnd);
 void CaretResume(HWND wnd);

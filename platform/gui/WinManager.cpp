@@ -1439,20 +1439,57 @@ int GetSystemMetrics(int index) {
 
 void SetSystemMetric(int index, int value) {
   InitMetrics();
-  if (index >= 0 && index < SM_METRIC_COUNT) M().metrics[index] = value;
+  if (index < 0 || index >= SM_METRIC_COUNT || M().metrics[index] == value) return;
+  M().metrics[index] = value;
+  // frames and scroll bars depend on the metrics: every window is told and redrawn
+  BroadcastMessage(WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+  RedrawAllWindows();
 }
 
-bool SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
-  switch (action) {
-    case SPI_GETWORKAREA:
-      *static_cast<TRect*>(pv) = PrimaryWorkArea();
-      return true;
-    case SPI_GETWHEELSCROLLLINES:
-      *static_cast<UINT*>(pv) = 3;
-      return true;
-    default:
-      return false;
+namespace {
+// The changeable system parameters (SET action = GET action + 1 for all of
+// these), with their classic values.
+std::map<UINT, UINT>& Parameters() {
+  static std::map<UINT, UINT> p = {
+      {SPI_GETKEYBOARDSPEED, 31}, {SPI_GETKEYBOARDDELAY, 1}, {SPI_GETFONTSMOOTHING, 1},
+      {SPI_GETMOUSEHOVERWIDTH, 4}, {SPI_GETMOUSEHOVERHEIGHT, 4}, {SPI_GETMOUSEHOVERTIME, 400},
+      {SPI_GETWHEELSCROLLLINES, 3}, {SPI_GETWHEELSCROLLCHARS, 3}, {SPI_GETMENUANIMATION, 0},
+      {SPI_GETCOMBOBOXANIMATION, 0}, {SPI_GETLISTBOXSMOOTHSCROLLING, 0}, {SPI_GETGRADIENTCAPTIONS, 1},
+      {SPI_GETKEYBOARDCUES, 0}, {SPI_GETHOTTRACKING, 1}, {SPI_GETSELECTIONFADE, 0},
+      {SPI_GETTOOLTIPANIMATION, 0}, {SPI_GETFLATMENU, 0}, {SPI_GETDROPSHADOW, 0},
+      {SPI_GETFOCUSBORDERWIDTH, 1}, {SPI_GETFOCUSBORDERHEIGHT, 1}, {SPI_GETDRAGFULLWINDOWS, 1},
+  };
+  return p;
+}
+}  // namespace
+
+bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni) {
+  auto& p = Parameters();
+  if (action == SPI_GETWORKAREA) {
+    if (!pv) return false;
+    *static_cast<TRect*>(pv) = PrimaryWorkArea();
+    return true;
   }
+  auto get = p.find(action);
+  if (get != p.end()) {
+    if (!pv) return false;
+    *static_cast<UINT*>(pv) = get->second;
+    return true;
+  }
+  // SET actions are odd and follow their GET action, except the one pair whose
+  // SET action comes first
+  if (!(action & 1)) return false;
+  UINT getAction = action == SPI_SETDRAGFULLWINDOWS ? UINT(SPI_GETDRAGFULLWINDOWS) : action - 1;
+  if (getAction == SPI_GETDRAGFULLWINDOWS && action != SPI_SETDRAGFULLWINDOWS) return false;
+  auto set = p.find(getAction);
+  if (set == p.end()) return false;
+  // the newer settings take their value in pv (a boolean, or a number for the
+  // focus border), the older ones in param
+  if (action >= 0x1000 && action < 0x2000) set->second = UINT(pv != nullptr);
+  else if (action >= 0x2000) set->second = UINT(reinterpret_cast<uintptr_t>(pv));
+  else set->second = param;
+  if (winIni & SPIF_SENDCHANGE) BroadcastMessage(WM_SETTINGCHANGE, action, 0);
+  return true;
 }
 
 namespace {

@@ -302,6 +302,10 @@ short GetAsyncKeyState(int vk);  // now
 UINT GetDoubleClickTime();
 bool SetDoubleClickTime(UINT ms);
 HCURSOR LoadCursor(HINSTANCE inst, int id);
+// The program's own drawn cursors by resource name (QC_DRAGCOPYCURSOR ...); 0 when unknown.
+HCURSOR LoadCursor(HINSTANCE inst, const String& name);
+inline HCURSOR LoadCursor(HINSTANCE inst, const char* name) { return LoadCursor(inst, String(name)); }
+bool DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(bool show);
