@@ -261,7 +261,15 @@ void TqcCustomDataProvider::ResetEditing() {
   FEditingRecordIndex = qcNoEditingRecord;
   FInserting = false;
   FModified = false;
+  FEditorsPendingValues = false;
   FInsertRowIndex = -1;
+}
+
+void TqcCustomDataProvider::PostEditorsValues() {
+  if (!EditorsHavePendingValues()) return;
+  // The flag stays when the view refuses its values, so a later post asks again.
+  FDataController->UpdateData();
+  FEditorsPendingValues = false;
 }
 
 void TqcCustomDataProvider::Edit() {
@@ -324,7 +332,8 @@ void TqcCustomDataProvider::SetEditValue(TqcCustomDataField* AField, const Varia
 void TqcCustomDataProvider::Post() {
   if (!IsEditing()) return;
   TqcCustomDataController* dc = FDataController;
-  dc->UpdateData();
+  PostEditorsValues();
+  if (!IsEditing()) return;
   if (!FInserting) {
     int r = FEditingRecordIndex;
     ResetEditing();
@@ -515,7 +524,7 @@ TqcCustomDataFieldList::~TqcCustomDataFieldList() {
 }
 
 TqcCustomDataField* TqcCustomDataFieldList::Add(TObject* AItem, bool AIsInternal) {
-  auto f = std::make_unique<TqcCustomDataField>(this, AItem, AIsInternal);
+  std::unique_ptr<TqcCustomDataField> f = FDataController->CreateField(this, AItem, AIsInternal);
   TqcCustomDataField* r = f.get();
   if (AIsInternal) {
     FItems.push_back(std::move(f));
@@ -970,14 +979,23 @@ TqcCustomDataControllerInfo::TqcCustomDataControllerInfo(TqcCustomDataController
       FDataGroups(std::make_unique<TqcDataGroups>()),
       FExpandingInfos(std::make_unique<TqcDataExpandingInfos>()),
       FGroupingFieldList(std::make_unique<TqcGroupingFieldList>()),
-      FSelection(std::make_unique<TqcDataSelection>(this)),
       FSortingFieldList(std::make_unique<TqcSortingFieldList>()) {
   FSortingFieldList->OnChanged = [this] { SortingChanged(); };
   FGroupingFieldList->OnChanged = [this] {
     SortingChanged();
     Change(dcicGrouping);
   };
+  SetSelection(std::make_unique<TqcDataSelection>(this));
+}
+
+void TqcCustomDataControllerInfo::SetSelection(std::unique_ptr<TqcDataSelection> ASelection) {
+  bool hadRows = FSelection && FSelection->Count() > 0;
+  FSelection = std::move(ASelection);
   FSelection->OnChanged = [this] { Change(dcicSelection); };
+  if (hadRows || FSelection->Count() > 0) {
+    FSelection->FItems.clear();
+    Change(dcicSelection);
+  }
 }
 
 TqcCustomDataControllerInfo::~TqcCustomDataControllerInfo() = default;
@@ -1032,7 +1050,8 @@ void TqcCustomDataControllerInfo::DoSort() {
   for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = i;
   FKeys = std::make_unique<TqcSortKeys>();
   FSortedValid = true;
-  if (FTotalSortingFieldList.empty() || n < 2) return;
+  // In grid mode the provider's data comes in its own order.
+  if (FTotalSortingFieldList.empty() || n < 2 || FDataController->IsGridMode()) return;
   TqcCustomDataController* dc = FDataController;
   for (const TqcDataSortingFieldInfo& e : FTotalSortingFieldList) {
     FKeys->Columns.emplace_back();
@@ -1876,8 +1895,20 @@ bool TqcDataControllerSearch::Locate(int AItemIndex, const String& ASubText) {
   if (ASubText.empty() || dc->GetRowCount() == 0) return false;
   dc->CheckItemRange(AItemIndex);
   dc->FSearchField = dc->GetItemField(AItemIndex);
-  int start = std::max(dc->GetFocusedRowIndex(), 0);
-  bool found = DoSearch(start, dc->GetRowCount() - 1, ASubText, true) || DoSearch(0, start - 1, ASubText, true);
+  bool found;
+  if (dc->IsGridMode()) {
+    FLocked = true;
+    try {
+      found = dc->DoSearchInGridMode(ASubText, true, false);
+    } catch (...) {
+      FLocked = false;
+      throw;
+    }
+    FLocked = false;
+  } else {
+    int start = std::max(dc->GetFocusedRowIndex(), 0);
+    found = DoSearch(start, dc->GetRowCount() - 1, ASubText, true) || DoSearch(0, start - 1, ASubText, true);
+  }
   if (found) {
     dc->FSearching = true;
     dc->FSearchText = ASubText;
@@ -1889,6 +1920,18 @@ bool TqcDataControllerSearch::Locate(int AItemIndex, const String& ASubText) {
 bool TqcDataControllerSearch::LocateNext(bool AForward) {
   TqcCustomDataController* dc = FDataController;
   if (!dc->FSearching || dc->FSearchText.empty() || !dc->FSearchField || dc->GetRowCount() == 0) return false;
+  if (dc->IsGridMode()) {
+    FLocked = true;
+    bool found;
+    try {
+      found = dc->DoSearchInGridMode(dc->FSearchText, AForward, true);
+    } catch (...) {
+      FLocked = false;
+      throw;
+    }
+    FLocked = false;
+    return found;
+  }
   int focused = dc->GetFocusedRowIndex();
   if (AForward) return DoSearch(focused + 1, dc->GetRowCount() - 1, dc->FSearchText, true);
   return DoSearch(focused < 0 ? dc->GetRowCount() - 1 : focused - 1, 0, dc->FSearchText, false);
@@ -1962,7 +2005,7 @@ TqcCustomDataController* TqcCustomDataRelation::DataController() const { return 
 int TqcCustomDataRelation::Index() const { return FRelationList->IndexOf(this); }
 
 TqcCustomDataRelation* TqcCustomDataRelationList::Add(TObject* AItem) {
-  FItems.push_back(std::make_unique<TqcCustomDataRelation>(this, AItem));
+  FItems.push_back(FDataController->CreateRelation(this, AItem));
   Changed();
   return FItems.back().get();
 }
@@ -1971,7 +2014,7 @@ void TqcCustomDataRelationList::Assign(const TqcCustomDataRelationList* Source) 
   BeginUpdate();
   FItems.clear();
   if (Source)
-    for (auto& r : Source->FItems) FItems.push_back(std::make_unique<TqcCustomDataRelation>(this, r->Item()));
+    for (auto& r : Source->FItems) FItems.push_back(FDataController->CreateRelation(this, r->Item()));
   Changed();
   EndUpdate();
 }
@@ -1993,7 +2036,7 @@ int TqcCustomDataRelationList::IndexOf(const TqcCustomDataRelation* R) const {
 }
 
 void TqcCustomDataRelationList::Changed() {
-  if (FLockCount == 0) FDataController->Change(dcicLayout | dcicDetail);
+  if (FLockCount == 0) FDataController->RelationsChanged();
 }
 
 // ---------------------------------------------------------------- number formats
@@ -2753,8 +2796,11 @@ void TqcDataSummary::Recalculate() {
   }
   FPending = false;
   if (!FDataController) return;
-  CalculateFooter();
-  CalculateGroups();
+  // In grid mode the controller holds only a window of the records.
+  if (!FDataController->IsGridMode()) {
+    CalculateFooter();
+    CalculateGroups();
+  }
   if (OnAfterSummary && !FDataController->Loading()) OnAfterSummary(this);
 }
 
@@ -2869,7 +2915,6 @@ TqcCustomDataController::TqcCustomDataController(TComponent* AOwner) : FOwner(AO
   FSearch = std::make_unique<TqcDataControllerSearch>(this);
   FGroups = std::make_unique<TqcDataControllerGroups>(this);
   FNotifier = std::make_unique<TqcDataControllerNotifier>(this);
-  FProvider = CreateProvider();
   CreateParts();
 }
 
@@ -2885,21 +2930,55 @@ std::unique_ptr<TqcDataFilterCriteria> TqcCustomDataController::CreateFilter() {
 
 std::unique_ptr<TqcDataSummary> TqcCustomDataController::CreateSummary() { return std::make_unique<TqcDataSummary>(this); }
 
+std::unique_ptr<TqcCustomDataField> TqcCustomDataController::CreateField(TqcCustomDataFieldList* AFieldList,
+                                                                         TObject* AItem, bool AIsInternal) {
+  return std::make_unique<TqcCustomDataField>(AFieldList, AItem, AIsInternal);
+}
+
+std::unique_ptr<TqcCustomDataRelation> TqcCustomDataController::CreateRelation(TqcCustomDataRelationList* ARelationList,
+                                                                               TObject* AItem) {
+  return std::make_unique<TqcCustomDataRelation>(ARelationList, AItem);
+}
+
+std::unique_ptr<TqcDataSelection> TqcCustomDataController::CreateSelection() {
+  return std::make_unique<TqcDataSelection>(FInfo.get());
+}
+
 void TqcCustomDataController::CreateParts() {
-  // Replaced parts keep their settings; their items link to the same fields.
+  std::unique_ptr<TqcCustomDataProvider> provider = CreateProvider();
+  std::unique_ptr<TqcDataSelection> selection = CreateSelection();
   std::unique_ptr<TqcDataFilterCriteria> filter = CreateFilter();
   std::unique_ptr<TqcDataSummary> summary = CreateSummary();
-  if (FFilter) filter->Assign(FFilter.get());
-  if (FSummary) summary->Assign(FSummary.get());
-  FFilter = std::move(filter);
-  FSummary = std::move(summary);
+  BeginUpdate();
+  try {
+    // Replaced parts keep their settings; their items link to the same fields.
+    if (FFilter) filter->Assign(FFilter.get());
+    if (FSummary) summary->Assign(FSummary.get());
+    FFilter = std::move(filter);
+    FSummary = std::move(summary);
+    FInfo->SetSelection(std::move(selection));
+    TqcCustomDataSource* source = FProvider ? FProvider->CustomDataSource() : nullptr;
+    if (FProvider) FProvider->Cancel();
+    if (source) {
+      // Detached without a reload: the new provider attaches it and reloads.
+      if (source->FProvider == FProvider.get()) source->FProvider = nullptr;
+      if (source->FCurrentProvider == FProvider.get()) source->FCurrentProvider = nullptr;
+      FProvider->FCustomDataSource = nullptr;
+    }
+    FProvider = std::move(provider);
+    if (source) FProvider->SetCustomDataSource(source);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 TqcCustomDataController::~TqcCustomDataController() {
   FDestroying = true;
   FProvider->SetCustomDataSource(nullptr);
   FProvider->ResetEditing();
-  FDetailLinks.clear();
+  FDataStorage->Clear(false);  // detail objects go while everything they may refer to is here
   FSummary.reset();
   FFilter.reset();
   FNotifier.reset();
@@ -2974,6 +3053,7 @@ void TqcCustomDataController::ForgetField(TqcCustomDataField* AField) {
       FSearchField = nullptr;
     }
     if (FRecordHandleField == AField) FRecordHandleField = nullptr;
+    if (FDetailField == AField) FDetailField = nullptr;
     FInfo->RemoveField(AField);
   } catch (...) {
     EndUpdate();
@@ -3099,6 +3179,12 @@ void TqcCustomDataController::CollectSelectionState(int& ACount, int& AFirst) co
   AFirst = ACount > 0 ? GetSelectedRowIndex(0) : -1;
 }
 
+namespace {
+// Changes that alter the rows a view shows.
+constexpr uint16_t dcicRowsChanged =
+    dcicLayout | dcicExpanding | dcicGrouping | dcicSorting | dcicLoad | dcicFilter | dcicDetail;
+}  // namespace
+
 void TqcCustomDataController::SendNotifications() {
   if (FDestroying) return;
   uint16_t ch = FChanges;
@@ -3115,7 +3201,7 @@ void TqcCustomDataController::SendNotifications() {
   if (dataChanged) {
     TqcDataChangedInfo info(uint8_t(kind), item, record);
     UpdateControl(&info);
-  } else if (ch & (dcicLayout | dcicExpanding | dcicGrouping | dcicSorting | dcicLoad | dcicFilter | dcicDetail)) {
+  } else if (ch & dcicRowsChanged) {
     TqcLayoutChangedInfo info;
     UpdateControl(&info);
   } else if (ch & dcicView) {
@@ -3167,33 +3253,26 @@ void TqcCustomDataController::SendNotifications() {
     TqcBookmarkChangedInfo info;
     UpdateControl(&info);
   }
-  if (FGroupingChanged) {
-    FGroupingChanged = false;
-    if (OnGroupingChanged && !FInGroupingChanged) {
-      FInGroupingChanged = true;
-      try {
-        OnGroupingChanged(this);
-      } catch (...) {
-        FInGroupingChanged = false;
-        throw;
-      }
-      FInGroupingChanged = false;
+  // Each event once per change, never re-entered from its own handler.
+  auto fire = [this](bool& AChanged, const TNotifyEvent& AEvent, bool& AInEvent) {
+    if (!AChanged) return;
+    AChanged = false;
+    if (!AEvent || AInEvent) return;
+    AInEvent = true;
+    try {
+      AEvent(this);
+    } catch (...) {
+      AInEvent = false;
+      throw;
     }
-  }
-  if (FSortingChanged) {
-    FSortingChanged = false;
-    if (OnSortingChanged && !FInSortingChanged) {
-      FInSortingChanged = true;
-      try {
-        OnSortingChanged(this);
-      } catch (...) {
-        FInSortingChanged = false;
-        throw;
-      }
-      FInSortingChanged = false;
-    }
-  }
+    AInEvent = false;
+  };
+  fire(FGroupingChanged, OnGroupingChanged, FInGroupingChanged);
+  fire(FSortingChanged, OnSortingChanged, FInSortingChanged);
   if (dataChanged) NotifyDataChangedAfter(kind, item, record);
+  // A detail bound to a master record tells its master that its rows changed.
+  if ((dataChanged || (ch & dcicRowsChanged)) && FMasterRelation && !FIsPattern && !FDestroying)
+    FMasterRelation->DataController()->DetailChanged(this);
 }
 
 void TqcCustomDataController::NotifyDataChangedAfter(int AKind, int AItemIndex, int ARecordIndex) {
@@ -3245,14 +3324,20 @@ void TqcCustomDataController::LoadData() {
   try {
     BeginUpdate();
     try {
-      FDetailLinks.clear();
-      FDetailStates.clear();
-      FDetailHasChildren.clear();
       FInfo->SaveExpandingBeforeChange();
       FDataStorage->Clear(FProvider->KeepInternalRecords());
       if (IsProviderMode()) {
         CustomDataSource()->FCurrentProvider = FProvider.get();
         CustomDataSource()->LoadRecordHandles();
+      } else if (!IsGridMode()) {
+        // A provider with data of its own hands it over record by record.
+        FProvider->First();
+        while (!FProvider->IsEOF()) {
+          int r = FDataStorage->AppendRecord();
+          TqcValueDefRecordReader reader(FProvider.get(), r);
+          FDataStorage->ReadRecord(r, reader, true);
+          FProvider->Next();
+        }
       }
       InvalidateHandleMap();
       if (FBookmarkRecordIndex >= GetRecordCount()) FBookmarkRecordIndex = -1;
@@ -3340,13 +3425,6 @@ void TqcCustomDataController::DeleteRecord(int ARecordIndex) {
     } else if (FBookmarkRecordIndex > ARecordIndex) {
       --FBookmarkRecordIndex;
     }
-    if (ARecordIndex < int(FDetailStates.size())) FDetailStates.erase(FDetailStates.begin() + ARecordIndex);
-    if (ARecordIndex < int(FDetailHasChildren.size())) FDetailHasChildren.erase(FDetailHasChildren.begin() + ARecordIndex);
-    FDetailLinks.erase(std::remove_if(FDetailLinks.begin(), FDetailLinks.end(),
-                                      [&](const auto& l) { return l.first.first == ARecordIndex; }),
-                       FDetailLinks.end());
-    for (auto& l : FDetailLinks)
-      if (l.first.first > ARecordIndex) --l.first.first;
     DataChanged(3, -1, -1);
   } catch (...) {
     EndUpdate();
@@ -3530,20 +3608,37 @@ bool TqcCustomDataController::ChangeFocusedRecordIndex(int ARecordIndex) {
   return ChangeFocusedRowIndex(row);
 }
 
+// In grid mode the rows are the provider's record window: the provider moves
+// its data instead of the focus moving over the rows.
+
 void TqcCustomDataController::GotoFirst() {
-  if (GetRowCount() > 0) ChangeFocusedRowIndex(0);
+  if (IsGridMode())
+    FProvider->First();
+  else if (GetRowCount() > 0)
+    ChangeFocusedRowIndex(0);
 }
 
 void TqcCustomDataController::GotoLast() {
-  if (GetRowCount() > 0) ChangeFocusedRowIndex(GetRowCount() - 1);
+  if (IsGridMode())
+    FProvider->Last();
+  else if (GetRowCount() > 0)
+    ChangeFocusedRowIndex(GetRowCount() - 1);
 }
 
 void TqcCustomDataController::GotoNext() {
+  if (IsGridMode()) {
+    FProvider->Next();
+    return;
+  }
   int f = GetFocusedRowIndex();
   if (f < GetRowCount() - 1) ChangeFocusedRowIndex(f + 1);
 }
 
 void TqcCustomDataController::GotoPrev() {
+  if (IsGridMode()) {
+    FProvider->Prior();
+    return;
+  }
   int f = GetFocusedRowIndex();
   if (f > 0)
     ChangeFocusedRowIndex(f - 1);
@@ -3552,6 +3647,10 @@ void TqcCustomDataController::GotoPrev() {
 }
 
 int TqcCustomDataController::MoveBy(int ADistance) {
+  if (IsGridMode()) {
+    FProvider->MoveBy(ADistance);
+    return ADistance;
+  }
   int rows = GetRowCount();
   if (rows == 0) return 0;
   int f = GetFocusedRowIndex();
@@ -3562,12 +3661,21 @@ int TqcCustomDataController::MoveBy(int ADistance) {
 }
 
 bool TqcCustomDataController::Scroll(int ADistance) {
-  (void)ADistance;
-  return false;
+  if (!IsGridMode()) return false;
+  FProvider->Scroll(ADistance);
+  SetFocusedSelected(true);
+  return true;
 }
 
-bool TqcCustomDataController::IsBOF() const { return GetRowCount() == 0 || GetFocusedRowIndex() == 0; }
-bool TqcCustomDataController::IsEOF() const { return GetRowCount() == 0 || GetFocusedRowIndex() == GetRowCount() - 1; }
+bool TqcCustomDataController::IsBOF() const {
+  if (IsGridMode()) return FProvider->IsBOF();
+  return GetRowCount() == 0 || GetFocusedRowIndex() == 0;
+}
+
+bool TqcCustomDataController::IsEOF() const {
+  if (IsGridMode()) return FProvider->IsEOF();
+  return GetRowCount() == 0 || GetFocusedRowIndex() == GetRowCount() - 1;
+}
 
 // ---- sorting and grouping
 
@@ -3906,71 +4014,126 @@ void TqcCustomDataController::SetMasterMode(TqcCustomDataRelation* ARelation, bo
   EndUpdate();
 }
 
-bool TqcCustomDataController::ChangeDetailExpanding(int ARecordIndex, bool AExpanded) {
+void TqcDataDetailObject::ClearRelations(int ARelationCount) {
+  LinkObjects.clear();
+  HasChildren.clear();
+  if (ActiveRelationIndex >= ARelationCount) ActiveRelationIndex = -1;
+}
+
+TqcDataDetailObject* TqcCustomDataController::GetDetailObject(int ARecordIndex, bool ACreate) {
   CheckRecordRange(ARecordIndex);
-  if (ARecordIndex >= int(FDetailStates.size())) FDetailStates.resize(size_t(ARecordIndex) + 1, {false, -1});
-  auto& s = FDetailStates[size_t(ARecordIndex)];
-  if (s.first == AExpanded) return false;
-  s.first = AExpanded;
-  if (AExpanded && s.second == -1 && FRelations && FRelations->Count() > 0) s.second = 0;
+  if (!FDetailField) {
+    if (!ACreate) return nullptr;
+    FDetailField = FFields->Add(nullptr, true);
+    FDetailField->SetValueTypeClass(qcValueType<TqcObjectValueType>());
+  }
+  TqcValueDef* def = FDetailField->ValueDef();
+  const void* p = nullptr;
+  if (!FDataStorage->GetDataPointer(ARecordIndex, def, p))
+    if (auto* o = reinterpret_cast<TqcDataDetailObject*>(TqcNativeIntValueType::Read(p))) return o;
+  if (!ACreate) return nullptr;
+  auto o = std::make_unique<TqcDataDetailObject>();
+  FDataStorage->SetValue(ARecordIndex, def, Variant(int64_t(reinterpret_cast<intptr_t>(o.get()))));
+  return o.release();  // the record owns it now
+}
+
+bool TqcCustomDataController::ChangeDetailExpanding(int ARecordIndex, bool AExpanded) {
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, AExpanded);
+  if (!o || o->Expanded == AExpanded) return false;
+  o->Expanded = AExpanded;
+  if (AExpanded && o->ActiveRelationIndex == -1 && FRelations && FRelations->Count() > 0) o->ActiveRelationIndex = 0;
   Change(dcicDetail | dcicLayout);
   return true;
 }
 
 bool TqcCustomDataController::GetDetailExpanding(int ARecordIndex) {
-  CheckRecordRange(ARecordIndex);
-  return ARecordIndex < int(FDetailStates.size()) && FDetailStates[size_t(ARecordIndex)].first;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, false);
+  return o && o->Expanded;
 }
 
 bool TqcCustomDataController::ChangeDetailActiveRelationIndex(int ARecordIndex, int ARelationIndex) {
-  CheckRecordRange(ARecordIndex);
-  if (ARecordIndex >= int(FDetailStates.size())) FDetailStates.resize(size_t(ARecordIndex) + 1, {false, -1});
-  auto& s = FDetailStates[size_t(ARecordIndex)];
-  if (s.second == ARelationIndex) return false;
-  s.second = ARelationIndex;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, ARelationIndex != -1);
+  if (!o || o->ActiveRelationIndex == ARelationIndex) return false;
+  o->ActiveRelationIndex = ARelationIndex;
   Change(dcicDetail | dcicLayout);
   return true;
 }
 
 int TqcCustomDataController::GetDetailActiveRelationIndex(int ARecordIndex) {
-  CheckRecordRange(ARecordIndex);
-  return ARecordIndex < int(FDetailStates.size()) ? FDetailStates[size_t(ARecordIndex)].second : -1;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, false);
+  return o ? o->ActiveRelationIndex : -1;
 }
 
 bool TqcCustomDataController::HasDetailDataController(int ARecordIndex, int ARelationIndex) {
-  for (auto& l : FDetailLinks)
-    if (l.first.first == ARecordIndex && (ARelationIndex == -1 || l.first.second == ARelationIndex) &&
-        GetDetailDataControllerByLinkObject(l.second.get()))
+  if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return false;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, false);
+  if (!o) return false;
+  for (int i = 0; i < int(o->LinkObjects.size()); ++i)
+    if ((ARelationIndex == -1 || i == ARelationIndex) && o->LinkObject(i) &&
+        GetDetailDataControllerByLinkObject(o->LinkObject(i)))
       return true;
   return false;
 }
 
 bool TqcCustomDataController::HasDetailChildren(int ARecordIndex, int ARelationIndex) {
   CheckRecordRange(ARecordIndex);
-  for (auto& l : FDetailLinks)
-    if (l.first == std::make_pair(ARecordIndex, ARelationIndex))
-      if (TqcCustomDataController* d = GetDetailDataControllerByLinkObject(l.second.get()))
-        return d->GetRecordCount() > 0;
   if (ARelationIndex < 0) return false;
-  if (ARecordIndex >= int(FDetailHasChildren.size())) FDetailHasChildren.resize(size_t(ARecordIndex) + 1);
-  auto& cache = FDetailHasChildren[size_t(ARecordIndex)];
-  if (ARelationIndex >= int(cache.size())) cache.resize(size_t(ARelationIndex) + 1, int8_t(-1));
-  if (cache[size_t(ARelationIndex)] < 0)
-    cache[size_t(ARelationIndex)] = FProvider->GetDetailHasChildren(ARecordIndex, ARelationIndex) ? 1 : 0;
-  return cache[size_t(ARelationIndex)] == 1;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, true);
+  if (TObject* link = o->LinkObject(ARelationIndex))
+    if (TqcCustomDataController* d = GetDetailDataControllerByLinkObject(link)) return d->GetRecordCount() > 0;
+  if (ARelationIndex >= int(o->HasChildren.size())) o->HasChildren.resize(size_t(ARelationIndex) + 1, int8_t(-1));
+  int8_t& cached = o->HasChildren[size_t(ARelationIndex)];
+  if (cached < 0) cached = FProvider->GetDetailHasChildren(ARecordIndex, ARelationIndex) ? 1 : 0;
+  return cached == 1;
 }
 
 TObject* TqcCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARelationIndex) {
   CheckRecordRange(ARecordIndex);
-  for (auto& l : FDetailLinks)
-    if (l.first == std::make_pair(ARecordIndex, ARelationIndex)) return l.second.get();
   TqcCustomDataRelation* rel =
       FRelations && ARelationIndex >= 0 && ARelationIndex < FRelations->Count() ? FRelations->Items(ARelationIndex) : nullptr;
   if (!rel) return nullptr;
+  TqcDataDetailObject* o = GetDetailObject(ARecordIndex, true);
+  if (TObject* link = o->LinkObject(ARelationIndex)) return link;
   std::unique_ptr<TObject> link(CreateDetailLinkObject(rel, ARecordIndex));
   if (!link) return nullptr;
-  FDetailLinks.emplace_back(std::make_pair(ARecordIndex, ARelationIndex), std::move(link));
-  return FDetailLinks.back().second.get();
+  if (TqcCustomDataController* d = GetDetailDataControllerByLinkObject(link.get())) {
+    if (d->FMasterRelation != rel || d->FIsPattern) d->SetMasterMode(rel, false);
+    d->FMasterRecordIndex = ARecordIndex;
+  }
+  if (ARelationIndex >= int(o->LinkObjects.size())) o->LinkObjects.resize(size_t(ARelationIndex) + 1);
+  o->LinkObjects[size_t(ARelationIndex)] = std::move(link);
+  return o->LinkObject(ARelationIndex);
+}
+
+void TqcCustomDataController::DetailChanged(TqcCustomDataController* ADetail) {
+  if (FDestroying || !FDetailField || !ADetail->FMasterRelation) return;
+  int relation = ADetail->FMasterRelation->Index();
+  auto holds = [&](int r) {
+    TqcDataDetailObject* o = GetDetailObject(r, false);
+    TObject* link = o ? o->LinkObject(relation) : nullptr;
+    return link && GetDetailDataControllerByLinkObject(link) == ADetail;
+  };
+  // The master record moves when records before it come or go.
+  int r = ADetail->FMasterRecordIndex;
+  if (r < 0 || r >= GetRecordCount() || !holds(r)) {
+    r = -1;
+    for (int i = 0; i < GetRecordCount() && r < 0; ++i)
+      if (holds(i)) r = i;
+    ADetail->FMasterRecordIndex = r;
+  }
+  if (r < 0) return;
+  TqcDataDetailObject* o = GetDetailObject(r, false);
+  if (relation < int(o->HasChildren.size())) o->HasChildren[size_t(relation)] = -1;
+  Change(dcicDetail | dcicLayout);
+}
+
+void TqcCustomDataController::RelationsChanged() {
+  if (FDetailField) {
+    int count = FRelations ? FRelations->Count() : 0;
+    for (int r = 0; r < GetRecordCount(); ++r)
+      if (TqcDataDetailObject* o = GetDetailObject(r, false)) o->ClearRelations(count);
+  }
+  Change(dcicLayout | dcicDetail);
 }
 
 // ---------------------------------------------------------------- groups facade

@@ -101,7 +101,12 @@ public:
   virtual bool IsCustomDataSourceSupported() { return true; }
   virtual bool IsGridMode() { return false; }
   virtual bool IsActive() { return FCustomDataSource != nullptr; }
+  // The view's editors hold values not yet written into the edited record.
+  virtual bool EditorsHavePendingValues() { return FEditorsPendingValues; }
   virtual bool IsEditing() { return FEditingRecordIndex != qcNoEditingRecord; }
+  // The ends of the provider's own data. The base has none (a custom source is
+  // loaded through LoadRecordHandles, never record by record): both answer True.
+  virtual bool IsBOF() { return true; }
   virtual bool IsEOF() { return true; }
   virtual bool IsInserting() { return IsEditing() && FInserting; }
   virtual bool IsModified() { return FModified; }
@@ -122,6 +127,21 @@ public:
   // AIsText: an empty text stores Null.
   virtual void SetEditValue(TqcCustomDataField* AField, const Variant& AValue, bool AIsText);
   virtual void AssignGroupingValues(int ARowIndex);
+  // Asks the view to write its editors' values when they are flagged, then
+  // clears the flag.
+  virtual void PostEditorsValues();
+  void SetEditorsPendingValues() { FEditorsPendingValues = true; }
+  void ResetEditorsPendingValues() { FEditorsPendingValues = false; }
+
+  // Moving through the provider's own data (grid mode): the base has no data
+  // of its own and does nothing.
+  virtual void First() {}
+  virtual void Last() {}
+  virtual void Next() {}
+  virtual void Prior() {}
+  virtual void MoveBy(int ADistance) { (void)ADistance; }
+  // Scrolls the provider's record buffer by a distance.
+  virtual void Scroll(int ADistance) { (void)ADistance; }
 
   virtual int AppendRecord();
   virtual void DeleteRecord(int ARecordIndex);
@@ -162,6 +182,7 @@ protected:
   int FLockCount = 0;
   int FNotifyLock = 0;
   bool FInserting = false;
+  bool FEditorsPendingValues = false;
   int FInsertRowIndex = -1;
   int FSavedRecordIndex = 0;  // internal record with the copy of the edited record
 };
@@ -466,6 +487,7 @@ public:
 
   TqcDataGroups* DataGroups() const { return FDataGroups.get(); }
   TqcDataSelection* Selection() const { return FSelection.get(); }
+  void SetSelection(std::unique_ptr<TqcDataSelection> ASelection);
   TqcSortingFieldList* SortingFieldList() const { return FSortingFieldList.get(); }
   TqcGroupingFieldList* GroupingFieldList() const { return FGroupingFieldList.get(); }
   const std::vector<TqcDataSortingFieldInfo>& TotalSortingFieldList() const { return FTotalSortingFieldList; }
@@ -942,6 +964,25 @@ private:
   std::vector<std::unique_ptr<TqcCustomDataRelation>> FItems;
 };
 
+// What a master record keeps about its details. It lives in a hidden object
+// field of the record, so it goes where the record goes (and with it).
+class TqcDataDetailObject : public TObject {
+public:
+  String ClassName() const override { return "TqcDataDetailObject"; }
+  // The link object of a relation, nil until made.
+  TObject* LinkObject(int ARelationIndex) const {
+    return ARelationIndex >= 0 && ARelationIndex < int(LinkObjects.size()) ? LinkObjects[size_t(ARelationIndex)].get()
+                                                                          : nullptr;
+  }
+  // Forgets what depends on the relations: link objects and cached answers.
+  void ClearRelations(int ARelationCount);
+
+  bool Expanded = false;
+  int ActiveRelationIndex = -1;
+  std::vector<int8_t> HasChildren;                    // per relation: -1 not asked yet, 0, 1
+  std::vector<std::unique_ptr<TObject>> LinkObjects;  // per relation
+};
+
 // ---------------------------------------------------------------- groups facade
 
 // The grouping operations of a controller, as views reach them.
@@ -1033,6 +1074,13 @@ public:
     return String();
   }
   virtual bool GetItemSortByDisplayText(int AItemIndex) { (void)AItemIndex; return false; }
+  // The incremental search in grid mode, where the rows are only the provider's
+  // window: from the start (ANext False) or on from the current record in a
+  // direction. Answers whether a record was found; the base finds none.
+  virtual bool DoSearchInGridMode(const String& ASubText, bool AForward, bool ANext) {
+    (void)ASubText, (void)AForward, (void)ANext;
+    return false;
+  }
   virtual TObject* GetItemByID(int AID);
 
   // Updates.
@@ -1177,6 +1225,16 @@ public:
   bool HasDetailChildren(int ARecordIndex, int ARelationIndex);
   bool HasDetailDataController(int ARecordIndex, int ARelationIndex);
   TObject* GetDetailLinkObject(int ARecordIndex, int ARelationIndex);
+  // The detail object of a master record (made when asked to), nil when none.
+  TqcDataDetailObject* GetDetailObject(int ARecordIndex, bool ACreate);
+  TqcCustomDataField* DetailField() const { return FDetailField; }
+  // A detail controller bound to a master record: its relation and that record.
+  TqcCustomDataRelation* MasterRelation() const { return FMasterRelation; }
+  int MasterRecordIndex() const { return FMasterRecordIndex; }
+  // A detail controller of this master changed its data or its rows.
+  virtual void DetailChanged(TqcCustomDataController* ADetail);
+  // The relation list changed: relation indexes mean something else now.
+  void RelationsChanged();
   virtual TObject* CreateDetailLinkObject(TqcCustomDataRelation* ARelation, int ARecordIndex) {
     (void)ARelation, (void)ARecordIndex;
     return nullptr;
@@ -1223,16 +1281,27 @@ public:
   TNotifyEvent OnSortingChanged;
   TqcUpdateControlEvent OnUpdateControl;
 
-  // Class factories: descendants answer their own classes. A constructor cannot
-  // reach a descendant's overrides, so a descendant that answers other filter,
-  // summary or summary item classes calls CreateParts from its constructor.
+  // Class factories: descendants answer their own classes. Fields and relations
+  // are made when they are added, so their factories always reach the
+  // descendant. A constructor cannot reach a descendant's overrides, so a
+  // descendant that answers another provider, selection, filter, summary or
+  // summary item class calls CreateParts from its constructor.
   virtual const TClassInfo& GetSummaryItemClass() const;
   virtual const TClassInfo& GetSummaryGroupItemLinkClass() const;
+  virtual std::unique_ptr<TqcCustomDataField> CreateField(TqcCustomDataFieldList* AFieldList, TObject* AItem,
+                                                          bool AIsInternal);
+  virtual std::unique_ptr<TqcCustomDataRelation> CreateRelation(TqcCustomDataRelationList* ARelationList,
+                                                                TObject* AItem);
 
 protected:
   virtual std::unique_ptr<TqcCustomDataProvider> CreateProvider();
+  virtual std::unique_ptr<TqcDataSelection> CreateSelection();
   virtual std::unique_ptr<TqcDataFilterCriteria> CreateFilter();
   virtual std::unique_ptr<TqcDataSummary> CreateSummary();
+  // Replaces the provider, the selection, the filter and the summary by the
+  // factories' products. The filter and the summary keep their settings, an
+  // attached data source moves to the new provider (and reloads); editing is
+  // cancelled and the selection starts empty.
   void CreateParts();
 
 private:
@@ -1291,10 +1360,8 @@ private:
   int FPendingKind = -1;
   int FPendingItem = -1;
   int FPendingRecord = -1;
-  // Per master record: detail expanded and active relation.
-  std::vector<std::pair<bool, int>> FDetailStates;
-  std::vector<std::vector<int8_t>> FDetailHasChildren;  // -1 unknown, 0, 1 per relation
-  std::vector<std::pair<std::pair<int, int>, std::unique_ptr<TObject>>> FDetailLinks;  // (record, relation)
+  // The hidden object field that holds each master record's detail object.
+  TqcCustomDataField* FDetailField = nullptr;
   bool FNewItemRowFocusingChanged = false;
   // Handle -> record index (first record holding the handle).
   std::vector<std::pair<TqcDataRecordHandle, int>> FHandleMap;

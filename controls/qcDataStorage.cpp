@@ -762,7 +762,8 @@ void TqcDataStorage::CopyRecord(int FromRecordIndex, int ToRecordIndex) {
     TqcValueDef* def = FValueDefs->Items(i);
     TqcValueDef* from = DefFor(FromRecordIndex, def);
     TqcValueDef* to = DefFor(ToRecordIndex, def);
-    if (!from || !to) continue;
+    // An owned object stays with its record: two records never share one.
+    if (!from || !to || qcValueTypeInherits<TqcObjectValueType>(def->ValueTypeClass())) continue;
     SetValue(ToRecordIndex, def, GetValue(FromRecordIndex, def));
     if (from->FHasText && to->FHasText) SetDisplayText(ToRecordIndex, def, GetDisplayText(FromRecordIndex, def));
   }
