@@ -390,6 +390,9 @@ TEST_F(ClientFacadeTest, CertificateFilesExistNeedsBoth) {
 }
 
 TEST_F(ClientFacadeTest, AFailedStartIsUndoneLikeADisconnection) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own while it checks, so none can be taken away";
+#endif
   TTestRelayServer server;
   server.Configure([](TRelayScript& s) { s.SiteList = List({Site("S1", true, "2024-05-01")}); });
   TClientRecorder rec;
