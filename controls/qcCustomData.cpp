@@ -239,7 +239,12 @@ void TqcCustomDataProvider::SetRecordCount(int ARecordCount) {
 
 void TqcCustomDataProvider::DataChanged(int AKind, int AItemIndex, int ARecordIndex) {
   if (FNotifyLock > 0) return;
-  FDataController->DataChanged(AKind, AItemIndex, ARecordIndex);
+  // When the source's data changed as a whole its records are loaded again
+  // (their count and handles may differ); loading notifies the change.
+  if (AKind == 4 && FCustomDataSource && !FDataController->Loading())
+    FDataController->LoadData();
+  else
+    FDataController->DataChanged(AKind, AItemIndex, ARecordIndex);
 }
 
 void TqcCustomDataProvider::ResetEditing() {

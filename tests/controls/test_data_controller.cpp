@@ -54,6 +54,25 @@ TEST(qcDataSource, AttachingTwiceReloadsOnceAndNilEmpties) {
   EXPECT_EQ(dc.GetFocusedRecordIndex(), -1);
 }
 
+TEST(qcDataSource, ChangedDataIsLoadedAgain) {
+  TTestController dc({kInt});
+  TTableSource src;
+  src.Rows = {{Variant(2)}, {Variant(1)}};
+  dc.SetCustomDataSource(&src);
+  dc.ChangeSorting(0, soAscending);
+  src.Rows.push_back({Variant(0)});
+  src.Rows[0][0] = Variant(5);
+  dc.Log.clear();
+  src.DataChanged();
+  EXPECT_EQ(dc.GetRecordCount(), 3);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(dc.Log, (Rows{"Data(4,-1,-1)"}));
+  src.Rows.pop_back();
+  src.DataChanged();
+  EXPECT_EQ(dc.GetRecordCount(), 2);
+  EXPECT_EQ(dc.RowRecords(), (std::vector<int>{1, 0}));
+}
+
 TEST(qcDataSource, DestroyingTheSourceDetachesIt) {
   TTestController dc({kInt});
   {
