@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "HelperCore.h"
 
 #include "MainThreadPump.h"
+#include "OpenVpnStandIn.h"
 #include "RelayServer.h"
 #include "TestCA.h"
 #include "uClient.h"
@@ -100,33 +99,6 @@ inline std::vector<std::string> ReadLines(const std::string& file) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
-}
-
-// Writes dir/openvpn-stand-in, a stand-in for OpenVPN: it records its arguments
-// in dir/runs (a line "pass=..." with the pass phrase it was handed, then
-// "args=|arg|arg..."), prints output a line at a time, and the first time ends
-// right after it; later runs stay until they are stopped.
-inline std::string WriteOpenVpnStandIn(const std::string& dir, const std::vector<std::string>& output) {
-  {
-    std::ofstream out(dir + "/output.txt");
-    for (auto& line : output) out << line << "\n";
-  }
-  const std::string script = dir + "/openvpn-stand-in";
-  std::ofstream s(script);
-  s << "#!/bin/sh\n"
-       "rec='" << dir << "/runs'\n"
-       "args=''\n"
-       "while [ $# -gt 0 ]; do\n"
-       "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
-       "  shift\n"
-       "done\n"
-       "echo \"args=$args\" >>\"$rec\"\n"
-       "while IFS= read -r line; do echo \"$line\"; sleep 0.02; done <'" << dir << "/output.txt'\n"
-       "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
-       "exec sleep 30\n";
-  s.close();
-  ::chmod(script.c_str(), 0755);
-  return script;
 }
 
 class ClientFacadeTest : public ::testing::Test {

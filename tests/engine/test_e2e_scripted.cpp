@@ -8,26 +8,11 @@ using namespace qmtest;
 
 namespace {
 
-const char* const TunnelOutput[] = {
-    "OpenVPN 2.6.14 x86_64-pc-linux-gnu [SSL (OpenSSL)] [LZO] [LZ4] [EPOLL] [PKCS11] [MH/PKTINFO] [AEAD] [DCO]",
-    "TCP/UDP: Preserving recently used remote address: [AF_INET]127.0.0.1:40000",
-    "UDPv4 link remote: [AF_INET]127.0.0.1:40000",
-    "TLS: Initial packet from [AF_INET]127.0.0.1:40000, sid=5ad0e3f1 8f4a9e2c",
-    "VERIFY OK: depth=0, CN=site-server",
-    "[site-server] Peer Connection Initiated with [AF_INET]127.0.0.1:40000",
-    "PUSH: Received control message: 'PUSH_REPLY,route-gateway 10.99.0.1,topology subnet,ping 10,ping-restart "
-    "120,ifconfig 10.99.0.2 255.255.255.0,peer-id 0,cipher AES-256-GCM'",
-    "TUN/TAP device tun0 opened",
-    "net_iface_mtu_set: mtu 1500 for tun0",
-    "net_iface_up: set tun0 up",
-    "net_addr_v4_add: 10.99.0.2/24 dev tun0",
-    "Initialization Sequence Completed",
-};
 
 class EndToEndScripted : public ClientFacadeTest {
 protected:
   std::string WriteStandIn() {
-    return WriteOpenVpnStandIn(FRoot, std::vector<std::string>(std::begin(TunnelOutput), std::end(TunnelOutput)));
+    return WriteOpenVpnStandIn(FRoot, RealOpenVpnClientOutput());
   }
   std::vector<std::string> Runs() { return ReadLines(FRoot + "/runs"); }
 };
@@ -69,7 +54,7 @@ TEST_F(EndToEndScripted, TunnelComesUpReconnectsAndRefusesASecondClient) {
   EXPECT_EQ(client->OpenVpnHandler->LocalAddress, "10.99.0.2");
   EXPECT_EQ(client->OpenVpnHandler->RouteGateway, "10.99.0.1");
   EXPECT_EQ(client->OpenVpnHandler->Netmask, "255.255.255.0");
-  EXPECT_GE(rec.LogLines, int(std::size(TunnelOutput)) - 2);  // lines may arrive together in one chunk
+  EXPECT_GE(rec.LogLines, int(RealOpenVpnClientOutput().size()) - 2);  // lines may arrive together in one chunk
 
   // The first OpenVPN ends: the helper closes the pipe, the handler reconnects
   // and sends the same arguments again; the tunnel comes back.
