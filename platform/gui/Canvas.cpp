@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+#include "Pictures.h"
+
 #include <cmath>
 
 COLORREF ColorToRGB(TColor c) {
@@ -102,6 +104,7 @@ void TBrush::Assign(const TPersistent* Source) {
   if (auto* b = dynamic_cast<const TBrush*>(Source)) {
     FColor = b->FColor;
     FStyle = b->FStyle;
+    FBitmap = b->FBitmap;
     Changed();
     return;
   }
@@ -114,6 +117,10 @@ void TBrush::SetColor(TColor v) {
   Changed();
 }
 void TBrush::SetStyle(TBrushStyle v) { if (v != FStyle) { FStyle = v; Changed(); } }
+void TBrush::SetBitmap(TBitmap* v) {
+  FBitmap = v;
+  Changed();
+}
 
 // ---------------------------------------------------------------- canvas
 
@@ -183,32 +190,66 @@ void TCanvas::RequiredState(int states) {
     FState |= csPenValid;
   }
   if ((states & csBrushValid) && !(FState & csBrushValid)) {
-    HBRUSH nb = FBrush.Style() == bsClear ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
-                                          : CreateSolidBrush(ColorToRGB(FBrush.Color()));
-    void* old = SelectObject(FHandle, nb);
+    COLORREF c = ColorToRGB(FBrush.Color());
+    HBRUSH nb = nullptr;
+    if (FBrush.Bitmap() && FBrush.Bitmap()->Handle()) nb = CreatePatternBrush(FBrush.Bitmap()->Handle());
+    else if (FBrush.Style() == bsSolid) nb = CreateSolidBrush(c);
+    else if (FBrush.Style() != bsClear) nb = CreateHatchBrush(int(FBrush.Style()) - int(bsHorizontal), c);
+    void* old = SelectObject(FHandle, nb ? nb : GetStockObject(NULL_BRUSH));
     if (!FOldBrush) FOldBrush = old;
     if (FBrushHandle) DeleteObject(FBrushHandle);
-    FBrushHandle = FBrush.Style() == bsClear ? nullptr : nb;
-    SetBkColor(FHandle, ColorToRGB(FBrush.Color()));
-    SetBkMode(FHandle, FBrush.Style() == bsClear ? TRANSPARENT : OPAQUE);
+    FBrushHandle = nb;
+    // hatches leave their gaps alone, as the class library draws them
+    bool solid = FBrush.Style() == bsSolid || FBrush.Bitmap();
+    SetBkColor(FHandle, solid ? c : ~c & 0xFFFFFF);
+    SetBkMode(FHandle, solid ? OPAQUE : TRANSPARENT);
     FState |= csBrushValid;
   }
 }
 
 void TCanvas::FillRect(const TRect& r) {
   RequiredState(csBrushValid);
-  if (!FHandle || FBrush.Style() == bsClear) return;
-  HBRUSH b = CreateSolidBrush(ColorToRGB(FBrush.Color()));
-  ::FillRect(FHandle, r, b);
-  DeleteObject(b);
+  if (!FHandle || !FBrushHandle) return;
+  ::FillRect(FHandle, r, FBrushHandle);
 }
 
 void TCanvas::FrameRect(const TRect& r) {
   RequiredState(csBrushValid);
-  if (!FHandle) return;
-  HBRUSH b = CreateSolidBrush(ColorToRGB(FBrush.Color()));
-  ::FrameRect(FHandle, r, b);
-  DeleteObject(b);
+  if (!FHandle || !FBrushHandle) return;
+  ::FrameRect(FHandle, r, FBrushHandle);
+}
+
+void TCanvas::RoundRect(int l, int t, int r, int b, int w, int h) {
+  RequiredState(csPenValid | csBrushValid);
+  if (FHandle) ::RoundRect(FHandle, l, t, r, b, w, h);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) {
+  RequiredState(csBrushValid);
+  HDC src = canvas.Handle();
+  if (!FHandle || !src) return;
+  StretchBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top, source.Width(),
+             source.Height(), FCopyMode);
+}
+
+void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color) {
+  if (!bitmap || bitmap->Empty()) return;
+  // a copy of the part with the key colour made transparent, drawn over the brush
+  TBitmap part(source.Width(), source.Height());
+  part.Canvas().CopyRect(TRect(0, 0, source.Width(), source.Height()), bitmap->Canvas(), source);
+  part.SetTransparentColor(color);
+  part.SetTransparent(true);
+  if (FBrush.Style() != bsClear) FillRect(dest);
+  StretchDraw(dest, &part);
+}
+
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+  if (graphic && !graphic->Empty()) StretchDraw(Bounds(x, y, graphic->Width(), graphic->Height()), graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
+  RequiredState(csBrushValid);
+  if (FHandle && graphic && !graphic->Empty()) graphic->Draw(*this, r);
 }
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {

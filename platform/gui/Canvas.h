@@ -34,6 +34,9 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
 // The RGB value of a colour (system colours looked up).
 COLORREF ColorToRGB(TColor c);
 
+class TGraphic;
+class TBitmap;
+
 // ---------------------------------------------------------------- font, pen, brush
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
@@ -110,13 +113,18 @@ public:
   void SetColor(TColor v);
   TBrushStyle Style() const { return FStyle; }
   void SetStyle(TBrushStyle v);
+  // A pattern brush tiles this bitmap (not owned; none: the colour and style).
+  TBitmap* Bitmap() const { return FBitmap; }
+  void SetBitmap(TBitmap* v);
 
 private:
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
+  TBitmap* FBitmap = nullptr;
 };
 
 // ---------------------------------------------------------------- canvas
+using TCopyMode = DWORD;
 enum TCanvasStates { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8 };
 
 // Drawing on a device context with the canvas's font, pen and brush. A canvas
@@ -151,6 +159,16 @@ public:
   int TextWidth(const String& text) { return TextExtent(text).cx; }
   int TextHeight(const String& text) { return TextExtent(text).cy; }
   void DrawFocusRect(const TRect& r);
+  void RoundRect(int l, int t, int r, int b, int w, int h);
+  // Copies source of another canvas into dest (stretched) with CopyMode.
+  void CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source);
+  // Copies source of a bitmap into dest with the pixels of color replaced by
+  // the brush (left out when the brush is clear).
+  void BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color);
+  void Draw(int x, int y, TGraphic* graphic);
+  void StretchDraw(const TRect& r, TGraphic* graphic);
+  TCopyMode CopyMode() const { return FCopyMode; }
+  void SetCopyMode(TCopyMode v) { FCopyMode = v; }
   TColor Pixel(int x, int y);
   void SetPixel(int x, int y, TColor c);
   TRect ClipRect();
@@ -173,6 +191,7 @@ private:
   TBrush FBrush;
   int FState = 0;
   int FLockCount = 0;
+  TCopyMode FCopyMode = SRCCOPY;
   TPoint FPenPos;
   HPEN FPenHandle = nullptr;
   HBRUSH FBrushHandle = nullptr;
