@@ -8,12 +8,9 @@ using namespace qmtest;
 
 namespace {
 
-
 class EndToEndScripted : public ClientFacadeTest {
 protected:
-  std::string WriteStandIn() {
-    return WriteOpenVpnStandIn(FRoot, RealOpenVpnClientOutput());
-  }
+  std::string WriteStandIn() { return WriteOpenVpnStandIn(FRoot, RealOpenVpnClientOutput()); }
   std::vector<std::string> Runs() { return ReadLines(FRoot + "/runs"); }
 };
 

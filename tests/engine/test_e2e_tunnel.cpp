@@ -133,17 +133,19 @@ private:
   bool FEntered = false;
 };
 
+// A program started in the background; stopped when this goes.
+struct TBackground {
+  pid_t Pid = -1;
+  ~TBackground() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGTERM);
+    for (int i = 0; i < 100 && ::kill(Pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(Pid, SIGKILL);
+  }
+};
+
 class EndToEndTunnel : public ClientFacadeTest {
 protected:
-  void TearDown() override {
-    if (FServerPid > 0) {
-      ::kill(FServerPid, SIGTERM);
-      for (int i = 0; i < 100 && ::kill(FServerPid, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      ::kill(FServerPid, SIGKILL);
-    }
-    ClientFacadeTest::TearDown();
-  }
   // A certificate for the site's OpenVPN server, signed by the client's CA,
   // with the server purpose OpenVPN's client asks for.
   bool MakeSiteCertificate(const std::string& dir) {
@@ -158,14 +160,13 @@ protected:
                  "-extfile ext.cnf -out site.crt 2>/dev/null") == 0;
   }
   // Starts the site's OpenVPN server on 127.0.0.1:port (in our namespace).
-  void StartSiteServer(const std::string& dir, int port, const std::string& device) {
+  void StartSiteServer(const std::string& dir, int port, const std::string& device, TBackground& server) {
     Shell("cd '" + dir + "' || exit 1; openvpn --server 10.99.0.0 255.255.255.0 --topology subnet --proto udp --local "
           "127.0.0.1 --port " + std::to_string(port) + " --dev " + device + " --dev-type tun --ca '" +
           TTestCA::Shared().CAFile + "' --cert site.crt --key site.key --dh none --comp-lzo --disable-dco "
           "--verb 3 >server.log 2>&1 & echo $! >server.pid");
-    FServerPid = std::atoi(ReadFile(dir + "/server.pid").c_str());
+    server.Pid = std::atoi(ReadFile(dir + "/server.pid").c_str());
   }
-  pid_t FServerPid = -1;
 };
 
 }  // namespace
@@ -182,8 +183,9 @@ TEST_F(EndToEndTunnel, RealTunnelThroughTheRelayCarriesPings) {
   ASSERT_TRUE(MakeSiteCertificate(siteDir));
   const int sitePort = 11940;
   const std::string device = "qmsite0";
-  StartSiteServer(siteDir, sitePort, device);
-  ASSERT_GT(FServerPid, 0);
+  TBackground server;  // stopped before the namespaces go
+  StartSiteServer(siteDir, sitePort, device, server);
+  ASSERT_GT(server.Pid, 0);
   ASSERT_TRUE(PumpUntil(
       [&] { return ReadFile(siteDir + "/server.log").find("Initialization Sequence Completed") != std::string::npos; },
       15000))
