@@ -54,8 +54,11 @@ int DrawRun(HDC dc, TPainter& tp, const QFontMetrics& fm, int x, int y, const QS
   }
   std::vector<QString> cps = CodePoints(s);
   int cx = x, spaces = 0;
+  // characters outside the clip are only stepped over (long lines stay cheap)
+  QRect vis = tp.p.clipBoundingRect().toAlignedRect();
+  int maxAdv = fm.maxWidth();
   for (size_t i = 0; i < cps.size(); ++i) {
-    tp.p.drawText(QPoint(cx, y + fm.ascent()), cps[i]);
+    if (cx + maxAdv >= vis.left() && cx <= vis.right()) tp.p.drawText(QPoint(cx, y + fm.ascent()), cps[i]);
     int adv = dx ? dx[i] : fm.horizontalAdvance(cps[i]);
     if (justify && cps[i] == QStringLiteral(" ")) {
       // the extra pixels go to the first breaks, one more each where they do not divide
