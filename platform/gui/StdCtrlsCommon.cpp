@@ -1,0 +1,100 @@
+// Measuring and colour helpers of the standard controls. Text is measured with
+// the same font objects the device contexts draw with, through one text layout
+// per run, so caret positions match the drawn glyphs.
+#include <QFontMetrics>
+#include <QTextLayout>
+
+#include <unordered_map>
+
+#include "DCInternal.h"
+#include "StdCtrlsInternal.h"
+
+namespace qmstd {
+
+namespace {
+// Runs up to this length are laid out whole, so kerning shows in the positions.
+constexpr size_t kLayoutLimit = 2000;
+}  // namespace
+
+std::vector<int> CharPositions(HDC dc, const std::u32string& text) {
+  std::vector<int> out(text.size() + 1, 0);
+  if (!dc || text.empty()) return out;
+  QFont font = qmgui::DCFont(dc);
+  if (text.size() > kLayoutLimit) {
+    // a very long run: the sum of the characters' advances (no kerning), as
+    // laying out the whole run would cost more than it is worth
+    QFontMetrics fm(font);
+    std::unordered_map<char32_t, int> advance;
+    for (size_t i = 0; i < text.size(); ++i) {
+      auto it = advance.find(text[i]);
+      if (it == advance.end()) {
+        char32_t c = text[i];
+        it = advance.emplace(c, fm.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+      }
+      out[i + 1] = out[i] + it->second;
+    }
+    return out;
+  }
+  QString s = QString::fromUcs4(text.data(), qsizetype(text.size()));
+  QTextLayout layout(s, font);
+  QTextOption opt;
+  opt.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(opt);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return out;
+  qsizetype u16 = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    u16 += text[i] > 0xFFFF ? 2 : 1;
+    out[i + 1] = int(line.cursorToX(int(u16)) + 0.5);
+  }
+  // a position never goes back (mixed directions are drawn left to right here)
+  for (size_t i = 1; i < out.size(); ++i) out[i] = std::max(out[i], out[i - 1]);
+  return out;
+}
+
+int LineHeight(HDC dc) {
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  return std::max(1, tm.tmHeight);
+}
+
+TMeasureDC::TMeasureDC(HFONT font) {
+  FDC = CreateCompatibleDC(nullptr);
+  FBitmap = CreateBitmap(1, 1);
+  SelectObject(FDC, FBitmap);
+  if (font) SelectObject(FDC, font);
+}
+
+TMeasureDC::~TMeasureDC() {
+  DeleteDC(FDC);
+  DeleteObject(static_cast<void*>(FBitmap));
+}
+
+void NotifyParent(HWND wnd, Word code) {
+  if (!(GetWindowLongPtr(wnd, GWL_STYLE) & WS_CHILD)) return;
+  HWND parent = GetParent(wnd);
+  if (!parent) return;
+  SendMessage(parent, WM_COMMAND, MAKEWPARAM(int(GetWindowLongPtr(wnd, GWL_ID)), code), HandleToLParam(wnd));
+}
+
+HBRUSH ControlColors(HWND wnd, HDC dc, UINT ctlColorMsg, int textColorIndex, int backColorIndex) {
+  SetTextColor(dc, GetSysColor(textColorIndex));
+  SetBkColor(dc, GetSysColor(backColorIndex));
+  HWND parent = (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : nullptr;
+  if (parent) {
+    LRESULT r = SendMessage(parent, ctlColorMsg, WPARAM(dc), HandleToLParam(wnd));
+    if (r) return reinterpret_cast<HBRUSH>(r);
+  }
+  return GetSysColorBrush(backColorIndex);
+}
+
+std::u32string DecodeText(const char* text) { return text ? Utf8ToUtf32(text) : std::u32string(); }
+
+std::u32string DecodeText(const String& text) {
+  size_t nul = text.find('\0');
+  return Utf8ToUtf32(nul == String::npos ? std::string_view(text) : std::string_view(text).substr(0, nul));
+}
+
+}  // namespace qmstd
