@@ -233,6 +233,8 @@ void TWriter::WriteProperty(const TPersistent* Instance, const TPropInfo* Prop, 
     auto* sub = dynamic_cast<const TPersistent*>(GetObjectProp(Instance, Prop));
     if (!sub || Depth >= kMaxObjectDepth) return;
     if (auto* collection = dynamic_cast<const TCollection*>(sub)) {
+      // The collection's own published properties (dotted paths), then its items.
+      WritePropertiesWithPrefix(collection, name + ".", Depth + 1);
       WriteShortString(name);
       WriteValue(vaCollection);
       for (int i = 0; i < collection->Count(); ++i) {

@@ -27,8 +27,9 @@
 // vaInt8/16/32 (vaInt64 beyond 32 bits); Booleans vaFalse/vaTrue; other
 // enumerations vaIdent with the value's name; characters vaString; sets vaSet;
 // floats vaExtended (currency vaCurrency, date-times vaDate); strings vaString or
-// vaLString; variants as WriteVariant; a sub-object that is a collection
-// vaCollection, then per item vaList and the item's property list, then 0; a
+// vaLString; variants as WriteVariant; a sub-object that is a collection its
+// own properties as dotted paths, then itself as vaCollection, then per item
+// vaList and the item's property list, then 0; a
 // string list (TStrings) the property "Strings", a list of texts. A property is
 // written when it is stored and differs from its default.
 //

@@ -875,3 +875,67 @@ TEST(qcDataSummary, DescendantsChooseTheirItemClasses) {
   EXPECT_NE(dynamic_cast<TGridSummaryLink*>(g->Links()->Add()), nullptr);
   EXPECT_NE(dynamic_cast<TGridSummaryItem*>(g->SummaryItems()->Add()), nullptr);
 }
+
+// ---------------------------------------------------------------- stored settings
+
+TEST(qcDataControllerStreaming, PublishedSettingsRoundTrip) {
+  TTestController a({kInt, kStr});
+  a.SetOptions(qcDcoBit(dcoCaseInsensitive) | qcDcoBit(dcoSaveExpanding));
+  TqcFilterCriteriaItemList* any = a.Filter()->Root()->AddItemList(fboOr);
+  a.Filter()->AddItem(any, a.Items[0].get(), foGreater, Variant(2), "2");
+  a.Filter()->AddItem(any, a.Items[1].get(), foLike, Variant("x%"), "x%");
+  a.Filter()->SetActive(true);
+  TqcDataSummary* s = a.Summary();
+  TqcDataSummaryItem* footer = s->FooterSummaryItems()->Add();
+  footer->SetItemLink(a.Items[0].get());
+  footer->SetKind(skSum);
+  footer->SetFormat("0.0");
+  s->DefaultGroupSummaryItems()->BeginText = "[";
+  s->DefaultGroupSummaryItems()->Add()->SetKind(skCount);
+  TqcDataSummaryGroup* g = s->SummaryGroups()->Add();
+  g->Links()->Add()->SetItemLink(a.Items[1].get());
+  TqcDataSummaryItem* inGroup = g->SummaryItems()->Add();
+  inGroup->SetKind(skMax);
+  inGroup->SetPosition(spFooter);
+  s->SetOptions(qcSummaryOptionBit(soNullIgnore));
+
+  TMemoryStream m;
+  TWriter(m).WriteRootObject(&a);
+  m.SetPosition(0);
+  TTestController b({kInt, kStr});
+  TReader(m).ReadRootObject(&b);
+
+  EXPECT_EQ(b.GetOptions(), a.GetOptions());
+  EXPECT_TRUE(b.Filter()->Active());
+  EXPECT_EQ(b.Filter()->GetFilterText(), a.Filter()->GetFilterText());
+  EXPECT_EQ(b.Filter()->GetFilterText(), "((A > 2) OR (B LIKE 'x%'))");
+  ASSERT_EQ(b.Summary()->FooterSummaryItems()->Count(), 1);
+  TqcDataSummaryItem* bf = b.Summary()->FooterSummaryItems()->Items(0);
+  EXPECT_EQ(bf->Kind(), skSum);
+  EXPECT_EQ(bf->Format(), "0.0");
+  EXPECT_EQ(bf->Position(), spFooter);
+  EXPECT_EQ(b.Summary()->DefaultGroupSummaryItems()->BeginText, "[");
+  EXPECT_EQ(b.Summary()->DefaultGroupSummaryItems()->EndText, ")");
+  ASSERT_EQ(b.Summary()->DefaultGroupSummaryItems()->Count(), 1);
+  EXPECT_EQ(b.Summary()->DefaultGroupSummaryItems()->Items(0)->Kind(), skCount);
+  ASSERT_EQ(b.Summary()->SummaryGroups()->Count(), 1);
+  TqcDataSummaryGroup* bg = b.Summary()->SummaryGroups()->Items(0);
+  EXPECT_EQ(bg->Links()->Count(), 1);
+  ASSERT_EQ(bg->SummaryItems()->Count(), 1);
+  EXPECT_EQ(bg->SummaryItems()->Items(0)->Kind(), skMax);
+  EXPECT_EQ(bg->SummaryItems()->Items(0)->Position(), spFooter);
+  EXPECT_EQ(b.Summary()->Options(), qcSummaryOptionBit(soNullIgnore));
+
+  // The criteria read back work on the reader's own items.
+  b.Fill({{Variant(1), Variant("xa")}, {Variant(3), Variant("b")}, {Variant(1), Variant("c")}});
+  EXPECT_EQ(b.RowRecords(), (std::vector<int>{0, 1}));
+
+  // Defaults are not written; the criteria always are.
+  TTestController fresh({kInt});
+  TMemoryStream plain;
+  TWriter(plain).WriteRootObject(&fresh);
+  String bytes(reinterpret_cast<const char*>(plain.Memory()), size_t(plain.Size()));
+  EXPECT_EQ(bytes.find("Options"), String::npos);
+  EXPECT_EQ(bytes.find("BeginText"), String::npos);
+  EXPECT_NE(bytes.find("Filter.Criteria"), String::npos);
+}
