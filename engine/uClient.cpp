@@ -120,7 +120,8 @@ void TQM1Client::RefreshSiteLists() {
 std::vector<String> TQM1Client::OtherRelayUIDs(const TQM1ClientController* Except) const {
   std::vector<String> uids;
   for (auto& c : Controllers)
-    if (c.get() != Except && c->Connected()) uids.push_back(c->RelayUID());
+    // A relay whose login the main thread has not seen yet has no UID to name.
+    if (c.get() != Except && c->Connected() && !c->RelayUID().empty()) uids.push_back(c->RelayUID());
   return uids;
 }
 

@@ -220,17 +220,22 @@ void TClientHelper::ServeClient(TNamedPipe& client) {
 
 void TClientHelper::Run() {
   TNamedPipeServer server(HelperPipeName);
-  FAbortServer = [&server] { server.Abort(); };
+  {
+    std::lock_guard<std::mutex> g(FAbortLock);
+    FAbortServer = [&server] { server.Abort(); };
+  }
   Log("Serving " + server.Path());
   while (!FStop) {
     auto client = server.Accept(500);
     if (!client) continue;
     ServeClient(*client);
   }
+  std::lock_guard<std::mutex> g(FAbortLock);
   FAbortServer = nullptr;
 }
 
 void TClientHelper::Stop() {
   FStop = true;
-  if (auto abort = FAbortServer) abort();
+  std::lock_guard<std::mutex> g(FAbortLock);
+  if (FAbortServer) FAbortServer();
 }

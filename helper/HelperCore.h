@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "SysUtils.h"
@@ -51,5 +52,6 @@ private:
   }
   THelperOptions FOptions;
   std::atomic<bool> FStop{false};
+  std::mutex FAbortLock;  // Stop may come from another thread (a signal handler's thread)
   std::function<void()> FAbortServer;
 };

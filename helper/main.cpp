@@ -3,17 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Folders.h"
 #include "HelperCore.h"
 
 namespace {
-TClientHelper* gHelper = nullptr;
-
-void OnSignal(int) {
-  if (gHelper) gHelper->Stop();
-}
 
 void Usage(FILE* f) {
   std::fprintf(f,
@@ -55,18 +52,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qm_client_helper: %s\n", line.c_str());
     std::fflush(stderr);
   };
-  TClientHelper helper(options);
-  gHelper = &helper;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  // SIGTERM and SIGINT are taken by a thread of their own with sigwait, so that
+  // stopping runs as ordinary code rather than inside a signal handler.
   std::signal(SIGPIPE, SIG_IGN);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  TClientHelper helper(options);
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    helper.Stop();
+  });
+  int rc = 0;
   try {
     helper.Run();
   } catch (const Exception& e) {
     std::fprintf(stderr, "qm_client_helper: %s\n", e.Message().c_str());
-    return 1;
+    rc = 1;
   }
-  return 0;
+  // Wake the stopper if Run ended on its own.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return rc;
 }
