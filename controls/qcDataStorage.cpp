@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/rtl/Streaming.h"
 #include "qcDataConsts.h"
 
 namespace {
@@ -228,7 +229,32 @@ int TqcWideStringValueType::Compare(const void* P1, const void* P2) const {
 
 void TqcWideStringValueType::PrepareValueBuffer(const void*& P) const { P = WideHolder(P); }
 
-// ---------------------------------------------------------------- in-place integers
+// ---------------------------------------------------------------- in-place types
+
+template <class T, bool ByDifference>
+void TqcInPlaceValueType<T, ByDifference>::ReadDataValue(void* P, TStream& Stream) const {
+  Store(P, StreamReadLE<T>(Stream));
+}
+
+template <class T, bool ByDifference>
+void TqcInPlaceValueType<T, ByDifference>::WriteDataValue(const void* P, TStream& Stream) const {
+  StreamWriteLE(Stream, Load<T>(P));
+}
+
+template <class T, bool ByDifference>
+int TqcInPlaceValueType<T, ByDifference>::Compare(const void* P1, const void* P2) const {
+  if constexpr (ByDifference)
+    return int(Load<T>(P1)) - int(Load<T>(P2));
+  else
+    return Sign3(Load<T>(P1), Load<T>(P2));  // a difference could overflow
+}
+
+template class TqcInPlaceValueType<int16_t, true>;
+template class TqcInPlaceValueType<uint16_t, true>;
+template class TqcInPlaceValueType<uint8_t, true>;
+template class TqcInPlaceValueType<int32_t>;
+template class TqcInPlaceValueType<int64_t>;
+template class TqcInPlaceValueType<double>;
 
 void TqcSmallintValueType::GetDataValue(const void* P, Variant& Value) const {
   Value = Variant::FromInt(varSmallint, Load<int16_t>(P));
@@ -236,24 +262,9 @@ void TqcSmallintValueType::GetDataValue(const void* P, Variant& Value) const {
 void TqcSmallintValueType::SetDataValue(void* P, const Variant& Value) const {
   Store(P, int16_t(uint16_t(uint32_t(Value.AsInteger()))));
 }
-void TqcSmallintValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamSmallint(Stream)); }
-void TqcSmallintValueType::WriteDataValue(const void* P, TStream& Stream) const {
-  WriteStreamSmallint(Stream, Load<int16_t>(P));
-}
-int TqcSmallintValueType::Compare(const void* P1, const void* P2) const {
-  return int(Load<int16_t>(P1)) - int(Load<int16_t>(P2));
-}
 
 void TqcIntegerValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(int(Load<int32_t>(P))); }
 void TqcIntegerValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, int32_t(Value.AsInteger())); }
-void TqcIntegerValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamInteger(Stream)); }
-void TqcIntegerValueType::WriteDataValue(const void* P, TStream& Stream) const {
-  WriteStreamInteger(Stream, Load<int32_t>(P));
-}
-int TqcIntegerValueType::Compare(const void* P1, const void* P2) const {
-  // The order of the two values: a difference could overflow.
-  return Sign3(Load<int32_t>(P1), Load<int32_t>(P2));
-}
 
 intptr_t TqcNativeIntValueType::Read(const void* P) { return Load<intptr_t>(P); }
 void TqcNativeIntValueType::Write(void* P, intptr_t V) { Store(P, V); }
@@ -275,57 +286,23 @@ void TqcWordValueType::GetDataValue(const void* P, Variant& Value) const { Value
 void TqcWordValueType::SetDataValue(void* P, const Variant& Value) const {
   Store(P, uint16_t(uint32_t(Value.AsInteger())));
 }
-void TqcWordValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamWord(Stream)); }
-void TqcWordValueType::WriteDataValue(const void* P, TStream& Stream) const { WriteStreamWord(Stream, Load<uint16_t>(P)); }
-int TqcWordValueType::Compare(const void* P1, const void* P2) const {
-  return int(Load<uint16_t>(P1)) - int(Load<uint16_t>(P2));
-}
 
 void TqcBooleanValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(Load<uint8_t>(P) != 0); }
 void TqcBooleanValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, uint8_t(Value.AsBoolean() ? 1 : 0)); }
-void TqcBooleanValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamByte(Stream)); }
-void TqcBooleanValueType::WriteDataValue(const void* P, TStream& Stream) const { WriteStreamByte(Stream, Load<uint8_t>(P)); }
-int TqcBooleanValueType::Compare(const void* P1, const void* P2) const {
-  return int(Load<uint8_t>(P1)) - int(Load<uint8_t>(P2));
-}
-
-// ---------------------------------------------------------------- 8-byte numbers
 
 double TqcFloatValueType::Read(const void* P) { return Load<double>(P); }
 void TqcFloatValueType::GetDataValue(const void* P, Variant& Value) const { Value = Variant(Load<double>(P)); }
 void TqcFloatValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, Value.AsDouble()); }
-void TqcFloatValueType::ReadDataValue(void* P, TStream& Stream) const {
-  uint8_t b[8];
-  qcCheckStreamRemaining(Stream, 8);
-  Stream.ReadBuffer(b, 8);
-  std::memcpy(P, b, 8);
-}
-void TqcFloatValueType::WriteDataValue(const void* P, TStream& Stream) const { Stream.WriteBuffer(P, 8); }
-int TqcFloatValueType::Compare(const void* P1, const void* P2) const { return Sign3(Load<double>(P1), Load<double>(P2)); }
 
 void TqcCurrencyValueType::GetDataValue(const void* P, Variant& Value) const {
   Value = Variant::FromCurrency(Load<int64_t>(P));
 }
 void TqcCurrencyValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, int64_t(Value.AsCurrency())); }
-void TqcCurrencyValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamInt64(Stream)); }
-void TqcCurrencyValueType::WriteDataValue(const void* P, TStream& Stream) const {
-  WriteStreamInt64(Stream, Load<int64_t>(P));
-}
-int TqcCurrencyValueType::Compare(const void* P1, const void* P2) const {
-  return Sign3(Load<int64_t>(P1), Load<int64_t>(P2));
-}
 
 void TqcDateTimeValueType::GetDataValue(const void* P, Variant& Value) const {
   Value = Variant::FromDate(Load<double>(P));
 }
 void TqcDateTimeValueType::SetDataValue(void* P, const Variant& Value) const { Store(P, double(Value.AsDateTime())); }
-void TqcDateTimeValueType::ReadDataValue(void* P, TStream& Stream) const { Store(P, ReadStreamFloat(Stream)); }
-void TqcDateTimeValueType::WriteDataValue(const void* P, TStream& Stream) const {
-  WriteStreamFloat(Stream, Load<double>(P));
-}
-int TqcDateTimeValueType::Compare(const void* P1, const void* P2) const {
-  return Sign3(Load<double>(P1), Load<double>(P2));
-}
 
 // ---------------------------------------------------------------- Variant, Object
 

@@ -128,27 +128,38 @@ public:
   void PrepareValueBuffer(const void*& P) const override;
 };
 
-class TqcSmallintValueType : public TqcValueType {
+// A value kept in place as one T: its width, its stream form (T little-endian)
+// and its order follow from T; each type converts to and from variants itself.
+// Narrow types compare by the difference of the two values, the others answer
+// -1, 0 or 1.
+template <class T, bool ByDifference = false>
+class TqcInPlaceValueType : public TqcValueType {
 public:
-  const char* ClassName() const override { return "TqcSmallintValueType"; }
-  int GetDataSize() const override { return 2; }
-  void GetDataValue(const void* P, Variant& Value) const override;
+  int GetDataSize() const override { return int(sizeof(T)); }
   void ReadDataValue(void* P, TStream& Stream) const override;
-  void SetDataValue(void* P, const Variant& Value) const override;
   void WriteDataValue(const void* P, TStream& Stream) const override;
   int Compare(const void* P1, const void* P2) const override;
+};
+extern template class TqcInPlaceValueType<int16_t, true>;
+extern template class TqcInPlaceValueType<uint16_t, true>;
+extern template class TqcInPlaceValueType<uint8_t, true>;
+extern template class TqcInPlaceValueType<int32_t>;
+extern template class TqcInPlaceValueType<int64_t>;
+extern template class TqcInPlaceValueType<double>;
+
+class TqcSmallintValueType : public TqcInPlaceValueType<int16_t, true> {
+public:
+  const char* ClassName() const override { return "TqcSmallintValueType"; }
+  void GetDataValue(const void* P, Variant& Value) const override;
+  void SetDataValue(void* P, const Variant& Value) const override;
   TVarType GetVarType() const override { return varSmallint; }
 };
 
-class TqcIntegerValueType : public TqcValueType {
+class TqcIntegerValueType : public TqcInPlaceValueType<int32_t> {
 public:
   const char* ClassName() const override { return "TqcIntegerValueType"; }
-  int GetDataSize() const override { return 4; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varInteger; }
 };
 
@@ -169,65 +180,45 @@ public:
   static void Write(void* P, intptr_t V);
 };
 
-class TqcWordValueType : public TqcValueType {
+class TqcWordValueType : public TqcInPlaceValueType<uint16_t, true> {
 public:
   const char* ClassName() const override { return "TqcWordValueType"; }
-  int GetDataSize() const override { return 2; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varWord; }
 };
 
-class TqcBooleanValueType : public TqcValueType {
+class TqcBooleanValueType : public TqcInPlaceValueType<uint8_t, true> {
 public:
   const char* ClassName() const override { return "TqcBooleanValueType"; }
-  int GetDataSize() const override { return 1; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varBoolean; }
 };
 
-class TqcFloatValueType : public TqcValueType {
+class TqcFloatValueType : public TqcInPlaceValueType<double> {
 public:
   const char* ClassName() const override { return "TqcFloatValueType"; }
-  int GetDataSize() const override { return 8; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varDouble; }
 
   static double Read(const void* P);
 };
 
-class TqcCurrencyValueType : public TqcValueType {
+class TqcCurrencyValueType : public TqcInPlaceValueType<int64_t> {
 public:
   const char* ClassName() const override { return "TqcCurrencyValueType"; }
-  int GetDataSize() const override { return 8; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varCurrency; }
 };
 
-class TqcDateTimeValueType : public TqcValueType {
+class TqcDateTimeValueType : public TqcInPlaceValueType<double> {
 public:
   const char* ClassName() const override { return "TqcDateTimeValueType"; }
-  int GetDataSize() const override { return 8; }
   void GetDataValue(const void* P, Variant& Value) const override;
-  void ReadDataValue(void* P, TStream& Stream) const override;
   void SetDataValue(void* P, const Variant& Value) const override;
-  void WriteDataValue(const void* P, TStream& Stream) const override;
-  int Compare(const void* P1, const void* P2) const override;
   TVarType GetVarType() const override { return varDate; }
 };
 
