@@ -5,7 +5,7 @@
 
 void RegisterStdControlClasses() {
   qmstd::RegisterEditClass();
-  // list box registered below when built
+  qmstd::RegisterListBoxClass();
 }
 
 // ---------------------------------------------------------------- TCustomEdit
@@ -177,6 +177,7 @@ LRESULT TCustomEdit::CtlColor(HDC dc) {
 }
 
 void TCustomEdit::Dispatch(TMessage& M) {
+  if (!qmstd::MouseToWindowFirst(this, M)) return;
   switch (M.Msg) {
     case CN_COMMAND:
       if (M.WParamHi() == EN_CHANGE) {

@@ -25,6 +25,36 @@ enum : Word {
   EN_ERRSPACE = 0x0500, EN_MAXTEXT = 0x0501, EN_HSCROLL = 0x0601, EN_VSCROLL = 0x0602,
 };
 
+// List box styles and notifications.
+enum : DWORD {
+  LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002, LBS_NOREDRAW = 0x0004, LBS_MULTIPLESEL = 0x0008,
+  LBS_OWNERDRAWFIXED = 0x0010, LBS_OWNERDRAWVARIABLE = 0x0020, LBS_HASSTRINGS = 0x0040,
+  LBS_USETABSTOPS = 0x0080, LBS_NOINTEGRALHEIGHT = 0x0100, LBS_MULTICOLUMN = 0x0200,
+  LBS_WANTKEYBOARDINPUT = 0x0400, LBS_EXTENDEDSEL = 0x0800, LBS_DISABLENOSCROLL = 0x1000,
+  LBS_NODATA = 0x2000, LBS_NOSEL = 0x4000,
+};
+enum : Word { LBN_ERRSPACE = Word(-2), LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SELCANCEL = 3, LBN_SETFOCUS = 4,
+              LBN_KILLFOCUS = 5 };
+
+// Owner drawing.
+enum : UINT { ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5 };
+enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+enum : UINT { ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8, ODS_FOCUS = 0x10,
+              ODS_DEFAULT = 0x20, ODS_COMBOBOXEDIT = 0x1000, ODS_NOACCEL = 0x100, ODS_NOFOCUSRECT = 0x200 };
+struct TMeasureItemStruct {
+  UINT CtlType = 0, CtlID = 0, itemID = 0, itemWidth = 0, itemHeight = 0;
+  uintptr_t itemData = 0;
+};
+struct TDrawItemStruct {
+  UINT CtlType = 0, CtlID = 0, itemID = 0, itemAction = 0, itemState = 0;
+  HWND hwndItem = nullptr;
+  HDC hDC = nullptr;
+  TRect rcItem;
+  uintptr_t itemData = 0;
+};
+using MEASUREITEMSTRUCT = TMeasureItemStruct;
+using DRAWITEMSTRUCT = TDrawItemStruct;
+
 // Registers the standard window classes (done on first use by the controls).
 void RegisterStdControlClasses();
 
@@ -165,4 +195,113 @@ class TMemo : public TCustomMemo {
 public:
   using TCustomMemo::TCustomMemo;
   String ClassName() const override { return "TMemo"; }
+};
+
+// ---------------------------------------------------------------- list box
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+enum : uint16_t {
+  odSelected = 0x1, odGrayed = 0x2, odDisabled = 0x4, odChecked = 0x8, odFocused = 0x10, odDefault = 0x20,
+  odHotLight = 0x40, odInactive = 0x80, odNoAccel = 0x100, odNoFocusRect = 0x200, odComboBoxEdit = 0x1000,
+};
+using TOwnerDrawState = uint16_t;
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
+
+class TCustomListBox;
+
+// The items of a list box: kept by the window while it exists, else here.
+class TListBoxStrings : public TStrings {
+public:
+  explicit TListBoxStrings(TCustomListBox* box) : FBox(box) {}
+  String ClassName() const override { return "TListBoxStrings"; }
+  int Count() const override;
+  String Get(int Index) const override;
+  TObject* GetObject(int Index) const override;
+  void Put(int Index, const String& S) override;
+  void PutObject(int Index, TObject* Obj) override;
+  int Add(const String& S) override;
+  void Insert(int Index, const String& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  int IndexOf(const String& S) const override;
+
+private:
+  friend class TCustomListBox;
+  TCustomListBox* FBox;
+  struct TItem {
+    String text;
+    TObject* obj = nullptr;
+    bool sel = false;  // selected when the window went
+  };
+  std::vector<TItem> FSaved;  // while there is no window
+};
+
+class TCustomListBox : public TWinControl {
+public:
+  explicit TCustomListBox(TComponent* AOwner);
+  ~TCustomListBox() override;
+  String ClassName() const override { return "TCustomListBox"; }
+
+  TStrings& Items() { return *FItems; }
+  TCanvas& Canvas() { return *FCanvas; }
+  TListBoxStyle Style() const { return FStyle; }
+  void SetStyle(TListBoxStyle v);
+  int ItemHeight() const;
+  void SetItemHeight(int v);
+  int ItemIndex();
+  void SetItemIndex(int v);
+  int TopIndex();
+  void SetTopIndex(int v);
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool v);
+  bool ExtendedSelect() const { return FExtendedSelect; }
+  void SetExtendedSelect(bool v);
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool v);
+  int ScrollWidth();
+  void SetScrollWidth(int v);
+  bool IntegralHeight = false;
+  int Count() { return Items().Count(); }
+  bool Selected(int Index);
+  void SetSelected(int Index, bool v);
+  int SelCount();
+  // The item under a client point; none: -1 when Existing, else the count.
+  int ItemAtPos(TPoint Pos, bool Existing);
+  TRect ItemRect(int Index);
+  void Clear() { Items().Clear(); }
+  void ClearSelection();
+  void SelectAll();
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Dispatch(TMessage& M) override;
+  virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
+  void CMFontChanged(TMessage& M) override;
+
+private:
+  friend class TListBoxStrings;
+  void CNDrawItem(TMessage& M);
+  void CNMeasureItem(TMessage& M);
+  void ItemsInserted(int Index);
+  void ItemDeleted(int Index);
+  std::unique_ptr<TListBoxStrings> FItems;
+  TListBoxStyle FStyle = lbStandard;
+  int FItemHeight = 16;
+  bool FMultiSelect = false, FExtendedSelect = true, FSorted = false;
+  int FSavedIndex = -1, FSavedTop = 0, FScrollWidth = 0;
+  HBRUSH FBrush = nullptr;
+  COLORREF FBrushColor = 0;
+};
+
+class TListBox : public TCustomListBox {
+public:
+  using TCustomListBox::TCustomListBox;
+  String ClassName() const override { return "TListBox"; }
 };

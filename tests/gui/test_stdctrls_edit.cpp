@@ -353,6 +353,15 @@ TEST_F(EditControlTest, EditPropertiesReachTheWindowAndChangesAreReported) {
   // the text the user typed is the control's text, also for a later change
   ed->SetText("start");
   EXPECT_EQ(ed->Text(), "start");
+  // a click through the control places the caret and still reports the press
+  int downs = 0;
+  ed->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+  LRESULT p3 = SendMessage(ed->Handle(), EM_POSFROMCHAR, 3, 0);
+  ed->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(GET_X_LPARAM(p3), 2));
+  ed->Perform(WM_LBUTTONUP, 0, MAKELPARAM(GET_X_LPARAM(p3), 2));
+  EXPECT_EQ(ed->SelStart(), 3);
+  EXPECT_EQ(ed->SelLength(), 0);
+  EXPECT_EQ(downs, 1);
   ed->SetPasswordChar('#');
   EXPECT_EQ(SendMessage(ed->Handle(), EM_GETPASSWORDCHAR), LRESULT('#'));
 }
