@@ -14,6 +14,19 @@
 
 namespace {
 [[noreturn]] void RaiseDC(const TResStringRec& rec) { throw EqcInvalidDataControllerOperation(LoadResString(rec)); }
+
+// Calls AProc for each record a row stands for: its record, or every record of
+// a group row.
+template <class F>
+void ForEachRowRecord(TqcCustomDataController* dc, int ARowIndex, F AProc) {
+  TqcRowInfo ri = dc->GetRowInfo(ARowIndex);
+  if (ri.GroupIndex < 0) {
+    if (ri.RecordIndex >= 0) AProc(ri.RecordIndex);
+    return;
+  }
+  const TqcDataGroupInfo& g = dc->DataGroups()->Items(ri.GroupIndex);
+  for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) AProc(dc->GetFilteredRecordIndex(p));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- data source
@@ -433,30 +446,17 @@ void TqcCustomDataProvider::DeleteFocused() {
   int r = dc->GetFocusedRecordIndex();
   if (r < 0) return;
   ResetEditing();
-  TqcRowInfo ri = dc->GetRowInfo(dc->GetFocusedRowIndex());
-  if (ri.GroupIndex >= 0) {
-    const TqcDataGroupInfo& g = dc->DataGroups()->Items(ri.GroupIndex);
-    std::vector<int> recs;
-    for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) recs.push_back(dc->GetFilteredRecordIndex(p));
-    DeleteRecords(recs);
-  } else {
-    DeleteRecords({r});
-  }
+  std::vector<int> recs;
+  ForEachRowRecord(dc, dc->GetFocusedRowIndex(), [&](int rec) { recs.push_back(rec); });
+  DeleteRecords(recs);
 }
 
 void TqcCustomDataProvider::DeleteSelection() {
   TqcCustomDataController* dc = FDataController;
   ResetEditing();
   std::vector<int> recs;
-  for (int i = 0; i < dc->GetSelectedCount(); ++i) {
-    TqcRowInfo ri = dc->GetRowInfo(dc->GetSelectedRowIndex(i));
-    if (ri.GroupIndex >= 0) {
-      const TqcDataGroupInfo& g = dc->DataGroups()->Items(ri.GroupIndex);
-      for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) recs.push_back(dc->GetFilteredRecordIndex(p));
-    } else {
-      recs.push_back(ri.RecordIndex);
-    }
-  }
+  for (int i = 0; i < dc->GetSelectedCount(); ++i)
+    ForEachRowRecord(dc, dc->GetSelectedRowIndex(i), [&](int rec) { recs.push_back(rec); });
   DeleteRecords(recs);
 }
 
@@ -2728,41 +2728,48 @@ Variant MakeValues(const std::vector<Variant>& v) {
   for (size_t i = 0; i < v.size(); ++i) VarArrayItem(a, int(i)) = v[i];
   return a;
 }
+
+// One computation of a collection's items over the records added to it.
+class TSummaryPass {
+public:
+  TSummaryPass(TqcCustomDataController* dc, TqcDataSummaryItems* items, TqcSummaryOptions options)
+      : FItems(items), FOptions(options), FAcc(size_t(items->Count())), FReader(dc, items) {}
+  void Add(int r) {
+    FReader.Read(r);
+    for (int i = 0; i < FItems->Count(); ++i) {
+      TqcDataSummaryItem* item = FItems->Items(i);
+      if (item->Kind() == skNone && !FItems->OnSummary) continue;
+      Accumulate(FItems, item, FOptions, r, FReader.Value(i), FAcc[size_t(i)]);
+    }
+  }
+  // The finished values, one per item (Null without items).
+  Variant Values() {
+    std::vector<Variant> values;
+    for (int i = 0; i < FItems->Count(); ++i) values.push_back(Finish(FItems->Items(i), FAcc[size_t(i)]));
+    return MakeValues(values);
+  }
+
+private:
+  TqcDataSummaryItems* FItems;
+  TqcSummaryOptions FOptions;
+  std::vector<TAccumulator> FAcc;
+  TValueReader FReader;
+};
 }  // namespace
 
 void TqcDataSummary::CalculateFooter() {
   TqcCustomDataController* dc = FDataController;
-  TqcDataFooterSummaryItems* items = FFooterSummaryItems.get();
-  int n = items->Count();
-  std::vector<TAccumulator> acc(static_cast<size_t>(n));
   std::vector<bool> selected;
   bool onlySelected = (FOptions & qcSummaryOptionBit(soSelectedRecords)) != 0;
   if (onlySelected) {
     selected.assign(size_t(dc->GetRecordCount()), false);
-    for (int i = 0; i < dc->GetSelectedCount(); ++i) {
-      TqcRowInfo ri = dc->GetRowInfo(dc->GetSelectedRowIndex(i));
-      if (ri.GroupIndex >= 0) {
-        const TqcDataGroupInfo& g = dc->DataGroups()->Items(ri.GroupIndex);
-        for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p)
-          selected[size_t(dc->GetFilteredRecordIndex(p))] = true;
-      } else if (ri.RecordIndex >= 0) {
-        selected[size_t(ri.RecordIndex)] = true;
-      }
-    }
+    for (int i = 0; i < dc->GetSelectedCount(); ++i)
+      ForEachRowRecord(dc, dc->GetSelectedRowIndex(i), [&](int r) { selected[size_t(r)] = true; });
   }
-  TValueReader reader(dc, items);
-  for (int r : dc->Info()->RecordList()) {
-    if (onlySelected && !selected[size_t(r)]) continue;
-    reader.Read(r);
-    for (int i = 0; i < n; ++i) {
-      TqcDataSummaryItem* item = items->Items(i);
-      if (item->Kind() == skNone && !items->OnSummary) continue;
-      Accumulate(items, item, FOptions, r, reader.Value(i), acc[size_t(i)]);
-    }
-  }
-  std::vector<Variant> values;
-  for (int i = 0; i < n; ++i) values.push_back(Finish(items->Items(i), acc[size_t(i)]));
-  FFooterSummaryValues = MakeValues(values);
+  TSummaryPass pass(dc, FFooterSummaryItems.get(), FOptions);
+  for (int r : dc->Info()->RecordList())
+    if (!onlySelected || selected[size_t(r)]) pass.Add(r);
+  FFooterSummaryValues = pass.Values();
 }
 
 void TqcDataSummary::CalculateGroups() {
@@ -2772,25 +2779,13 @@ void TqcDataSummary::CalculateGroups() {
   for (int gi = 0; gi < groups->Count(); ++gi) {
     TqcDataGroupInfo& g = groups->Items(gi);
     TqcDataGroupSummaryItems* items = GroupSummaryItems(g.Level);
-    int n = items->Count();
-    if (n == 0) {
+    if (items->Count() == 0) {
       g.SummaryValues = Variant::Null();
       continue;
     }
-    std::vector<TAccumulator> acc(static_cast<size_t>(n));
-    TValueReader reader(dc, items);
-    for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) {
-      int r = list[size_t(p)];
-      reader.Read(r);
-      for (int i = 0; i < n; ++i) {
-        TqcDataSummaryItem* item = items->Items(i);
-        if (item->Kind() == skNone && !items->OnSummary) continue;
-        Accumulate(items, item, FOptions, r, reader.Value(i), acc[size_t(i)]);
-      }
-    }
-    std::vector<Variant> values;
-    for (int i = 0; i < n; ++i) values.push_back(Finish(items->Items(i), acc[size_t(i)]));
-    g.SummaryValues = MakeValues(values);
+    TSummaryPass pass(dc, items, FOptions);
+    for (int p = g.FirstRecordListIndex; p <= g.LastRecordListIndex; ++p) pass.Add(list[size_t(p)]);
+    g.SummaryValues = pass.Values();
   }
 }
 
