@@ -2966,7 +2966,11 @@ void TqcCustomDataController::CreateParts() {
       FProvider->FCustomDataSource = nullptr;
     }
     FProvider = std::move(provider);
-    if (source) FProvider->SetCustomDataSource(source);
+    if (source) {
+      FProvider->SetCustomDataSource(source);
+      // A provider that takes no custom source leaves the controller unbound.
+      if (FProvider->CustomDataSource() != source) DataSourceChanged();
+    }
   } catch (...) {
     EndUpdate();
     throw;
@@ -3325,6 +3329,11 @@ void TqcCustomDataController::LoadData() {
     BeginUpdate();
     try {
       FInfo->SaveExpandingBeforeChange();
+      // The record being edited (and its saved copy) go with the records.
+      if (!FProvider->KeepInternalRecords() && FProvider->IsEditing()) {
+        FProvider->ResetEditing();
+        FNewItemRecordIndex = 0;
+      }
       FDataStorage->Clear(FProvider->KeepInternalRecords());
       if (IsProviderMode()) {
         CustomDataSource()->FCurrentProvider = FProvider.get();

@@ -71,6 +71,20 @@ TEST(qcDataSource, ChangedDataIsLoadedAgain) {
   src.DataChanged();
   EXPECT_EQ(dc.GetRecordCount(), 2);
   EXPECT_EQ(dc.RowRecords(), (std::vector<int>{1, 0}));
+
+  // An edit or insert in progress goes with the records it was made on.
+  dc.ChangeFocusedRowIndex(0);
+  dc.SetEditValue(0, Variant(9));
+  src.Rows.pop_back();
+  src.DataChanged();
+  EXPECT_FALSE(dc.IsEditingRecord());
+  dc.Insert();
+  dc.SetEditValue(0, Variant(8));
+  src.DataChanged();
+  EXPECT_FALSE(dc.IsEditingRecord());
+  dc.Post();
+  EXPECT_EQ(src.Rows.size(), 1u) << "nothing is appended";
+  EXPECT_EQ(dc.GetRecordCount(), 1);
 }
 
 TEST(qcDataSource, DestroyingTheSourceDetachesIt) {
