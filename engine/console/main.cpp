@@ -8,15 +8,18 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
 #include "Folders.h"
 #include "QM1Log.h"
 #include "Threads.h"
+#include "uCertificateRequester.h"
 #include "uClient.h"
 #include "uClientDirectoryManager.h"
 #include "uClientSettings.h"
+#include "uOpenSslExecuter.h"
 
 QM_LOG_NO_AUTOSTART()
 
@@ -33,7 +36,7 @@ void Usage(FILE* f) {
                "  --extra-params TEXT  the user's extra OpenVPN options, comma text\n"
                "standard input: the key's pass phrase on the first line (may be empty), then commands:\n"
                "  sites | connect CODE | disconnect | refresh | history CODE | client-history |\n"
-               "  reports | state | quit\n");
+               "  reports | state | cert-request SUBJECT | cert-withdraw | quit\n");
 }
 
 // One line on standard output, at once.
@@ -139,8 +142,37 @@ struct TOptions {
   String ExtraParams;
 };
 
+// The certificate workflow: the key and request made by the OpenSSL tool, and one
+// certificate requester over the relay list, made at its first use.
+class TCertificateCommands {
+public:
+  TCertificateCommands(const String& Relays, const String& Passphrase) : FRelays(Relays), FPassphrase(Passphrase) {}
+
+  void Request(const String& Subject) {
+    TQM1OpenSSLExecuter tool;
+    tool.CreateRequest(Subject, "client.new", FPassphrase);
+    Requester().RequestCertificate(DirectoryManager()->DataDir + "client.new");
+  }
+  void Withdraw() { Requester().WithdrawRequest(); }
+
+private:
+  TQM1CertificateRequester& Requester() {
+    if (!FRequester) {
+      FRequester = std::make_unique<TQM1CertificateRequester>(FRelays);
+      FRequester->OnRequirements = [](const String& Payload) { OutLines("Requirements", Payload); };
+      FRequester->OnCertificate = [] { Out("Certificate"); };
+      FRequester->OnDenied = [] { Out("Denied"); };
+      FRequester->Start();
+    }
+    return *FRequester;
+  }
+  String FRelays;
+  String FPassphrase;
+  std::unique_ptr<TQM1CertificateRequester> FRequester;
+};
+
 // Runs the commands until "quit" or the end of input.
-void RunCommands(TQM1Client& client, TInput& input) {
+void RunCommands(TQM1Client& client, TCertificateCommands& certificates, TInput& input) {
   using TCommand = std::function<void(const String& Arg)>;
   const std::map<String, TCommand> commands = {
       {"sites",
@@ -164,15 +196,18 @@ void RunCommands(TQM1Client& client, TInput& input) {
              IntToStr(client.ProgressMax) + " relays " + IntToStr(client.ConnectedRelayCount()) + "/" +
              IntToStr(client.RelayCount()));
        }},
-      // The certificate commands (cert-request, cert-withdraw) join this table.
+      {"cert-request", [&](const String& Arg) { certificates.Request(Arg); }},
+      {"cert-withdraw", [&](const String&) { certificates.Withdraw(); }},
   };
   String line;
   while (input.ReadLine(line)) {
-    line = Trim(line);
-    if (line.empty()) continue;
+    line = TrimLeft(line);
+    if (Trim(line).empty()) continue;
     size_t blank = line.find(' ');
-    String word = line.substr(0, blank);
-    String arg = blank == String::npos ? String() : Trim(line.substr(blank + 1));
+    String word = Trim(line.substr(0, blank));
+    String rest = blank == String::npos ? String() : line.substr(blank + 1);
+    // A subject is taken as it stands; other arguments are trimmed.
+    String arg = word == "cert-request" ? rest : Trim(rest);
     if (word == "quit") return;
     auto it = commands.find(word);
     if (it == commands.end()) {
@@ -236,6 +271,7 @@ int main(int argc, char** argv) {
   if (!options.DataDir.empty()) {
     dirs->DataDir = options.DataDir;
     if (dirs->DataDir.back() != '/') dirs->DataDir += '/';
+    CreateDirTree(dirs->DataDir, 0700);  // it holds keys: the owner's alone
   }
   // The extra options hold for this run only: the user's stored setting is put
   // back before the settings are saved at the end.
@@ -252,7 +288,8 @@ int main(int argc, char** argv) {
     TConsoleSubscriber subscriber;
     auto client = std::make_unique<TQM1Client>(relays, passphrase, &subscriber);
     subscriber.Client = client.get();
-    RunCommands(*client, input);
+    TCertificateCommands certificates(relays, passphrase);
+    RunCommands(*client, certificates, input);
     client.reset();
   } catch (const Exception& e) {
     std::fprintf(stderr, "qm_engine_console: %s\n", e.Message().c_str());

@@ -9,7 +9,10 @@
 
 #include <climits>
 
+#include "CertRelayServer.h"
+#include "Classes.h"
 #include "Ipc.h"
+#include "QM1OpenSSL.h"
 #include "test_client_facade_support.h"
 
 extern char** environ;
@@ -224,4 +227,42 @@ TEST_F(ClientFacadeTest, ConsoleExtraParamsReachOpenVpnForThisRunOnly) {
   // The user's stored setting is as it was.
   FinalizeClientSettings();
   EXPECT_EQ(ClientSettings()->ExtraParams(), "");
+}
+
+TEST_F(ClientFacadeTest, ConsoleCertificateWorkflow) {
+  TTestCertRelayServer server;
+  server.SetRequirements(R"({"MinLength":8})");
+  const std::string data = FRoot + "/certdata";
+  TConsole console({"--relays", server.Address(), "--program-dir", FRoot + "/app", "--data-dir", data, "--run-dir",
+                    FRoot + "/run", "--log-dir", FRoot + "/log"});
+  ASSERT_TRUE(console.Started());
+  console.Send("new pass phrase");
+  EXPECT_EQ(console.Next(), "RelayStateChanged 0/1");  // a certificate server: no control login
+  console.Send("cert-withdraw");                         // nothing requested yet: nothing to delete
+  EXPECT_EQ(console.Next(), R"(Requirements {"MinLength":8})");
+  console.Send("cert-request /O=Acme Ltd/CN=Alice Smith");
+  ASSERT_TRUE(server.WaitFor([](const auto& lines) {
+    for (auto& l : lines)
+      if (l.Line.rfind("CERT_REQUEST ", 0) == 0) return true;
+    return false;
+  }));
+  server.SignPending();
+  EXPECT_TRUE(console.WaitFor("Certificate")) << ::testing::PrintToString(console.All);
+  EXPECT_TRUE(CheckPrivateKeyPassphrase(data + "/client.new.key", "new pass phrase"));
+  TX509CertificateInfo info;
+  info.LoadFromFile(data + "/client.new.crt");
+  EXPECT_EQ(info.GetSubjectField("CN"), "Alice Smith");
+  console.Send("cert-request /CN=Bob");
+  ASSERT_TRUE(server.WaitFor([](const auto& lines) {
+    int n = 0;
+    for (auto& l : lines) n += l.Line.rfind("CERT_REQUEST ", 0) == 0;
+    return n == 2;
+  }));
+  server.Deny();
+  EXPECT_TRUE(console.WaitFor("Denied"));
+  EXPECT_FALSE(FileExists(data + "/client.new.key"));
+  console.Send("cert-request not a subject");  // the tool refuses it
+  EXPECT_EQ(console.Next(), "error OpenSSL returned exit code 1");
+  console.Send("quit");
+  EXPECT_EQ(console.Wait(), 0);
 }
