@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "Controls.h"
+#include "Forms.h"
 #include "platform/rtl/StringList.h"
 
 // Edit styles and notifications.
@@ -304,4 +304,190 @@ class TListBox : public TCustomListBox {
 public:
   using TCustomListBox::TCustomListBox;
   String ClassName() const override { return "TListBox"; }
+};
+
+// ---------------------------------------------------------------- buttons
+
+enum : DWORD {
+  BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4,
+  BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB,
+  BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20, BS_MULTILINE = 0x2000,
+};
+enum : Word { BN_CLICKED = 0, BN_DOUBLECLICKED = 5 };
+
+// Draws a caption through a context with a font: the font's colour unless
+// disabled (then engraved in the button highlight and shadow colours).
+void DrawControlText(HDC dc, TFont& font, const String& text, TRect r, UINT format, bool enabled);
+
+// A push button, check box or radio button: pressed state, focus, BM_
+// messages and the click. BS_OWNERDRAW in the creation style hands the
+// drawing to CN_DRAWITEM (a TDrawItemStruct of type ODT_BUTTON).
+class TButtonControl : public TCustomControl {
+public:
+  explicit TButtonControl(TComponent* AOwner);
+  String ClassName() const override { return "TButtonControl"; }
+  bool Pressed() const { return FPressed; }
+  bool WordWrap = false;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& M) override;
+  void Paint() override;
+  virtual void PaintButton(HDC dc, TRect r) = 0;
+  virtual LRESULT GetCheck() const { return BST_UNCHECKED; }
+  virtual void SetCheck(LRESULT v) { (void)v; }
+  // A click by the user or BM_CLICK: check boxes toggle, radio buttons check.
+  virtual void UserClick() { Click(); }
+  void WMLButtonDown(TWMMouse& M) override;
+  void WMLButtonUp(TWMMouse& M) override;
+  void WMLButtonDblClk(TWMMouse& M) override;
+  void WMMouseMove(TWMMouse& M) override;
+  void WMKeyDown(TWMKey& M) override;
+  void WMKeyUp(TWMKey& M) override;
+  void WMSetFocus(TWMSetFocus& M) override;
+  void WMKillFocus(TWMKillFocus& M) override;
+  void CMDialogChar(TMessage& M) override;
+  void CMTextChanged(TMessage& M) override { (void)M; Invalidate(); }
+  void SetPressed(bool v);
+  DWORD FButtonStyle = BS_PUSHBUTTON;
+  bool FTracking = false;
+
+private:
+  bool FPressed = false;
+};
+
+class TCustomButton : public TButtonControl {
+public:
+  explicit TCustomButton(TComponent* AOwner);
+  String ClassName() const override { return "TCustomButton"; }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v);
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  void Click() override;
+
+protected:
+  void Dispatch(TMessage& M) override;
+  void CMDialogKey(TMessage& M) override;
+  void PaintButton(HDC dc, TRect r) override;
+
+private:
+  bool FDefault = false;
+  bool FActive = false;  // the button Enter presses now
+};
+
+class TButton : public TCustomButton {
+public:
+  using TCustomButton::TCustomButton;
+  String ClassName() const override { return "TButton"; }
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+enum TLeftRight { taLeftSide, taRightSide };
+
+class TCustomCheckBox : public TButtonControl {
+public:
+  explicit TCustomCheckBox(TComponent* AOwner);
+  String ClassName() const override { return "TCustomCheckBox"; }
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState v);
+  bool Checked() const { return FState == cbChecked; }
+  void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+  bool AllowGrayed = false;
+  // taRightSide: the caption right of the box (the usual look).
+  TLeftRight Alignment = taRightSide;
+
+protected:
+  void PaintButton(HDC dc, TRect r) override;
+  LRESULT GetCheck() const override;
+  void SetCheck(LRESULT v) override;
+  void UserClick() override;
+
+private:
+  TCheckBoxState FState = cbUnchecked;
+};
+
+class TCheckBox : public TCustomCheckBox {
+public:
+  using TCustomCheckBox::TCustomCheckBox;
+  String ClassName() const override { return "TCheckBox"; }
+};
+
+class TRadioButton : public TButtonControl {
+public:
+  explicit TRadioButton(TComponent* AOwner);
+  String ClassName() const override { return "TRadioButton"; }
+  bool Checked() const { return FChecked; }
+  // Checking one unchecks the other radio buttons of the same parent.
+  void SetChecked(bool v);
+  TLeftRight Alignment = taRightSide;
+
+protected:
+  void PaintButton(HDC dc, TRect r) override;
+  LRESULT GetCheck() const override { return FChecked ? BST_CHECKED : BST_UNCHECKED; }
+  void SetCheck(LRESULT v) override { SetChecked(v == BST_CHECKED); }
+  void UserClick() override { SetChecked(true); }
+
+private:
+  bool FChecked = false;
+};
+
+// ---------------------------------------------------------------- label and group box
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+class TCustomLabel : public TGraphicControl {
+public:
+  explicit TCustomLabel(TComponent* AOwner);
+  String ClassName() const override { return "TCustomLabel"; }
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v);
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout v);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool v);
+  bool ShowAccelChar() const { return FShowAccelChar; }
+  void SetShowAccelChar(bool v);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool v);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool v);
+  TWinControl* FocusControl = nullptr;
+  // The DT_ flags the label draws with.
+  UINT DrawTextFlags() const;
+
+protected:
+  void Paint() override;
+  void CMTextChanged(TMessage& M) override;
+  void CMFontChanged(TMessage& M) override;
+  void Dispatch(TMessage& M) override;
+  void AdjustBounds();
+
+private:
+  TAlignment FAlignment = taLeftJustify;
+  TTextLayout FLayout = tlTop;
+  bool FWordWrap = false, FShowAccelChar = true, FTransparent = false, FAutoSize = true;
+};
+
+class TLabel : public TCustomLabel {
+public:
+  using TCustomLabel::TCustomLabel;
+  String ClassName() const override { return "TLabel"; }
+};
+
+class TCustomGroupBox : public TCustomControl {
+public:
+  explicit TCustomGroupBox(TComponent* AOwner);
+  String ClassName() const override { return "TCustomGroupBox"; }
+
+protected:
+  void AdjustClientRect(TRect& Rect) override;
+  void Paint() override;
+  void CMTextChanged(TMessage& M) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+public:
+  using TCustomGroupBox::TCustomGroupBox;
+  String ClassName() const override { return "TGroupBox"; }
 };
