@@ -109,7 +109,9 @@ struct Model {
         ASSERT_NE(Compare(prev, first, dc.GetGroupingItemIndex(gi.Level)), 0) << "a new group starts where its value changes";
       }
     }
-    if (levels > 0) ASSERT_EQ(covered, int(list.size()));
+    if (levels > 0) {
+      ASSERT_EQ(covered, int(list.size()));
+    }
     // Rows: data rows show their records in list order, group rows follow their groups.
     int lastPos = -1, lastDataPos = -1;
     for (int row = 0; row < dc.GetRowCount(); ++row) {
@@ -127,7 +129,9 @@ struct Model {
       }
       lastPos = pos;
     }
-    if (dc.GetFocusedRowIndex() >= 0) ASSERT_LT(dc.GetFocusedRowIndex(), dc.GetRowCount());
+    if (dc.GetFocusedRowIndex() >= 0) {
+      ASSERT_LT(dc.GetFocusedRowIndex(), dc.GetRowCount());
+    }
     for (int i = 0; i < dc.GetSelectedCount(); ++i) ASSERT_LT(dc.GetSelectedRowIndex(i), dc.GetRowCount());
     // Footer summaries equal a direct computation.
     int64_t sum = 0;
@@ -150,7 +154,7 @@ void RunRandom(unsigned seed, bool providerMode) {
   std::mt19937 rng(seed);
   TTestController dc({qcValueType<TqcIntegerValueType>(), qcValueType<TqcStringValueType>(),
                       qcValueType<TqcFloatValueType>()});
-  Model m{dc, rng};
+  Model m{dc, rng, false, false, 0, {}};
   TTableSource src;
   const int records = 3000;
   if (providerMode) {
