@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "WinInternal.h"
@@ -31,9 +33,12 @@ struct HPEN__ {
 struct HFONT__ {
   TLogFont lf;
   bool stock = false;
-  // the Qt font made from lf, kept while the antialiasing switch is unchanged
+  // the Qt font made from lf, kept while the antialiasing switch is unchanged,
+  // and the advances of the characters measured so far
   QFont qfont;
   int qfontAA = -1;
+  int16_t ascii[128];
+  std::unordered_map<uint32_t, int> others;
 };
 struct HBITMAP__ {
   QImage image;
@@ -148,24 +153,77 @@ inline QPainter::CompositionMode RopMode(int rop) {
   }
 }
 
-// A painter over the surface, clipped and translated to logical coordinates.
+// One painter stays open on the surface drawn last, so that a run of drawing
+// calls on one surface does not begin and end a painter each time. Whoever
+// replaces, resizes or frees a surface, or paints on it with a painter of its
+// own, releases it first.
+struct TPainterCache {
+  QPainter p;
+  QImage* image = nullptr;
+  // what the clip on p was made from, so that an unchanged clip is not set again
+  bool clipValid = false;
+  bool hasSysClip = false, hasClip = false;
+  QRegion sysClip, clip;
+  QPoint devOrigin;
+  QRect clipBounds;  // surface coordinates
+};
+inline TPainterCache& PainterCache() {
+  static TPainterCache* c = new TPainterCache;
+  return *c;
+}
+// Ends the open painter when it is on image (any image when null).
+inline void ReleasePainter(const QImage* image = nullptr) {
+  TPainterCache& c = PainterCache();
+  if (!c.image || (image && image != c.image)) return;
+  if (c.p.isActive()) c.p.end();
+  c.image = nullptr;
+  c.clipValid = false;
+}
+
+// The painter over a context's surface, clipped and translated to logical
+// coordinates, with the raster operation's composition and default pen and brush.
 struct TPainter {
   HDC dc;
-  QPainter p;
-  explicit TPainter(HDC d, int rop = -1) : dc(d) {
-    p.begin(dc->image);
-    p.setRenderHint(QPainter::Antialiasing, g_antialias);
-    p.setRenderHint(QPainter::TextAntialiasing, g_antialias);
-    QRegion clip = EffectiveClip(dc).translated(dc->devOrigin);
-    p.setClipRegion(clip);
-    p.translate(dc->devOrigin + L2D(dc));
-    int r = rop < 0 ? dc->s.rop2 : rop;
-    p.setCompositionMode(RopMode(r));
-    dc->dirty |= clip.boundingRect();
+  QPainter& p;
+  explicit TPainter(HDC d, int rop = -1) : dc(d), p(PainterCache().p) {
+    TPainterCache& c = PainterCache();
+    if (c.image != dc->image || !p.isActive()) {
+      ReleasePainter();
+      p.begin(dc->image);
+      c.image = dc->image;
+    }
+    // regions that share their data compare at once, so an unchanged clip costs little
+    bool same = c.clipValid && c.hasSysClip == dc->hasSysClip && c.hasClip == dc->s.hasClip &&
+                c.devOrigin == dc->devOrigin && (!dc->hasSysClip || c.sysClip == dc->sysClip) &&
+                (!dc->s.hasClip || c.clip == dc->s.clip);
+    if (!same) {
+      QRegion clip = EffectiveClip(dc).translated(dc->devOrigin);
+      p.resetTransform();
+      p.setClipRegion(clip);
+      c.clipValid = true;
+      c.hasSysClip = dc->hasSysClip;
+      c.hasClip = dc->s.hasClip;
+      c.sysClip = dc->sysClip;
+      c.clip = dc->s.clip;
+      c.devOrigin = dc->devOrigin;
+      c.clipBounds = clip.boundingRect();
+    }
+    static const QPen kDefaultPen(Qt::black, 0);
+    if (p.testRenderHint(QPainter::Antialiasing) != g_antialias)
+      p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, g_antialias);
+    QPoint shift = dc->devOrigin + L2D(dc);
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != shift.x() || t.dy() != shift.y())
+      p.setWorldTransform(QTransform::fromTranslate(shift.x(), shift.y()));
+    p.setCompositionMode(RopMode(rop < 0 ? dc->s.rop2 : rop));
+    p.setPen(kDefaultPen);
+    p.setBrush(Qt::NoBrush);
+    dc->dirty |= c.clipBounds;
   }
-  void Fill(const QRect& r, COLORREF c) {
-    if (dc->s.rop2 == R2_XORPEN || dc->s.rop2 == R2_NOT) p.fillRect(r, ToQ(c));
-    else p.fillRect(r, ToQ(c));
+  // Narrows the clip for this operation only.
+  void ClipTo(const QRect& r) {
+    p.setClipRect(r, Qt::IntersectClip);
+    PainterCache().clipValid = false;
   }
 };
 
@@ -177,7 +235,10 @@ inline QFont MakeFont(const TLogFont& lf) {
   f.setItalic(lf.lfItalic);
   f.setUnderline(lf.lfUnderline);
   f.setStrikeOut(lf.lfStrikeOut);
-  f.setStyleStrategy(g_antialias ? QFont::PreferDefault : QFont::NoAntialias);
+  // no kerning or ligatures: a text is as wide as the sum of its characters,
+  // as the original measures it, and measuring can add cached advances
+  f.setStyleStrategy(QFont::StyleStrategy((g_antialias ? QFont::PreferDefault : QFont::NoAntialias) | QFont::PreferNoShaping));
+  f.setKerning(false);
   f.setHintingPreference(QFont::PreferFullHinting);
   return f;
 }
@@ -197,9 +258,53 @@ inline QFont DCFont(HDC dc) {
   if (f->qfontAA != int(g_antialias)) {
     f->qfont = MakeFont(f->lf);
     f->qfontAA = int(g_antialias);
+    std::fill(std::begin(f->ascii), std::end(f->ascii), int16_t(-1));
+    f->others.clear();
   }
   return f->qfont;
 }
+
+// Text measuring in a context's font: the font metrics, with widths summed
+// from cached character advances (fonts are made without kerning).
+class TMeasure {
+public:
+  explicit TMeasure(HDC dc) : FFont(dc->s.font ? dc->s.font : StockFont()), FMetrics(DCFont(dc)) {}
+  const QFontMetrics& Metrics() const { return FMetrics; }
+  int horizontalAdvance(const QString& s) const {
+    int w = 0;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      char16_t c = s[i].unicode();
+      if (c < 128) {
+        int16_t& a = FFont->ascii[c];
+        if (a < 0) a = int16_t(FMetrics.horizontalAdvance(QChar(c)));
+        w += a;
+        continue;
+      }
+      uint32_t key = c;
+      qsizetype len = 1;
+      if (QChar::isHighSurrogate(c) && i + 1 < n) {
+        key = QChar::surrogateToUcs4(c, s[i + 1].unicode());
+        len = 2;
+      }
+      auto it = FFont->others.find(key);
+      if (it == FFont->others.end()) it = FFont->others.emplace(key, FMetrics.horizontalAdvance(s.mid(i, len))).first;
+      w += it->second;
+      i += len - 1;
+    }
+    return w;
+  }
+  int height() const { return FMetrics.height(); }
+  int ascent() const { return FMetrics.ascent(); }
+  int descent() const { return FMetrics.descent(); }
+  int leading() const { return FMetrics.leading(); }
+  int averageCharWidth() const { return FMetrics.averageCharWidth(); }
+  int maxWidth() const { return FMetrics.maxWidth(); }
+
+private:
+  HFONT FFont;
+  QFontMetrics FMetrics;
+};
 
 // The picture of one of the program's drawn cursors; false for other cursors.
 bool DrawnCursorImage(HCURSOR cursor, QImage& image, QPoint& hotspot);

@@ -74,6 +74,7 @@ namespace {
 
 
 void FlushDC(HDC dc) {
+  if (dc->wnd) ReleasePainter(dc->image);
   if (!dc->wnd || dc->dirty.isEmpty()) return;
   TWnd* w = FindWnd(dc->wnd);
   if (!w) return;
@@ -432,7 +433,10 @@ bool DeleteObject(void* obj) {
     case okBrush: delete static_cast<HBRUSH__*>(obj); break;
     case okPen: delete static_cast<HPEN__*>(obj); break;
     case okFont: delete static_cast<HFONT__*>(obj); break;
-    case okBitmap: delete static_cast<HBITMAP__*>(obj); break;
+    case okBitmap:
+      ReleasePainter(&static_cast<HBITMAP__*>(obj)->image);
+      delete static_cast<HBITMAP__*>(obj);
+      break;
   }
   objs.erase(it);
   return true;
@@ -685,6 +689,7 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* c
       QRegion src = vis & QRegion(area);
       QRegion dst = src.translated(dx, dy) & QRegion(clipR) & vis;
       QImage copy = dc->image->copy();
+      ReleasePainter(dc->image);
       {
         QPainter p(dc->image);
         p.setClipRegion(dst.translated(dc->devOrigin));
@@ -741,6 +746,7 @@ HDC CreateCompatibleDC(HDC) {
 
 bool DeleteDC(HDC dc) {
   if (!dc) return false;
+  ReleasePainter(dc->image);
   delete dc;
   return true;
 }

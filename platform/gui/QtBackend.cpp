@@ -90,6 +90,7 @@ public:
     if (noFocus) f |= Qt::Tool | Qt::WindowDoesNotAcceptFocus;
     setFlags(f);
   }
+  ~TQtWindow() override { ReleasePainter(&image); }
   QImage image;
 
 protected:
@@ -207,6 +208,7 @@ private:
     h = std::max(h, 1);
     QImage& img = FWin->image;
     if (img.width() == w && img.height() == h) return;
+    ReleasePainter(&img);
     QImage n(w, h, QImage::Format_RGB32);
     n.fill(Qt::white);
     if (!img.isNull()) {

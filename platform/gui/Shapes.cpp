@@ -17,7 +17,7 @@ HBRUSH CreateHatchBrush(int style, COLORREF color) {
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   if (!bitmap || bitmap->image.isNull()) return nullptr;
   auto* b = Track(new HBRUSH__, okBrush);
-  b->pattern = bitmap->image.convertToFormat(QImage::Format_RGB32);  // a copy: the bitmap may go
+  b->pattern = bitmap->image.convertToFormat(QImage::Format_RGB32).copy();  // its own pixels: the bitmap may change or go
   return b;
 }
 

@@ -34,7 +34,7 @@ std::vector<QString> CodePoints(const QString& s) {
 }
 
 // Horizontal and vertical placement of a text output by the context's alignment.
-QPoint AlignedOrigin(HDC dc, int x, int y, int width, const QFontMetrics& fm) {
+QPoint AlignedOrigin(HDC dc, int x, int y, int width, const TMeasure& fm) {
   UINT a = dc->s.textAlign;
   if ((a & TA_CENTER) == TA_CENTER) x -= width / 2;
   else if (a & TA_RIGHT) x -= width;
@@ -46,7 +46,7 @@ QPoint AlignedOrigin(HDC dc, int x, int y, int width, const QFontMetrics& fm) {
 // Draws one run of text with the current colours at (x, y) (top of the cell).
 // Widths per code point are given or measured; justification spreads the extra
 // pixels of SetTextJustification over the spaces.
-int DrawRun(HDC dc, TPainter& tp, const QFontMetrics& fm, int x, int y, const QString& s, const int* dx) {
+int DrawRun(HDC dc, TPainter& tp, const TMeasure& fm, int x, int y, const QString& s, const int* dx) {
   const bool justify = dc->s.justExtra != 0 && dc->s.justBreaks > 0;
   if (!dx && !justify) {
     tp.p.drawText(QPoint(x, y + fm.ascent()), s);
@@ -71,7 +71,7 @@ int DrawRun(HDC dc, TPainter& tp, const QFontMetrics& fm, int x, int y, const QS
   return cx - x;
 }
 
-int RunWidth(HDC dc, const QFontMetrics& fm, const QString& s, const int* dx) {
+int RunWidth(HDC dc, const TMeasure& fm, const QString& s, const int* dx) {
   int w = 0;
   if (dx) {
     size_t n = CodePoints(s).size();
@@ -88,12 +88,12 @@ int RunWidth(HDC dc, const QFontMetrics& fm, const QString& s, const int* dx) {
 bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, const String& text, const int* dx) {
   if (!dc) return false;
   QFont f = DCFont(dc);
-  QFontMetrics fm(f);
+  TMeasure fm(dc);
   QString s = QStr(text);
   int width = RunWidth(dc, fm, s, dx);
   QPoint o = AlignedOrigin(dc, x, y, width, fm);
   TPainter tp(dc, R2_COPYPEN);
-  if (r && (options & ETO_CLIPPED)) tp.p.setClipRect(ToQ(*r), Qt::IntersectClip);
+  if (r && (options & ETO_CLIPPED)) tp.ClipTo(ToQ(*r));
   if (r && (options & ETO_OPAQUE)) tp.p.fillRect(ToQ(*r), ToQ(dc->s.bkColor));
   if (dc->s.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE)) && !s.isEmpty())
     tp.p.fillRect(QRect(o.x(), o.y(), width, fm.height()), ToQ(dc->s.bkColor));
@@ -109,7 +109,7 @@ bool TextOut(HDC dc, int x, int y, const String& text) { return ExtTextOut(dc, x
 
 bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size) {
   if (!dc) return false;
-  QFontMetrics fm(DCFont(dc));
+  TMeasure fm(dc);
   size.cx = RunWidth(dc, fm, QStr(text), nullptr);
   size.cy = fm.height();
   return true;
@@ -117,7 +117,7 @@ bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size) {
 
 bool GetTextExtentExPoint(HDC dc, const String& text, int maxExtent, int* fit, int* partialWidths, TSize& size) {
   if (!dc) return false;
-  QFontMetrics fm(DCFont(dc));
+  TMeasure fm(dc);
   QString s = QStr(text);
   std::vector<QString> cps = CodePoints(s);
   QString acc;
@@ -140,7 +140,7 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   if (!dc) return false;
   const TLogFont& lf = dc->s.font ? dc->s.font->lf : TLogFont();
   QFont f = DCFont(dc);
-  QFontMetrics fm(f);
+  TMeasure fm(dc);
   tm = TTextMetric();
   tm.tmHeight = fm.height();
   tm.tmAscent = fm.ascent();
@@ -192,7 +192,7 @@ int NextTabStop(int x, int tabCount, const int* tabStops, int defaultInterval) {
 }
 
 // Lays a tabbed text out in runs: (x relative to the origin, run).
-std::vector<std::pair<int, QString>> TabRuns(const QFontMetrics& fm, const QString& s, int tabCount,
+std::vector<std::pair<int, QString>> TabRuns(const TMeasure& fm, const QString& s, int tabCount,
                                              const int* tabStops, int originOffset, int& width) {
   std::vector<std::pair<int, QString>> runs;
   int defaultInterval = 8 * std::max(fm.averageCharWidth(), 1);
@@ -200,7 +200,7 @@ std::vector<std::pair<int, QString>> TabRuns(const QFontMetrics& fm, const QStri
   for (const QString& part : s.split('\t')) {
     if (!runs.empty() || x != 0) {
       int stop = NextTabStop(x + originOffset, tabCount, tabStops, defaultInterval) - originOffset;
-      x = stop > x ? stop : x + fm.horizontalAdvance(' ');
+      x = stop > x ? stop : x + fm.horizontalAdvance(QStringLiteral(" "));
     }
     runs.emplace_back(x, part);
     x += fm.horizontalAdvance(part);
@@ -213,7 +213,7 @@ std::vector<std::pair<int, QString>> TabRuns(const QFontMetrics& fm, const QStri
 LONG TabbedTextOut(HDC dc, int x, int y, const String& text, int tabCount, const int* tabStops, int tabOrigin) {
   if (!dc) return 0;
   QFont f = DCFont(dc);
-  QFontMetrics fm(f);
+  TMeasure fm(dc);
   int width = 0;
   // the first run starts at x; tab stops count from tabOrigin
   auto runs = TabRuns(fm, QStr(text), tabCount, tabStops, x - tabOrigin, width);
@@ -228,7 +228,7 @@ LONG TabbedTextOut(HDC dc, int x, int y, const String& text, int tabCount, const
 
 DWORD GetTabbedTextExtent(HDC dc, const String& text, int tabCount, const int* tabStops) {
   if (!dc) return 0;
-  QFontMetrics fm(DCFont(dc));
+  TMeasure fm(dc);
   int width = 0;
   TabRuns(fm, QStr(text), tabCount, tabStops, 0, width);
   return DWORD(uint32_t(MAKELONG(Word(width), Word(fm.height()))));
@@ -259,7 +259,7 @@ TTextLine StripPrefix(const QString& s, UINT fmt) {
   return l;
 }
 
-QString ExpandTabs(const QFontMetrics& fm, const QString& s, UINT fmt) {
+QString ExpandTabs(const TMeasure& fm, const QString& s, UINT fmt) {
   if (!(fmt & DT_EXPANDTABS) || !s.contains('\t')) return s;
   int chars = (fmt & DT_TABSTOP) ? int((fmt >> 8) & 0xFF) : 8;
   int interval = std::max(chars, 1) * std::max(fm.averageCharWidth(), 1);
@@ -274,76 +274,91 @@ QString ExpandTabs(const QFontMetrics& fm, const QString& s, UINT fmt) {
   return out;
 }
 
-QString ElideEnd(const QFontMetrics& fm, const QString& s, int width) {
+// The largest n in [lo, hi] for which fits(n) holds, fits being true up to
+// some n and false after it; lo when none does. Text widths grow with the
+// length, so a search measures only a few prefixes of a long text.
+template <class F> int LastFitting(int lo, int hi, F fits) {
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+// Offsets of the code-point boundaries of s: ends[k] is where the first k end.
+std::vector<int> CodePointEnds(const QString& s) {
+  std::vector<int> ends{0};
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i].isHighSurrogate() && i + 1 < s.size()) ++i;
+    ends.push_back(int(i + 1));
+  }
+  return ends;
+}
+
+QString ElideEnd(const TMeasure& fm, const QString& s, int width) {
   if (fm.horizontalAdvance(s) <= width) return s;
   const QString dots = QStringLiteral("...");
-  std::vector<QString> cps = CodePoints(s);
-  QString head;
-  QString best = dots;
-  for (const QString& cp : cps) {
-    head += cp;
-    if (fm.horizontalAdvance(head + dots) > width) break;
-    best = head + dots;
-  }
-  return best;
+  std::vector<int> ends = CodePointEnds(s);
+  int n = LastFitting(0, int(ends.size()) - 1,
+                      [&](int k) { return fm.horizontalAdvance(s.left(ends[size_t(k)]) + dots) <= width; });
+  return s.left(ends[size_t(n)]) + dots;
 }
 
 // Keeps the last path component and shortens what comes before it.
-QString ElidePath(const QFontMetrics& fm, const QString& s, int width) {
+QString ElidePath(const TMeasure& fm, const QString& s, int width) {
   if (fm.horizontalAdvance(s) <= width) return s;
   qsizetype sep = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
   if (sep < 0) return ElideEnd(fm, s, width);
   QString tail = s.mid(sep);
   QString head = s.left(sep);
   const QString dots = QStringLiteral("...");
-  while (!head.isEmpty()) {
-    head.chop(head.size() >= 2 && head[head.size() - 1].isLowSurrogate() ? 2 : 1);
-    if (fm.horizontalAdvance(head + dots + tail) <= width) return head + dots + tail;
-  }
+  std::vector<int> ends = CodePointEnds(head);
+  // the longest start of the head (shorter than all of it) that fits before ".../name"
+  auto fits = [&](int k) { return fm.horizontalAdvance(head.left(ends[size_t(k)]) + dots + tail) <= width; };
+  int n = LastFitting(0, int(ends.size()) - 2, fits);
+  if (n > 0 || fits(0)) return head.left(ends[size_t(n)]) + dots + tail;
   return ElideEnd(fm, dots + tail, width);
 }
 
 // Breaks a paragraph into lines no wider than width: at spaces; a word longer
 // than a line is broken between characters only for edit-control formatting.
-void WrapParagraph(const QFontMetrics& fm, const QString& para, int width, bool breakWords, std::vector<QString>& out) {
+void WrapParagraph(const TMeasure& fm, const QString& para, int width, bool breakWords, std::vector<QString>& out) {
   if (para.isEmpty()) { out.push_back(QString()); return; }
-  qsizetype pos = 0;
-  while (pos < para.size()) {
-    // the longest prefix from pos that fits, ending at a break opportunity
-    qsizetype lineEnd = -1, next = -1;
-    qsizetype i = pos;
-    while (i <= para.size()) {
-      bool atBreak = i == para.size() || para[i] == ' ';
-      if (atBreak) {
-        QString cand = para.mid(pos, i - pos);
-        if (fm.horizontalAdvance(cand) <= width || lineEnd < 0) {
-          if (fm.horizontalAdvance(cand) > width && lineEnd < 0) {
-            // the first word alone is too wide
-            if (breakWords) {
-              qsizetype k = pos + 1;
-              while (k < i && fm.horizontalAdvance(para.mid(pos, k + 1 - pos)) <= width) ++k;
-              if (k < para.size() && para[k].isLowSurrogate()) ++k;
-              lineEnd = k;
-              next = k;
-            } else {
-              lineEnd = i;
-              next = i;
-            }
-            break;
-          }
-          lineEnd = i;
-          next = i;
-        } else {
-          break;
-        }
+  // break opportunities: before each space, and the end
+  std::vector<int> breaks;
+  for (qsizetype i = 0; i < para.size(); ++i)
+    if (para[i] == ' ') breaks.push_back(int(i));
+  breaks.push_back(int(para.size()));
+  int pos = 0;
+  const int size = int(para.size());
+  while (pos < size) {
+    int end;
+    if (fm.horizontalAdvance(para.mid(pos)) <= width) {
+      end = size;
+    } else {
+      // the breaks after pos; the last one whose line fits
+      auto first = std::upper_bound(breaks.begin(), breaks.end(), pos);
+      int count = int(breaks.end() - first);
+      auto lineTo = [&](int j) { return fm.horizontalAdvance(para.mid(pos, first[j] - pos)) <= width; };
+      int j = LastFitting(-1, count - 1, [&](int k) { return k >= 0 && lineTo(k); });
+      if (j >= 0) {
+        end = first[j];
+      } else if (breakWords) {
+        // the first word alone is too wide: as many of its characters as fit, at least one
+        QString word = para.mid(pos, first[0] - pos);
+        std::vector<int> ends = CodePointEnds(word);
+        int n = LastFitting(1, int(ends.size()) - 1,
+                            [&](int k) { return fm.horizontalAdvance(word.left(ends[size_t(k)])) <= width; });
+        end = pos + ends[size_t(n)];
+      } else {
+        end = first[0];
       }
-      if (i == para.size()) break;
-      ++i;
     }
-    out.push_back(para.mid(pos, lineEnd - pos));
-    pos = next;
+    out.push_back(para.mid(pos, end - pos));
+    pos = end;
     // the spaces at a break belong to no line
-    while (pos < para.size() && para[pos] == ' ') ++pos;
+    while (pos < size && para[pos] == ' ') ++pos;
   }
 }
 
@@ -352,7 +367,7 @@ void WrapParagraph(const QFontMetrics& fm, const QString& para, int width, bool 
 int DrawText(HDC dc, const String& text, int count, TRect& r, UINT fmt) {
   if (!dc) return 0;
   QFont f = DCFont(dc);
-  QFontMetrics fm(f);
+  TMeasure fm(dc);
   QString s = Prefix(text, count);
   int width = r.Width();
   int lineHeight = fm.height() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
@@ -439,7 +454,7 @@ int DrawText(HDC dc, const String& text, int count, TRect& r, UINT fmt) {
   if (s.isEmpty()) return lineHeight;
 
   TPainter tp(dc, R2_COPYPEN);
-  if (!(fmt & DT_NOCLIP)) tp.p.setClipRect(ToQ(r), Qt::IntersectClip);
+  if (!(fmt & DT_NOCLIP)) tp.ClipTo(ToQ(r));
   tp.p.setFont(f);
   QColor textColor = ToQ(dc->s.textColor);
   int y = top;

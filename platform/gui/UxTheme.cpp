@@ -352,7 +352,7 @@ HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const TRe
   if (!info) return E_FAIL;
   if (r->IsEmpty()) return S_OK;
   TPainter tp(dc, R2_COPYPEN);
-  if (clip) tp.p.setClipRect(ToQ(*clip), Qt::IntersectClip);
+  if (clip) tp.ClipTo(ToQ(*clip));
   tp.p.setRenderHint(QPainter::Antialiasing, g_antialias);
   info->draw(tp.p, ToQ(*r), part, state == 0 ? 1 : state);
   return S_OK;
