@@ -4023,10 +4023,14 @@ void TqcCustomDataController::SetMasterMode(TqcCustomDataRelation* ARelation, bo
   EndUpdate();
 }
 
-void TqcDataDetailObject::ClearRelations(int ARelationCount) {
-  LinkObjects.clear();
-  HasChildren.clear();
-  if (ActiveRelationIndex >= ARelationCount) ActiveRelationIndex = -1;
+void TqcDataDetailObject::CheckRelations(const TqcCustomDataRelationList* ARelations) {
+  int count = ARelations ? ARelations->Count() : 0;
+  auto current = [&](size_t i) { return int(i) < count ? ARelations->Items(int(i)) : nullptr; };
+  for (size_t i = 0; i < Links.size(); ++i)
+    if (Links[i].Relation != current(i)) Links[i] = TLink();
+  for (size_t i = 0; i < HasChildren.size(); ++i)
+    if (AskedFor[i] != current(i)) HasChildren[i] = -1;
+  if (ActiveRelationIndex >= count) ActiveRelationIndex = -1;
 }
 
 TqcDataDetailObject* TqcCustomDataController::GetDetailObject(int ARecordIndex, bool ACreate) {
@@ -4077,7 +4081,7 @@ bool TqcCustomDataController::HasDetailDataController(int ARecordIndex, int ARel
   if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return false;
   TqcDataDetailObject* o = GetDetailObject(ARecordIndex, false);
   if (!o) return false;
-  for (int i = 0; i < int(o->LinkObjects.size()); ++i)
+  for (int i = 0; i < int(o->Links.size()); ++i)
     if ((ARelationIndex == -1 || i == ARelationIndex) && o->LinkObject(i) &&
         GetDetailDataControllerByLinkObject(o->LinkObject(i)))
       return true;
@@ -4090,9 +4094,15 @@ bool TqcCustomDataController::HasDetailChildren(int ARecordIndex, int ARelationI
   TqcDataDetailObject* o = GetDetailObject(ARecordIndex, true);
   if (TObject* link = o->LinkObject(ARelationIndex))
     if (TqcCustomDataController* d = GetDetailDataControllerByLinkObject(link)) return d->GetRecordCount() > 0;
-  if (ARelationIndex >= int(o->HasChildren.size())) o->HasChildren.resize(size_t(ARelationIndex) + 1, int8_t(-1));
+  if (ARelationIndex >= int(o->HasChildren.size())) {
+    o->HasChildren.resize(size_t(ARelationIndex) + 1, int8_t(-1));
+    o->AskedFor.resize(o->HasChildren.size(), nullptr);
+  }
   int8_t& cached = o->HasChildren[size_t(ARelationIndex)];
-  if (cached < 0) cached = FProvider->GetDetailHasChildren(ARecordIndex, ARelationIndex) ? 1 : 0;
+  if (cached < 0) {
+    cached = FProvider->GetDetailHasChildren(ARecordIndex, ARelationIndex) ? 1 : 0;
+    o->AskedFor[size_t(ARelationIndex)] = FRelations && ARelationIndex < FRelations->Count() ? FRelations->Items(ARelationIndex) : nullptr;
+  }
   return cached == 1;
 }
 
@@ -4109,8 +4119,8 @@ TObject* TqcCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARel
     if (d->FMasterRelation != rel || d->FIsPattern) d->SetMasterMode(rel, false);
     d->FMasterRecordIndex = ARecordIndex;
   }
-  if (ARelationIndex >= int(o->LinkObjects.size())) o->LinkObjects.resize(size_t(ARelationIndex) + 1);
-  o->LinkObjects[size_t(ARelationIndex)] = std::move(link);
+  if (ARelationIndex >= int(o->Links.size())) o->Links.resize(size_t(ARelationIndex) + 1);
+  o->Links[size_t(ARelationIndex)] = {rel, std::move(link)};
   return o->LinkObject(ARelationIndex);
 }
 
@@ -4138,9 +4148,8 @@ void TqcCustomDataController::DetailChanged(TqcCustomDataController* ADetail) {
 
 void TqcCustomDataController::RelationsChanged() {
   if (FDetailField) {
-    int count = FRelations ? FRelations->Count() : 0;
     for (int r = 0; r < GetRecordCount(); ++r)
-      if (TqcDataDetailObject* o = GetDetailObject(r, false)) o->ClearRelations(count);
+      if (TqcDataDetailObject* o = GetDetailObject(r, false)) o->CheckRelations(FRelations.get());
   }
   Change(dcicLayout | dcicDetail);
 }

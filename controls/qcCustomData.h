@@ -971,16 +971,22 @@ public:
   String ClassName() const override { return "TqcDataDetailObject"; }
   // The link object of a relation, nil until made.
   TObject* LinkObject(int ARelationIndex) const {
-    return ARelationIndex >= 0 && ARelationIndex < int(LinkObjects.size()) ? LinkObjects[size_t(ARelationIndex)].get()
-                                                                          : nullptr;
+    return ARelationIndex >= 0 && ARelationIndex < int(Links.size()) ? Links[size_t(ARelationIndex)].Object.get()
+                                                                    : nullptr;
   }
-  // Forgets what depends on the relations: link objects and cached answers.
-  void ClearRelations(int ARelationCount);
+  // Forgets what was made for, or answered about, a relation that no longer
+  // stands at its index in the list.
+  void CheckRelations(const TqcCustomDataRelationList* ARelations);
 
+  struct TLink {
+    const TqcCustomDataRelation* Relation = nullptr;  // the relation it was made for
+    std::unique_ptr<TObject> Object;
+  };
   bool Expanded = false;
   int ActiveRelationIndex = -1;
-  std::vector<int8_t> HasChildren;                    // per relation: -1 not asked yet, 0, 1
-  std::vector<std::unique_ptr<TObject>> LinkObjects;  // per relation
+  std::vector<int8_t> HasChildren;  // per relation: -1 not asked yet, 0, 1
+  std::vector<TLink> Links;         // per relation
+  std::vector<const TqcCustomDataRelation*> AskedFor;  // per relation: what HasChildren answers about
 };
 
 // ---------------------------------------------------------------- groups facade

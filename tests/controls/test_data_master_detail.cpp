@@ -115,6 +115,11 @@ TEST(qcDataMasterDetail, LinkObjectsAreMadeOnceAndFreedWithTheirRecords) {
     dc.GetRelations()->Add(&dc.DetailItem);
     dc.DetailOf(0);
     EXPECT_EQ(gLinksAlive, 1);
+    TTestItem second(901, "Second");
+    dc.GetRelations()->Add(&second);
+    EXPECT_EQ(gLinksAlive, 1) << "a relation added at the end leaves the others' links";
+    EXPECT_NE(dc.GetDetailLinkObject(0, 1), nullptr);
+    EXPECT_EQ(gLinksAlive, 2);
   }
   EXPECT_EQ(gLinksAlive, 0) << "destroying the master frees its links";
 }
