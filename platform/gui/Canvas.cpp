@@ -5,7 +5,7 @@
 #include <cmath>
 
 COLORREF ColorToRGB(TColor c) {
-  if (c < 0 && (uint32_t(c) & 0xFF000000u) == 0xFF000000u) return GetSysColor(int(uint32_t(c) & 0xFF));
+  if (c < 0) return GetSysColor(int(uint32_t(c) & 0xFF));
   return COLORREF(uint32_t(c) & 0xFFFFFF);
 }
 
@@ -132,6 +132,16 @@ int PenRop(TPenMode m) {
     case pmNop: return R2_NOP;
     case pmNot: return R2_NOT;
     case pmXor: return R2_XORPEN;
+    case pmNotXor: return R2_NOTXORPEN;
+    case pmNotCopy: return R2_NOTCOPYPEN;
+    case pmMask: return R2_MASKPEN;
+    case pmMerge: return R2_MERGEPEN;
+    case pmNotMask: return R2_NOTMASKPEN;
+    case pmNotMerge: return R2_NOTMERGEPEN;
+    case pmMaskPenNot: return R2_MASKPENNOT;
+    case pmMaskNotPen: return R2_MASKNOTPEN;
+    case pmMergePenNot: return R2_MERGEPENNOT;
+    case pmMergeNotPen: return R2_MERGENOTPEN;
     default: return R2_COPYPEN;
   }
 }

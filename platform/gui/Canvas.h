@@ -8,8 +8,8 @@
 #include "platform/rtl/Persistent.h"
 
 // ---------------------------------------------------------------- colours
-// A colour is 0x00BBGGRR, or a system colour index with the high byte 0xFF.
-constexpr TColor clSystemColor = TColor(0xFF000000);
+// A colour is 0x00BBGGRR, or a system colour: 0x80000000 plus its index.
+constexpr TColor clSystemColor = TColor(0x80000000u);
 constexpr TColor clScrollBar = clSystemColor | COLOR_SCROLLBAR, clBackground = clSystemColor | COLOR_BACKGROUND,
                  clActiveCaption = clSystemColor | COLOR_ACTIVECAPTION,
                  clInactiveCaption = clSystemColor | COLOR_INACTIVECAPTION, clMenu = clSystemColor | COLOR_MENU,
@@ -25,7 +25,9 @@ constexpr TColor clScrollBar = clSystemColor | COLOR_SCROLLBAR, clBackground = c
                  clInactiveCaptionText = clSystemColor | COLOR_INACTIVECAPTIONTEXT,
                  clBtnHighlight = clSystemColor | COLOR_BTNHIGHLIGHT, cl3DDkShadow = clSystemColor | COLOR_3DDKSHADOW,
                  cl3DLight = clSystemColor | COLOR_3DLIGHT, clInfoText = clSystemColor | COLOR_INFOTEXT,
-                 clInfoBk = clSystemColor | COLOR_INFOBK, clHotLight = clSystemColor | COLOR_HOTLIGHT;
+                 clInfoBk = clSystemColor | COLOR_INFOBK, clHotLight = clSystemColor | COLOR_HOTLIGHT,
+                 clGradientActiveCaption = clSystemColor | COLOR_GRADIENTACTIVECAPTION,
+                 clGradientInactiveCaption = clSystemColor | COLOR_GRADIENTINACTIVECAPTION;
 constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
                  clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
                  clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
@@ -125,6 +127,10 @@ private:
 
 // ---------------------------------------------------------------- canvas
 using TCopyMode = DWORD;
+constexpr TCopyMode cmBlackness = BLACKNESS, cmDstInvert = DSTINVERT, cmMergeCopy = MERGECOPY,
+                    cmMergePaint = MERGEPAINT, cmNotSrcCopy = NOTSRCCOPY, cmNotSrcErase = NOTSRCERASE,
+                    cmPatCopy = PATCOPY, cmPatInvert = PATINVERT, cmSrcAnd = SRCAND, cmSrcCopy = SRCCOPY,
+                    cmSrcErase = SRCERASE, cmSrcInvert = SRCINVERT, cmSrcPaint = SRCPAINT, cmWhiteness = WHITENESS;
 enum TCanvasStates { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8 };
 
 // Drawing on a device context with the canvas's font, pen and brush. A canvas

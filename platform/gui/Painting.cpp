@@ -1062,7 +1062,9 @@ void DrawLine(HDC dc, QPoint a, QPoint b) {
   HPEN pen = dc->s.pen;
   if (!pen || pen->style == PS_NULL || dc->s.rop2 == R2_NOP) return;
   TPainter tp(dc);
-  QColor col = dc->s.rop2 == R2_NOT ? QColor(Qt::white) : ToQ(pen->color);
+  // the operations that ignore the pen's colour draw with a fixed one
+  int rop = dc->s.rop2;
+  QColor col = rop == R2_NOT || rop == R2_WHITE ? QColor(Qt::white) : rop == R2_BLACK ? QColor(Qt::black) : ToQ(pen->color);
   if (pen->width <= 1) {
     QPolygon pts = LinePixels(a, b);
     if (pen->style != PS_SOLID && pen->style != PS_INSIDEFRAME) {
@@ -1219,17 +1221,11 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 
 bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
   if (!dest) return false;
-  if (!src || rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS)
-    return PatBlt(dest, x, y, w, h, rop);
+  if (!src || SourcelessRop(rop)) return PatBlt(dest, x, y, w, h, rop);
   QPoint so = QPoint(sx, sy) + L2D(src) + src->devOrigin;
   QImage part = src->image->copy(QRect(so, QSize(w, h)));
   TPainter tp(dest, R2_COPYPEN);
-  switch (rop) {
-    case SRCINVERT: tp.p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case SRCAND: tp.p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case SRCPAINT: tp.p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    default: tp.p.setCompositionMode(QPainter::CompositionMode_Source); break;
-  }
+  tp.p.setCompositionMode(BltMode(rop));
   tp.p.drawImage(QPoint(x, y), part);
   return true;
 }

@@ -52,7 +52,7 @@ int SetStretchBltMode(HDC dc, int mode) {
 
 bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
   if (!dest) return false;
-  if (!src) return PatBlt(dest, x, y, w, h, rop);
+  if (!src || SourcelessRop(rop)) return PatBlt(dest, std::min(x, x + w + 1), std::min(y, y + h + 1), std::abs(w), std::abs(h), rop);
   if (w == sw && h == sh && w > 0 && h > 0) return BitBlt(dest, x, y, w, h, src, sx, sy, rop);
   // a negative extent runs back from its origin, which it includes, and mirrors
   auto span = [](int o, int n) { return n < 0 ? std::pair(o + n + 1, -n) : std::pair(o, n); };
@@ -67,13 +67,7 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
   Qt::TransformationMode mode = dest->s.stretchMode == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation;
   part = part.scaled(target.size(), Qt::IgnoreAspectRatio, mode);
   TPainter tp(dest, R2_COPYPEN);
-  switch (rop) {
-    case SRCINVERT: tp.p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case SRCAND: tp.p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case SRCPAINT: tp.p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    case NOTSRCCOPY: tp.p.setCompositionMode(QPainter::RasterOp_NotSource); break;
-    default: tp.p.setCompositionMode(QPainter::CompositionMode_Source); break;
-  }
+  tp.p.setCompositionMode(BltMode(rop));
   tp.p.drawImage(target.topLeft(), part);
   return true;
 }

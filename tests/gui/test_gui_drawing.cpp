@@ -516,3 +516,48 @@ TEST_F(DrawingTest, ShapesRoundRectAndPolyPolyline) {
   EXPECT_EQ(s.At(20, 20), kBlack);
   EXPECT_EQ(s.At(10, 10), kWhite) << "the corner is rounded off";
 }
+
+TEST_F(DrawingTest, PenAndBlockTransferRasterOperations) {
+  const COLORREF d = RGB(0x33, 0xCC, 0x0F), s = RGB(0x55, 0x0F, 0xF0);
+  struct TPenCase {
+    int rop;
+    COLORREF expect;
+  } pens[] = {
+      {R2_COPYPEN, s}, {R2_XORPEN, s ^ d}, {R2_NOTXORPEN, ~(s ^ d) & 0xFFFFFF}, {R2_MASKPEN, s & d},
+      {R2_MERGEPEN, s | d}, {R2_NOTCOPYPEN, ~s & 0xFFFFFF}, {R2_NOT, ~d & 0xFFFFFF}, {R2_BLACK, 0},
+      {R2_WHITE, 0xFFFFFF}, {R2_NOP, d}, {R2_MASKPENNOT, s & ~d & 0xFFFFFF}, {R2_MERGENOTPEN, (~s | d) & 0xFFFFFF},
+  };
+  for (const TPenCase& c : pens) {
+    TSurface surf(8, 3);
+    surf.Clear(d);
+    HPEN pen = CreatePen(PS_SOLID, 1, s);
+    SelectObject(surf.dc, pen);
+    SetROP2(surf.dc, c.rop);
+    MoveToEx(surf.dc, 0, 1, nullptr);
+    LineTo(surf.dc, 8, 1);
+    EXPECT_EQ(surf.At(3, 1), c.expect) << "R2 " << c.rop;
+    EXPECT_EQ(surf.At(3, 0), d);
+    SelectObject(surf.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+  struct TBltCase {
+    DWORD rop;
+    COLORREF expect;
+  } blts[] = {
+      {SRCCOPY, s}, {SRCINVERT, s ^ d}, {SRCAND, s & d}, {SRCPAINT, s | d}, {NOTSRCCOPY, ~s & 0xFFFFFF},
+      {SRCERASE, s & ~d & 0xFFFFFF}, {NOTSRCERASE, ~(s | d) & 0xFFFFFF}, {MERGEPAINT, (~s | d) & 0xFFFFFF},
+      {DSTINVERT, ~d & 0xFFFFFF}, {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF},
+  };
+  for (const TBltCase& c : blts) {
+    TSurface src(4, 4), dst(8, 8);
+    src.Clear(s);
+    dst.Clear(d);
+    BitBlt(dst.dc, 2, 2, 4, 4, src.dc, 0, 0, c.rop);
+    EXPECT_EQ(dst.At(3, 3), c.expect) << std::hex << c.rop;
+    EXPECT_EQ(dst.At(0, 0), d);
+    // stretched, the same operation
+    dst.Clear(d);
+    StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, 4, 4, c.rop);
+    EXPECT_EQ(dst.At(6, 6), c.expect) << "stretched " << std::hex << c.rop;
+  }
+}

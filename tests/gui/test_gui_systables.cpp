@@ -127,6 +127,10 @@ TEST_F(SysTablesTest, ClassicTableValues) {
   EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), 16);
   EXPECT_EQ(GetSystemMetrics(SM_CYSIZE), 18);
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+  // system colours are 0x80000000 plus their index
+  EXPECT_EQ(uint32_t(clBtnFace), 0x80000000u + COLOR_BTNFACE);
+  EXPECT_EQ(ColorToRGB(TColor(0x80000000u + COLOR_3DDKSHADOW)), RGB(64, 64, 64));
+  EXPECT_EQ(ColorToRGB(clRed), RGB(255, 0, 0));
   EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), RGB(128, 128, 128));
   EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), RGB(64, 64, 64));
   // every index up to the gradient captions has a colour of its own table slot
