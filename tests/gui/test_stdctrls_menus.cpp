@@ -1,0 +1,142 @@
+// Popup menus: keyboard and mouse, sub-menus, the click after the menu is gone.
+#include "test_gui_support.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+
+using namespace guitest;
+
+namespace {
+
+class MenuTest : public GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Application();
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 300, 200);
+    form->SetBorderStyle(bsNone);
+    form->Show();
+    Application()->ProcessMessages();
+    menu = new TPopupMenu(form);
+    auto item = [&](const char* caption) {
+      return TMenuItem::Create(caption, [this, caption](TObject*) {
+        clicked.push_back(caption);
+        menusOpenAtClick = TPopupMenu::OpenMenuWindows().size() + MenuWindowCount();
+      });
+    };
+    menu->Items().Add(item("&Open"));
+    sub = TMenuItem::Create("&Sub");
+    menu->Items().Items(0)->ShortCut = scCtrl | 'O';
+    menu->Items().Items(0)->Checked = true;
+    sub->Add(item("A"));
+    sub->Add(item("&B"));
+    menu->Items().Add(sub);
+    menu->Items().Add(TMenuItem::Create("-"));
+    menu->Items().Add(item("&Close"));
+    menu->OnPopup = [this](TObject*) { ++popups; };
+  }
+  void TearDown() override {
+    delete form;
+    GuiTest::TearDown();
+  }
+  static size_t MenuWindowCount() {
+    size_t n = 0;
+    EnumWindows([&](HWND w) {
+      if (GetClassName(w) == "QmPopupMenu") ++n;
+      return true;
+    });
+    return n;
+  }
+  void Keys(std::initializer_list<Word> keys) {
+    for (Word k : keys) InputKeyStroke(k);
+  }
+  void RunMenu() {
+    menu->Popup(150, 150);
+    Application()->ProcessMessages();
+  }
+  TForm* form = nullptr;
+  TPopupMenu* menu = nullptr;
+  TMenuItem* sub = nullptr;
+  std::vector<String> clicked;
+  size_t menusOpenAtClick = 99;
+  int popups = 0;
+};
+
+TEST_F(MenuTest, KeysGoIntoASubMenuAndBackAndTheClickRunsAfterTheMenuIsGone) {
+  Keys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+  RunMenu();
+  EXPECT_EQ(clicked, (std::vector<String>{"&B"}));
+  EXPECT_EQ(menusOpenAtClick, 0u);
+  EXPECT_EQ(popups, 1);
+  // Left closes the sub-menu; the separator is skipped
+  Keys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN});
+  RunMenu();
+  EXPECT_EQ(clicked.back(), "&Close");
+  // Escape in a sub-menu closes it only; at the top it cancels
+  Keys({VK_DOWN, VK_DOWN, VK_RETURN, VK_ESCAPE, VK_ESCAPE});
+  RunMenu();
+  EXPECT_EQ(clicked.size(), 2u);
+  // the accelerator chooses at once
+  InputKeyStroke('O');
+  RunMenu();
+  EXPECT_EQ(clicked.back(), "&Open");
+  EXPECT_EQ(MenuWindowCount(), 0u);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(MenuTest, AClickOutsideClosesTheMenuAndAClickOnAnItemChoosesIt) {
+  InputMouseMove(5, 5);
+  InputMouseButton(ibLeft, true);
+  InputMouseButton(ibLeft, false);
+  RunMenu();
+  EXPECT_TRUE(clicked.empty());
+  EXPECT_EQ(MenuWindowCount(), 0u);
+
+  // once the menu is up, click its fourth row ("Close")
+  SetTimer(nullptr, 0, 1, [](HWND, UINT, uintptr_t id, DWORD) {
+    KillTimer(nullptr, id);
+    std::vector<HWND> open = TPopupMenu::OpenMenuWindows();
+    if (open.empty()) return;
+    SaveWindowImage(open.front(), ::testing::TempDir() + "qm_stdctrls_menu.png");  // to look at
+    TRect wr;
+    GetWindowRect(open.front(), wr);
+    // rows: Open, Sub, separator, Close
+    int rowH = (wr.Height() - 6 - 9) / 3;
+    InputMouseMove(wr.Left + 20, wr.Top + 3 + 2 * rowH + 9 + rowH / 2);
+    InputMouseButton(ibLeft, true);
+    InputMouseButton(ibLeft, false);
+  });
+  RunMenu();
+  EXPECT_EQ(clicked, (std::vector<String>{"&Close"}));
+}
+
+TEST_F(MenuTest, RadioItemsCheckWithinTheirGroupAndShortCutsReadAsText) {
+  auto* a = TMenuItem::Create("A");
+  auto* b = TMenuItem::Create("B");
+  auto* c = TMenuItem::Create("C");
+  for (TMenuItem* m : {a, b, c}) {
+    m->RadioItem = true;
+    m->AutoCheck = true;
+    menu->Items().Add(m);
+  }
+  c->GroupIndex = 1;
+  c->Checked = true;
+  a->Click();
+  EXPECT_TRUE(a->Checked);
+  b->Click();
+  EXPECT_FALSE(a->Checked);
+  EXPECT_TRUE(b->Checked);
+  EXPECT_TRUE(c->Checked);
+  EXPECT_EQ(ShortCutToText(scCtrl | 'C'), "Ctrl+C");
+  EXPECT_EQ(ShortCutToText(scShift | VK_DELETE), "Shift+Del");
+  EXPECT_EQ(ShortCutToText(VK_F5), "F5");
+  // a deleted item's pending click does not run
+  Keys({VK_DOWN, VK_RETURN});
+  menu->Popup(150, 150);
+  menu->Items().Delete(0);
+  Application()->ProcessMessages();
+  EXPECT_TRUE(clicked.empty());
+}
+
+}  // namespace
