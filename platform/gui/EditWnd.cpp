@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Clipbrd.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 #include "StdCtrlsInternal.h"
 
@@ -623,6 +624,54 @@ void Paint(TEdit& e, HDC dc) {
   RestoreDC(dc, saved);
 }
 
+// ---------------------------------------------------------------- the default context menu
+
+// Undo, cut, copy, paste, delete and select all, enabled as they would act now.
+// The commands reach the edit as messages, so a window that handles them
+// itself (a read-only or password edit, an in-place editor) decides.
+void ContextMenu(TEdit& e, LPARAM l) {
+  static std::unique_ptr<TPopupMenu> menu;
+  menu = std::make_unique<TPopupMenu>(nullptr);
+  HWND wnd = e.wnd;
+  auto send = [wnd](UINT msg, WPARAM w = 0, LPARAM lp = 0) {
+    return [wnd, msg, w, lp](TObject*) {
+      if (IsWindow(wnd)) SendMessage(wnd, msg, w, lp);
+    };
+  };
+  bool sel = e.anchor != e.caret, ro = e.ReadOnly(), pw = e.password != 0;
+  String clip;
+  bool canPaste = !ro && ClipboardGetText(clip) && !clip.empty();
+  struct TDef {
+    const char* caption;
+    TNotifyEvent click;
+    bool enabled;
+  };
+  const TDef defs[] = {
+      {"&Undo", send(EM_UNDO), e.canUndo && !ro},
+      {"-", nullptr, true},
+      {"Cu&t", send(WM_CUT), sel && !ro && !pw},
+      {"&Copy", send(WM_COPY), sel && !pw},
+      {"&Paste", send(WM_PASTE), canPaste},
+      {"&Delete", send(WM_CLEAR), sel && !ro},
+      {"-", nullptr, true},
+      {"Select &All", send(EM_SETSEL, 0, -1), !(e.SelMin() == 0 && e.SelMax() == e.Len())},
+  };
+  for (const TDef& d : defs) {
+    TMenuItem* it = TMenuItem::Create(d.caption, d.click);
+    it->Enabled = d.enabled;
+    menu->Items().Add(it);
+  }
+  TPoint at = LParamToPoint(l);
+  if (l == -1) {
+    // from the keyboard: at the caret
+    at = PosFromChar(e, e.caret);
+    at.Y += FontHeight(e);
+    ClientToScreen(e.wnd, at);
+  }
+  if (GetFocus() != wnd) SetFocus(wnd);
+  menu->Popup(at.X, at.Y);
+}
+
 // ---------------------------------------------------------------- the window procedure
 
 LRESULT Scroll(TEdit& e, bool vert, int code, int thumb) {
@@ -824,6 +873,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
         Copy(e);
         ReplaceSel(e, U"", true);
       }
+      return 0;
+    case WM_CONTEXTMENU:
+      ContextMenu(e, l);
       return 0;
     case WM_COPY: Copy(e); return 0;
     case WM_PASTE: Paste(e); return 0;

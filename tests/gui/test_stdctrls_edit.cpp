@@ -136,6 +136,21 @@ TEST_F(EditTest, MaxLengthPasswordReadOnlyAndClipboard) {
   EXPECT_EQ(GetWindowText(e), " twoone");
 }
 
+TEST_F(EditTest, TheContextMenuActsOnTheEdit) {
+  HWND e = MakeEdit(ES_AUTOHSCROLL, 10, 10, 120, 20, "menu text");
+  SendMessage(e, EM_SETSEL, 0, 4);
+  ClipboardSetText("x");
+  // Cut is the third row (Undo, separator, Cut): go down to it and choose it
+  InputKeyStroke(VK_DOWN);
+  InputKeyStroke(VK_DOWN);
+  InputKeyStroke(VK_RETURN);
+  SendMessage(e, WM_CONTEXTMENU, HandleToWParam(e), -1);
+  Pump();
+  EXPECT_EQ(GetWindowText(e), " text");
+  EXPECT_EQ(Clipboard()->AsText(), "menu");
+  EXPECT_EQ(GetFocus(), e);
+}
+
 TEST_F(EditTest, BadInputKeepsTheTextConsistent) {
   HWND e = MakeEdit(ES_AUTOHSCROLL);
   // a single line stops at the first line break; NUL ends the text
