@@ -519,6 +519,74 @@ bool IsThemeDialogTextureEnabled(HWND) { return false; }
 DWORD GetThemeAppProperties() { return g_appProperties; }
 void SetThemeAppProperties(DWORD flags) { g_appProperties = flags; }
 
+HRESULT DrawThemeIcon(HTHEME theme, HDC dc, int part, int state, const TRect* r, void*, int) {
+  return dc && r && Find(theme, part, state) ? E_PROP_ID_UNSUPPORTED : E_INVALIDARG;
+}
+
+HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC, int part, int state, const TRect* r, HRGN* region) {
+  if (!r || !region) return E_INVALIDARG;
+  if (!Find(theme, part, state)) return E_FAIL;
+  *region = CreateRectRgnIndirect(*r);
+  return S_OK;
+}
+
+namespace {
+// A property the table has no value for: the part must exist, the answer is "unsupported".
+HRESULT Unsupported(HTHEME theme, int part, int state, const void* out) {
+  if (!out) return E_INVALIDARG;
+  return Find(theme, part, state) ? E_PROP_ID_UNSUPPORTED : E_FAIL;
+}
+}  // namespace
+
+HRESULT GetThemeBool(HTHEME t, int part, int state, int, BOOL* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemeDocumentationProperty(const String&, const String&, String* v) { return v ? E_PROP_ID_UNSUPPORTED : E_INVALIDARG; }
+HRESULT GetThemeEnumValue(HTHEME t, int part, int state, int, int* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemeFilename(HTHEME t, int part, int state, int, String* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemeIntList(HTHEME t, int part, int state, int, std::vector<int>* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemePosition(HTHEME t, int part, int state, int, TPoint* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemePropertyOrigin(HTHEME t, int part, int state, int, int* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemeRect(HTHEME t, int part, int state, int, TRect* v) { return Unsupported(t, part, state, v); }
+HRESULT GetThemeString(HTHEME t, int part, int state, int, String* v) { return Unsupported(t, part, state, v); }
+
+HRESULT GetThemeFont(HTHEME theme, HDC, int part, int state, int, TLogFont* font) {
+  if (!font) return E_INVALIDARG;
+  if (!Find(theme, part, state)) return E_FAIL;
+  *font = TLogFont();
+  return S_OK;
+}
+
+HRESULT GetThemeMetric(HTHEME theme, HDC, int part, int state, int propId, int* value) {
+  return GetThemeInt(theme, part, state, propId, value);
+}
+
+bool GetThemeSysBool(HTHEME, int) { return false; }
+HBRUSH GetThemeSysColorBrush(HTHEME, int colorId) { return GetSysColorBrush(colorId); }
+
+HRESULT GetThemeSysFont(HTHEME, int, TLogFont* font) {
+  if (!font) return E_INVALIDARG;
+  *font = TLogFont();
+  return S_OK;
+}
+
+HRESULT GetThemeSysInt(HTHEME, int, int* value) { return value ? E_PROP_ID_UNSUPPORTED : E_INVALIDARG; }
+int GetThemeSysSize(HTHEME, int sizeId) { return GetSystemMetrics(sizeId); }
+HRESULT GetThemeSysString(HTHEME, int, String* value) { return value ? E_PROP_ID_UNSUPPORTED : E_INVALIDARG; }
+
+HRESULT GetThemeTextMetrics(HTHEME theme, HDC dc, int part, int state, TTextMetric* tm) {
+  if (!dc || !tm) return E_INVALIDARG;
+  if (!Find(theme, part, state)) return E_FAIL;
+  return GetTextMetrics(dc, *tm) ? S_OK : E_FAIL;
+}
+
+HRESULT HitTestThemeBackground(HTHEME theme, HDC, int part, int state, DWORD, const TRect* r, HRGN region, TPoint test,
+                               Word* hitCode) {
+  if (!r || !hitCode) return E_INVALIDARG;
+  if (!Find(theme, part, state)) return E_FAIL;
+  bool in = region ? PtInRegion(region, test.X, test.Y) : r->Contains(test);
+  *hitCode = in ? Word(HTCLIENT) : Word(HTNOWHERE);
+  return S_OK;
+}
+
 void SetThemeActive(bool active) {
   if (active == g_active) return;
   g_active = active;
@@ -541,7 +609,12 @@ void RegisterThemeModule() {
       QM_FN(GetThemeSysColor), QM_FN(GetThemeTextExtent), QM_FN(GetWindowTheme), QM_FN(IsAppThemed),
       QM_FN(IsThemeActive), QM_FN(IsThemePartDefined), QM_FN(IsThemeBackgroundPartiallyTransparent),
       QM_FN(IsThemeDialogTextureEnabled), QM_FN(OpenThemeData), QM_FN(SetThemeAppProperties),
-      QM_FN(SetWindowTheme),
+      QM_FN(SetWindowTheme), QM_FN(DrawThemeIcon), QM_FN(GetThemeBackgroundRegion), QM_FN(GetThemeBool),
+      QM_FN(GetThemeDocumentationProperty), QM_FN(GetThemeEnumValue), QM_FN(GetThemeFilename), QM_FN(GetThemeFont),
+      QM_FN(GetThemeIntList), QM_FN(GetThemeMetric), QM_FN(GetThemePosition), QM_FN(GetThemePropertyOrigin),
+      QM_FN(GetThemeRect), QM_FN(GetThemeString), QM_FN(GetThemeSysBool), QM_FN(GetThemeSysColorBrush),
+      QM_FN(GetThemeSysFont), QM_FN(GetThemeSysInt), QM_FN(GetThemeSysSize), QM_FN(GetThemeSysString),
+      QM_FN(GetThemeTextMetrics), QM_FN(HitTestThemeBackground),
   };
 #undef QM_FN
   RegisterModule("UxTheme.dll", f);

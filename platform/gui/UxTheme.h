@@ -8,6 +8,8 @@
 #include "Graphics.h"
 #include "Modules.h"
 
+#include <vector>
+
 struct HTHEME__; using HTHEME = HTHEME__*;
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0, S_FALSE = 1;
@@ -97,6 +99,31 @@ HRESULT EnableThemeDialogTexture(HWND wnd, DWORD flags);
 bool IsThemeDialogTextureEnabled(HWND wnd);
 DWORD GetThemeAppProperties();
 void SetThemeAppProperties(DWORD flags);
+// The rest of the library's functions: properties the table has no value for
+// answer E_PROP_ID_UNSUPPORTED, as the original does for a theme without them.
+HRESULT DrawThemeIcon(HTHEME theme, HDC dc, int part, int state, const TRect* r, void* imageList, int image);
+HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int part, int state, const TRect* r, HRGN* region);
+HRESULT GetThemeBool(HTHEME theme, int part, int state, int propId, BOOL* value);
+HRESULT GetThemeDocumentationProperty(const String& themeName, const String& propertyName, String* value);
+HRESULT GetThemeEnumValue(HTHEME theme, int part, int state, int propId, int* value);
+HRESULT GetThemeFilename(HTHEME theme, int part, int state, int propId, String* value);
+HRESULT GetThemeFont(HTHEME theme, HDC dc, int part, int state, int propId, TLogFont* font);
+HRESULT GetThemeIntList(HTHEME theme, int part, int state, int propId, std::vector<int>* values);
+HRESULT GetThemeMetric(HTHEME theme, HDC dc, int part, int state, int propId, int* value);
+HRESULT GetThemePosition(HTHEME theme, int part, int state, int propId, TPoint* point);
+HRESULT GetThemePropertyOrigin(HTHEME theme, int part, int state, int propId, int* origin);
+HRESULT GetThemeRect(HTHEME theme, int part, int state, int propId, TRect* r);
+HRESULT GetThemeString(HTHEME theme, int part, int state, int propId, String* value);
+bool GetThemeSysBool(HTHEME theme, int boolId);
+HBRUSH GetThemeSysColorBrush(HTHEME theme, int colorId);
+HRESULT GetThemeSysFont(HTHEME theme, int fontId, TLogFont* font);
+HRESULT GetThemeSysInt(HTHEME theme, int intId, int* value);
+int GetThemeSysSize(HTHEME theme, int sizeId);
+HRESULT GetThemeSysString(HTHEME theme, int stringId, String* value);
+HRESULT GetThemeTextMetrics(HTHEME theme, HDC dc, int part, int state, TTextMetric* tm);
+enum : DWORD { HTTB_BACKGROUND = 0, HTTB_CAPTION = 4 };
+HRESULT HitTestThemeBackground(HTHEME theme, HDC dc, int part, int state, DWORD options, const TRect* r, HRGN region,
+                               TPoint test, Word* hitCode);
 
 // Switches visual styles off or on; a change broadcasts WM_THEMECHANGED and
 // redraws every window. They start on.

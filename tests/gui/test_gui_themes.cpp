@@ -162,6 +162,20 @@ TEST_F(ThemeTest, PartTableAnswersSizesMarginsColoursAndTransparency) {
   for (int st = ABS_UPNORMAL; st <= ABS_RIGHTDISABLED; ++st) EXPECT_EQ(DrawThemeBackground(sb, s16.dc, SBP_ARROWBTN, st, &a, nullptr), S_OK) << st;
   CloseThemeData(sb);
   EXPECT_EQ(OpenThemeData(nullptr, "NoSuchClass"), nullptr);
+
+  // properties without a value, and hit testing
+  HTHEME hdr = OpenThemeData(nullptr, "Header");
+  BOOL flag = 0;
+  EXPECT_EQ(GetThemeBool(hdr, HP_HEADERITEM, HIS_NORMAL, 1, &flag), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(GetThemeBool(hdr, 77, 1, 1, &flag), E_FAIL) << "no such part";
+  Word hit = 99;
+  TRect box(0, 0, 20, 10);
+  EXPECT_EQ(HitTestThemeBackground(hdr, nullptr, HP_HEADERITEM, HIS_NORMAL, 0, &box, nullptr, TPoint(5, 5), &hit), S_OK);
+  EXPECT_EQ(hit, Word(HTCLIENT));
+  HitTestThemeBackground(hdr, nullptr, HP_HEADERITEM, HIS_NORMAL, 0, &box, nullptr, TPoint(25, 5), &hit);
+  EXPECT_EQ(hit, Word(HTNOWHERE));
+  EXPECT_EQ(GetThemeSysSize(hdr, SM_CXVSCROLL), GetSystemMetrics(SM_CXVSCROLL));
+  CloseThemeData(hdr);
 }
 
 TEST_F(ThemeTest, TheLibraryIsFoundByNameAndCanBeMadeAbsent) {
@@ -176,6 +190,19 @@ TEST_F(ThemeTest, TheLibraryIsFoundByNameAndCanBeMadeAbsent) {
   EXPECT_NE(t, nullptr);
   close(t);
   EXPECT_EQ(GetProcAddress(lib, "NoSuchFunction"), nullptr);
+  // every function a binder of the library asks for is there
+  const char* names[] = {
+      "CloseThemeData", "DrawThemeBackground", "DrawThemeEdge", "DrawThemeIcon", "DrawThemeParentBackground",
+      "DrawThemeText", "EnableThemeDialogTexture", "GetCurrentThemeName", "GetThemeAppProperties",
+      "GetThemeBackgroundContentRect", "GetThemeBackgroundRegion", "GetThemeBackgroundExtent", "GetThemeBool",
+      "GetThemeColor", "GetThemeDocumentationProperty", "GetThemeEnumValue", "GetThemeFilename", "GetThemeFont",
+      "GetThemeInt", "GetThemeIntList", "GetThemeMargins", "GetThemeMetric", "GetThemePartSize", "GetThemePosition",
+      "GetThemePropertyOrigin", "GetThemeRect", "GetThemeString", "GetThemeSysBool", "GetThemeSysColor",
+      "GetThemeSysColorBrush", "GetThemeSysFont", "GetThemeSysInt", "GetThemeSysSize", "GetThemeSysString",
+      "GetThemeTextExtent", "GetThemeTextMetrics", "GetWindowTheme", "HitTestThemeBackground", "IsAppThemed",
+      "IsThemeActive", "IsThemePartDefined", "IsThemeBackgroundPartiallyTransparent", "IsThemeDialogTextureEnabled",
+      "OpenThemeData", "SetThemeAppProperties", "SetWindowTheme"};
+  for (const char* n : names) EXPECT_NE(GetProcAddress(lib, n), nullptr) << n;
   EXPECT_TRUE(FreeLibrary(lib));
 
   SetThemeLibraryAbsent(true);
