@@ -222,6 +222,9 @@ DWORD GetTabbedTextExtent(HDC dc, const String& text, int tabCount, const int* t
 bool SetTextJustification(HDC dc, int extra, int breakCount);
 // How many code points fit in maxExtent; fit and the partial widths are optional.
 bool GetTextExtentExPoint(HDC dc, const String& text, int maxExtent, int* fit, int* partialWidths, TSize& size);
+// Advances of the characters first..last (code points), one per entry of widths.
+bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);
+inline bool GetCharWidth(HDC dc, UINT first, UINT last, int* widths) { return GetCharWidth32(dc, first, last, widths); }
 enum : UINT { TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24 };
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);

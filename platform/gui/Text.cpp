@@ -160,6 +160,16 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   return true;
 }
 
+bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
+  if (!dc || !widths || last < first) return false;
+  TMeasure fm(dc);
+  for (UINT c = first; c <= last; ++c) {
+    char32_t cp = c;
+    widths[c - first] = fm.horizontalAdvance(QString::fromUcs4(&cp, 1));
+  }
+  return true;
+}
+
 bool SetTextJustification(HDC dc, int extra, int breakCount) {
   if (!dc) return false;
   dc->s.justExtra = breakCount > 0 ? extra : 0;

@@ -269,6 +269,21 @@ TEST_F(DrawingTest, TabbedTextAndJustificationMeasureAsTheyDraw) {
   EXPECT_GT(tm.tmAveCharWidth, 0);
   EXPECT_GE(tm.tmExternalLeading, 0);
 
+  // a text is as wide as its characters added up
+  int w[3];
+  ASSERT_TRUE(GetCharWidth32(s.dc, 'a', 'c', w));
+  TSize abc;
+  GetTextExtentPoint32(s.dc, "abc", abc);
+  EXPECT_EQ(w[0] + w[1] + w[2], abc.cx);
+  // and drawn so: no kerning moves a pair together
+  TSize a1;
+  GetTextExtentPoint32(s.dc, "A", a1);
+  TSurface pair(40, 20), apart(40, 20);
+  TextOut(pair.dc, 0, 0, "AV");
+  TextOut(apart.dc, 0, 0, "A");
+  TextOut(apart.dc, a1.cx, 0, "V");
+  EXPECT_TRUE(pair.SameAs(apart));
+
   int fit = -1;
   int partial[5];
   TSize all;
