@@ -1,6 +1,5 @@
-// The clipboard over the display's clipboard. Without a display clipboard
-// (some headless platforms keep none) a process-local one stands in, so copy
-// and paste inside the program still work.
+// The clipboard over the display's clipboard (headless displays keep one inside
+// the process, so copy and paste work in tests too).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,7 @@
 // Buttons, check boxes, radio buttons, labels, panels and the other simple controls.
 #include "test_gui_support.h"
 
+#include "platform/gui/ComboBox.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -242,6 +243,11 @@ TEST_F(ButtonTest, SampleFormWithEveryControlIsGrabbedToPng) {
   auto* shape = Add<TShape>(300, 200, 40, 40);
   shape->SetShape(stCircle);
   shape->Brush().SetColor(clYellow);
+  auto* combo = Add<TComboBox>(10, 240, 140, 21);
+  combo->SetStyle(csDropDownList);
+  combo->Items().Add("Combo choice");
+  combo->SetItemIndex(0);
+  Add<TComboBox>(160, 250, 120, 21)->SetText("Drop-down");
   auto* img = Add<TImage>(350, 200, 40, 40);
   HBITMAP bm = CreateBitmap(20, 20);
   img->SetBitmap(bm);
