@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -195,6 +196,7 @@ struct TPainterCache {
   QRegion sysClip, clip;
   QPoint devOrigin;
   QRect clipBounds;  // surface coordinates
+  int depth = 0;     // painters in use (a drawing call inside another one)
 };
 inline TPainterCache& PainterCache() {
   static TPainterCache* c = new TPainterCache;
@@ -212,30 +214,46 @@ inline void ReleasePainter(const QImage* image = nullptr) {
 // The painter over a context's surface, clipped and translated to logical
 // coordinates, with the raster operation's composition and default pen and brush.
 struct TPainter {
+private:
+  std::unique_ptr<QPainter> FOwn;  // set before p is chosen
+  bool FNested = false;
+
+public:
   HDC dc;
   QPainter& p;
-  explicit TPainter(HDC d, int rop = -1) : dc(d), p(PainterCache().p) {
+  explicit TPainter(HDC d, int rop = -1) : dc(d), p(Choose(d)) {
     TPainterCache& c = PainterCache();
-    if (c.image != dc->image || !p.isActive()) {
-      ReleasePainter();
+    if (FOwn) {
+      // drawing on another surface while the shared painter is in use
       p.begin(dc->image);
-      c.image = dc->image;
-    }
-    // regions that share their data compare at once, so an unchanged clip costs little
-    bool same = c.clipValid && c.hasSysClip == dc->hasSysClip && c.hasClip == dc->s.hasClip &&
-                c.devOrigin == dc->devOrigin && (!dc->hasSysClip || c.sysClip == dc->sysClip) &&
-                (!dc->s.hasClip || c.clip == dc->s.clip);
-    if (!same) {
       QRegion clip = EffectiveClip(dc).translated(dc->devOrigin);
-      p.resetTransform();
       p.setClipRegion(clip);
-      c.clipValid = true;
-      c.hasSysClip = dc->hasSysClip;
-      c.hasClip = dc->s.hasClip;
-      c.sysClip = dc->sysClip;
-      c.clip = dc->s.clip;
-      c.devOrigin = dc->devOrigin;
-      c.clipBounds = clip.boundingRect();
+      dc->dirty |= clip.boundingRect();
+    } else {
+      if (FNested) p.save();  // the outer drawing gets its state back
+      ++c.depth;
+      if (c.image != dc->image || !p.isActive()) {
+        ReleasePainter();
+        p.begin(dc->image);
+        c.image = dc->image;
+      }
+      // regions that share their data compare at once, so an unchanged clip costs little
+      bool same = c.clipValid && c.hasSysClip == dc->hasSysClip && c.hasClip == dc->s.hasClip &&
+                  c.devOrigin == dc->devOrigin && (!dc->hasSysClip || c.sysClip == dc->sysClip) &&
+                  (!dc->s.hasClip || c.clip == dc->s.clip);
+      if (!same) {
+        QRegion clip = EffectiveClip(dc).translated(dc->devOrigin);
+        p.resetTransform();
+        p.setClipRegion(clip);
+        c.clipValid = true;
+        c.hasSysClip = dc->hasSysClip;
+        c.hasClip = dc->s.hasClip;
+        c.sysClip = dc->sysClip;
+        c.clip = dc->s.clip;
+        c.devOrigin = dc->devOrigin;
+        c.clipBounds = clip.boundingRect();
+      }
+      dc->dirty |= c.clipBounds;
     }
     static const QPen kDefaultPen(Qt::black, 0);
     if (p.testRenderHint(QPainter::Antialiasing) != g_antialias)
@@ -247,12 +265,33 @@ struct TPainter {
     p.setCompositionMode(RopMode(rop < 0 ? dc->s.rop2 : rop));
     p.setPen(kDefaultPen);
     p.setBrush(Qt::NoBrush);
-    dc->dirty |= c.clipBounds;
   }
+  ~TPainter() {
+    if (FOwn) return;
+    TPainterCache& c = PainterCache();
+    --c.depth;
+    if (FNested) {
+      p.restore();
+      c.clipValid = false;
+    }
+  }
+  TPainter(const TPainter&) = delete;
+  TPainter& operator=(const TPainter&) = delete;
   // Narrows the clip for this operation only.
   void ClipTo(const QRect& r) {
     p.setClipRect(r, Qt::IntersectClip);
-    PainterCache().clipValid = false;
+    if (!FOwn) PainterCache().clipValid = false;
+  }
+
+private:
+  QPainter& Choose(HDC d) {
+    TPainterCache& c = PainterCache();
+    FNested = c.depth > 0;
+    if (FNested && c.image != d->image) {
+      FOwn = std::make_unique<QPainter>();
+      return *FOwn;
+    }
+    return c.p;
   }
 };
 

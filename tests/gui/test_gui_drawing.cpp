@@ -576,3 +576,36 @@ TEST_F(DrawingTest, PenAndBlockTransferRasterOperations) {
     EXPECT_EQ(dst.At(6, 6), c.expect) << "stretched " << std::hex << c.rop;
   }
 }
+
+TEST_F(DrawingTest, InterleavedContextsKeepTheirOwnClipsAndOrigins) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND child = MakeChild(top, 20, 20, 30, 30);
+  Pump();
+  HDC pdc = GetDC(top), cdc = GetDC(child);
+  TSurface mem(10, 10);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  // alternate between the parent, the child and a memory context on every call
+  for (int i = 0; i < 3; ++i) {
+    FillRect(pdc, TRect(0, 0, 100, 100), red);
+    FillRect(cdc, TRect(-20, -20, 100, 100), blue);
+    FillRect(mem.dc, TRect(0, 0, 5, 5), blue);
+  }
+  EXPECT_EQ(GetWindowPixel(top, 10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(GetWindowPixel(top, 30, 30), RGB(0, 0, 255)) << "the parent clips its child out";
+  EXPECT_EQ(GetWindowPixel(top, 60, 60), RGB(255, 0, 0)) << "the child stays inside itself";
+  EXPECT_EQ(mem.At(2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(mem.At(7, 7), kWhite);
+  // a changed origin and clip take effect on the next call
+  SetWindowOrgEx(cdc, 10, 10, nullptr);
+  FillRect(cdc, TRect(10, 10, 15, 15), red);
+  EXPECT_EQ(GetWindowPixel(top, 22, 22), RGB(255, 0, 0));
+  SetWindowOrgEx(cdc, 0, 0, nullptr);
+  IntersectClipRect(pdc, 0, 0, 5, 5);
+  FillRect(pdc, TRect(0, 0, 100, 100), blue);
+  EXPECT_EQ(GetWindowPixel(top, 2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(GetWindowPixel(top, 8, 8), RGB(255, 0, 0));
+  ReleaseDC(child, cdc);
+  ReleaseDC(top, pdc);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
