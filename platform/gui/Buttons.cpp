@@ -6,25 +6,10 @@
 
 namespace {
 
-// The character after a single '&' of a caption; 0 when none.
-char32_t AccelChar(const String& caption) {
-  std::u32string s = Utf8ToUtf32(caption);
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != '&') continue;
-    if (s[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return s[i + 1];
-  }
-  return 0;
-}
-
 bool IsAccel(char32_t key, const String& caption) {
-  char32_t a = AccelChar(caption);
+  char32_t a = qmstd::AccelChar(caption);
   if (!a || !key) return false;
-  auto up = [](char32_t c) { return c < 0x10000 ? char32_t(towupper(wint_t(c))) : c; };
-  return up(a) == up(key);
+  return a == (key < 0x10000 ? char32_t(towupper(wint_t(key))) : key);
 }
 
 }  // namespace

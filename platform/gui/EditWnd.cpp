@@ -1051,15 +1051,6 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void RegisterEditClass() {
-  TWndClass wc;
-  if (GetClassInfo("EDIT", wc)) return;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = EditProc;
-  wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
-  wc.hbrBackground = 0xFFFFFFFF;
-  wc.lpszClassName = "EDIT";
-  RegisterClass(wc);
-}
+void RegisterEditClass() { RegisterControlClass("EDIT", EditProc, IDC_IBEAM); }
 
 }  // namespace qmstd

@@ -128,17 +128,7 @@ TImage::~TImage() {
 
 void TImage::SetBitmap(HBITMAP bitmap) {
   if (FBitmap) DeleteObject(static_cast<void*>(FBitmap));
-  FBitmap = nullptr;
-  if (bitmap) {
-    TSize sz = GetBitmapSize(bitmap);
-    FBitmap = CreateBitmap(sz.cx, sz.cy);
-    HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
-    SelectObject(src, bitmap);
-    SelectObject(dst, FBitmap);
-    BitBlt(dst, 0, 0, sz.cx, sz.cy, src, 0, 0, SRCCOPY);
-    DeleteDC(src);
-    DeleteDC(dst);
-  }
+  FBitmap = qmstd::CopyBitmap(bitmap);
   Invalidate();
 }
 

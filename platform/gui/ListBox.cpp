@@ -113,10 +113,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle = csSetCaption | csDoubleClicks;
 }
 
-TCustomListBox::~TCustomListBox() {
-  DestroyHandle();
-  if (FBrush) DeleteObject(static_cast<void*>(FBrush));
-}
+TCustomListBox::~TCustomListBox() { DestroyHandle(); }
 
 void TCustomListBox::CreateParams(TCreateParams& P) {
   RegisterStdControlClasses();
@@ -398,19 +395,9 @@ void TCustomListBox::Dispatch(TMessage& M) {
         default: break;
       }
       return;
-    case CN_CTLCOLORLISTBOX: {
-      HDC dc = reinterpret_cast<HDC>(M.WParam);
-      SetTextColor(dc, ColorToRGB(Font().Color()));
-      COLORREF c = ColorToRGB(Color());
-      SetBkColor(dc, c);
-      if (!FBrush || FBrushColor != c) {
-        if (FBrush) DeleteObject(static_cast<void*>(FBrush));
-        FBrush = CreateSolidBrush(c);
-        FBrushColor = c;
-      }
-      M.Result = LRESULT(FBrush);
+    case CN_CTLCOLORLISTBOX:
+      M.Result = FCtlBrush.Answer(this, reinterpret_cast<HDC>(M.WParam));
       return;
-    }
     default: break;
   }
   TWinControl::Dispatch(M);

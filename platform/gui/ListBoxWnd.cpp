@@ -761,15 +761,6 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void RegisterListBoxClass() {
-  TWndClass wc;
-  if (GetClassInfo("LISTBOX", wc)) return;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ListProc;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = 0xFFFFFFFF;
-  wc.lpszClassName = "LISTBOX";
-  RegisterClass(wc);
-}
+void RegisterListBoxClass() { RegisterControlClass("LISTBOX", ListProc, IDC_ARROW); }
 
 }  // namespace qmstd

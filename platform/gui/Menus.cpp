@@ -255,15 +255,7 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
-void RegisterMenuClass() {
-  TWndClass wc;
-  if (GetClassInfo("QmPopupMenu", wc)) return;
-  wc.style = CS_DROPSHADOW;
-  wc.lpfnWndProc = MenuWndProc;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "QmPopupMenu";
-  RegisterClass(wc);
-}
+void RegisterMenuClass() { qmstd::RegisterControlClass("QmPopupMenu", MenuWndProc, IDC_ARROW, CS_DROPSHADOW); }
 
 std::vector<TMenuItem*> VisibleItems(TMenuItem* parent) {
   std::vector<TMenuItem*> out;
@@ -360,19 +352,6 @@ void MoveHot(TMenuRun& r, int delta) {
   SetHot(r, r.levels.size() - 1, i);
 }
 
-char32_t Accel(const String& caption) {
-  std::u32string s = Utf8ToUtf32(caption);
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != '&') continue;
-    if (s[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return s[i + 1] < 0x10000 ? char32_t(towupper(wint_t(s[i + 1]))) : s[i + 1];
-  }
-  return 0;
-}
-
 void HandleKey(TMenuRun& r, const TMsg& m) {
   size_t depth = r.levels.size() - 1;
   if (m.message == WM_KEYDOWN) {
@@ -406,7 +385,7 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
     if (c < 0x10000) c = char32_t(towupper(wint_t(c)));
     TLevel& l = r.levels.back();
     for (int i = 0; i < int(l.items.size()); ++i)
-      if (l.items[size_t(i)]->Enabled && Accel(l.items[size_t(i)]->Caption) == c) {
+      if (l.items[size_t(i)]->Enabled && qmstd::AccelChar(l.items[size_t(i)]->Caption) == c) {
         SetHot(r, depth, i);
         Choose(r, depth);
         return;

@@ -2,6 +2,8 @@
 // to whatever lies below, and they are shown without activation.
 #include "ScreenOverlay.h"
 
+#include "StdCtrlsInternal.h"
+
 namespace {
 
 const char* const kClass = "QmDragImage";
@@ -37,12 +39,7 @@ TDragImageWindow::~TDragImageWindow() {
 }
 
 void TDragImageWindow::Show(HBITMAP bitmap, TPoint screenPos, HRGN shape) {
-  TWndClass wc;
-  if (!GetClassInfo(kClass, wc)) {
-    wc.lpfnWndProc = DragImageProc;
-    wc.lpszClassName = kClass;
-    RegisterClass(wc);
-  }
+  qmstd::RegisterControlClass(kClass, DragImageProc, IDC_ARROW, 0);
   if (FWnd && IsWindow(FWnd)) DestroyWindow(FWnd);
   if (FBitmap) DeleteObject(static_cast<void*>(FBitmap));
   FWnd = nullptr;
@@ -52,13 +49,7 @@ void TDragImageWindow::Show(HBITMAP bitmap, TPoint screenPos, HRGN shape) {
     return;
   }
   TSize sz = GetBitmapSize(bitmap);
-  FBitmap = CreateBitmap(sz.cx, sz.cy);
-  HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
-  SelectObject(src, bitmap);
-  SelectObject(dst, FBitmap);
-  BitBlt(dst, 0, 0, sz.cx, sz.cy, src, 0, 0, SRCCOPY);
-  DeleteDC(src);
-  DeleteDC(dst);
+  FBitmap = qmstd::CopyBitmap(bitmap);
   FWnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT, kClass, "", WS_POPUP,
                         screenPos.X, screenPos.Y, sz.cx, sz.cy, nullptr);
   SetProp(FWnd, kBitmapProp, FBitmap);

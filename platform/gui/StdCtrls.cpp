@@ -17,10 +17,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle = csClickEvents | csSetCaption | csDoubleClicks;
 }
 
-TCustomEdit::~TCustomEdit() {
-  DestroyHandle();
-  if (FBrush) DeleteObject(static_cast<void*>(FBrush));
-}
+TCustomEdit::~TCustomEdit() { DestroyHandle(); }
 
 void TCustomEdit::CreateParams(TCreateParams& P) {
   RegisterStdControlClasses();
@@ -164,14 +161,18 @@ void TCustomEdit::DoEnter() {
   TWinControl::DoEnter();
 }
 
-LRESULT TCustomEdit::CtlColor(HDC dc) {
-  SetTextColor(dc, ColorToRGB(Font().Color()));
-  COLORREF c = ColorToRGB(Color());
+TCtlColorBrush::~TCtlColorBrush() {
+  if (FBrush) DeleteObject(static_cast<void*>(FBrush));
+}
+
+LRESULT TCtlColorBrush::Answer(TControl* control, HDC dc) {
+  SetTextColor(dc, ColorToRGB(control->Font().Color()));
+  COLORREF c = ColorToRGB(control->Color());
   SetBkColor(dc, c);
-  if (!FBrush || FBrushColor != c) {
+  if (!FBrush || FColor != c) {
     if (FBrush) DeleteObject(static_cast<void*>(FBrush));
     FBrush = CreateSolidBrush(c);
-    FBrushColor = c;
+    FColor = c;
   }
   return LRESULT(FBrush);
 }
@@ -187,7 +188,7 @@ void TCustomEdit::Dispatch(TMessage& M) {
       return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORSTATIC:
-      M.Result = CtlColor(reinterpret_cast<HDC>(M.WParam));
+      M.Result = FCtlBrush.Answer(this, reinterpret_cast<HDC>(M.WParam));
       return;
     default:
       break;

@@ -59,6 +59,21 @@ using DRAWITEMSTRUCT = TDrawItemStruct;
 void RegisterStdControlClasses();
 
 enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// The answer of a control to WM_CTLCOLOR...: the context takes the control's
+// font and background colours, and the brush of its colour is made once per colour.
+class TCtlColorBrush {
+public:
+  TCtlColorBrush() = default;
+  TCtlColorBrush(const TCtlColorBrush&) = delete;
+  TCtlColorBrush& operator=(const TCtlColorBrush&) = delete;
+  ~TCtlColorBrush();
+  LRESULT Answer(TControl* control, HDC dc);
+
+private:
+  HBRUSH FBrush = nullptr;
+  COLORREF FColor = 0;
+};
 enum TBorderStyle { bsNone_ = 0, bsSingle_ = 1 };
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -120,7 +135,6 @@ protected:
   void CMEnabledChanged(TMessage& M) override;
 
 private:
-  LRESULT CtlColor(HDC dc);
   void SyncText();
   int FMaxLength = 0;
   bool FReadOnly = false;
@@ -130,8 +144,7 @@ private:
   bool FBorderSingle = true;
   bool FModified = false;
   int FSavedSelStart = 0, FSavedSelLength = 0;
-  HBRUSH FBrush = nullptr;
-  COLORREF FBrushColor = 0;
+  TCtlColorBrush FCtlBrush;
 };
 
 class TEdit : public TCustomEdit {
@@ -296,8 +309,7 @@ private:
   int FItemHeight = 16;
   bool FMultiSelect = false, FExtendedSelect = true, FSorted = false;
   int FSavedIndex = -1, FSavedTop = 0, FScrollWidth = 0;
-  HBRUSH FBrush = nullptr;
-  COLORREF FBrushColor = 0;
+  TCtlColorBrush FCtlBrush;
 };
 
 class TListBox : public TCustomListBox {

@@ -97,4 +97,41 @@ std::u32string DecodeText(const String& text) {
   return Utf8ToUtf32(nul == String::npos ? std::string_view(text) : std::string_view(text).substr(0, nul));
 }
 
+void RegisterControlClass(const char* name, WNDPROC proc, int cursorId, UINT style) {
+  TWndClass wc;
+  if (GetClassInfo(name, wc)) return;
+  wc.style = style;
+  wc.lpfnWndProc = std::move(proc);
+  wc.hCursor = LoadCursor(nullptr, cursorId);
+  wc.hbrBackground = 0xFFFFFFFF;
+  wc.lpszClassName = name;
+  RegisterClass(wc);
+}
+
+char32_t AccelChar(const String& caption) {
+  std::u32string s = Utf8ToUtf32(caption);
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] != '&') continue;
+    if (s[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return s[i + 1] < 0x10000 ? char32_t(towupper(wint_t(s[i + 1]))) : s[i + 1];
+  }
+  return 0;
+}
+
+HBITMAP CopyBitmap(HBITMAP bitmap) {
+  if (!bitmap) return nullptr;
+  TSize sz = GetBitmapSize(bitmap);
+  HBITMAP copy = CreateBitmap(sz.cx, sz.cy);
+  HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
+  SelectObject(src, bitmap);
+  SelectObject(dst, copy);
+  BitBlt(dst, 0, 0, sz.cx, sz.cy, src, 0, 0, SRCCOPY);
+  DeleteDC(src);
+  DeleteDC(dst);
+  return copy;
+}
+
 }  // namespace qmstd

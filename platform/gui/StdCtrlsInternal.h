@@ -61,6 +61,13 @@ bool MouseToWindowFirst(TCtl* c, TMessage& M) {
   return true;
 }
 
+// Registers a window class of the standard controls once.
+void RegisterControlClass(const char* name, WNDPROC proc, int cursorId, UINT style = CS_DBLCLKS);
+// The character after a single '&' of a caption, upper-cased; 0 when none.
+char32_t AccelChar(const String& caption);
+// A new bitmap with a copy of the pixels (0 for none).
+HBITMAP CopyBitmap(HBITMAP bitmap);
+
 // The window classes, registered once.
 void RegisterEditClass();
 void RegisterListBoxClass();
