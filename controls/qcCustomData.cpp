@@ -1868,6 +1868,10 @@ int TqcDataControllerSearch::ItemIndex() const {
 bool TqcDataControllerSearch::Searching() const { return FDataController->FSearching; }
 String TqcDataControllerSearch::SearchText() const { return FDataController->FSearchText; }
 
+void TqcDataControllerSearch::FocusFound(int ARowIndex) {
+  RunLocked([&] { return FDataController->ChangeFocusedRowIndex(ARowIndex); });
+}
+
 bool TqcDataControllerSearch::DoSearch(int AStartRow, int AEndRow, const String& AText, bool AForward) {
   TqcCustomDataController* dc = FDataController;
   TqcCustomDataField* f = dc->FSearchField;
@@ -1882,14 +1886,7 @@ bool TqcDataControllerSearch::DoSearch(int AStartRow, int AEndRow, const String&
     bool match = text.empty() ? shown.empty() : shown.size() >= text.size();
     for (size_t i = 0; match && i < text.size(); ++i) match = upper(shown[i]) == text[i];
     if (!match) continue;
-    FLocked = true;
-    try {
-      dc->ChangeFocusedRowIndex(row);
-    } catch (...) {
-      FLocked = false;
-      throw;
-    }
-    FLocked = false;
+    FocusFound(row);
     return true;
   }
   return false;
@@ -1902,14 +1899,7 @@ bool TqcDataControllerSearch::Locate(int AItemIndex, const String& ASubText) {
   dc->FSearchField = dc->GetItemField(AItemIndex);
   bool found;
   if (dc->IsGridMode()) {
-    FLocked = true;
-    try {
-      found = dc->DoSearchInGridMode(ASubText, true, false);
-    } catch (...) {
-      FLocked = false;
-      throw;
-    }
-    FLocked = false;
+    found = RunLocked([&] { return dc->DoSearchInGridMode(ASubText, true, false); });
   } else {
     int start = std::max(dc->GetFocusedRowIndex(), 0);
     found = DoSearch(start, dc->GetRowCount() - 1, ASubText, true) || DoSearch(0, start - 1, ASubText, true);
@@ -1925,18 +1915,7 @@ bool TqcDataControllerSearch::Locate(int AItemIndex, const String& ASubText) {
 bool TqcDataControllerSearch::LocateNext(bool AForward) {
   TqcCustomDataController* dc = FDataController;
   if (!dc->FSearching || dc->FSearchText.empty() || !dc->FSearchField || dc->GetRowCount() == 0) return false;
-  if (dc->IsGridMode()) {
-    FLocked = true;
-    bool found;
-    try {
-      found = dc->DoSearchInGridMode(dc->FSearchText, AForward, true);
-    } catch (...) {
-      FLocked = false;
-      throw;
-    }
-    FLocked = false;
-    return found;
-  }
+  if (dc->IsGridMode()) return RunLocked([&] { return dc->DoSearchInGridMode(dc->FSearchText, AForward, true); });
   int focused = dc->GetFocusedRowIndex();
   if (AForward) return DoSearch(focused + 1, dc->GetRowCount() - 1, dc->FSearchText, true);
   return DoSearch(focused < 0 ? dc->GetRowCount() - 1 : focused - 1, 0, dc->FSearchText, false);

@@ -819,6 +819,21 @@ public:
 
 private:
   bool DoSearch(int AStartRow, int AEndRow, const String& AText, bool AForward);
+  // Runs AProc with the lock held: the focus changes it makes do not cancel the search.
+  template <class F>
+  bool RunLocked(F AProc) {
+    FLocked = true;
+    bool r;
+    try {
+      r = AProc();
+    } catch (...) {
+      FLocked = false;
+      throw;
+    }
+    FLocked = false;
+    return r;
+  }
+  void FocusFound(int ARowIndex);
   TqcCustomDataController* FDataController;
   bool FLocked = false;
 };

@@ -290,3 +290,57 @@ TEST(qcDataControllerRandom, ProviderModeInvariants) {
     if (HasFatalFailure()) return;
   }
 }
+
+// The incremental search, over rows sorted by the searched text under both case
+// options and a filter, finds the rows a plain scan in search order finds.
+TEST(qcDataControllerRandom, SearchAgreesWithAScan) {
+  std::mt19937 rng(11);
+  const char* letters = "aAbB-c";
+  auto randomText = [&](int maxLength) {
+    String t;
+    int n = int(rng() % unsigned(maxLength + 1));
+    for (int i = 0; i < n; ++i) t += letters[rng() % 6];
+    return t;
+  };
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    TTestController dc({qcValueType<TqcStringValueType>(), qcValueType<TqcIntegerValueType>()});
+    if (round % 2) dc.SetOptions(dc.GetOptions() | qcDcoBit(dcoCaseInsensitive));
+    int n = 50 + int(rng() % 200);
+    dc.BeginUpdate();
+    dc.SetRecordCount(n);
+    for (int r = 0; r < n; ++r) {
+      if (rng() % 8) dc.SetValue(r, 0, Variant(randomText(4)));
+      dc.SetValue(r, 1, Variant(int(rng() % 3)));
+    }
+    dc.EndUpdate();
+    dc.ChangeSorting(0, soAscending);
+    if (round % 3 == 0) {
+      dc.Filter()->AddItem(nullptr, dc.Items[1].get(), foNotEqual, Variant(0), "0");
+      dc.Filter()->SetActive(true);
+    }
+    int rows = dc.GetRowCount();
+    if (rows == 0) continue;
+    auto matches = [&](int row, const String& text) {
+      return UpperCase(dc.GetDisplayText(dc.GetRowInfo(row).RecordIndex, 0)).rfind(UpperCase(text), 0) == 0;
+    };
+    for (int probe = 0; probe < 20; ++probe) {
+      String text = randomText(3);
+      if (text.empty()) text = "a";
+      int start = int(rng() % unsigned(rows));
+      dc.ChangeFocusedRowIndex(start);
+      int expected = -1;
+      for (int i = 0; i < rows && expected < 0; ++i)
+        if (matches((start + i) % rows, text)) expected = (start + i) % rows;
+      ASSERT_EQ(dc.Search()->Locate(0, text), expected >= 0) << text;
+      ASSERT_EQ(dc.GetFocusedRowIndex(), expected >= 0 ? expected : start) << text;
+      if (expected < 0) continue;
+      bool forward = rng() % 2;
+      int next = -1;
+      for (int row = forward ? expected + 1 : expected - 1; row >= 0 && row < rows && next < 0; row += forward ? 1 : -1)
+        if (matches(row, text)) next = row;
+      ASSERT_EQ(dc.Search()->LocateNext(forward), next >= 0) << text << (forward ? " forward" : " backward");
+      ASSERT_EQ(dc.GetFocusedRowIndex(), next >= 0 ? next : expected) << text;
+    }
+  }
+}
