@@ -1,5 +1,5 @@
 // Buttons, check boxes, radio buttons, labels, panels and the other simple controls.
-#include "test_gui_support.h"
+#include "test_stdctrls_support.h"
 
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/ExtCtrls.h"
@@ -7,35 +7,16 @@
 #include "platform/gui/StdCtrls.h"
 
 using namespace guitest;
+using namespace stdtest;
 
 namespace {
 
-class ButtonTest : public GuiTest {
+class ButtonTest : public FormTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    Application();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 400, 300);
-    form->SetBorderStyle(bsNone);
-  }
-  void TearDown() override {
-    delete form;
-    GuiTest::TearDown();
-  }
-  template <class T>
-  T* Add(int x, int y, int w, int h, const String& caption = String(), TWinControl* parent = nullptr) {
-    auto* c = new T(form);
-    c->SetParent(parent ? parent : form);
-    c->SetBounds(x, y, w, h);
-    if (!caption.empty()) c->SetCaption(caption);
-    return c;
-  }
   static void ClickAt(TWinControl* c, int x, int y, int upX = -1, int upY = -1) {
     SendMessage(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessage(c->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(upX < 0 ? x : upX, upY < 0 ? y : upY));
   }
-  TForm* form = nullptr;
 };
 
 TEST_F(ButtonTest, AButtonClicksOnReleaseInsideOnSpaceAndOnBmClick) {

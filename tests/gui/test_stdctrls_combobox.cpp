@@ -1,32 +1,21 @@
 // The combo box: its list dropping down, choosing with mouse and keys, CB_ messages.
-#include "test_gui_support.h"
+#include "test_stdctrls_support.h"
 
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/Forms.h"
 
 using namespace guitest;
+using namespace stdtest;
 
 namespace {
 
-class ComboTest : public GuiTest {
+class ComboTest : public FormTest {
 protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    Application();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    form->SetBorderStyle(bsNone);
-    other = new TEdit(form);
-    other->SetParent(form);
-    other->SetBounds(10, 150, 100, 21);
-    combo = new TComboBox(form);
-    combo->SetParent(form);
-    combo->SetBounds(10, 10, 150, 21);
+    FormTest::SetUp();
+    other = Add<TEdit>(10, 150, 100, 21);
+    combo = Add<TComboBox>(10, 10, 150, 21);
     for (const char* s : {"Equals", "Differs", "Less", "Greater"}) combo->Items().Add(s);
-  }
-  void TearDown() override {
-    delete form;
-    GuiTest::TearDown();
   }
   void ClickScreen(int x, int y) {
     InputMouseMove(x, y);
@@ -42,7 +31,6 @@ protected:
     });
     return found;
   }
-  TForm* form = nullptr;
   TEdit* other = nullptr;
   TComboBox* combo = nullptr;
 };

@@ -1,11 +1,12 @@
 // The edit and memo window class and the class library's edit controls.
-#include "test_gui_support.h"
+#include "test_stdctrls_support.h"
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
 using namespace guitest;
+using namespace stdtest;
 
 namespace {
 
@@ -316,21 +317,7 @@ TEST_F(EditTest, AVeryLongLinePaintsAndScrollsWithoutMeasuringItAll) {
 
 // ---------------------------------------------------------------- class library
 
-class EditControlTest : public GuiTest {
-protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    Application();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    form->SetBorderStyle(bsNone);
-  }
-  void TearDown() override {
-    delete form;
-    GuiTest::TearDown();
-  }
-  TForm* form = nullptr;
-};
+using EditControlTest = FormTest;
 
 TEST_F(EditControlTest, EditPropertiesReachTheWindowAndChangesAreReported) {
   auto* ed = new TEdit(form);

@@ -1,28 +1,19 @@
 // The list box window class and the class library's list box.
-#include "test_gui_support.h"
+#include "test_stdctrls_support.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
 using namespace guitest;
+using namespace stdtest;
 
 namespace {
 
-class ListBoxTest : public GuiTest {
+class ListBoxTest : public FormTest {
 protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    Application();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 300, 300);
-    form->SetBorderStyle(bsNone);
-    box = new TListBox(form);
-    box->SetParent(form);
-    box->SetBounds(10, 10, 150, 104);
-  }
-  void TearDown() override {
-    delete form;
-    GuiTest::TearDown();
+    FormTest::SetUp();
+    box = Add<TListBox>(10, 10, 150, 104);
   }
   void Click(int index, WPARAM keys) {
     TRect r = box->ItemRect(index);
@@ -36,7 +27,6 @@ protected:
       if (box->Selected(i)) out.push_back(i);
     return out;
   }
-  TForm* form = nullptr;
   TListBox* box = nullptr;
 };
 

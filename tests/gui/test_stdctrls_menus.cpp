@@ -1,21 +1,18 @@
 // Popup menus: keyboard and mouse, sub-menus, the click after the menu is gone.
-#include "test_gui_support.h"
+#include "test_stdctrls_support.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 
 using namespace guitest;
+using namespace stdtest;
 
 namespace {
 
-class MenuTest : public GuiTest {
+class MenuTest : public FormTest {
 protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    Application();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     form->Show();
     Application()->ProcessMessages();
     menu = new TPopupMenu(form);
@@ -36,10 +33,6 @@ protected:
     menu->Items().Add(item("&Close"));
     menu->OnPopup = [this](TObject*) { ++popups; };
   }
-  void TearDown() override {
-    delete form;
-    GuiTest::TearDown();
-  }
   static size_t MenuWindowCount() {
     size_t n = 0;
     EnumWindows([&](HWND w) {
@@ -55,7 +48,6 @@ protected:
     menu->Popup(150, 150);
     Application()->ProcessMessages();
   }
-  TForm* form = nullptr;
   TPopupMenu* menu = nullptr;
   TMenuItem* sub = nullptr;
   std::vector<String> clicked;
