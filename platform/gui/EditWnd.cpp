@@ -113,6 +113,46 @@ std::u32string DisplayRun(TEdit& e, int start, int len) {
   return e.text.substr(size_t(start), size_t(len));
 }
 
+// Positions of a run in which a tab advances to the next tab stop (every eight
+// average character widths from the start of the run).
+std::vector<int> RunPositions(HDC dc, const std::u32string& run) {
+  if (run.find(U'\t') == std::u32string::npos) return CharPositions(dc, run);
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  int stop = std::max(1, 8 * tm.tmAveCharWidth);
+  std::vector<int> out(run.size() + 1, 0);
+  size_t i = 0;
+  while (i < run.size()) {
+    if (run[i] == '\t') {
+      out[i + 1] = (out[i] / stop + 1) * stop;
+      ++i;
+      continue;
+    }
+    size_t j = std::min(run.find(U'\t', i), run.size());
+    std::vector<int> seg = CharPositions(dc, run.substr(i, j - i));
+    for (size_t k = 1; k < seg.size(); ++k) out[i + k] = out[i] + seg[k];
+    i = j;
+  }
+  return out;
+}
+
+// Draws the characters [k0, k1) of a run at their positions; the pieces between
+// tabs are drawn whole, so the glyphs sit where the run's layout puts them.
+void DrawRun(HDC dc, int x, int y, const std::u32string& run, const std::vector<int>& pos, int k0, int k1,
+             const TRect* clip) {
+  int a = k0;
+  while (a < k1) {
+    while (a < k1 && run[size_t(a)] == '\t') ++a;
+    int b = a;
+    while (b < k1 && run[size_t(b)] != '\t') ++b;
+    if (b > a) {
+      String piece = Utf32ToUtf8(run.substr(size_t(a), size_t(b - a)));
+      ExtTextOut(dc, x + pos[size_t(a)], y, clip ? ETO_CLIPPED : 0, clip, piece);
+    }
+    a = b;
+  }
+}
+
 const std::vector<int>& Positions(TEdit& e, int start, int len) {
   if (e.posCacheVersion != e.version || e.posCacheFont != e.font) {
     e.posCache.clear();
@@ -124,7 +164,7 @@ const std::vector<int>& Positions(TEdit& e, int start, int len) {
   if (it != e.posCache.end()) return it->second;
   if (e.posCache.size() > 256) e.posCache.clear();
   TMeasureDC m(e.font);
-  return e.posCache[key] = CharPositions(m.dc(), DisplayRun(e, start, len));
+  return e.posCache[key] = RunPositions(m.dc(), DisplayRun(e, start, len));
 }
 
 int FontHeight(TEdit& e) {
@@ -146,7 +186,7 @@ void WrapParagraph(TEdit& e, int start, int len, int brk, int width, std::vector
   std::vector<int> pos;
   {
     TMeasureDC m(e.font);
-    pos = CharPositions(m.dc(), e.text.substr(size_t(start), size_t(len)));
+    pos = RunPositions(m.dc(), e.text.substr(size_t(start), size_t(len)));
   }
   int a = 0;
   while (a < len) {
@@ -607,17 +647,16 @@ void Paint(TEdit& e, HDC dc) {
       k1 = k0;
       while (k1 < l.len && x + pos[size_t(k1)] <= client.Right) ++k1;
     }
-    std::u32string run = DisplayRun(e, l.start + k0, k1 - k0);
-    String drawn = Encode(run);
+    std::u32string run = DisplayRun(e, l.start, l.len);
     SetTextColor(dc, textColor);
-    TextOut(dc, x + pos[size_t(k0)], y, drawn);
+    DrawRun(dc, x, y, run, pos, k0, k1, nullptr);
     if (showSel) {
       int a = std::max(e.SelMin() - l.start, 0), b = std::min(e.SelMax() - l.start, l.len);
       if (a < b) {
         TRect sr(x + pos[size_t(a)], y, x + pos[size_t(b)], y + lh);
         FillRect(dc, sr, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        ExtTextOut(dc, x + pos[size_t(k0)], y, ETO_CLIPPED, &sr, drawn);
+        DrawRun(dc, x, y, run, pos, k0, k1, &sr);
       }
     }
   }

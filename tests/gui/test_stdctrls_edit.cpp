@@ -296,6 +296,23 @@ TEST_F(EditTest, MemoWrapsWordsAndAnswersTheLineMessages) {
   EXPECT_EQ(Sel(m).first, line1 + 2);
 }
 
+TEST_F(EditTest, TabsInAMemoAdvanceToTabStops) {
+  HWND m = MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 250, 60);
+  SetWindowText(m, "a\tb\r\nab\tb");
+  // both b after the tab start at the same tab stop
+  LRESULT p1 = SendMessage(m, EM_POSFROMCHAR, 2, 0), p2 = SendMessage(m, EM_POSFROMCHAR, 8, 0);
+  EXPECT_EQ(GET_X_LPARAM(p1), GET_X_LPARAM(p2));
+  LRESULT pa = SendMessage(m, EM_POSFROMCHAR, 1, 0);
+  EXPECT_GT(GET_X_LPARAM(p1) - GET_X_LPARAM(pa), 20);
+  UpdateWindow(m);
+  // no glyph is drawn for the tab itself: the gap after the first a stays blank
+  int ink = 0;
+  for (int x = 10 + GET_X_LPARAM(pa) + 3; x < 10 + GET_X_LPARAM(p1) - 1; ++x)
+    for (int y = 10; y < 24; ++y)
+      if (GetWindowPixel(top, x, y) != GetSysColor(COLOR_WINDOW)) ++ink;
+  EXPECT_EQ(ink, 0);
+}
+
 TEST_F(EditTest, AVeryLongLinePaintsAndScrollsWithoutMeasuringItAll) {
   HWND m = MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, 10, 10, 200, 60);
   String line(200000, 'w');
