@@ -53,6 +53,7 @@ struct TEdit {
   bool selecting = false;
   bool focused = false;
   bool hasV = false, hasH = false;  // scroll bars asked for at creation
+  int widestVersion = -1, widest = 0;  // the widest line of the current text
   int desiredX = -1;
 
   DWORD Style() const { return DWORD(GetWindowLongPtr(wnd, GWL_STYLE)); }
@@ -311,8 +312,13 @@ void UpdateScrollBars(TEdit& e) {
     SetScrollInfo(e.wnd, SB_VERT, si, true);
   }
   if (e.hasH) {
-    int maxW = 0;
-    for (const TLine& l : Lines(e)) maxW = std::max(maxW, LineWidth(e, l));
+    if (e.widestVersion != e.version) {
+      // measured once per text, not at every caret move
+      e.widest = 0;
+      for (const TLine& l : Lines(e)) e.widest = std::max(e.widest, LineWidth(e, l));
+      e.widestVersion = e.version;
+    }
+    int maxW = e.widest;
     TScrollInfo si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMax = maxW + FormatRect(e).Width() / 2;
