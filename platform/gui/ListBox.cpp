@@ -125,7 +125,13 @@ void TCustomListBox::CreateParams(TCreateParams& P) {
   if (FMultiSelect) P.Style |= FExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
   if (FStyle == lbOwnerDrawFixed) P.Style |= LBS_OWNERDRAWFIXED;
   if (FStyle == lbOwnerDrawVariable) P.Style |= LBS_OWNERDRAWVARIABLE;
-  P.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListBox::SetBorderStyle(TBorderStyle v) {
+  if (FBorderStyle == v) return;
+  FBorderStyle = v;
+  RecreateWnd();
 }
 
 void TCustomListBox::CreateWnd() {

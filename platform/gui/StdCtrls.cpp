@@ -24,7 +24,7 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "EDIT");
   P.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
-  if (FBorderSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
   if (FReadOnly) P.Style |= ES_READONLY;
   if (!FHideSelection) P.Style |= ES_NOHIDESEL;
   if (FCharCase == ecUpperCase) P.Style |= ES_UPPERCASE;
@@ -90,9 +90,9 @@ void TCustomEdit::SetCharCase(TEditCharCase v) {
   RecreateWnd();
 }
 
-void TCustomEdit::SetBorderSingle(bool v) {
-  if (FBorderSingle == v) return;
-  FBorderSingle = v;
+void TCustomEdit::SetBorderStyle(TBorderStyle v) {
+  if (FBorderStyle == v) return;
+  FBorderStyle = v;
   RecreateWnd();
 }
 

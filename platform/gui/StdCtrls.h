@@ -74,7 +74,8 @@ private:
   HBRUSH FBrush = nullptr;
   COLORREF FColor = 0;
 };
-enum TBorderStyle { bsNone_ = 0, bsSingle_ = 1 };
+// A control's border: bsNone or bsSingle (the sunken client edge).
+using TBorderStyle = TFormBorderStyle;
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -96,9 +97,8 @@ public:
   void SetHideSelection(bool v);
   TEditCharCase CharCase() const { return FCharCase; }
   void SetCharCase(TEditCharCase v);
-  // bsSingle draws the sunken client edge; bsNone no border.
-  bool BorderSingle() const { return FBorderSingle; }
-  void SetBorderSingle(bool v);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle v);
   bool AutoSelect = true;
 
   int SelStart();
@@ -141,7 +141,7 @@ private:
   char32_t FPasswordChar = 0;
   bool FHideSelection = true;
   TEditCharCase FCharCase = ecNormal;
-  bool FBorderSingle = true;
+  TBorderStyle FBorderStyle = bsSingle;
   bool FModified = false;
   int FSavedSelStart = 0, FSavedSelLength = 0;
   TCtlColorBrush FCtlBrush;
@@ -275,6 +275,8 @@ public:
   int ScrollWidth();
   void SetScrollWidth(int v);
   bool IntegralHeight = false;
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle v);
   int Count() { return Items().Count(); }
   bool Selected(int Index);
   void SetSelected(int Index, bool v);
@@ -309,6 +311,7 @@ private:
   int FItemHeight = 16;
   bool FMultiSelect = false, FExtendedSelect = true, FSorted = false;
   int FSavedIndex = -1, FSavedTop = 0, FScrollWidth = 0;
+  TBorderStyle FBorderStyle = bsSingle;
   TCtlColorBrush FCtlBrush;
 };
 

@@ -369,6 +369,11 @@ TEST_F(EditControlTest, EditPropertiesReachTheWindowAndChangesAreReported) {
   EXPECT_EQ(ed->Text(), "srt");
   EXPECT_EQ(ed->SelStart(), 1);
   EXPECT_TRUE(GetWindowLongPtr(ed->Handle(), GWL_STYLE) & ES_NOHIDESEL);
+  EXPECT_TRUE(GetWindowLongPtr(ed->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  ed->SetBorderStyle(bsNone);
+  EXPECT_FALSE(GetWindowLongPtr(ed->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_EQ(ed->ClientWidth(), ed->Width());
+  EXPECT_EQ(ed->Text(), "srt");
   // the text the user typed is the control's text, also for a later change
   ed->SetText("start");
   EXPECT_EQ(ed->Text(), "start");
