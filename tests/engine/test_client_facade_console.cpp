@@ -241,11 +241,9 @@ TEST_F(ClientFacadeTest, ConsoleCertificateWorkflow) {
   console.Send("cert-withdraw");                         // nothing requested yet: nothing to delete
   EXPECT_EQ(console.Next(), R"(Requirements {"MinLength":8})");
   console.Send("cert-request /O=Acme Ltd/CN=Alice Smith");
-  ASSERT_TRUE(server.WaitFor([](const auto& lines) {
-    for (auto& l : lines)
-      if (l.Line.rfind("CERT_REQUEST ", 0) == 0) return true;
-    return false;
-  }));
+  // The request is on record once the server has read it (after its line).
+  for (int i = 0; i < 1000 && server.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.Requests().size(), 1u);
   server.SignPending();
   EXPECT_TRUE(console.WaitFor("Certificate")) << ::testing::PrintToString(console.All);
   EXPECT_TRUE(CheckPrivateKeyPassphrase(data + "/client.new.key", "new pass phrase"));

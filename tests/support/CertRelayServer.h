@@ -19,7 +19,8 @@ public:
   void SetRequirements(const std::string& json);
   // Answer each request at once with its certificate.
   void SetAutoSign(bool on);
-  // The certificate requests received (PEM texts), oldest first.
+  // The certificate requests received (PEM texts), oldest first. A request is
+  // here a moment after its line is in Lines(): wait on this, not on the line.
   std::vector<std::string> Requests();
   // Signs the newest request and sends CERTIFICATE on every requester connection.
   // Returns the certificate's PEM text.
