@@ -120,16 +120,7 @@ void TBevel::Paint() {
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
   ControlStyle |= csReplicatable;
   SetBounds(0, 0, 105, 105);
-}
-
-TImage::~TImage() {
-  if (FBitmap) DeleteObject(static_cast<void*>(FBitmap));
-}
-
-void TImage::SetBitmap(HBITMAP bitmap) {
-  if (FBitmap) DeleteObject(static_cast<void*>(FBitmap));
-  FBitmap = qmstd::CopyBitmap(bitmap);
-  Invalidate();
+  FPicture.OnChange = [this](TObject*) { Invalidate(); };
 }
 
 void TImage::SetCenter(bool v) { FCenter = v; Invalidate(); }
@@ -137,9 +128,9 @@ void TImage::SetStretch(bool v) { FStretch = v; Invalidate(); }
 void TImage::SetProportional(bool v) { FProportional = v; Invalidate(); }
 
 TRect TImage::DestRect() {
-  if (!FBitmap) return TRect();
-  TSize sz = GetBitmapSize(FBitmap);
-  int w = sz.cx, h = sz.cy, cw = ClientWidth(), ch = ClientHeight();
+  TGraphic* g = FPicture.Graphic();
+  if (!g || g->Empty()) return TRect();
+  int w = g->Width(), h = g->Height(), cw = ClientWidth(), ch = ClientHeight();
   if (FStretch || (FProportional && (w > cw || h > ch))) {
     if (FProportional && w > 0 && h > 0) {
       // the larger ratio decides; the other side keeps the aspect
@@ -161,15 +152,11 @@ TRect TImage::DestRect() {
 }
 
 void TImage::Paint() {
-  if (!FBitmap) return;
-  HDC dc = Canvas().Handle();
-  TSize sz = GetBitmapSize(FBitmap);
+  TGraphic* g = FPicture.Graphic();
+  if (!g || g->Empty()) return;
   TRect d = DestRect();
-  HDC src = CreateCompatibleDC(nullptr);
-  SelectObject(src, FBitmap);
-  if (d.Width() == sz.cx && d.Height() == sz.cy) BitBlt(dc, d.Left, d.Top, sz.cx, sz.cy, src, 0, 0, SRCCOPY);
-  else StretchBlt(dc, d.Left, d.Top, d.Width(), d.Height(), src, 0, 0, sz.cx, sz.cy, SRCCOPY);
-  DeleteDC(src);
+  if (d.Width() == g->Width() && d.Height() == g->Height()) Canvas().Draw(d.Left, d.Top, g);
+  else Canvas().StretchDraw(d, g);
 }
 
 // ---------------------------------------------------------------- TShape

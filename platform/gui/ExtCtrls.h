@@ -1,6 +1,7 @@
 // Panels, bevels, images and shapes.
 #pragma once
 
+#include "Pictures.h"
 #include "StdCtrls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
@@ -61,15 +62,12 @@ private:
   TBevelStyle FStyle = bsLowered;
 };
 
-// A picture: a bitmap copied in, drawn as it is, centred or stretched.
+// A picture drawn as it is, centred or stretched.
 class TImage : public TGraphicControl {
 public:
   explicit TImage(TComponent* AOwner);
-  ~TImage() override;
   String ClassName() const override { return "TImage"; }
-  // Takes a copy of the bitmap (0 clears the picture).
-  void SetBitmap(HBITMAP bitmap);
-  HBITMAP Bitmap() const { return FBitmap; }
+  TPicture& Picture() { return FPicture; }
   bool Center() const { return FCenter; }
   void SetCenter(bool v);
   bool Stretch() const { return FStretch; }
@@ -83,7 +81,7 @@ protected:
   void Paint() override;
 
 private:
-  HBITMAP FBitmap = nullptr;
+  TPicture FPicture;
   bool FCenter = false, FStretch = false, FProportional = false;
 };
 

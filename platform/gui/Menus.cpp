@@ -172,7 +172,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
   DrawEdge(dc, edge, EDGE_RAISED, BF_RECT);
   SelectObject(dc, r.font);
   SetBkMode(dc, TRANSPARENT);
-  TMenuImages* images = r.menu ? r.menu->Images : nullptr;
+  TCustomImageList* images = r.menu ? r.menu->Images : nullptr;
   for (int i = 0; i < int(l.items.size()); ++i) {
     TMenuItem* it = l.items[size_t(i)];
     int top = ItemTop(r, l, i);
@@ -187,10 +187,15 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
     COLORREF text = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     // check mark, bullet or image in the first column
     TRect check(ir.Left, ir.Top, ir.Left + r.checkColumn, ir.Bottom);
-    bool image = images && it->ImageIndex >= 0 && it->ImageIndex < images->ImageCount();
+    bool image = images && it->ImageIndex >= 0 && it->ImageIndex < images->Count();
     if (image) {
-      images->DrawImage(dc, check.Left + (check.Width() - images->ImageWidth()) / 2,
-                        check.Top + (check.Height() - images->ImageHeight()) / 2, it->ImageIndex, it->Enabled);
+      int saved = SaveDC(dc);
+      TCanvas canvas;
+      canvas.SetHandle(dc);
+      images->Draw(canvas, check.Left + (check.Width() - images->Width()) / 2,
+                   check.Top + (check.Height() - images->Height()) / 2, it->ImageIndex, it->Enabled);
+      canvas.SetHandle(nullptr);
+      RestoreDC(dc, saved);
       if (it->Checked) {
         TRect f = check;
         InflateRect(f, -1, -1);
@@ -452,8 +457,8 @@ void TPopupMenu::Popup(int X, int Y) {
     run.itemHeight = std::max(qmstd::LineHeight(m.dc()) + 5, GetSystemMetrics(SM_CYMENU) - 1);
   }
   if (Images) {
-    run.itemHeight = std::max(run.itemHeight, Images->ImageHeight() + 4);
-    run.checkColumn = std::max(run.checkColumn, Images->ImageWidth() + 4);
+    run.itemHeight = std::max(run.itemHeight, Images->Height() + 4);
+    run.checkColumn = std::max(run.checkColumn, Images->Width() + 4);
   }
   g_run = &run;
   TLevel probe;

@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "Controls.h"
+#include "ImgList.h"
 
 using TShortCut = uint16_t;  // virtual key | scShift 0x2000 | scCtrl 0x4000 | scAlt 0x8000
 enum : TShortCut { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0 };
 String ShortCutToText(TShortCut s);
-
-// The images a menu draws beside its items (an image list provides them).
-class TMenuImages {
-public:
-  virtual ~TMenuImages() = default;
-  virtual int ImageWidth() const = 0;
-  virtual int ImageHeight() const = 0;
-  virtual int ImageCount() const = 0;
-  virtual void DrawImage(HDC dc, int x, int y, int index, bool enabled) = 0;
-};
 
 class TMenuItem : public TComponent {
 public:
@@ -73,7 +64,7 @@ public:
   String ClassName() const override { return "TPopupMenu"; }
 
   TMenuItem& Items() { return *FItems; }
-  TMenuImages* Images = nullptr;
+  TCustomImageList* Images = nullptr;
   TPopupAlignment Alignment = paLeft;
   bool AutoPopup = true;
   TComponent* PopupComponent = nullptr;

@@ -185,9 +185,8 @@ TEST_F(ButtonTest, ImagesPlaceTheirPictureAndPanelsKeepTheirBevelsOutOfTheClient
   EXPECT_EQ(inner->BoundsRect(), TRect(4, 4, 96, 46));
 
   auto* img = Add<TImage>(150, 10, 100, 60);
-  HBITMAP bm = CreateBitmap(40, 20);
-  img->SetBitmap(bm);
-  DeleteObject(static_cast<void*>(bm));
+  EXPECT_EQ(img->DestRect(), TRect());
+  img->Picture().Bitmap().SetSize(40, 20);
   EXPECT_EQ(img->DestRect(), TRect(0, 0, 40, 20));
   img->SetCenter(true);
   EXPECT_EQ(img->DestRect(), TRect(30, 20, 70, 40));
@@ -230,9 +229,9 @@ TEST_F(ButtonTest, SampleFormWithEveryControlIsGrabbedToPng) {
   combo->SetItemIndex(0);
   Add<TComboBox>(160, 250, 120, 21)->SetText("Drop-down");
   auto* img = Add<TImage>(350, 200, 40, 40);
-  HBITMAP bm = CreateBitmap(20, 20);
-  img->SetBitmap(bm);
-  DeleteObject(static_cast<void*>(bm));
+  img->Picture().Bitmap().SetSize(20, 20);
+  img->Picture().Bitmap().Canvas().Brush().SetColor(clNavy);
+  img->Picture().Bitmap().Canvas().FillRect(TRect(0, 0, 20, 20));
   img->SetCenter(true);
   form->Show();
   Pump();
@@ -243,6 +242,7 @@ TEST_F(ButtonTest, SampleFormWithEveryControlIsGrabbedToPng) {
   // a few pixels that show the controls are there
   EXPECT_EQ(GetWindowPixel(form->Handle(), 235, 15 + 16), GetSysColor(COLOR_HIGHLIGHT));  // the selected item
   EXPECT_EQ(GetWindowPixel(form->Handle(), 320, 220), RGB(255, 255, 0));                  // the circle
+  EXPECT_EQ(GetWindowPixel(form->Handle(), 370, 220), RGB(0, 0, 128));                    // the picture
 }
 
 }  // namespace

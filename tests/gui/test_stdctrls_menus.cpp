@@ -85,6 +85,16 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuAndAClickOnAnItemChoosesIt) {
   EXPECT_TRUE(clicked.empty());
   EXPECT_EQ(MenuWindowCount(), 0u);
 
+  // an image beside "Close"
+  TImageList images(16, 16);
+  TBitmap red(16, 16);
+  red.Canvas().Brush().SetColor(clRed);
+  red.Canvas().FillRect(TRect(0, 0, 16, 16));
+  images.Add(&red, nullptr);
+  menu->Images = &images;
+  menu->Items().Items(3)->ImageIndex = 0;
+  static COLORREF imagePixel;
+  imagePixel = 0;
   // once the menu is up, click its fourth row ("Close")
   SetTimer(nullptr, 0, 1, [](HWND, UINT, uintptr_t id, DWORD) {
     KillTimer(nullptr, id);
@@ -95,12 +105,15 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuAndAClickOnAnItemChoosesIt) {
     GetWindowRect(open.front(), wr);
     // rows: Open, Sub, separator, Close
     int rowH = (wr.Height() - 6 - 9) / 3;
+    imagePixel = GetWindowPixel(open.front(), 3 + 10, 3 + 2 * rowH + 9 + rowH / 2);
     InputMouseMove(wr.Left + 20, wr.Top + 3 + 2 * rowH + 9 + rowH / 2);
     InputMouseButton(ibLeft, true);
     InputMouseButton(ibLeft, false);
   });
   RunMenu();
   EXPECT_EQ(clicked, (std::vector<String>{"&Close"}));
+  EXPECT_EQ(imagePixel, RGB(255, 0, 0));
+  menu->Images = nullptr;
 }
 
 TEST_F(MenuTest, RadioItemsCheckWithinTheirGroupAndShortCutsReadAsText) {
