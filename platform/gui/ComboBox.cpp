@@ -107,11 +107,14 @@ TRect TCustomComboBox::ButtonRect() {
   return TRect(c.Right - GetSystemMetrics(SM_CXVSCROLL), c.Top, c.Right, c.Bottom);
 }
 
+void TCustomComboBox::CreateParams(TCreateParams& P) {
+  TCustomControl::CreateParams(P);
+  P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
 void TCustomComboBox::CreateWnd() {
   TCustomControl::CreateWnd();
   HWND h = Handle();
-  SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
-  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (FStyle == csDropDown || FStyle == csSimple) {
     RegisterStdControlClasses();
     TRect c = ClientRect();

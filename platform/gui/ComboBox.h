@@ -65,6 +65,7 @@ public:
   TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
 
 protected:
+  void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   String GetText() const override;

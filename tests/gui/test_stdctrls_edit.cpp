@@ -78,7 +78,7 @@ TEST_F(EditTest, KeysAndMessagesEditTheTextAndSelectionAsTyped) {
       {"ctrl+right jumps a word", key(VK_RIGHT, {VK_CONTROL}), "abc def", 4, 4},
       {"shift+right extends", key(VK_RIGHT, {VK_SHIFT}), "abc def", 4, 5},
       {"delete removes the selection", key(VK_DELETE), "abc ef", 4, 4},
-      {"ctrl+a selects all", chars(U"\x01"), "abc ef", 0, 6},
+      {"ctrl+a selects all", key('A', {VK_CONTROL}), "abc ef", 0, 6},
       {"EM_SETSEL -1 keeps only the caret", [](HWND w) { SendMessage(w, EM_SETSEL, WPARAM(-1), 0); }, "abc ef", 6, 6},
       {"EM_SETSEL with end -1 runs to the end", [](HWND w) { SendMessage(w, EM_SETSEL, 2, -1); }, "abc ef", 2, 6},
       {"EM_REPLACESEL", [](HWND w) { SendMessage(w, EM_REPLACESEL, 1, LPARAM("Z")); }, "abZ", 3, 3},
