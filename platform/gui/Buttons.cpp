@@ -349,7 +349,7 @@ void TRadioButton::PaintButton(HDC dc, TRect r) {
 // ---------------------------------------------------------------- TCustomLabel
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
-  ControlStyle = csSetCaption | csClickEvents | csDoubleClicks | csReplicatable;
+  ControlStyle = csSetCaption | csClickEvents | csDoubleClicks | csReplicatable | csOpaque;
   SetBounds(0, 0, 65, 17);
   SetParentColor(true);
 }
