@@ -420,3 +420,34 @@ TEST_F(EditControlTest, MemoLinesFollowTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, TheClipboardCarriesTextAndPictures) {
+  ClipboardSetText("zwölf \xff");
+  String t;
+  ASSERT_TRUE(ClipboardGetText(t));
+  EXPECT_EQ(t, "zwölf \xEF\xBF\xBD");  // the broken byte went as U+FFFD
+  EXPECT_TRUE(ClipboardHasFormat(CF_TEXT));
+  HBITMAP bm = CreateBitmap(3, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bm);
+  SetPixel(dc, 2, 1, RGB(10, 200, 30));
+  ASSERT_TRUE(ClipboardSetBitmap(bm));
+  DeleteDC(dc);
+  DeleteObject(static_cast<void*>(bm));
+  EXPECT_TRUE(ClipboardHasFormat(CF_BITMAP));
+  HBITMAP back = ClipboardGetBitmap();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(GetBitmapSize(back), (TSize{3, 2}));
+  HDC rd = CreateCompatibleDC(nullptr);
+  SelectObject(rd, back);
+  EXPECT_EQ(GetPixel(rd, 2, 1), RGB(10, 200, 30));
+  DeleteDC(rd);
+  DeleteObject(static_cast<void*>(back));
+  ClipboardClear();
+  EXPECT_FALSE(ClipboardHasFormat(CF_BITMAP));
+  EXPECT_FALSE(ClipboardGetText(t));
+}
+
+}  // namespace
