@@ -1,6 +1,7 @@
 // The combo box over an edit window, a drawn button and a dropped list window.
 #include "ComboBox.h"
 
+#include "Menus.h"
 #include "StdCtrlsInternal.h"
 
 // ---------------------------------------------------------------- items
@@ -426,6 +427,10 @@ LRESULT TCustomComboBox::ComboMessage(TMessage& M, bool& handled) {
 }
 
 void TCustomComboBox::Dispatch(TMessage& M) {
+  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
+    M.Result = 1;
+    return;
+  }
   bool handled = false;
   LRESULT r = ComboMessage(M, handled);
   if (handled) {

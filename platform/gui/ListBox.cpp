@@ -1,6 +1,7 @@
 // The class library's list box over the "LISTBOX" window class.
 #include "StdCtrls.h"
 
+#include "Menus.h"
 #include "StdCtrlsInternal.h"
 
 // ---------------------------------------------------------------- items
@@ -391,6 +392,10 @@ void TCustomListBox::CNMeasureItem(TMessage& M) {
 
 void TCustomListBox::Dispatch(TMessage& M) {
   if (!qmstd::MouseToWindowFirst(this, M)) return;
+  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
+    M.Result = 1;
+    return;
+  }
   switch (M.Msg) {
     case CN_DRAWITEM: CNDrawItem(M); return;
     case CN_MEASUREITEM: CNMeasureItem(M); return;

@@ -526,3 +526,12 @@ std::vector<HWND> TPopupMenu::OpenMenuWindows() {
 void TPopupMenu::CloseMenus() {
   if (g_run) g_run->done = true;
 }
+
+bool ShowControlPopupMenu(TControl* control, LPARAM screenPos) {
+  auto* menu = dynamic_cast<TPopupMenu*>(control ? control->PopupMenu : nullptr);
+  if (!menu || !menu->AutoPopup) return false;
+  TPoint at = screenPos == -1 ? control->ClientToScreen({0, 0}) : LParamToPoint(screenPos);
+  menu->PopupComponent = control;
+  menu->Popup(at.X, at.Y);
+  return true;
+}

@@ -80,3 +80,8 @@ public:
 private:
   std::unique_ptr<TMenuItem> FItems;
 };
+
+// Shows the control's PopupMenu (a TPopupMenu with AutoPopup) for WM_CONTEXTMENU:
+// at the screen point of the message, or under the control's top-left corner
+// when it came from the keyboard (-1). Answers whether a menu was shown.
+bool ShowControlPopupMenu(TControl* control, LPARAM screenPos);

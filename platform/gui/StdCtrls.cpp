@@ -1,6 +1,7 @@
 // The class library's edit and memo over the "EDIT" window class.
 #include "StdCtrls.h"
 
+#include "Menus.h"
 #include "StdCtrlsInternal.h"
 
 void RegisterStdControlClasses() {
@@ -179,6 +180,10 @@ LRESULT TCtlColorBrush::Answer(TControl* control, HDC dc) {
 
 void TCustomEdit::Dispatch(TMessage& M) {
   if (!qmstd::MouseToWindowFirst(this, M)) return;
+  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
+    M.Result = 1;
+    return;
+  }
   switch (M.Msg) {
     case CN_COMMAND:
       if (M.WParamHi() == EN_CHANGE) {

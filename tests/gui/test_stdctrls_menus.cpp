@@ -3,6 +3,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 
 using namespace guitest;
 using namespace stdtest;
@@ -142,6 +143,25 @@ TEST_F(MenuTest, RadioItemsCheckWithinTheirGroupAndShortCutsReadAsText) {
   menu->Items().Delete(0);
   Application()->ProcessMessages();
   EXPECT_TRUE(clicked.empty());
+}
+
+TEST_F(MenuTest, AControlsOwnPopupMenuComesBeforeTheEditsMenu) {
+  auto* ed = Add<TEdit>(10, 10, 100, 21);
+  ed->PopupMenu = menu;
+  Application()->ProcessMessages();
+  InputKeyStroke(VK_DOWN);
+  InputKeyStroke(VK_RETURN);
+  SendMessage(ed->Handle(), WM_CONTEXTMENU, HandleToWParam(ed->Handle()), -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(clicked, (std::vector<String>{"&Open"}));
+  EXPECT_EQ(menu->PopupComponent, ed);
+  menu->AutoPopup = false;
+  // without it the edit's own menu shows: Escape closes it
+  InputKeyStroke(VK_ESCAPE);
+  SendMessage(ed->Handle(), WM_CONTEXTMENU, HandleToWParam(ed->Handle()), -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(popups, 1);
 }
 
 }  // namespace
