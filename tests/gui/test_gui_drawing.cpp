@@ -11,51 +11,6 @@ namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
 
-// A memory context with a white bitmap of the given size selected.
-struct TSurface {
-  HDC dc;
-  HBITMAP bmp;
-  int w, h;
-  TSurface(int width, int height) : w(width), h(height) {
-    dc = CreateCompatibleDC(nullptr);
-    bmp = CreateBitmap(width, height);
-    SelectObject(dc, bmp);
-    Clear(kWhite);
-  }
-  ~TSurface() {
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  void Clear(COLORREF c) {
-    HBRUSH b = CreateSolidBrush(c);
-    FillRect(dc, TRect(0, 0, w, h), b);
-    DeleteObject(b);
-  }
-  COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
-  // rows (or columns) that hold a pixel other than white
-  std::vector<int> InkRows() {
-    std::vector<int> rows;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (At(x, y) != kWhite) { rows.push_back(y); break; }
-    return rows;
-  }
-  TRect InkBox() {
-    TRect r(w, h, 0, 0);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (At(x, y) != kWhite) r = TRect(std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1));
-    return r;
-  }
-  bool SameAs(TSurface& o) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (At(x, y) != o.At(x, y)) return false;
-    return true;
-  }
-  void Save(const char* name) { SaveBitmapImage(bmp, ::testing::TempDir() + name); }
-};
-
 // Groups of consecutive ink rows: one per line of text.
 int TextLines(const std::vector<int>& rows) {
   int lines = 0;

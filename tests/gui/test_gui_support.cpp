@@ -86,6 +86,53 @@ void Reset() {
   ClearLog();
 }
 
+TSurface::TSurface(int width, int height) : w(width), h(height) {
+  dc = CreateCompatibleDC(nullptr);
+  bmp = CreateBitmap(width, height);
+  SelectObject(dc, bmp);
+  Clear(RGB(255, 255, 255));
+}
+
+TSurface::~TSurface() {
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}
+
+void TSurface::Clear(COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, TRect(0, 0, w, h), b);
+  DeleteObject(b);
+}
+
+std::vector<int> TSurface::InkRows() {
+  std::vector<int> rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (At(x, y) != RGB(255, 255, 255)) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+TRect TSurface::InkBox() {
+  TRect r(w, h, 0, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (At(x, y) != RGB(255, 255, 255))
+        r = TRect(std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1));
+  return r;
+}
+
+bool TSurface::SameArea(TSurface& o, const TRect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (At(x, y) != o.At(x, y)) return false;
+  return true;
+}
+
+void TSurface::Save(const char* name) { SaveBitmapImage(bmp, ::testing::TempDir() + name); }
+
 void GuiTest::SetUp() {
   SetAntialiasing(false);
   Reset();

@@ -38,6 +38,25 @@ void Pump();
 // Destroys every window the tests made and resets the log and handlers.
 void Reset();
 
+// A memory context with a bitmap of the given size selected, filled white;
+// pixels read back in logical coordinates.
+struct TSurface {
+  HDC dc;
+  HBITMAP bmp;
+  int w, h;
+  TSurface(int width, int height);
+  ~TSurface();
+  TSurface(const TSurface&) = delete;
+  TSurface& operator=(const TSurface&) = delete;
+  void Clear(COLORREF c);
+  COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+  std::vector<int> InkRows();  // rows that hold a pixel other than white
+  TRect InkBox();              // the box around every pixel other than white
+  bool SameAs(TSurface& o) { return SameArea(o, TRect(0, 0, w, h)); }
+  bool SameArea(TSurface& o, const TRect& r);
+  void Save(const char* name);  // a PNG in the test's temporary folder
+};
+
 class GuiTest : public ::testing::Test {
 protected:
   void SetUp() override;

@@ -18,28 +18,6 @@ protected:
   }
 };
 
-struct TSurface {
-  HDC dc;
-  HBITMAP bmp;
-  int w, h;
-  TSurface(int width, int height) : w(width), h(height) {
-    dc = CreateCompatibleDC(nullptr);
-    bmp = CreateBitmap(w, h);
-    SelectObject(dc, bmp);
-    FillRect(dc, TRect(0, 0, w, h), GetSysColorBrush(COLOR_BTNFACE));
-  }
-  ~TSurface() {
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  bool SameArea(TSurface& o, const TRect& r) {
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (GetPixel(dc, x, y) != GetPixel(o.dc, x, y)) return false;
-    return true;
-  }
-};
-
 // A painter of the kind the control library has: themed when a theme opens,
 // classic otherwise.
 struct TElement {
@@ -93,6 +71,8 @@ struct TListener {
 TEST_F(ThemeTest, SwitchingStylesOffFallsBackToTheClassicLookAndIsBroadcast) {
   const int cw = 60, ch = 24, n = int(std::size(kElements));
   TSurface themed(2 * cw + 12, n * (ch + 4)), classic(2 * cw + 12, n * (ch + 4));
+  themed.Clear(GetSysColor(COLOR_BTNFACE));
+  classic.Clear(GetSysColor(COLOR_BTNFACE));
   TListener listener;
   ASSERT_TRUE(IsThemeActive());
   for (int i = 0; i < n; ++i) DrawElement(themed.dc, kElements[i], Bounds(4, 2 + i * (ch + 4), cw, ch));
@@ -106,6 +86,7 @@ TEST_F(ThemeTest, SwitchingStylesOffFallsBackToTheClassicLookAndIsBroadcast) {
     kElements[i].classic(themed.dc, Bounds(8 + cw, 2 + i * (ch + 4), cw, ch));
     // the fallback is exactly the classic drawing; the themed one differs
     TSurface reference(2 * cw + 12, n * (ch + 4));
+    reference.Clear(GetSysColor(COLOR_BTNFACE));
     kElements[i].classic(reference.dc, r);
     EXPECT_TRUE(classic.SameArea(reference, r)) << kElements[i].name;
     EXPECT_FALSE(themed.SameArea(reference, r)) << kElements[i].name << " is drawn by the theme";
