@@ -31,6 +31,7 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
   if (FCharCase == ecUpperCase) P.Style |= ES_UPPERCASE;
   if (FCharCase == ecLowerCase) P.Style |= ES_LOWERCASE;
   if (FPasswordChar) P.Style |= ES_PASSWORD;
+  if (FOEMConvert) P.Style |= ES_OEMCONVERT;
 }
 
 void TCustomEdit::CreateWnd() {
@@ -88,6 +89,12 @@ void TCustomEdit::SetHideSelection(bool v) {
 void TCustomEdit::SetCharCase(TEditCharCase v) {
   if (FCharCase == v) return;
   FCharCase = v;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetOEMConvert(bool v) {
+  if (FOEMConvert == v) return;
+  FOEMConvert = v;
   RecreateWnd();
 }
 

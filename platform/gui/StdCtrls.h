@@ -97,6 +97,9 @@ public:
   void SetHideSelection(bool v);
   TEditCharCase CharCase() const { return FCharCase; }
   void SetCharCase(TEditCharCase v);
+  // Kept as the ES_OEMCONVERT style; the text is Unicode either way.
+  bool OEMConvert() const { return FOEMConvert; }
+  void SetOEMConvert(bool v);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle v);
   bool AutoSelect = true;
@@ -141,6 +144,7 @@ private:
   char32_t FPasswordChar = 0;
   bool FHideSelection = true;
   TEditCharCase FCharCase = ecNormal;
+  bool FOEMConvert = false;
   TBorderStyle FBorderStyle = bsSingle;
   bool FModified = false;
   int FSavedSelStart = 0, FSavedSelLength = 0;
