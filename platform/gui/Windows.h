@@ -15,7 +15,15 @@
 //   Painting.cpp            update regions, BeginPaint/GetDC, regions, device contexts (Qt)
 //   QtBackend.cpp           the display: Qt application, top-level Qt windows, raw input (Qt)
 //   WinInternal.h           state shared by the implementation files (not for other code)
-// Only the .cpp files include Qt.
+//   DCInternal.h            device-context internals: objects, the shared painter, text measuring (Qt)
+//   Text.cpp                ExtTextOut, DrawText, tabbed text, metrics, justification (Qt)
+//   Shapes.cpp              hatch and pattern brushes, StretchBlt, DrawEdge, DrawFrameControl (Qt)
+//   Cursors.cpp             the program's drawn cursors, loaded by name (Qt)
+//   Pictures.h/.cpp         TGraphic, TBitmap, TIcon, TJPEGImage (libjpeg), TPicture
+//   ImgList.h/.cpp          image lists: masked, background colour, disabled look
+//   UxTheme.h/.cpp          visual styles from one part table (Fusion primitives and own shapes)
+//   Modules.h/.cpp          modules and their functions looked up by name, with an absent switch
+// Only the .cpp files and DCInternal.h include Qt.
 #pragma once
 
 #include <functional>
