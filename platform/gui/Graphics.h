@@ -258,6 +258,11 @@ bool DrawFrameControl(HDC dc, TRect& r, UINT type, UINT state);
 enum : int { OBM_CHECKBOXES = 32759 };
 // A new bitmap of the system's; the caller deletes it. 0 for an unknown number.
 HBITMAP LoadSystemBitmap(int id);
+// A system bitmap by number, or one of the program's drawn bitmaps by resource
+// name (QC_ARROWBITMAP ...); a new bitmap the caller deletes, 0 when unknown.
+HBITMAP LoadBitmap(HINSTANCE inst, int id);
+HBITMAP LoadBitmap(HINSTANCE inst, const String& name);
+inline HBITMAP LoadBitmap(HINSTANCE inst, const char* name) { return LoadBitmap(inst, String(name)); }
 
 // Whole-window access for tests: saves a top-level window's retained image.
 bool SaveWindowImage(HWND wnd, const String& pngFile);

@@ -133,6 +133,32 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
   Changed();
 }
 
+void TBitmap::SetHandle(HBITMAP h) {
+  if (h == FHandle) return;
+  if (FCanvas) FCanvas->BitmapChanged();
+  if (FHandle) DeleteObject(FHandle);
+  FHandle = h;
+  TSize s = GetBitmapSize(h);
+  FWidth = s.cx;
+  FHeight = s.cy;
+  Changed();
+}
+
+HBITMAP TBitmap::ReleaseHandle() {
+  if (FCanvas) FCanvas->BitmapChanged();
+  HBITMAP h = FHandle;
+  FHandle = nullptr;
+  FWidth = FHeight = 0;
+  Changed();
+  return h;
+}
+
+void TBitmap::LoadFromResourceName(HINSTANCE inst, const String& name) {
+  HBITMAP h = LoadBitmap(inst, name);
+  if (!h) throw EResNotFound(Format("Resource %s not found", name.c_str()));
+  SetHandle(h);
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat v) {
   if (v == FPixelFormat) return;
   FPixelFormat = v;

@@ -11,6 +11,7 @@ QM_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 QM_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
 // A JPEG stream the codec cannot read or write; never ends the program.
 QM_DECLARE_EXCEPTION(EJPEG, EInvalidGraphic);
+QM_DECLARE_EXCEPTION(EResNotFound, Exception);
 
 struct HICON__; using HICON = HICON__*;
 
@@ -67,6 +68,12 @@ public:
   TCanvas& Canvas();
   // The bitmap handle, owned by the bitmap (0 while empty).
   HBITMAP Handle() const { return FHandle; }
+  // Takes a bitmap handle over (LoadBitmap's, for one); the old one is deleted.
+  void SetHandle(HBITMAP h);
+  // Gives the handle up: the caller owns it, the bitmap is empty.
+  HBITMAP ReleaseHandle();
+  // One of the program's drawn bitmaps by resource name; EResNotFound when unknown.
+  void LoadFromResourceName(HINSTANCE inst, const String& name);
   // A row of pixels (blue, green, red, unused bytes per pixel).
   void* ScanLine(int Row);
   // Transparency: the colour left out when drawn transparent. Automatic mode

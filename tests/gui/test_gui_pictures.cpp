@@ -280,3 +280,37 @@ TEST_F(PictureTest, ACanvasOnTheScreenMeasuresBeforeAnyWindowExists) {
   c.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
 }
+
+TEST_F(PictureTest, SystemAndProgramBitmapsLoadByNumberAndName) {
+  TBitmap boxes;
+  boxes.SetHandle(LoadBitmap(nullptr, OBM_CHECKBOXES));
+  EXPECT_EQ(boxes.Width() / 4, 13);
+  EXPECT_EQ(boxes.Height() / 3, 13);
+  // the indicator glyphs go into one list with white transparent
+  TImageList indicators(10, 11);
+  for (const char* name : {"QC_ARROWBITMAP", "QC_EDITBITMAP", "QC_INSERTBITMAP", "QC_MULTIDOTBITMAP", "QC_MULTIARROWBITMAP"}) {
+    TBitmap b;
+    b.LoadFromResourceName(nullptr, name);
+    EXPECT_EQ(b.TransparentColor(), clWhite) << name;
+    EXPECT_GE(indicators.AddMasked(&b, clWhite), 0) << name;
+  }
+  EXPECT_EQ(indicators.Count(), 5);
+  TBitmap target(10, 11);
+  Fill(target, clLime, TRect(0, 0, 10, 11));
+  indicators.Draw(target.Canvas(), 0, 0, 0);
+  EXPECT_EQ(Px(target, 0, 0), ColorToRGB(clLime));
+  EXPECT_EQ(Px(target, 4, 5), RGB(0, 0, 0)) << "the arrow";
+  for (const char* name : {"QC_FULLSCROLLBITMAP", "QC_HORSCROLLBITMAP", "QC_VERSCROLLBITMAP"}) {
+    HBITMAP h = LoadBitmap(nullptr, name);
+    ASSERT_NE(h, nullptr) << name;
+    EXPECT_EQ(GetBitmapSize(h), (TSize{28, 28}));
+    DeleteObject(h);
+  }
+  TBitmap none;
+  try {
+    none.LoadFromResourceName(nullptr, "QC_NOSUCHBITMAP");
+    FAIL();
+  } catch (const EResNotFound& e) {
+    EXPECT_EQ(e.Message(), "Resource QC_NOSUCHBITMAP not found");
+  }
+}
