@@ -19,6 +19,7 @@
 //   Text.cpp                ExtTextOut, DrawText, tabbed text, metrics, justification (Qt)
 //   Shapes.cpp              hatch and pattern brushes, StretchBlt, DrawEdge, DrawFrameControl (Qt)
 //   Cursors.cpp             the program's drawn cursors, loaded by name (Qt)
+//   Resources.cpp           the program's drawn bitmaps, loaded by name (Qt)
 //   Pictures.h/.cpp         TGraphic, TBitmap, TIcon, TJPEGImage (libjpeg), TPicture
 //   ImgList.h/.cpp          image lists: masked, background colour, disabled look
 //   UxTheme.h/.cpp          visual styles from one part table (Fusion primitives and own shapes)
