@@ -1088,8 +1088,17 @@ void DrawLine(HDC dc, QPoint a, QPoint b) {
 
 int FillRect(HDC dc, const TRect& r, HBRUSH brush) {
   if (!dc || r.IsEmpty()) return 0;
+  bool null;
+  COLORREF c = BrushColor(brush, null);
+  if (null) return 1;
+  if (IsSysBrush(brush) || (brush->hatch < 0 && brush->pattern.isNull())) {
+    // a plain colour: the painter's fastest fill
+    TPainter tp(dc, R2_COPYPEN);
+    tp.p.fillRect(ToQ(r), ToQ(c));
+    return 1;
+  }
   QBrush qb;
-  if (!MakeBrush(dc, brush, qb)) return 1;
+  MakeBrush(dc, brush, qb);
   TPainter tp(dc, R2_COPYPEN);
   tp.p.fillRect(ToQ(r), qb);
   return 1;
