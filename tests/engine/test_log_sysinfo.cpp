@@ -1,6 +1,7 @@
 // The system facts the log writes: the module that holds a code address, the
 // computer name, and the file attributes the log files get.
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,12 +26,13 @@ TEST(LogSysInfo, TheModuleOfACodeAddressIsItsFileWithItsBase) {
   EXPECT_GT(m.BaseAddress, 0u);
   EXPECT_LT(m.BaseAddress, here);
 
-  // A function of a shared library: that library, by its full path.
-  auto lib = reinterpret_cast<uintptr_t>(&::fopen);
+  // A function of a shared library: that library, by its full path. (Not a C
+  // library function: under AddressSanitizer those resolve to its interceptors.)
+  auto lib = reinterpret_cast<uintptr_t>(&::SSL_new);
   TModuleInfo l;
   ASSERT_TRUE(GetModuleOfAddress(lib, l));
   EXPECT_EQ(l.FileName.front(), '/');
-  EXPECT_NE(l.FileName.find("libc"), std::string::npos) << l.FileName;
+  EXPECT_NE(l.FileName.find("libssl"), std::string::npos) << l.FileName;
   EXPECT_LT(l.BaseAddress, lib);
   EXPECT_NE(l.BaseAddress, m.BaseAddress);
 
