@@ -1,17 +1,14 @@
 #include "qcFormats.h"
 
+#include "platform/gui/Forms.h"
+#include "platform/gui/Windows.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "qcDateUtils.h"
 
 namespace {
-
-// The hidden windows of the controllers and the receivers of settings broadcasts.
-// Defined before the owned controller, so it outlives that controller at exit.
-std::vector<TqcFormatController*> ReceiverList;
-std::vector<TqcFormatController*>& Receivers() { return ReceiverList; }
-uintptr_t LastWindow = 0;
 
 TqcFormatController* GlobalController = nullptr;
 std::unique_ptr<TqcFormatController> OwnedController;
@@ -149,7 +146,7 @@ void TqcFormatController::WndProc(TqcFormatMessage& Message) {
     const char* section = reinterpret_cast<const char*>(Message.LParam);
     TqcFormatControllerHooks& hooks = qcFormatControllerHooks();
     if (Message.Msg == SettingChangeMessage && Message.WParam == 0 && section && SameText(section, "intl") &&
-        (!hooks.UpdateFormatSettings || hooks.UpdateFormatSettings())) {
+        (hooks.UpdateFormatSettings ? hooks.UpdateFormatSettings() : Application()->UpdateFormatSettings)) {
       if (hooks.ReadFormatSettings) hooks.ReadFormatSettings();
       else GetFormatSettings();
       GetFormats();
@@ -160,32 +157,22 @@ void TqcFormatController::WndProc(TqcFormatMessage& Message) {
     }
   } catch (...) {
     if (qcFormatControllerHooks().HandleException) qcFormatControllerHooks().HandleException(std::current_exception());
+    else Application()->HandleException(this);
   }
 }
 
 uintptr_t TqcFormatController::AllocateWindow() {
-  Receivers().push_back(this);
-  return ++LastWindow;
+  return reinterpret_cast<uintptr_t>(AllocateHWnd([this](TMessage& Message) { WndProc(Message); }));
 }
 
-void TqcFormatController::DeallocateWindow(uintptr_t) {
-  auto& r = Receivers();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
+void TqcFormatController::DeallocateWindow(uintptr_t Window) { DeallocateHWnd(reinterpret_cast<HWND>(Window)); }
 
-void TqcFormatController::DefaultHandler(TqcFormatMessage& Message) { Message.Result = 0; }
+void TqcFormatController::DefaultHandler(TqcFormatMessage& Message) {
+  Message.Result = DefWindowProc(reinterpret_cast<HWND>(FWindow), Message.Msg, Message.WParam, Message.LParam);
+}
 
 void qcBroadcastSettingChange(const char* Section, uintptr_t WParam) {
-  std::vector<TqcFormatController*> receivers = Receivers();
-  for (TqcFormatController* c : receivers) {
-    auto& r = Receivers();
-    if (std::find(r.begin(), r.end(), c) == r.end()) continue;
-    TqcFormatMessage m;
-    m.Msg = TqcFormatController::SettingChangeMessage;
-    m.WParam = WParam;
-    m.LParam = reinterpret_cast<intptr_t>(Section);
-    c->WndProc(m);
-  }
+  BroadcastMessage(WM_SETTINGCHANGE, WParam, reinterpret_cast<LPARAM>(Section));
 }
 
 TqcFormatController* qcFormatController() {

@@ -2,6 +2,8 @@
 // derived again when the user changes the regional settings.
 #pragma once
 
+#include "platform/gui/Messages.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -18,12 +20,7 @@ public:
 };
 
 // A message as the controller's hidden window receives it.
-struct TqcFormatMessage {
-  uint32_t Msg = 0;
-  uintptr_t WParam = 0;
-  intptr_t LParam = 0;
-  intptr_t Result = 0;
-};
+using TqcFormatMessage = TMessage;
 
 class TqcFormatController : public TObject {
 public:
@@ -71,9 +68,10 @@ private:
 TqcFormatController* qcFormatController();
 
 // How the controller meets the application: whether the application updates its
-// format settings on a regional-settings change (default true), how the format
-// settings are read again from the system (default GetFormatSettings), and the
-// handler of an exception raised while a message is handled (default: dropped).
+// format settings on a regional-settings change (default: the application's
+// UpdateFormatSettings), how the format settings are read again from the system
+// (default GetFormatSettings), and the handler of an exception raised while a
+// message is handled (default: the application's exception handling).
 struct TqcFormatControllerHooks {
   std::function<bool()> UpdateFormatSettings;
   std::function<void()> ReadFormatSettings;
@@ -81,8 +79,9 @@ struct TqcFormatControllerHooks {
 };
 TqcFormatControllerHooks& qcFormatControllerHooks();
 
-// Sends the settings-change message with the section name to every hidden
-// window of a format controller, as a change of the system's settings does.
+// Sends the settings-change message with the section name to every top-level
+// and hidden window, the controllers' included, as a change of the system's
+// settings does (SettingsChanged of the window system, without re-reading).
 void qcBroadcastSettingChange(const char* Section, uintptr_t WParam = 0);
 
 // The derivations the controller applies, for one format-settings record.

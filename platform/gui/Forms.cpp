@@ -816,3 +816,8 @@ void TTimer::SetOnTimer(TNotifyEvent e) {
   OnTimer = std::move(e);
   UpdateTimer();
 }
+
+void SettingsChanged(const char* Section) {
+  if (Section && SameText(Section, "intl") && Application()->UpdateFormatSettings) GetFormatSettings();
+  BroadcastMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(Section));
+}

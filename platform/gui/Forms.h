@@ -188,6 +188,8 @@ class TApplication : public TComponent {
 public:
   TApplication();
   ~TApplication() override;
+  // Whether the locale formats are read again when the regional settings change.
+  bool UpdateFormatSettings = true;
   String ClassName() const override { return "TApplication"; }
 
   void Initialize() {}
@@ -253,6 +255,11 @@ private:
 
 // The process-wide objects, made on first use.
 TApplication* Application();
+// The system's settings changed (Linux sends no such broadcast: the program or a
+// test calls this). For the regional settings ("intl") the locale formats are
+// read again when the application updates them; then every top-level and hidden
+// window gets WM_SETTINGCHANGE with the section's name.
+void SettingsChanged(const char* Section = "intl");
 TScreen* Screen();
 TMouse* Mouse();
 // Where exceptions that reach the message loop are written (the client installs

@@ -3,6 +3,7 @@
 #include "locales.h"
 #include "qcDateUtils.h"
 #include "qcFormats.h"
+#include "platform/gui/Forms.h"
 #include "qcRegExpr.h"
 
 namespace {
@@ -27,14 +28,15 @@ struct Listener : IqcFormatChangeListener {
   }
 };
 
-// Counts the messages that reach the default window procedure.
+// Counts the settings-change and close messages that reach the default window
+// procedure (the window system sends its hidden window others of its own).
 class CountingController : public TqcFormatController {
 public:
   int defaults = 0;
 
 protected:
   void DefaultHandler(TqcFormatMessage& m) override {
-    ++defaults;
+    if (m.Msg == SettingChangeMessage || m.Msg == 0x0010) ++defaults;
     TqcFormatController::DefaultHandler(m);
   }
 };
@@ -213,4 +215,22 @@ TEST_F(Formats, GlobalController) {
   EXPECT_EQ(qcFormatController(), g);
   TqcFormatController other;  // a later controller does not replace it
   EXPECT_EQ(qcFormatController(), g);
+}
+
+TEST_F(Formats, TheApplicationsSettingsChangeReachesTheHiddenWindow) {
+  FormatSettings() = TestLocale("en-US");
+  TqcFormatController f;
+  Listener l;
+  f.AddListener(&l);
+  ASSERT_NE(f.Window(), 0u);
+  qcFormatControllerHooks().ReadFormatSettings = [] { FormatSettings() = TestLocale("de-DE"); };
+  SettingsChanged("intl");  // what the program calls when the regional settings change
+  EXPECT_EQ(l.calls, 1);
+  EXPECT_EQ(f.DateEditFormat, "dd.MM.yyyy");
+
+  Application()->UpdateFormatSettings = false;  // the controller follows the application
+  SettingsChanged("intl");
+  Application()->UpdateFormatSettings = true;
+  EXPECT_EQ(l.calls, 1);
+  f.RemoveListener(&l);
 }
