@@ -335,3 +335,18 @@ TRect TCanvas::ClipRect() {
   if (FHandle) GetClipBox(FHandle, r);
   return r;
 }
+
+// ---------------------------------------------------------------- screen canvas
+
+TDesktopCanvas::~TDesktopCanvas() { FreeHandle(); }
+
+void TDesktopCanvas::CreateHandle() {
+  if (!FHandle) SetHandle(GetDC(nullptr));
+}
+
+void TDesktopCanvas::FreeHandle() {
+  HDC dc = FHandle;
+  if (!dc) return;
+  SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+}

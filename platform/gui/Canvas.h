@@ -205,3 +205,17 @@ private:
   void* FOldBrush = nullptr;
   void* FOldFont = nullptr;
 };
+
+// A canvas on the screen, the context GetDC(0) gives (drawing over every
+// window, in screen coordinates). The context is taken when first needed and
+// given back by FreeHandle and on destruction; giving it back shows what was
+// drawn, so the application does so whenever it goes idle.
+class TDesktopCanvas : public TCanvas {
+public:
+  ~TDesktopCanvas() override;
+  String ClassName() const override { return "TDesktopCanvas"; }
+  void FreeHandle() override;
+
+protected:
+  void CreateHandle() override;
+};

@@ -418,6 +418,15 @@ TScreen::TScreen() {
   for (auto& [c, id] : std_) FCursors[c] = LoadCursor(nullptr, id);
 }
 
+TCanvas* TScreen::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TDesktopCanvas>();
+  return FCanvas.get();
+}
+
+void TScreen::FreeCanvasHandle() {
+  if (FCanvas) FCanvas->FreeHandle();
+}
+
 void TScreen::SetCursor(TCursor v) {
   FCursor = v;
   ::SetCursor(Cursors(v == crDefault ? TCursor(crArrow) : v));
@@ -669,6 +678,7 @@ void TApplication::Idle(const TMsg&) {
   try {
     DoMouseIdle();
     TControlCanvas::FreeDeviceContexts();
+    Screen()->FreeCanvasHandle();
     bool done = true;
     if (OnIdle) OnIdle(this, done);
     if (done)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "Controls.h"
 
@@ -143,9 +144,15 @@ public:
   int MonitorCount() const { return GetMonitorCount(); }
   TMonitor Monitors(int i) const;
   TMonitor MonitorFromPoint(TPoint p) const;
+  // Drawing on the screen in screen coordinates; works before any window
+  // exists. The application gives its context back when idle, which shows the
+  // drawing; the canvas takes a new one when next used.
+  TCanvas* Canvas();
+  void FreeCanvasHandle();
 
 private:
   friend class TCustomForm;
+  std::unique_ptr<TDesktopCanvas> FCanvas;
   TCursor FCursor = crDefault;
   std::map<TCursor, HCURSOR> FCursors;
   std::vector<TCustomForm*> FForms;

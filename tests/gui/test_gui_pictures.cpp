@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Pictures.h"
 
@@ -279,6 +280,33 @@ TEST_F(PictureTest, ACanvasOnTheScreenMeasuresBeforeAnyWindowExists) {
   EXPECT_GE(s.cy, 13);
   c.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
+}
+
+TEST_F(PictureTest, TheScreensCanvasDrawsOnTheScreenAndGivesItsContextBack) {
+  TCanvas* c = Screen()->Canvas();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Screen()->Canvas(), c) << "one canvas";
+  EXPECT_FALSE(c->HandleAllocated()) << "the context is taken when first needed";
+  c->Font().SetHeight(-13);
+  EXPECT_GE(c->TextHeight("Qq"), 13);
+  EXPECT_TRUE(c->HandleAllocated());
+
+  TRect r(120, 110, 150, 130);
+  auto screenPixel = [](int x, int y) {
+    HDC dc = GetDC(nullptr);
+    COLORREF p = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    return p;
+  };
+  COLORREF before = screenPixel(r.Left, r.Top);
+  c->DrawFocusRect(r);
+  Screen()->FreeCanvasHandle();
+  EXPECT_FALSE(c->HandleAllocated());
+  EXPECT_NE(screenPixel(r.Left, r.Top), before) << "the drawing stays on the screen";
+  // drawn again (a new context), the inverted rectangle is gone
+  c->DrawFocusRect(r);
+  Screen()->FreeCanvasHandle();
+  EXPECT_EQ(screenPixel(r.Left, r.Top), before);
 }
 
 TEST_F(PictureTest, SystemAndProgramBitmapsLoadByNumberAndName) {
