@@ -237,9 +237,12 @@ enum : UINT {
   BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_TOPLEFT = 0x3, BF_BOTTOMRIGHT = 0xC,
   BF_RECT = 0xF, BF_DIAGONAL = 0x10, BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000,
   BF_FLAT = 0x4000, BF_MONO = 0x8000,
+  BF_DIAGONAL_ENDTOPRIGHT = 0x16, BF_DIAGONAL_ENDTOPLEFT = 0x13, BF_DIAGONAL_ENDBOTTOMLEFT = 0x19,
+  BF_DIAGONAL_ENDBOTTOMRIGHT = 0x1C,
 };
 // Classic three-dimensional edges in the system colours; BF_ADJUST shrinks r
-// by the edge drawn.
+// by the edge drawn. With BF_DIAGONAL the edge is a line across r from corner
+// to corner, ending at the corner its side bits name (r is left as it is).
 bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
 enum : UINT { DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4 };
 enum : UINT {

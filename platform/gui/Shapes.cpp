@@ -1,6 +1,8 @@
 // Hatch and pattern brushes, round rectangles, poly-polylines, stretched
 // transfers, the classic three-dimensional edges and frame controls, and the
 // system bitmaps built from them.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "DCInternal.h"
@@ -105,6 +107,33 @@ void Ring(QPainter& p, TRect& r, UINT sides, COLORREF lt, COLORREF rb) {
   if (sides & BF_BOTTOM) --r.Bottom;
 }
 
+// A diagonal edge: a line from corner to corner of r, ending at the corner the
+// side bits name (top and right: from the bottom-left up to the top-right). A
+// line rising to the right faces the light at the top-left and takes the
+// left-top colours, a falling one the right-bottom colours; the inner line lies
+// one pixel beside the outer one, towards the bottom.
+void DiagonalEdge(QPainter& p, const TRect& r, UINT sides, bool outer, bool inner, COLORREF olt, COLORREF orb,
+                  COLORREF ilt, COLORREF irb) {
+  if (r.IsEmpty()) return;
+  bool endTop = sides & BF_TOP, endLeft = sides & BF_LEFT;
+  // drawn from the top end downwards; the same pixels either way
+  bool rising = endTop != endLeft;  // "/": bottom-left to top-right
+  int x0 = rising ? r.Right - 1 : r.Left, x1 = rising ? r.Left : r.Right - 1;
+  int y0 = r.Top, y1 = r.Bottom - 1;
+  int n = std::max(std::abs(x1 - x0), y1 - y0);
+  auto line = [&](int shift, COLORREF c) {
+    for (int i = 0; i <= n; ++i) {
+      int x = x0 + (n ? int(std::lround(double(i) * (x1 - x0) / n)) : 0) + shift;
+      int y = y0 + (n ? int(std::lround(double(i) * (y1 - y0) / n)) : 0);
+      if (x >= r.Left && x < r.Right) Span(p, x, y, 1, 1, c);
+    }
+  };
+  // the pixel below a "/" line is one to its right, below a "\" line one to its left
+  int below = rising ? 1 : -1;
+  if (outer) line(0, rising ? olt : orb);
+  if (inner) line(outer ? below : 0, rising ? ilt : irb);
+}
+
 void DrawEdgeOn(QPainter& p, TRect& r, UINT edge, UINT flags) {
   UINT sides = flags & BF_RECT;
   COLORREF olt = 0, orb = 0, ilt = 0, irb = 0;
@@ -131,6 +160,10 @@ void DrawEdgeOn(QPainter& p, TRect& r, UINT edge, UINT flags) {
       ilt = GetSysColor(soft ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW);
       irb = GetSysColor(COLOR_3DLIGHT);
     }
+  }
+  if (flags & BF_DIAGONAL) {
+    DiagonalEdge(p, r, sides, outer, inner, olt, orb, ilt, irb);
+    return;
   }
   if (outer) Ring(p, r, sides, olt, orb);
   if (inner) Ring(p, r, sides, ilt, irb);

@@ -315,6 +315,20 @@ QString ElideEnd(const TMeasure& fm, const QString& s, int width) {
   return s.left(ends[size_t(n)]) + dots;
 }
 
+// Cuts after the last whole word that fits before "..."; a first word too wide
+// for that is cut between characters.
+QString ElideWord(const TMeasure& fm, const QString& s, int width) {
+  if (fm.horizontalAdvance(s) <= width) return s;
+  const QString dots = QStringLiteral("...");
+  // word ends: the positions before a space that follow a non-space
+  std::vector<int> ends;
+  for (qsizetype i = 1; i < s.size(); ++i)
+    if (s[i] == ' ' && s[i - 1] != ' ') ends.push_back(int(i));
+  int n = LastFitting(-1, int(ends.size()) - 1,
+                      [&](int k) { return k >= 0 && fm.horizontalAdvance(s.left(ends[size_t(k)]) + dots) <= width; });
+  return n >= 0 ? s.left(ends[size_t(n)]) + dots : ElideEnd(fm, s, width);
+}
+
 // Keeps the last path component and shortens what comes before it.
 QString ElidePath(const TMeasure& fm, const QString& s, int width) {
   if (fm.horizontalAdvance(s) <= width) return s;
@@ -440,7 +454,8 @@ int DrawText(HDC dc, const String& text, int count, TRect& r, UINT fmt) {
   for (TTextLine& l : lines) {
     if (fm.horizontalAdvance(l.text) <= width) continue;
     QString e = (fmt & DT_PATH_ELLIPSIS) ? ElidePath(fm, l.text, width)
-                : (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) ? ElideEnd(fm, l.text, width) : l.text;
+                : (fmt & DT_END_ELLIPSIS) ? ElideEnd(fm, l.text, width)
+                : (fmt & DT_WORD_ELLIPSIS) ? ElideWord(fm, l.text, width) : l.text;
     if (e != l.text) {
       if (l.underline >= 0 && l.underline >= e.size() - 3) l.underline = -1;
       l.text = e;

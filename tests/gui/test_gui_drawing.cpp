@@ -116,6 +116,30 @@ TEST_F(DrawingTest, EndAndPathEllipsisDrawTheShortenedTextInsideTheRectangle) {
   }
 }
 
+TEST_F(DrawingTest, WordEllipsisCutsAfterTheLastWholeWordThatFits) {
+  struct TCase {
+    const char* text;
+    const char* room;   // the rectangle is as wide as this text
+    const char* shown;  // what must show
+  } cases[] = {
+      {"The quick brown fox jumps over", "The quick bro...", "The quick..."},
+      {"The quick  brown fox", "The quick  b...", "The quick..."},  // spaces before the cut go too
+      {"Extraordinarily long", "Extra...", "Extra..."},  // a first word too wide is cut between characters
+      {"Short words", "Short words", "Short words"},     // a fitting text stays whole
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    TSurface s(300, 40), expect(300, 40);
+    TSize room;
+    GetTextExtentPoint32(s.dc, c.room, room);
+    TRect r(0, 0, room.cx, 20);
+    DrawText(s.dc, c.text, -1, r, DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_LE(s.InkBox().Right, r.Right);
+    TextOut(expect.dc, 0, 0, c.shown);
+    EXPECT_TRUE(s.SameAs(expect)) << "expected " << c.shown;
+  }
+}
+
 TEST_F(DrawingTest, WordBreakWithEndEllipsisEndsTheLastVisibleRow) {
   TSurface s(200, 100), expect(200, 100);
   TTextMetric tm;
@@ -347,6 +371,47 @@ TEST_F(DrawingTest, DrawEdgeUsesTheClassicColoursPerRing) {
   EXPECT_EQ(s.At(5, 9), shadow);
   EXPECT_EQ(s.At(0, 5), kWhite);
   EXPECT_EQ(r, TRect(0, 0, 10, 10)) << "without BF_ADJUST the rectangle stays";
+}
+
+TEST_F(DrawingTest, DiagonalEdgesRunFromCornerToCorner) {
+  const COLORREF light = GetSysColor(COLOR_3DLIGHT), hi = GetSysColor(COLOR_BTNHIGHLIGHT),
+                 shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
+  struct TCase {
+    UINT flags;
+    bool rising;                // "/" rather than "\"
+    COLORREF outer, inner;      // the line's colour and the one beside it, towards the bottom
+  } cases[] = {
+      {BF_DIAGONAL_ENDTOPRIGHT, true, light, hi},
+      {BF_DIAGONAL_ENDBOTTOMLEFT, true, light, hi},
+      {BF_DIAGONAL_ENDBOTTOMRIGHT, false, dark, shadow},
+      {BF_DIAGONAL_ENDTOPLEFT, false, dark, shadow},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.flags);
+    TSurface s(12, 12);
+    TRect r(1, 1, 11, 11);
+    DrawEdge(s.dc, r, EDGE_RAISED, c.flags | BF_ADJUST);
+    EXPECT_EQ(r, TRect(1, 1, 11, 11)) << "a diagonal edge leaves the rectangle";
+    for (int i = 0; i < 10; ++i) {
+      int x = c.rising ? 10 - i : 1 + i, y = 1 + i;
+      EXPECT_EQ(s.At(x, y), c.outer) << x << "," << y;
+      int ix = c.rising ? x + 1 : x - 1;
+      if (ix >= 1 && ix < 11) EXPECT_EQ(s.At(ix, y), c.inner) << ix << "," << y;
+    }
+    // nothing outside the line pair, and nothing outside the rectangle
+    int x = c.rising ? 2 : 9;
+    EXPECT_EQ(s.At(x, 2), kWhite);
+    EXPECT_EQ(s.At(0, 0), kWhite);
+    EXPECT_EQ(s.At(11, 11), kWhite);
+  }
+  // a wider than high rectangle still reaches both corners
+  TSurface s(20, 6);
+  TRect r(0, 0, 20, 5);
+  DrawEdge(s.dc, r, BDR_SUNKENOUTER, BF_DIAGONAL_ENDTOPRIGHT);
+  EXPECT_EQ(s.At(0, 4), shadow);
+  EXPECT_EQ(s.At(19, 0), shadow);
+  EXPECT_EQ(s.At(0, 0), kWhite);
+  EXPECT_EQ(s.At(19, 5), kWhite);
 }
 
 TEST_F(DrawingTest, FlatCheckedRadioReadsBackPixelByPixel) {
