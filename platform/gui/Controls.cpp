@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Forms.h"
+#include "StdCtrls.h"
 
 namespace {
 
@@ -168,6 +169,13 @@ TWinControl* FindControl(HWND wnd) {
   auto& m = ControlMap();
   auto it = m.find(wnd);
   return it == m.end() ? nullptr : it->second;
+}
+
+// The child a control id names: its handle (see the class procedure in CreateWnd).
+static HWND ControlHandleFromId(UINT id) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  TWinControl* c = FindControl(h);
+  return c && GetWindowLongPtr(h, GWL_ID) == LONG_PTR(id) ? h : nullptr;
 }
 
 TControl* GetCaptureControl() { return g_captureControl; }
@@ -486,9 +494,14 @@ void TControl::SendCancelMode(TControl* Sender) {
   if (f) f->SendCancelMode(Sender);
 }
 
+// Every mouse handler first gives the message to the default handler, so a
+// windowed control's window procedure sees the press (placing a caret,
+// selecting an item) before the control's own events run.
 void TControl::WMLButtonDown(TWMMouse& M) {
   TDestroyGuard g(this);
   SendCancelMode(this);
+  if (g) return;
+  DefaultHandler(M);
   if (g) return;
   if (ControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (ControlStyle & csClickEvents) ControlState |= csClicked;
@@ -499,6 +512,8 @@ void TControl::WMLButtonDblClk(TWMMouse& M) {
   TDestroyGuard g(this);
   SendCancelMode(this);
   if (g) return;
+  DefaultHandler(M);
+  if (g) return;
   if (ControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (ControlStyle & csClickEvents) DblClick();
   if (g) return;
@@ -507,6 +522,8 @@ void TControl::WMLButtonDblClk(TWMMouse& M) {
 
 void TControl::WMLButtonUp(TWMMouse& M) {
   TDestroyGuard g(this);
+  DefaultHandler(M);
+  if (g) return;
   if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
   if (ControlState & csClicked) {
     ControlState &= ~csClicked;
@@ -516,18 +533,35 @@ void TControl::WMLButtonUp(TWMMouse& M) {
   DoMouseUp(M, mbLeft);
 }
 
-void TControl::WMRButtonDown(TWMMouse& M) { DoMouseDown(M, mbRight, 0); }
-void TControl::WMRButtonDblClk(TWMMouse& M) { DoMouseDown(M, mbRight, ssDouble); }
+void TControl::WMRButtonDown(TWMMouse& M) { DefaultThenMouseDown(M, mbRight, 0); }
+void TControl::WMRButtonDblClk(TWMMouse& M) { DefaultThenMouseDown(M, mbRight, ssDouble); }
 void TControl::WMRButtonUp(TWMMouse& M) {
   TDestroyGuard g(this);
   DoMouseUp(M, mbRight);
   if (g) return;
-  DefaultHandler(M);  // context menu
+  DefaultHandler(M);  // the window procedure turns the release into WM_CONTEXTMENU
 }
-void TControl::WMMButtonDown(TWMMouse& M) { DoMouseDown(M, mbMiddle, M.Msg == WM_MBUTTONDBLCLK ? ssDouble : 0); }
-void TControl::WMMButtonUp(TWMMouse& M) { DoMouseUp(M, mbMiddle); }
+void TControl::WMMButtonDown(TWMMouse& M) {
+  DefaultThenMouseDown(M, mbMiddle, M.Msg == WM_MBUTTONDBLCLK ? ssDouble : 0);
+}
+void TControl::WMMButtonUp(TWMMouse& M) {
+  TDestroyGuard g(this);
+  DefaultHandler(M);
+  if (g) return;
+  DoMouseUp(M, mbMiddle);
+}
+
+void TControl::DefaultThenMouseDown(TWMMouse& M, TMouseButton Button, TShiftState Shift) {
+  TDestroyGuard g(this);
+  DefaultHandler(M);
+  if (g) return;
+  DoMouseDown(M, Button, Shift);
+}
 
 void TControl::WMMouseMove(TWMMouse& M) {
+  TDestroyGuard g(this);
+  DefaultHandler(M);
+  if (g) return;
   if (!(ControlStyle & csNoStdEvents)) MouseMove(KeysToShiftState(M.Keys()), M.XPos(), M.YPos());
 }
 
@@ -778,6 +812,10 @@ void TWinControl::CreateWnd() {
       g_creationControl = nullptr;
       c->FHandle = h;
       ControlMap()[h] = c;
+      // a child without an id of its own takes its handle, so that requests
+      // naming it by id (WM_MEASUREITEM) find it, already while it is created
+      if ((GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && !GetWindowLongPtr(h, GWL_ID))
+        SetWindowLongPtr(h, GWL_ID, LONG_PTR(reinterpret_cast<intptr_t>(h)));
       std::weak_ptr<bool> alive = c->FAlive;
       SetWindowProc(h, [c, alive](HWND wnd, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         auto a = alive.lock();
@@ -1211,7 +1249,20 @@ void TWinControl::Dispatch(TMessage& M) {
     case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORMSGBOX: case WM_CTLCOLORDLG:
       if (DoControlMsg(LParamToHWnd(M.LParam), M)) return;
       break;
-    case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM:
+    // owner-draw requests go back to the child control that sent them
+    case WM_DRAWITEM:
+      if (M.LParam && DoControlMsg(reinterpret_cast<TDrawItemStruct*>(M.LParam)->hwndItem, M)) return;
+      break;
+    case WM_DELETEITEM:
+      if (M.LParam && DoControlMsg(reinterpret_cast<TDeleteItemStruct*>(M.LParam)->hwndItem, M)) return;
+      break;
+    case WM_COMPAREITEM:
+      if (M.LParam && DoControlMsg(reinterpret_cast<TCompareItemStruct*>(M.LParam)->hwndItem, M)) return;
+      break;
+    case WM_MEASUREITEM:
+      // the request names the child by its id, which for the controls is their handle
+      if (M.LParam && DoControlMsg(ControlHandleFromId(reinterpret_cast<TMeasureItemStruct*>(M.LParam)->CtlID), M))
+        return;
       break;
     // the window system tells top-level windows; they pass it on to their controls
     case WM_SYSCOLORCHANGE:

@@ -339,6 +339,7 @@ private:
   friend class TWinControl;
   void DoMouseDown(TWMMouse& M, TMouseButton Button, TShiftState Shift);
   void DoMouseUp(TWMMouse& M, TMouseButton Button);
+  void DefaultThenMouseDown(TWMMouse& M, TMouseButton Button, TShiftState Shift);
   TAlign FAlign = alNone;
   TAnchors FAnchors = akLeft | akTop;
   TPoint FAnchorOrigin;    // distance to the parent's right and bottom when anchored

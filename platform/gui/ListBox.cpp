@@ -391,7 +391,6 @@ void TCustomListBox::CNMeasureItem(TMessage& M) {
 }
 
 void TCustomListBox::Dispatch(TMessage& M) {
-  if (!qmstd::MouseToWindowFirst(this, M)) return;
   if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
     M.Result = 1;
     return;

@@ -53,12 +53,11 @@ TList* State(HWND wnd) {
   return it == States().end() ? nullptr : it->second.get();
 }
 
-// Owner-draw messages: a list box that is a class-library control gets them
-// reflected at once (CN_), otherwise its parent receives them.
+// Owner-draw messages go to the parent (a class-library parent reflects them
+// to the list box control as CN_ messages).
 LRESULT SendOwnerMessage(TList& s, UINT msg, LPARAM l) {
   HWND parent = GetParent(s.wnd);
   UINT id = UINT(GetWindowLongPtr(s.wnd, GWL_ID));
-  if (TWinControl* c = FindControl(s.wnd)) return c->Perform(CN_BASE + msg, WPARAM(id), l);
   if (!parent) return 0;
   return SendMessage(parent, msg, WPARAM(id), l);
 }
@@ -248,11 +247,7 @@ int SortedIndex(TList& s, const String& text) {
 
 void DeleteItem(TList& s, int i) {
   if (s.OwnerDraw()) {
-    struct {
-      UINT CtlType, CtlID, itemID;
-      HWND hwndItem;
-      uintptr_t itemData;
-    } dis{ODT_LISTBOX, UINT(GetWindowLongPtr(s.wnd, GWL_ID)), UINT(i), s.wnd, s.items[size_t(i)].data};
+    TDeleteItemStruct dis{ODT_LISTBOX, UINT(GetWindowLongPtr(s.wnd, GWL_ID)), UINT(i), s.wnd, s.items[size_t(i)].data};
     SendOwnerMessage(s, WM_DELETEITEM, LPARAM(&dis));
   }
   s.items.erase(s.items.begin() + i);

@@ -186,7 +186,6 @@ LRESULT TCtlColorBrush::Answer(TControl* control, HDC dc) {
 }
 
 void TCustomEdit::Dispatch(TMessage& M) {
-  if (!qmstd::MouseToWindowFirst(this, M)) return;
   if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
     M.Result = 1;
     return;

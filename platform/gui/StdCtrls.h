@@ -52,7 +52,23 @@ struct TDrawItemStruct {
   TRect rcItem;
   uintptr_t itemData = 0;
 };
+struct TDeleteItemStruct {
+  UINT CtlType = 0, CtlID = 0, itemID = 0;
+  HWND hwndItem = nullptr;
+  uintptr_t itemData = 0;
+};
+struct TCompareItemStruct {
+  UINT CtlType = 0, CtlID = 0;
+  HWND hwndItem = nullptr;
+  UINT itemID1 = 0;
+  uintptr_t itemData1 = 0;
+  UINT itemID2 = 0;
+  uintptr_t itemData2 = 0;
+  DWORD dwLocaleId = 0;
+};
 using MEASUREITEMSTRUCT = TMeasureItemStruct;
+using DELETEITEMSTRUCT = TDeleteItemStruct;
+using COMPAREITEMSTRUCT = TCompareItemStruct;
 using DRAWITEMSTRUCT = TDrawItemStruct;
 
 // Registers the standard window classes (done on first use by the controls).

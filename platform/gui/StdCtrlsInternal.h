@@ -41,26 +41,6 @@ HBRUSH ControlColors(HWND wnd, HDC dc, UINT ctlColorMsg, int textColorIndex, int
 std::u32string DecodeText(const char* text);
 std::u32string DecodeText(const String& text);
 
-// Mouse button and move messages of the client area.
-inline bool IsClientMouseMessage(UINT msg) {
-  return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK;
-}
-
-// The class library's mouse handlers end without the window's own handling, so
-// a standard control gives its mouse messages to its window procedure first
-// (the click places the caret or selects before OnMouseDown runs). Answers
-// false when the control was destroyed meanwhile.
-template <class TCtl>
-bool MouseToWindowFirst(TCtl* c, TMessage& M) {
-  if (!IsClientMouseMessage(M.Msg) || !c->HandleAllocated()) return true;
-  bool destroyed = false;
-  c->RegisterDestroyFlag(&destroyed);
-  c->DefaultHandler(M);
-  if (destroyed) return false;
-  c->UnregisterDestroyFlag(&destroyed);
-  return true;
-}
-
 // Registers a window class of the standard controls once.
 void RegisterControlClass(const char* name, WNDPROC proc, int cursorId, UINT style = CS_DBLCLKS);
 // The character after a single '&' of a caption, upper-cased; 0 when none.
