@@ -125,10 +125,13 @@ bool InShape(TWnd* w, TPoint p) {
 }
 
 // The deepest visible window under a screen point; disabled children are not
-// entered (their enabled parent gets the mouse).
-TWnd* WindowAt(TPoint screen, bool skipDisabledTop) {
+// entered (their enabled parent gets the mouse). Input-transparent top-level
+// windows (WS_EX_TRANSPARENT) and those in skip are passed over: the window
+// below them gets the point.
+TWnd* WindowAt(TPoint screen, bool skipDisabledTop, const std::vector<TWnd*>& skip = {}) {
   for (TWnd* t : M().topLevels) {
     if (t->hidden || !(t->style & WS_VISIBLE)) continue;
+    if ((t->exStyle & WS_EX_TRANSPARENT) || std::find(skip.begin(), skip.end(), t) != skip.end()) continue;
     TPoint local{screen.X - t->rect.Left, screen.Y - t->rect.Top};
     if (!InShape(t, local)) continue;
     if (skipDisabledTop && (t->style & WS_DISABLED)) return t;
@@ -146,6 +149,30 @@ TWnd* WindowAt(TPoint screen, bool skipDisabledTop) {
       }
       if (!next || (next->style & WS_DISABLED)) return cur;
       cur = next;
+    }
+  }
+  return nullptr;
+}
+
+// The window that takes the mouse at a screen point, asking each candidate
+// with WM_NCHITTEST: a child answering HTTRANSPARENT hands the point to its
+// parent, a top-level window answering it to the window below. hit gets the
+// answer of the window found.
+TWnd* HitWindowAt(TPoint screen, bool skipDisabledTop, int* hit) {
+  std::vector<TWnd*> passed;
+  TWnd* target = WindowAt(screen, skipDisabledTop);
+  while (target) {
+    HWND h = target->handle;
+    TWnd* top = TopLevelOf(target);
+    int answer = int(LRESULT(Send(target, WM_NCHITTEST, 0, PointToLParam(screen))));
+    if (!FindWnd(h)) return nullptr;
+    if (hit) *hit = answer;
+    if (answer != HTTRANSPARENT) return target;
+    if (target->IsChild()) {
+      target = target->parent;
+    } else {
+      passed.push_back(top);
+      target = WindowAt(screen, skipDisabledTop, passed);
     }
   }
   return nullptr;
@@ -335,13 +362,7 @@ bool RouteInput(const TRawInput& in, TMsg& out) {
   if (m.capture && FindWnd(m.capture)) {
     target = FindWnd(m.capture);
   } else {
-    target = WindowAt(in.pt, true);
-    while (target) {
-      hit = int(LRESULT(Send(target, WM_NCHITTEST, 0, PointToLParam(in.pt))));
-      if (!FindWnd(target->handle)) return false;
-      if (hit != HTTRANSPARENT) break;
-      target = target->IsChild() ? target->parent : nullptr;
-    }
+    target = HitWindowAt(in.pt, true, &hit);
     if (!target) {
       if (m.trackLeave) {
         PostMessage(m.trackLeave, WM_MOUSELEAVE, 0, 0);
@@ -1128,7 +1149,7 @@ bool ScreenToClient(HWND wnd, TPoint& p) {
 }
 
 HWND WindowFromPoint(TPoint screen) {
-  TWnd* w = WindowAt(screen, false);
+  TWnd* w = HitWindowAt(screen, false, nullptr);
   return w ? w->handle : nullptr;
 }
 
@@ -1273,7 +1294,7 @@ bool TrackMouseEvent(TTrackMouseEvent& tme) {
     return true;
   }
   if (!(tme.dwFlags & TME_LEAVE) || !FindWnd(tme.hwndTrack)) return false;
-  if (WindowAt(m.cursor, true) != FindWnd(tme.hwndTrack)) {
+  if (HitWindowAt(m.cursor, true, nullptr) != FindWnd(tme.hwndTrack)) {
     PostMessage(tme.hwndTrack, WM_MOUSELEAVE, 0, 0);
     return true;
   }
