@@ -427,10 +427,6 @@ LRESULT TCustomComboBox::ComboMessage(TMessage& M, bool& handled) {
 }
 
 void TCustomComboBox::Dispatch(TMessage& M) {
-  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
-    M.Result = 1;
-    return;
-  }
   bool handled = false;
   LRESULT r = ComboMessage(M, handled);
   if (handled) {

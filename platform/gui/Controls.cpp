@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 
 namespace {
@@ -458,6 +459,7 @@ void TControl::Dispatch(TMessage& M) {
     case CM_DRAG: CMDrag(M); return;
     case CM_CURSORCHANGED: CMCursorChanged(M); return;
     case CM_TEXTCHANGED: CMTextChanged(M); return;
+    case WM_CONTEXTMENU: WMContextMenu(M); return;
     default: DefaultHandler(M);
   }
 }
@@ -563,6 +565,16 @@ void TControl::WMMouseMove(TWMMouse& M) {
   DefaultHandler(M);
   if (g) return;
   if (!(ControlStyle & csNoStdEvents)) MouseMove(KeysToShiftState(M.Keys()), M.XPos(), M.YPos());
+}
+
+// The control's own popup menu comes first; without one the window's handling
+// (a standard control's own menu, else the parent's) decides.
+void TControl::WMContextMenu(TMessage& M) {
+  if (ShowControlPopupMenu(this, M.LParam)) {
+    M.Result = 1;
+    return;
+  }
+  DefaultHandler(M);
 }
 
 void TControl::WMCancelMode(TMessage& M) {
@@ -1201,7 +1213,13 @@ void TWinControl::WndProc(TMessage& M) {
       break;
     default:
       if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MOUSELAST && M.Msg != WM_MOUSEWHEEL && M.Msg != WM_MOUSEHWHEEL) {
-        if (IsControlMouseMsg(M)) return;
+        TDestroyGuard g(this);
+        if (IsControlMouseMsg(M)) {
+          // what the graphic child left unanswered gets the window's default
+          // handling (a right-button release becomes WM_CONTEXTMENU here)
+          if (!g && M.Result == 0 && FHandle) DefWindowProc(FHandle, M.Msg, M.WParam, M.LParam);
+          return;
+        }
       }
       break;
   }
@@ -1278,6 +1296,20 @@ void TWinControl::Dispatch(TMessage& M) {
       break;
   }
   TControl::Dispatch(M);
+}
+
+// A click on a graphic child asks that child for its menu first.
+void TWinControl::WMContextMenu(TMessage& M) {
+  if (M.LParam != -1 && FHandle) {
+    TPoint p = LParamToPoint(M.LParam);
+    ::ScreenToClient(FHandle, p);
+    TControl* c = ControlAtPos(p, false);
+    if (c && c != this) {
+      M.Result = c->Perform(WM_CONTEXTMENU, 0, M.LParam);
+      if (M.Result) return;
+    }
+  }
+  TControl::WMContextMenu(M);
 }
 
 bool TWinControl::DoControlMsg(HWND ControlHandle, TMessage& M) {

@@ -315,6 +315,7 @@ protected:
   virtual void WMMButtonDown(TWMMouse& M);
   virtual void WMMButtonUp(TWMMouse& M);
   virtual void WMMouseMove(TWMMouse& M);
+  virtual void WMContextMenu(TMessage& M);
   virtual void WMCancelMode(TMessage& M);
   virtual void CMMouseEnter(TMessage& M);
   virtual void CMMouseLeave(TMessage& M);
@@ -456,6 +457,7 @@ protected:
   virtual void WMSetCursor(TWMSetCursor& M);
   virtual void WMNCDestroy(TMessage& M);
   virtual void WMMouseWheel(TWMMouseWheel& M);
+  void WMContextMenu(TMessage& M) override;
   virtual void CNKeyDown(TWMKey& M);
   virtual void CNKeyUp(TWMKey& M);
   virtual void CNChar(TWMKey& M);

@@ -391,10 +391,6 @@ void TCustomListBox::CNMeasureItem(TMessage& M) {
 }
 
 void TCustomListBox::Dispatch(TMessage& M) {
-  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
-    M.Result = 1;
-    return;
-  }
   switch (M.Msg) {
     case CN_DRAWITEM: CNDrawItem(M); return;
     case CN_MEASUREITEM: CNMeasureItem(M); return;

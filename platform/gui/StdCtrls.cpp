@@ -186,10 +186,6 @@ LRESULT TCtlColorBrush::Answer(TControl* control, HDC dc) {
 }
 
 void TCustomEdit::Dispatch(TMessage& M) {
-  if (M.Msg == WM_CONTEXTMENU && ShowControlPopupMenu(this, M.LParam)) {
-    M.Result = 1;
-    return;
-  }
   switch (M.Msg) {
     case CN_COMMAND:
       if (M.WParamHi() == EN_CHANGE) {

@@ -2,6 +2,7 @@
 #include "test_stdctrls_support.h"
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 
@@ -162,6 +163,47 @@ TEST_F(MenuTest, AControlsOwnPopupMenuComesBeforeTheEditsMenu) {
   Application()->ProcessMessages();
   EXPECT_EQ(clicked.size(), 1u);
   EXPECT_EQ(popups, 1);
+}
+
+// The menu a right click or the menu key opens: the control's own, else the
+// nearest parent's; a graphic control's own menu as well.
+TEST_F(MenuTest, AContextMenuIsTheControlsOwnOrItsParentsAndGraphicControlsHaveTheirsToo) {
+  auto* panel = Add<TPanel>(10, 10, 200, 150);
+  auto* inner = Add<TPanel>(10, 10, 80, 60, String(), panel);
+  auto* label = Add<TLabel>(120, 20, 60, 20, "label", panel);
+  label->SetAutoSize(false);
+  auto* labelMenu = new TPopupMenu(form);
+  labelMenu->Items().Add(TMenuItem::Create("x"));
+  int labelPopups = 0;
+  labelMenu->OnPopup = [&](TObject*) { ++labelPopups; };
+  label->PopupMenu = labelMenu;
+  panel->PopupMenu = menu;
+  Application()->ProcessMessages();
+  // the menu key on the inner panel: the outer panel's menu, once
+  InputKeyStroke(VK_ESCAPE);
+  SendMessage(inner->Handle(), WM_CONTEXTMENU, HandleToWParam(inner->Handle()), -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu->PopupComponent, panel);
+  // a right click on the label: the label's menu, not the panel's
+  TPoint at = label->ClientToScreen({5, 5});
+  InputMouseMove(at.X, at.Y);
+  InputMouseButton(ibRight, true);
+  InputMouseButton(ibRight, false);
+  InputKeyStroke(VK_ESCAPE);  // queued after the click: closes the menu it opens
+  Application()->ProcessMessages();
+  EXPECT_EQ(labelPopups, 1);
+  EXPECT_EQ(labelMenu->PopupComponent, label);
+  EXPECT_EQ(popups, 1);
+  // a right click beside it: the panel's
+  at = panel->ClientToScreen({150, 120});
+  InputMouseMove(at.X, at.Y);
+  InputMouseButton(ibRight, true);
+  InputMouseButton(ibRight, false);
+  InputKeyStroke(VK_ESCAPE);  // queued after the click: closes the menu it opens
+  Application()->ProcessMessages();
+  EXPECT_EQ(popups, 2);
+  EXPECT_EQ(labelPopups, 1);
 }
 
 }  // namespace
