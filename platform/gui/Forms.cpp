@@ -622,7 +622,16 @@ void TApplication::DoMouseIdle() {
   GetCursorPos(p);
   TControl* target = GetCaptureControl();
   if (!target) target = FindDragTarget(p, true);
-  if (target == FMouseControl) return;
+  if (target == FMouseControl) {
+    // leaving the part of the control the shown hint is about asks again, soon
+    if (FHintControl && FHintControl == target && !FHintCursorRect.Contains(p)) {
+      bool wasActive = FHintActive;
+      CancelHint();
+      FHintActive = wasActive;
+      StartHintTimer(HintShortPause);
+    }
+    return;
+  }
   TControl* old = FMouseControl;
   if (old) old->RemoveFreeNotification(this);
   FMouseControl = nullptr;
@@ -634,41 +643,84 @@ void TApplication::DoMouseIdle() {
   }
   // hints follow the control under the mouse
   if (FMouseControl != FHintControl) {
+    // straight from one hint to the next: the short pause
+    bool wasActive = FHintActive;
     CancelHint();
     if (FMouseControl && ShowHint && FMouseControl->ShowHint && !FMouseControl->Hint.empty()) {
-      FHintTimer = SetTimer(nullptr, 0, UINT(HintPause), [this](HWND, UINT, uintptr_t id, DWORD) {
-        KillTimer(nullptr, id);
-        FHintTimer = 0;
-        TPoint pos;
-        GetCursorPos(pos);
-        ActivateHint(pos);
-      });
+      FHintActive = wasActive;
+      StartHintTimer(wasActive ? HintShortPause : HintPause);
     }
   }
+}
+
+void TApplication::StartHintTimer(int ms) {
+  if (FHintTimer) KillTimer(nullptr, FHintTimer);
+  FHintTimer = SetTimer(nullptr, 0, UINT(std::max(ms, 1)), [this](HWND, UINT, uintptr_t id, DWORD) {
+    KillTimer(nullptr, id);
+    FHintTimer = 0;
+    TPoint pos;
+    GetCursorPos(pos);
+    ActivateHint(pos);
+  });
+}
+
+void TApplication::StopHintTimers() {
+  for (uintptr_t* t : {&FHintTimer, &FHideTimer})
+    if (*t) {
+      KillTimer(nullptr, *t);
+      *t = 0;
+    }
 }
 
 void TApplication::ActivateHint(TPoint CursorPos) {
   TControl* c = FindDragTarget(CursorPos, true);
   while (c && c->Hint.empty()) c = c->Parent();
   if (!c || !ShowHint) return;
-  if (!FHintWindow) {
-    FHintWindow = HintWindowClass(this);
-    FHintWindow->FreeNotification(this);
-    FHintWindow->SetColor(HintColor);
-  }
+  StopHintTimers();
   if (FHintControl) FHintControl->RemoveFreeNotification(this);
   FHintControl = c;
   c->FreeNotification(this);
-  TRect r = FHintWindow->CalcHintRect(Screen()->Width(), c->Hint);
-  OffsetRect(r, CursorPos.X, CursorPos.Y + 20);
-  FHintWindow->ActivateHint(r, c->Hint);
+  THintInfo info;
+  info.HintControl = c;
+  info.HintPos = {CursorPos.X, CursorPos.Y + 20};
+  info.HintMaxWidth = Screen()->Width();
+  info.HintColor = HintColor;
+  info.CursorRect = c->ClientRect();
+  info.CursorPos = c->ScreenToClient(CursorPos);
+  info.HideTimeout = HintHidePause;
+  info.HintStr = c->Hint;
+  // the control may place, word or refuse its hint
+  bool refused = c->Perform(CM_HINTSHOW, 0, LPARAM(&info)) != 0;
+  if (FHintControl != c) return;  // destroyed meanwhile
+  TPoint origin = c->ClientToScreen({0, 0});
+  FHintCursorRect = info.CursorRect;
+  OffsetRect(FHintCursorRect, origin.X, origin.Y);
+  if (refused || info.HintStr.empty()) {
+    if (FHintWindow && FHintWindow->HandleAllocated()) ShowWindow(FHintWindow->Handle(), SW_HIDE);
+    return;
+  }
+  if (!FHintWindow) {
+    FHintWindow = HintWindowClass(this);
+    FHintWindow->FreeNotification(this);
+  }
+  FHintWindow->SetColor(info.HintColor);
+  TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr);
+  OffsetRect(r, info.HintPos.X, info.HintPos.Y);
+  FHintWindow->ActivateHint(r, info.HintStr);
+  FHintActive = true;
+  if (info.HideTimeout > 0)
+    FHideTimer = SetTimer(nullptr, 0, UINT(info.HideTimeout), [this](HWND, UINT, uintptr_t id, DWORD) {
+      // hidden, but the control keeps it: no new hint until the mouse moves on
+      KillTimer(nullptr, id);
+      FHideTimer = 0;
+      if (FHintWindow && FHintWindow->HandleAllocated()) ShowWindow(FHintWindow->Handle(), SW_HIDE);
+    });
+  if (info.ReshowTimeout > 0) StartHintTimer(info.ReshowTimeout);
 }
 
 void TApplication::CancelHint() {
-  if (FHintTimer) {
-    KillTimer(nullptr, FHintTimer);
-    FHintTimer = 0;
-  }
+  StopHintTimers();
+  FHintActive = false;
   if (FHintControl) FHintControl->RemoveFreeNotification(this);
   FHintControl = nullptr;
   if (FHintWindow && FHintWindow->HandleAllocated()) ShowWindow(FHintWindow->Handle(), SW_HIDE);

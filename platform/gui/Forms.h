@@ -184,6 +184,20 @@ protected:
 };
 using THintWindowClass = std::function<THintWindow*(TComponent* owner)>;
 
+// What CM_HINTSHOW gives the control whose hint is about to show (LParam); the
+// control may change it, or answer non-zero to show no hint.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos;         // screen position of the hint window
+  int HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;       // control coordinates: leaving it ends the hint
+  TPoint CursorPos;       // control coordinates
+  int ReshowTimeout = 0;  // > 0: asked again after this many ms
+  int HideTimeout = 0;    // > 0: hidden after this many ms
+  String HintStr;
+};
+
 // ---------------------------------------------------------------- application
 
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
@@ -233,6 +247,10 @@ public:
   bool ShowHint = true;
   TColor HintColor = clInfoBk;
   int HintPause = 500;
+  // Moving on from a shown hint to another control's: this pause instead.
+  int HintShortPause = 50;
+  // A shown hint hides after this many ms (0 or less: stays).
+  int HintHidePause = 2500;
   THintWindowClass HintWindowClass;
   THintWindow* HintWindow() const { return FHintWindow; }
   TIdleEvent OnIdle;
@@ -258,6 +276,11 @@ private:
   THintWindow* FHintWindow = nullptr;
   TControl* FHintControl = nullptr;
   uintptr_t FHintTimer = 0;
+  uintptr_t FHideTimer = 0;
+  bool FHintActive = false;  // a hint showed since the last cancel
+  TRect FHintCursorRect;     // screen coordinates
+  void StartHintTimer(int ms);
+  void StopHintTimers();
 };
 
 // The process-wide objects, made on first use.
