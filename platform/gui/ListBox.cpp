@@ -127,6 +127,7 @@ void TCustomListBox::CreateParams(TCreateParams& P) {
   if (FStyle == lbOwnerDrawFixed) P.Style |= LBS_OWNERDRAWFIXED;
   if (FStyle == lbOwnerDrawVariable) P.Style |= LBS_OWNERDRAWVARIABLE;
   if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FTabWidth != 0) P.Style |= LBS_USETABSTOPS;
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle v) {
@@ -141,6 +142,7 @@ void TCustomListBox::CreateWnd() {
   SendMessage(h, WM_SETFONT, WPARAM(Font().Handle()), 0);
   if (FStyle != lbStandard) SendMessage(h, LB_SETITEMHEIGHT, 0, FItemHeight);
   SendMessage(h, LB_SETHORIZONTALEXTENT, WPARAM(FScrollWidth), 0);
+  if (FTabWidth != 0) SendMessage(h, LB_SETTABSTOPS, 1, LPARAM(&FTabWidth));
   auto saved = std::move(FItems->FSaved);
   FItems->FSaved.clear();
   // the selection goes with its items, also when they are sorted now
@@ -271,6 +273,13 @@ int TCustomListBox::ScrollWidth() {
 void TCustomListBox::SetScrollWidth(int v) {
   FScrollWidth = v;
   if (HandleAllocated()) SendMessage(FHandle, LB_SETHORIZONTALEXTENT, WPARAM(v), 0);
+}
+
+void TCustomListBox::SetTabWidth(int v) {
+  if (v < 0) v = 0;
+  if (FTabWidth == v) return;
+  FTabWidth = v;
+  RecreateWnd();  // the tab-stop style goes with the window
 }
 
 bool TCustomListBox::Selected(int Index) {

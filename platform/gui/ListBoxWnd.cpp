@@ -31,6 +31,7 @@ struct TList {
   bool tracking = false;
   bool hasV = false, hasH = false;
   bool redraw = true;
+  std::vector<int> tabStops;  // dialog units; none: every 32
 
   DWORD Style() const { return DWORD(GetWindowLongPtr(wnd, GWL_STYLE)); }
   bool Multi() const { return (Style() & LBS_MULTIPLESEL) != 0; }
@@ -322,7 +323,14 @@ void DrawItem(TList& s, HDC dc, int i, const TRect& r, COLORREF text, COLORREF b
   }
   SetTextColor(dc, !enabled ? GetSysColor(COLOR_GRAYTEXT) : sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
   SetBkMode(dc, TRANSPARENT);
-  if (s.Style() & LBS_USETABSTOPS) TabbedTextOut(dc, r.Left + 2, r.Top, it.text, 0, nullptr, r.Left + 2);
+  if (s.Style() & LBS_USETABSTOPS) {
+    // a dialog unit is a quarter of the font's average character width
+    TTextMetric tm;
+    GetTextMetrics(dc, tm);
+    std::vector<int> stops;
+    for (int t : s.tabStops) stops.push_back(t * std::max(int(tm.tmAveCharWidth), 1) / 4);
+    TabbedTextOut(dc, r.Left + 2, r.Top, it.text, int(stops.size()), stops.data(), r.Left + 2);
+  }
   else TextOut(dc, r.Left + 2, r.Top, it.text);
   if (s.focused && i == s.caret) DrawFocusRect(dc, r);
 }
@@ -727,6 +735,12 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       Changed(s);
       return 0;
     }
+    case LB_SETTABSTOPS:
+      // none: the default stops; one: every so many dialog units; more: each
+      if (w && !l) return FALSE;
+      s.tabStops.assign(reinterpret_cast<const int*>(l), reinterpret_cast<const int*>(l) + (l ? w : 0));
+      Redraw(s);
+      return TRUE;
     case LB_GETHORIZONTALEXTENT: return s.hExtent;
     case LB_SETHORIZONTALEXTENT:
       s.hExtent = std::max(0, i);

@@ -294,6 +294,9 @@ public:
   void SetSorted(bool v);
   int ScrollWidth();
   void SetScrollWidth(int v);
+  // Tab stops every so many dialog units; 0: tabs are not expanded.
+  int TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int v);
   bool IntegralHeight = false;
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle v);
@@ -331,6 +334,7 @@ private:
   int FItemHeight = 16;
   bool FMultiSelect = false, FExtendedSelect = true, FSorted = false;
   int FSavedIndex = -1, FSavedTop = 0, FScrollWidth = 0;
+  int FTabWidth = 0;
   TBorderStyle FBorderStyle = bsSingle;
   TCtlColorBrush FCtlBrush;
 };

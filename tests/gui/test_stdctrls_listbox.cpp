@@ -187,4 +187,34 @@ TEST_F(ListBoxTest, MessagesAnswerAsTheirCallersExpect) {
   EXPECT_EQ(box->Count(), 0);
 }
 
+// TabWidth: a tab in an item moves the text on to the next stop, counted in
+// dialog units (a quarter of the font's average character width).
+TEST_F(ListBoxTest, TabsInItemsStopEveryTabWidthDialogUnits) {
+  box->SetBorderStyle(bsNone);
+  box->Items().Add("\tW");
+  form->Show();
+  Pump();
+  auto firstInk = [&] {
+    UpdateWindow(box->Handle());
+    int y = box->ItemRect(0).Top + box->ItemRect(0).Height() / 2;
+    for (int x = 0; x < box->ClientWidth(); ++x)
+      if (GetWindowPixel(box->Handle(), x, y) != GetSysColor(COLOR_WINDOW)) return x;
+    return -1;
+  };
+  HDC dc = GetDC(box->Handle());
+  SelectObject(dc, box->Font().Handle());
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  ReleaseDC(box->Handle(), dc);
+  for (int width : {16, 40}) {
+    box->SetTabWidth(width);
+    Pump();
+    int stop = 2 + width * tm.tmAveCharWidth / 4;  // the text starts 2 pixels in
+    int x = firstInk();
+    EXPECT_GE(x, stop - 1) << width;
+    EXPECT_LT(x, stop + tm.tmAveCharWidth) << width;
+  }
+  EXPECT_EQ(box->Items()[0], "\tW");  // the items came through the new window
+}
+
 }  // namespace
