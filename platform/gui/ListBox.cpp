@@ -128,6 +128,7 @@ void TCustomListBox::CreateParams(TCreateParams& P) {
   if (FStyle == lbOwnerDrawVariable) P.Style |= LBS_OWNERDRAWVARIABLE;
   if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
   if (FTabWidth != 0) P.Style |= LBS_USETABSTOPS;
+  if (FColumns > 0) P.Style |= LBS_MULTICOLUMN;
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle v) {
@@ -143,6 +144,7 @@ void TCustomListBox::CreateWnd() {
   if (FStyle != lbStandard) SendMessage(h, LB_SETITEMHEIGHT, 0, FItemHeight);
   SendMessage(h, LB_SETHORIZONTALEXTENT, WPARAM(FScrollWidth), 0);
   if (FTabWidth != 0) SendMessage(h, LB_SETTABSTOPS, 1, LPARAM(&FTabWidth));
+  SetColumnWidth();
   auto saved = std::move(FItems->FSaved);
   FItems->FSaved.clear();
   // the selection goes with its items, also when they are sorted now
@@ -275,6 +277,22 @@ void TCustomListBox::SetScrollWidth(int v) {
   if (HandleAllocated()) SendMessage(FHandle, LB_SETHORIZONTALEXTENT, WPARAM(v), 0);
 }
 
+void TCustomListBox::SetColumns(int v) {
+  if (v < 0) v = 0;
+  if (FColumns == v) return;
+  bool styleChanges = (FColumns == 0) != (v == 0);
+  FColumns = v;
+  if (styleChanges) RecreateWnd();
+  else SetColumnWidth();
+}
+
+// The columns share the width (less the border).
+void TCustomListBox::SetColumnWidth() {
+  if (FColumns <= 0 || !HandleAllocated()) return;
+  int w = std::max(1, (Width() + FColumns - 3) / FColumns);
+  SendMessage(FHandle, LB_SETCOLUMNWIDTH, WPARAM(w), 0);
+}
+
 void TCustomListBox::SetTabWidth(int v) {
   if (v < 0) v = 0;
   if (FTabWidth == v) return;
@@ -401,6 +419,9 @@ void TCustomListBox::CNMeasureItem(TMessage& M) {
 
 void TCustomListBox::Dispatch(TMessage& M) {
   switch (M.Msg) {
+    case WM_SIZE:
+      SetColumnWidth();
+      break;
     case CN_DRAWITEM: CNDrawItem(M); return;
     case CN_MEASUREITEM: CNMeasureItem(M); return;
     case CN_COMMAND:

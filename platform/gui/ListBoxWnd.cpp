@@ -32,12 +32,14 @@ struct TList {
   bool hasV = false, hasH = false;
   bool redraw = true;
   std::vector<int> tabStops;  // dialog units; none: every 32
+  int columnWidth = 0;        // multi-column; 0: the client width
 
   DWORD Style() const { return DWORD(GetWindowLongPtr(wnd, GWL_STYLE)); }
   bool Multi() const { return (Style() & LBS_MULTIPLESEL) != 0; }
   bool Extended() const { return (Style() & LBS_EXTENDEDSEL) != 0 && !Multi(); }
   bool AnyMulti() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-  bool Variable() const { return (Style() & LBS_OWNERDRAWVARIABLE) != 0; }
+  bool Variable() const { return (Style() & LBS_OWNERDRAWVARIABLE) != 0 && !MultiColumn(); }
+  bool MultiColumn() const { return (Style() & LBS_MULTICOLUMN) != 0; }
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
   int Count() const { return int(items.size()); }
@@ -85,8 +87,16 @@ TRect Client(TList& s) {
   return r;
 }
 
+// Multi-column lists fill column after column, top to bottom; the top index
+// is the first item of the first visible column.
+int RowsPerColumn(TList& s) { return std::max(1, Client(s).Height() / std::max(1, DefaultItemHeight(s))); }
+int ColumnWidth(TList& s) { return s.columnWidth > 0 ? s.columnWidth : std::max(1, Client(s).Width()); }
+int VisibleColumns(TList& s) { return std::max(1, Client(s).Width() / ColumnWidth(s)); }
+int ColumnCount(TList& s) { return (s.Count() + RowsPerColumn(s) - 1) / RowsPerColumn(s); }
+
 // Items that fit wholly from the top index on (at least one).
 int PageItems(TList& s) {
+  if (s.MultiColumn()) return RowsPerColumn(s) * VisibleColumns(s);
   int h = Client(s).Height(), n = 0, y = 0;
   for (int i = s.top; i < s.Count(); ++i) {
     y += HeightOf(s, i);
@@ -101,6 +111,7 @@ int PageItems(TList& s) {
 
 // The largest top index that still fills the client area.
 int MaxTop(TList& s) {
+  if (s.MultiColumn()) return std::max(0, ColumnCount(s) - VisibleColumns(s)) * RowsPerColumn(s);
   int h = Client(s).Height(), y = 0;
   for (int i = s.Count() - 1; i >= 0; --i) {
     y += HeightOf(s, i);
@@ -111,6 +122,13 @@ int MaxTop(TList& s) {
 
 TRect ItemRect(TList& s, int i) {
   TRect c = Client(s);
+  if (s.MultiColumn()) {
+    int rows = RowsPerColumn(s), h = DefaultItemHeight(s), w = ColumnWidth(s);
+    int d = i - s.top;
+    int col = d >= 0 ? d / rows : -((-d + rows - 1) / rows);
+    int row = d - col * rows;
+    return TRect(col * w, row * h, (col + 1) * w, (row + 1) * h);
+  }
   int width = std::max(c.Width(), s.hExtent);
   int y = 0;
   if (i >= s.top) {
@@ -129,6 +147,18 @@ int ItemFromPoint(TList& s, TPoint p, bool& outside) {
     return 0;
   }
   TRect c = Client(s);
+  if (s.MultiColumn()) {
+    int rows = RowsPerColumn(s);
+    if (p.X < 0 || p.Y < 0 || p.X >= c.Right || p.Y >= rows * DefaultItemHeight(s)) outside = true;
+    int col = std::max(0, p.X) / ColumnWidth(s);
+    int row = std::min(rows - 1, std::max(0, p.Y) / std::max(1, DefaultItemHeight(s)));
+    int i = s.top + col * rows + row;
+    if (i >= s.Count()) {
+      outside = true;
+      i = s.Count() - 1;
+    }
+    return i;
+  }
   if (p.X < 0 || p.X >= c.Right) outside = true;
   if (p.Y < 0) {
     outside = true;
@@ -149,6 +179,26 @@ int ItemFromPoint(TList& s, TPoint p, bool& outside) {
 
 void UpdateScrollBars(TList& s) {
   if (!s.redraw) return;
+  if (s.MultiColumn()) {
+    // scrolled by columns only: no vertical bar
+    if (s.hasV) {
+      TScrollInfo si;
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      si.nPage = 1;
+      SetScrollInfo(s.wnd, SB_VERT, si, true);
+    }
+    if (s.hasH) {
+      TScrollInfo si;
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      if (s.Style() & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
+      si.nMin = 0;
+      si.nMax = std::max(0, ColumnCount(s) - 1);
+      si.nPage = UINT(VisibleColumns(s));
+      si.nPos = s.top / RowsPerColumn(s);
+      SetScrollInfo(s.wnd, SB_HORZ, si, true);
+    }
+    return;
+  }
   if (s.hasV) {
     TScrollInfo si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -178,6 +228,7 @@ void Redraw(TList& s) {
 }
 
 void Changed(TList& s) {
+  if (s.MultiColumn()) s.top -= s.top % RowsPerColumn(s);
   s.top = std::clamp(s.top, 0, std::max(0, MaxTop(s)));
   int maxX = std::max(0, s.hExtent - Client(s).Width());
   s.xOffset = std::clamp(s.xOffset, 0, maxX);
@@ -186,6 +237,7 @@ void Changed(TList& s) {
 }
 
 void SetTop(TList& s, int top) {
+  if (s.MultiColumn()) top = std::max(0, top) / RowsPerColumn(s) * RowsPerColumn(s);
   top = std::clamp(top, 0, std::max(0, MaxTop(s)));
   if (top == s.top) return;
   s.top = top;
@@ -198,6 +250,11 @@ void ShowItem(TList& s, int i) {
   if (!s.Valid(i)) return;
   if (i < s.top) {
     SetTop(s, i);
+    return;
+  }
+  if (s.MultiColumn()) {
+    int rows = RowsPerColumn(s), last = s.top / rows + VisibleColumns(s) - 1;
+    if (i / rows > last) SetTop(s, (i / rows - VisibleColumns(s) + 1) * rows);
     return;
   }
   int h = Client(s).Height();
@@ -341,6 +398,14 @@ void Paint(TList& s, HDC dc) {
   COLORREF textColor = GetTextColor(dc), backColor = GetBkColor(dc);
   if (s.font) SelectObject(dc, s.font);
   int y = 0;
+  if (s.MultiColumn()) {
+    FillRect(dc, c, back);
+    for (int i = s.top; i < s.Count() && ItemRect(s, i).Left < c.Right; ++i) {
+      TRect r = ItemRect(s, i);
+      if (RectVisible(dc, r)) DrawItem(s, dc, i, r, textColor, backColor);
+    }
+    y = c.Height();
+  }
   for (int i = s.top; i < s.Count() && y < c.Height(); ++i) {
     TRect r = ItemRect(s, i);
     if (RectVisible(dc, r)) DrawItem(s, dc, i, r, textColor, backColor);
@@ -413,6 +478,12 @@ bool KeyDown(TList& s, Word vk) {
   int cur = s.caret < 0 ? 0 : s.caret;
   int page = PageItems(s);
   switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      // across the columns of a multi-column list
+      if (!s.MultiColumn()) return false;
+      MoveCaretTo(s, s.caret < 0 ? 0 : cur + (vk == VK_LEFT ? -1 : 1) * RowsPerColumn(s), shift, ctrl);
+      return true;
     case VK_UP: MoveCaretTo(s, s.caret < 0 ? 0 : cur - 1, shift, ctrl); return true;
     case VK_DOWN: MoveCaretTo(s, s.caret < 0 ? 0 : cur + 1, shift, ctrl); return true;
     case VK_PRIOR: MoveCaretTo(s, cur - page + 1, shift, ctrl); return true;
@@ -574,6 +645,26 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_HSCROLL: {
+      if (s.MultiColumn()) {
+        int col = s.top / RowsPerColumn(s);
+        switch (LOWORD(w)) {
+          case SB_LINELEFT: --col; break;
+          case SB_LINERIGHT: ++col; break;
+          case SB_PAGELEFT: col -= VisibleColumns(s); break;
+          case SB_PAGERIGHT: col += VisibleColumns(s); break;
+          case SB_LEFT: col = 0; break;
+          case SB_RIGHT: col = ColumnCount(s); break;
+          case SB_THUMBTRACK: case SB_THUMBPOSITION: {
+            TScrollInfo si;
+            si.fMask = SIF_TRACKPOS;
+            col = GetScrollInfo(wnd, SB_HORZ, si) ? si.nTrackPos : HIWORD(w);
+            break;
+          }
+          default: return 0;
+        }
+        SetTop(s, std::max(0, col) * RowsPerColumn(s));
+        return 0;
+      }
       int x = s.xOffset, page = Client(s).Width();
       switch (LOWORD(w)) {
         case SB_LINELEFT: x -= 8; break;
@@ -741,6 +832,10 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       s.tabStops.assign(reinterpret_cast<const int*>(l), reinterpret_cast<const int*>(l) + (l ? w : 0));
       Redraw(s);
       return TRUE;
+    case LB_SETCOLUMNWIDTH:
+      s.columnWidth = std::max(0, i);
+      Changed(s);
+      return 0;
     case LB_GETHORIZONTALEXTENT: return s.hExtent;
     case LB_SETHORIZONTALEXTENT:
       s.hExtent = std::max(0, i);

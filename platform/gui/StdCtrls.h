@@ -295,6 +295,9 @@ public:
   int ScrollWidth();
   void SetScrollWidth(int v);
   // Tab stops every so many dialog units; 0: tabs are not expanded.
+  // Items in this many columns side by side (scrolled sideways); 0: one list.
+  int Columns() const { return FColumns; }
+  void SetColumns(int v);
   int TabWidth() const { return FTabWidth; }
   void SetTabWidth(int v);
   bool IntegralHeight = false;
@@ -334,7 +337,8 @@ private:
   int FItemHeight = 16;
   bool FMultiSelect = false, FExtendedSelect = true, FSorted = false;
   int FSavedIndex = -1, FSavedTop = 0, FScrollWidth = 0;
-  int FTabWidth = 0;
+  int FTabWidth = 0, FColumns = 0;
+  void SetColumnWidth();
   TBorderStyle FBorderStyle = bsSingle;
   TCtlColorBrush FCtlBrush;
 };

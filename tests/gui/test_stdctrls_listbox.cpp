@@ -217,4 +217,46 @@ TEST_F(ListBoxTest, TabsInItemsStopEveryTabWidthDialogUnits) {
   EXPECT_EQ(box->Items()[0], "\tW");  // the items came through the new window
 }
 
+// Columns: items fill column after column; the list scrolls sideways by columns.
+TEST_F(ListBoxTest, MultiColumnListsLayOutHitTestAndScrollByColumns) {
+  box->SetBorderStyle(bsNone);
+  box->SetColumns(3);  // 150 wide: columns of 50
+  for (int k = 0; k < 40; ++k) box->Items().Add(IntToStr(k));
+  form->Show();
+  Pump();
+  HWND h = box->Handle();
+  EXPECT_TRUE(GetWindowLongPtr(h, GWL_STYLE) & LBS_MULTICOLUMN);
+  int ih = int(SendMessage(h, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(ih, 0);
+  int rows = box->ClientHeight() / ih;
+  ASSERT_GT(rows, 1);
+  EXPECT_EQ(box->ItemRect(1), TRect(0, ih, 50, 2 * ih));
+  EXPECT_EQ(box->ItemRect(rows), TRect(50, 0, 100, ih));
+  EXPECT_EQ(box->ItemAtPos({55, ih + 1}, true), rows + 1);
+  EXPECT_EQ(box->ItemAtPos({149, 0}, true), 2 * rows);
+  // the right arrow goes to the next column, scrolling it into view
+  box->SetItemIndex(2 * rows);
+  box->SetFocus();
+  SendMessage(h, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(box->ItemIndex(), 3 * rows);
+  EXPECT_EQ(box->TopIndex(), rows);
+  EXPECT_EQ(box->ItemRect(3 * rows).Left, 100);
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, si));
+  EXPECT_EQ(si.nPos, 1);
+  EXPECT_EQ(si.nPage, 3u);
+  EXPECT_EQ(si.nMax, (40 + rows - 1) / rows - 1);
+  // a top index inside a column means that column
+  box->SetTopIndex(rows + 1);
+  EXPECT_EQ(box->TopIndex(), rows);
+  SendMessage(h, WM_HSCROLL, SB_LINELEFT, 0);
+  EXPECT_EQ(box->TopIndex(), 0);
+  // back to one list: the items stay
+  box->SetColumns(0);
+  EXPECT_FALSE(GetWindowLongPtr(box->Handle(), GWL_STYLE) & LBS_MULTICOLUMN);
+  EXPECT_EQ(box->Count(), 40);
+  EXPECT_EQ(box->ItemRect(1), TRect(0, ih, box->ClientWidth(), 2 * ih));
+}
+
 }  // namespace
