@@ -3,6 +3,8 @@
 // helper running in this process with a scripted stand-in for OpenVPN.
 #include <gtest/gtest.h>
 
+#include "OpenVpnStandIn.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
@@ -100,28 +102,7 @@ protected:
   // A stand-in for OpenVPN: records its arguments and the pass phrase it was
   // given (in FRoot/runs), prints Lines, and the first time ends at once (the
   // helper then closes the client's pipe); later runs stay.
-  std::string WriteStandIn(const std::vector<std::string>& Lines) {
-    {
-      std::ofstream out(FRoot + "/output.txt");
-      for (auto& line : Lines) out << line << "\n";
-    }
-    const std::string script = FRoot + "/fake-openvpn";
-    std::ofstream s(script);
-    s << "#!/bin/sh\n"
-         "rec='" << FRoot << "/runs'\n"
-         "args=''\n"
-         "while [ $# -gt 0 ]; do\n"
-         "  if [ \"$1\" = --askpass ]; then echo \"pass=$(cat \"$2\")\" >>\"$rec\"; shift; else args=\"$args|$1\"; fi\n"
-         "  shift\n"
-         "done\n"
-         "echo \"args=$args\" >>\"$rec\"\n"
-         "cat '" << FRoot << "/output.txt'\n"
-         "if [ ! -e \"$rec.once\" ]; then touch \"$rec.once\"; exit 0; fi\n"
-         "exec sleep 30\n";
-    s.close();
-    ::chmod(script.c_str(), 0755);
-    return script;
-  }
+  std::string WriteStandIn(const std::vector<std::string>& Lines) { return qmtest::WriteOpenVpnStandIn(FRoot, Lines); }
   std::string FRoot;
   std::vector<std::string> FEnv;
 };
