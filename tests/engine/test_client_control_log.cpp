@@ -4,6 +4,8 @@
 // reads the file back.
 #include <gtest/gtest.h>
 
+#include "OpenVpnStandIn.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -102,13 +104,7 @@ TEST(ClientControlLogChild, Scenario) {
 
 namespace {
 
-std::vector<std::string> ReadLines(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  std::string l;
-  while (std::getline(in, l)) lines.push_back(l);
-  return lines;
-}
+using qmtest::ReadLines;
 
 // The records of one thread (by the name it gave itself).
 std::vector<const TLogRecord*> OfThread(const qmtest::TLogFile& log, const std::string& threadName) {

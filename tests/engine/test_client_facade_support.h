@@ -73,33 +73,6 @@ inline std::string RelayList(const std::vector<TTestRelayServer*>& servers) {
   return s;
 }
 
-// The client helper in this process (its threads, and the OpenVPN it starts, in
-// the namespace of the thread that made it).
-class THelperRun {
-public:
-  explicit THelperRun(const std::string& programDir, const std::string& openvpn = "openvpn") {
-    THelperOptions opt;
-    opt.ProgramDir = programDir;
-    opt.OpenVpnProgram = openvpn;
-    FHelper = std::make_unique<TClientHelper>(opt);
-    FThread = std::thread([this] { FHelper->Run(); });
-  }
-  ~THelperRun() {
-    FHelper->Stop();
-    FThread.join();
-  }
-
-private:
-  std::unique_ptr<TClientHelper> FHelper;
-  std::thread FThread;
-};
-
-inline std::vector<std::string> ReadLines(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 class ClientFacadeTest : public ::testing::Test {
 protected:

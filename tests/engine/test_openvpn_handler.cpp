@@ -47,21 +47,7 @@ struct TRecorder : IQM1OpenVpnClientSubscriber {
 const char* const BusyText = "Another user is already using VA-Dedoro Veraro";
 
 // What Debian's OpenVPN 2.6 prints at verb 3 while a client tunnel comes up.
-const char* const RealOutput[] = {
-    "OpenVPN 2.6.14 x86_64-pc-linux-gnu [SSL (OpenSSL)] [LZO] [LZ4] [EPOLL] [PKCS11] [MH/PKTINFO] [AEAD] [DCO]",
-    "TCP/UDP: Preserving recently used remote address: [AF_INET]127.0.0.1:40000",
-    "UDPv4 link remote: [AF_INET]127.0.0.1:40000",
-    "TLS: Initial packet from [AF_INET]127.0.0.1:40000, sid=5ad0e3f1 8f4a9e2c",
-    "VERIFY OK: depth=0, CN=site-server",
-    "[site-server] Peer Connection Initiated with [AF_INET]127.0.0.1:40000",
-    "PUSH: Received control message: 'PUSH_REPLY,route-gateway 10.99.0.1,topology subnet,ping 10,ping-restart "
-    "120,ifconfig 10.99.0.2 255.255.255.0,peer-id 0,cipher AES-256-GCM'",
-    "TUN/TAP device tun0 opened",
-    "net_iface_mtu_set: mtu 1500 for tun0",
-    "net_iface_up: set tun0 up",
-    "net_addr_v4_add: 10.99.0.2/24 dev tun0",
-    "Initialization Sequence Completed",
-};
+const std::vector<std::string> RealOutput = qmtest::RealOpenVpnClientOutput();
 
 // The client's folders, the registry and the run folder in a temporary tree; the
 // data folder's path holds a blank ("Remote Client") and, here, a "--".
@@ -182,7 +168,7 @@ TEST_F(OpenVpnHandler, CommandLineTakesTheSettingsAndTheDataFolder) {
 TEST_F(OpenVpnHandler, RealOutputRunsThroughEveryStep) {
   TRecorder rec;
   auto h = IdleHandler(rec);
-  for (const char* line : RealOutput) h->HandleOutputLine(String("12.12.2026 10:00:00 ") + line);
+  for (const auto& line : RealOutput) h->HandleOutputLine(String("12.12.2026 10:00:00 ") + line);
   std::vector<std::string> expected = {"Progress 0", "Progress 1", "Progress 2", "Progress 3",
                                        "Progress 4", "Progress 5", "Connected"};
   EXPECT_EQ(rec.States(), expected);
@@ -193,7 +179,7 @@ TEST_F(OpenVpnHandler, RealOutputRunsThroughEveryStep) {
   EXPECT_EQ(h->Netmask, "255.255.255.0");
   // Every chunk goes to the log line last, unchanged.
   EXPECT_EQ(rec.Events.back(), std::string("LogLine 12.12.2026 10:00:00 ") + RealOutput[11]);
-  EXPECT_EQ(int(rec.Events.size()) - int(rec.States().size()), int(std::size(RealOutput)));
+  EXPECT_EQ(int(rec.Events.size()) - int(rec.States().size()), int(RealOutput.size()));
 }
 
 TEST_F(OpenVpnHandler, RecognisedTextsAndTheirOrder) {
@@ -300,38 +286,13 @@ TEST(RouteConflicts, RoutesOnOtherInterfacesThatClaimTheNetwork) {
 
 namespace {
 
-// The client helper in this process, running a scripted OpenVPN.
-class THelperRun {
-public:
-  THelperRun(const std::string& dir, const std::string& script) {
-    THelperOptions opt;
-    opt.ProgramDir = dir;
-    opt.OpenVpnProgram = script;
-    FHelper = std::make_unique<TClientHelper>(opt);
-    FThread = std::thread([this] { FHelper->Run(); });
-  }
-  ~THelperRun() {
-    FHelper->Stop();
-    FThread.join();
-  }
-
-private:
-  std::unique_ptr<TClientHelper> FHelper;
-  std::thread FThread;
-};
-
-std::vector<std::string> ReadLines(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  std::string l;
-  while (std::getline(in, l)) lines.push_back(l);
-  return lines;
-}
+using qmtest::ReadLines;
+using qmtest::THelperRun;
 
 }  // namespace
 
 TEST_F(OpenVpnHandler, ConnectsThroughTheHelperAndReconnectsWhenItGoesAway) {
-  const std::string script = WriteStandIn(std::vector<std::string>(std::begin(RealOutput), std::end(RealOutput)));
+  const std::string script = WriteStandIn(RealOutput);
   THelperRun helper(FRoot + "/app", script);
 
   TRecorder rec;

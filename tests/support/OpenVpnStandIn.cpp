@@ -1,5 +1,7 @@
 #include "OpenVpnStandIn.h"
 
+#include "HelperCore.h"
+
 #include <fstream>
 #include <sys/stat.h>
 
@@ -44,6 +46,26 @@ std::string WriteOpenVpnStandIn(const std::string& dir, const std::vector<std::s
   s.close();
   ::chmod(script.c_str(), 0755);
   return script;
+}
+
+THelperRun::THelperRun(const std::string& programDir, const std::string& openvpn) {
+  THelperOptions opt;
+  opt.ProgramDir = programDir;
+  opt.OpenVpnProgram = openvpn;
+  FHelper = std::make_unique<TClientHelper>(opt);
+  FThread = std::thread([this] { FHelper->Run(); });
+}
+
+THelperRun::~THelperRun() {
+  FHelper->Stop();
+  FThread.join();
+}
+
+std::vector<std::string> ReadLines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
 }
 
 }  // namespace qmtest
