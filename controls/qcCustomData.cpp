@@ -1771,23 +1771,8 @@ void TqcDataFilterCriteria::EndFilterPass() { FPrepared.reset(); }
 bool TqcDataFilterCriteria::EvaluateNode(const TPreparedNode& ANode, int ARecordIndex) {
   if (ANode.Item->IsItemList()) {
     auto* list = static_cast<TqcFilterCriteriaItemList*>(ANode.Item);
-    if (ANode.Children.empty()) return true;
-    TqcFilterBoolOperatorKind kind = list->BoolOperatorKind();
-    bool r = false;
-    for (size_t i = 0; i < ANode.Children.size(); ++i) {
-      bool x = EvaluateNode(ANode.Children[i], ARecordIndex);
-      if (i == 0) {
-        r = (kind == fboNotAnd || kind == fboNotOr) ? !x : x;
-        continue;
-      }
-      switch (kind) {
-        case fboAnd: r = r && x; break;
-        case fboOr: r = r || x; break;
-        case fboNotAnd: r = r || !x; break;
-        case fboNotOr: r = r && !x; break;
-      }
-    }
-    return r;
+    return qcFilterCombine(list->BoolOperatorKind(), ANode.Children.size(),
+                           [&](size_t i) { return EvaluateNode(ANode.Children[i], ARecordIndex); });
   }
   if (ANode.FastOperator >= 0) {
     const void* p = nullptr;

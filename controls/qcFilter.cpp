@@ -814,24 +814,8 @@ void TqcFilterCriteria::RemoveItemByItemLink(TObject* AItemLink) {
 bool TqcFilterCriteria::EvaluateItem(TqcCustomFilterCriteriaItem* AItem, void* AData) {
   if (AItem->IsItemList()) {
     auto* list = static_cast<TqcFilterCriteriaItemList*>(AItem);
-    if (list->Count() == 0) return true;
-    TqcFilterBoolOperatorKind kind = list->BoolOperatorKind();
-    bool r = false;
-    // Every child is evaluated, without a short cut.
-    for (int i = 0; i < list->Count(); ++i) {
-      bool x = EvaluateItem(list->Items(i), AData);
-      if (i == 0) {
-        r = (kind == fboNotAnd || kind == fboNotOr) ? !x : x;
-        continue;
-      }
-      switch (kind) {
-        case fboAnd: r = r && x; break;
-        case fboOr: r = r || x; break;
-        case fboNotAnd: r = r || !x; break;
-        case fboNotOr: r = r && !x; break;
-      }
-    }
-    return r;
+    return qcFilterCombine(list->BoolOperatorKind(), size_t(list->Count()),
+                           [&](size_t i) { return EvaluateItem(list->Items(int(i)), AData); });
   }
   auto* item = static_cast<TqcFilterCriteriaItem*>(AItem);
   try {

@@ -37,6 +37,26 @@ constexpr int qcFilterOperatorKindCount = 26;
 
 enum TqcFilterBoolOperatorKind : uint8_t { fboAnd, fboOr, fboNotAnd, fboNotOr };
 
+// The value of a bool list of Count children, child i's value from Child(i).
+// Every child is evaluated, without a short cut; an empty list is true.
+template <class F>
+bool qcFilterCombine(TqcFilterBoolOperatorKind Kind, size_t Count, F&& Child) {
+  if (Count == 0) return true;
+  bool negated = Kind == fboNotAnd || Kind == fboNotOr;
+  bool r = Child(size_t(0));
+  if (negated) r = !r;
+  for (size_t i = 1; i < Count; ++i) {
+    bool x = Child(i);
+    switch (Kind) {
+      case fboAnd: r = r && x; break;
+      case fboOr: r = r || x; break;
+      case fboNotAnd: r = r || !x; break;
+      case fboNotOr: r = r && !x; break;
+    }
+  }
+  return r;
+}
+
 enum TqcFilterCriteriaOption : uint8_t {
   fcoCaseInsensitive, fcoShowOperatorDescription, fcoSoftNull, fcoSoftCompare,
 };
