@@ -6,7 +6,7 @@
 #include <QMimeData>
 
 #include "Clipbrd.h"
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 namespace {
 

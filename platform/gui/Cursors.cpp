@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

@@ -1,6 +1,6 @@
 #include "ImgList.h"
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

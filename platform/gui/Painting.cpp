@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 
 namespace qmgui {

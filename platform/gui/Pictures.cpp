@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

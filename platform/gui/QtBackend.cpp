@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 #include "platform/rtl/Threads.h"
 
 namespace qmgui {

@@ -3,7 +3,7 @@
 // middle-button scroll mode.
 #include <cstring>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

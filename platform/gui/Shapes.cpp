@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

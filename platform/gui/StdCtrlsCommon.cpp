@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 #include "StdCtrlsInternal.h"
 
 namespace qmstd {

@@ -2,7 +2,7 @@
 // extents, justification and DrawText with its formatting flags.
 #include <QFontMetrics>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 
 using namespace qmgui;
 

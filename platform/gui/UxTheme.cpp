@@ -8,7 +8,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include "DCInternal.h"
+#include "private/DCInternal.h"
 #include "Windows.h"
 
 using namespace qmgui;

@@ -15,7 +15,7 @@
 //   Painting.cpp            update regions, BeginPaint/GetDC, regions, device contexts (Qt)
 //   QtBackend.cpp           the display: Qt application, top-level Qt windows, raw input (Qt)
 //   WinInternal.h           state shared by the implementation files (not for other code)
-//   DCInternal.h            device-context internals: objects, the shared painter, text measuring (Qt)
+//   private/DCInternal.h    device-context internals: objects, the shared painter, text measuring (Qt)
 //   Text.cpp                ExtTextOut, DrawText, tabbed text, metrics, justification (Qt)
 //   Shapes.cpp              hatch and pattern brushes, StretchBlt, DrawEdge, DrawFrameControl (Qt)
 //   Cursors.cpp             the program's drawn cursors, loaded by name (Qt)
@@ -24,7 +24,7 @@
 //   ImgList.h/.cpp          image lists: masked, background colour, disabled look
 //   UxTheme.h/.cpp          visual styles from one part table (Fusion primitives and own shapes)
 //   Modules.h/.cpp          modules and their functions looked up by name, with an absent switch
-// Only the .cpp files and DCInternal.h include Qt.
+// Only the .cpp files and private/DCInternal.h (used by them alone) include Qt.
 #pragma once
 
 #include <functional>
