@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Common/uDirectoryManager.h"
+#include "PrivateFiles.h"
 #include "QM1Log.h"
 #include "QM1SynSocket.h"
 
@@ -17,22 +18,6 @@ String NextHost(String& chain) {
   String host = Trim(slash == String::npos ? chain : chain.substr(0, slash));
   chain = slash == String::npos ? String() : chain.substr(slash + 1);
   return host;
-}
-
-// Owner-only text file, replaced whole.
-void WriteTextFile(const String& path, const String& text) {
-  String tmp = path + ".tmp";
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) RaiseLastOSError();
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    RaiseLastOSError(e);
-  }
 }
 
 }  // namespace
@@ -141,7 +126,7 @@ void TQM1CertificateRequester::HandleCommand(const String& Command, const String
     for (const auto& line : j["certificate"]) text += line.get<String>() + "\r\n";
     String base = RequestBase();
     if (base.empty()) return;  // no request of ours: nowhere to put it
-    WriteTextFile(base + ".crt", text);
+    ReplacePrivateFile(base + ".crt", text);
     ::unlink((base + ".csr").c_str());
     if (OnCertificate) Synchronize([this] { if (OnCertificate) OnCertificate(); });
     SendRemoveCertificateRequest();

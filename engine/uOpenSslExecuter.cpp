@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Common/uDirectoryManager.h"
+#include "PrivateFiles.h"
 #include "Process.h"
 #include "QM1Log.h"
 #include "ShippedOpenSslConf.h"
@@ -17,13 +18,7 @@ bool IsExecutableFile(const String& path) { return FileExists(path) && ::access(
 // temporary folder when the program folder has none.
 String ShippedConfig(const String& tempDir) {
   String path = tempDir + "openssl.conf";
-  ::unlink(path.c_str());
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) RaiseLastOSError();
-  String text = kShippedOpenSslConf;
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ::close(fd);
-  if (!ok) RaiseLastOSError();
+  WritePrivateFile(path, kShippedOpenSslConf);
   return path;
 }
 

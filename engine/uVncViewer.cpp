@@ -11,6 +11,7 @@
 
 #include "Classes.h"
 #include "Folders.h"
+#include "PrivateFiles.h"
 #include "Process.h"
 #include "StringList.h"
 #include "SyncObjs.h"
@@ -33,28 +34,6 @@ bool ParseDotted(const String& s, uint32_t& hostOrder) {
 
 String Dotted(uint32_t hostOrder) {
   return Format("%u.%u.%u.%u", hostOrder >> 24, (hostOrder >> 16) & 255, (hostOrder >> 8) & 255, hostOrder & 255);
-}
-
-// A file of ours in the private temporary folder, made anew (never through a link).
-void WritePrivateFile(const String& path, const String& data) {
-  ::unlink(path.c_str());
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    int e = errno;
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", path.c_str(), SysErrorMessage(e).c_str()));
-  }
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      throw EWriteError(Format("Cannot write file \"%s\". %s", path.c_str(), SysErrorMessage(e).c_str()));
-    }
-    done += size_t(n);
-  }
-  ::close(fd);
 }
 
 // The classic VNC password file: the password, zero-padded to 8 bytes, encrypted
