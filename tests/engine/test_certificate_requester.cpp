@@ -116,6 +116,8 @@ TEST_F(RequesterFixture, HeldRequestIsSentAgainAfterAReconnect) {
   ASSERT_TRUE(PumpUntil([&] { return Count(server, "CERT_REQUEST ") == 1; }));
   server.DropConnections();
   ASSERT_TRUE(PumpUntil([&] { return Count(server, "CERT_REQUEST ") == 2; }));
+  // The server keeps a request a moment after its line: wait for the request itself.
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() >= 2; }));
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0], requests[1]);
