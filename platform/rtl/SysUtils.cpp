@@ -166,6 +166,18 @@ String Format(const char* fmt, ...) {
 
 String IntToStr(int64_t v) { return std::to_string(v); }
 String UIntToStr(uint64_t v) { return std::to_string(v); }
+int MulDiv(int A, int B, int C) {
+  if (C == 0) return -1;
+  int64_t product = int64_t(A) * int64_t(B);
+  // The quotient's magnitude, rounded half up, then its sign.
+  uint64_t num = product < 0 ? uint64_t(0) - uint64_t(product) : uint64_t(product);
+  uint64_t den = C < 0 ? uint64_t(0) - uint64_t(int64_t(C)) : uint64_t(C);
+  uint64_t q = (num + den / 2) / den;
+  bool negative = (product < 0) != (C < 0);
+  if (q > (negative ? uint64_t(1) << 31 : uint64_t(INT32_MAX))) return -1;
+  return negative ? int(-int64_t(q)) : int(q);
+}
+
 String IntToHex(uint64_t v, int digits) {
   static const char* hex = "0123456789ABCDEF";
   String r;

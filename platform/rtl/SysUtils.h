@@ -59,6 +59,13 @@ QM_DECLARE_EXCEPTION(EIntOverflow, Exception);
 QM_DECLARE_EXCEPTION(EZeroDivide, Exception);
 QM_DECLARE_EXCEPTION(ERangeError, Exception);
 QM_DECLARE_EXCEPTION(EAssertionFailed, Exception);  // a failed assertion: a programming error
+// An integer division by zero; its text is SDivByZero.
+QM_DECLARE_EXCEPTION(EDivByZero, Exception);
+inline constexpr const char* SDivByZero = "Division by zero";
+
+// (A * B) / C from a 64-bit product, rounded half away from zero. Answers -1
+// for C = 0 and for a result beyond 32 bits, as the system's routine does.
+int MulDiv(int A, int B, int C);
 
 // A failed system call. ErrorCode is the system's error number.
 class EOSError : public Exception {
