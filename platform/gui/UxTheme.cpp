@@ -8,14 +8,12 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <map>
+
 #include "private/DCInternal.h"
 #include "Windows.h"
 
 using namespace qmgui;
-
-struct HTHEME__ {
-  String cls;  // upper case
-};
 
 namespace {
 
@@ -259,7 +257,14 @@ void DrawWindowPart(QPainter& p, const QRect& r, int part, int state) {
   p.fillRect(r, Pal().color(QPalette::Highlight));
 }
 
-void DrawListViewPart(QPainter& p, const QRect& r, int, int state) {
+void DrawListViewPart(QPainter& p, const QRect& r, int part, int state) {
+  if (part == LVP_BORDER) {
+    // the list's frame: one pixel in the border colour, the inside left alone
+    p.setPen(Pal().color(QPalette::Window).darker(150));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    return;
+  }
   // list items: selected (3) and hot (2) get a highlight
   if (state == 2) p.fillRect(r, Pal().color(QPalette::Highlight).lighter(180));
   else if (state == 3 || state == 5 || state == 6) p.fillRect(r, Pal().color(QPalette::Highlight).lighter(140));
@@ -308,12 +313,23 @@ const TPartInfo kParts[] = {
     {"WINDOW", WP_SMALLCLOSEBUTTON, 4, QSize(), QSize(13, 13), 0, true, DrawWindowPart},
     {"WINDOW", WP_CAPTION, 4, QSize(), QSize(), 0, false, DrawWindowPart},
     {"LISTVIEW", LVP_LISTITEM, 6, QSize(), QSize(), 0, false, DrawListViewPart},
+    {"LISTVIEW", LVP_BORDER, 1, QSize(), QSize(), 1, true, DrawListViewPart},
 };
 
+// The handles open now and their classes (upper case). A handle is a number
+// that is never given out twice, so a closed or made-up handle is refused.
+std::map<HTHEME, String>& LiveThemes() {
+  static auto* s = new std::map<HTHEME, String>;
+  return *s;
+}
+bool LiveTheme(HTHEME theme) { return theme && LiveThemes().count(theme); }
+const String& ThemeClass(HTHEME theme) { return LiveThemes().at(theme); }
+
 const TPartInfo* Find(HTHEME theme, int part, int state) {
-  if (!theme) return nullptr;
+  if (!LiveTheme(theme)) return nullptr;
+  const String& cls = ThemeClass(theme);
   for (const TPartInfo& p : kParts)
-    if (theme->cls == p.cls && p.part == part) return (state >= 0 && state <= p.lastState) ? &p : nullptr;
+    if (cls == p.cls && p.part == part) return (state >= 0 && state <= p.lastState) ? &p : nullptr;
   return nullptr;
 }
 
@@ -334,15 +350,20 @@ HTHEME OpenThemeData(HWND, const String& classList) {
     size_t end = classList.find(';', start);
     if (end == String::npos) end = classList.size();
     String cls = UpperCase(Trim(classList.substr(start, end - start)));
-    if (KnownClass(cls)) return new HTHEME__{cls};
+    if (KnownClass(cls)) {
+      static uintptr_t lastHandle = 0;
+      HTHEME theme = reinterpret_cast<HTHEME>(++lastHandle);
+      LiveThemes()[theme] = cls;
+      return theme;
+    }
     start = end + 1;
   }
   return nullptr;
 }
 
 HRESULT CloseThemeData(HTHEME theme) {
-  if (!theme) return E_INVALIDARG;
-  delete theme;
+  if (!LiveTheme(theme)) return E_INVALIDARG;
+  LiveThemes().erase(theme);
   return S_OK;
 }
 
@@ -359,23 +380,24 @@ HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const TRe
 }
 
 HRESULT GetThemeColor(HTHEME theme, int part, int state, int propId, COLORREF* color) {
-  if (!theme || !color) return E_INVALIDARG;
+  if (!LiveTheme(theme) || !color) return E_INVALIDARG;
   QPalette pal = Pal();
-  bool disabled = (theme->cls == "EDIT" && (state == ETS_DISABLED || state == ETS_READONLY)) ||
-                  (theme->cls != "EDIT" && state > 0 && (state - 1) % 4 == 3);
+  const String& cls = ThemeClass(theme);
+  bool disabled = (cls == "EDIT" && (state == ETS_DISABLED || state == ETS_READONLY)) ||
+                  (cls != "EDIT" && state > 0 && (state - 1) % 4 == 3);
   QColor c;
   switch (propId) {
     case TMT_BORDERCOLOR: c = pal.color(QPalette::Window).darker(150); break;
     case TMT_FILLCOLOR:
-      c = theme->cls == "EDIT" ? (disabled ? pal.color(QPalette::Window) : pal.color(QPalette::Base))
+      c = cls == "EDIT" ? (disabled ? pal.color(QPalette::Window) : pal.color(QPalette::Base))
                                : pal.color(QPalette::Button);
       break;
     case TMT_TEXTCOLOR:
       c = disabled ? pal.color(QPalette::Disabled, QPalette::Text)
-                   : pal.color(theme->cls == "BUTTON" ? QPalette::ButtonText : QPalette::Text);
+                   : pal.color(cls == "BUTTON" ? QPalette::ButtonText : QPalette::Text);
       break;
     case TMT_BUTTONFACE_COLOR:
-      if (theme->cls != "BUTTON" || part != BP_PUSHBUTTON) return E_PROP_ID_UNSUPPORTED;
+      if (cls != "BUTTON" || part != BP_PUSHBUTTON) return E_PROP_ID_UNSUPPORTED;
       c = pal.color(QPalette::Button);
       break;
     default:

@@ -52,7 +52,7 @@ enum : int { GLPS_CLOSED = 1, GLPS_OPENED = 2 };
 enum : int { TKP_TRACK = 1, TKP_THUMB = 3 };
 enum : int { WP_CAPTION = 1, WP_CLOSEBUTTON = 18, WP_SMALLCLOSEBUTTON = 19 };
 enum : int { CBS_NORMAL = 1, CBS_HOT = 2, CBS_PUSHED = 3, CBS_DISABLED = 4 };
-enum : int { LVP_LISTITEM = 1 };
+enum : int { LVP_LISTITEM = 1, LVP_BORDER = 5 };  // the border: a one-pixel frame, margin 1
 enum : UINT { DTT_GRAYED = 0x1 };
 
 struct TMargins {
