@@ -404,6 +404,25 @@ void TControl::SetParentColor(bool v) {
   if (v && FParent) Perform(CM_PARENTCOLORCHANGED);
 }
 
+void TControl::SetCtl3D(bool v) {
+  if (v == FCtl3D) return;
+  FCtl3D = v;
+  FParentCtl3D = false;
+  Perform(CM_CTL3DCHANGED);
+}
+
+void TControl::SetParentCtl3D(bool v) {
+  if (v == FParentCtl3D) return;
+  FParentCtl3D = v;
+  if (v && FParent) Perform(CM_PARENTCTL3DCHANGED);
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* p = dynamic_cast<TWinControl*>(Value)) SetParent(p);
+}
+
 void TControl::SetCursor(TCursor v) {
   if (v == FCursor) return;
   FCursor = v;
@@ -458,6 +477,8 @@ void TControl::Dispatch(TMessage& M) {
     case CM_HITTEST: CMHitTest(M); return;
     case CM_DRAG: CMDrag(M); return;
     case CM_CURSORCHANGED: CMCursorChanged(M); return;
+    case CM_CTL3DCHANGED: CMCtl3DChanged(M); return;
+    case CM_PARENTCTL3DCHANGED: CMParentCtl3DChanged(M); return;
     case CM_TEXTCHANGED: CMTextChanged(M); return;
     case WM_CONTEXTMENU: WMContextMenu(M); return;
     default: DefaultHandler(M);
@@ -617,6 +638,14 @@ void TControl::CMParentColorChanged(TMessage&) {
   FParentColor = true;
   Perform(CM_COLORCHANGED);
   FParentColor = true;
+}
+
+void TControl::CMCtl3DChanged(TMessage&) { Invalidate(); }
+
+void TControl::CMParentCtl3DChanged(TMessage&) {
+  if (!FParentCtl3D || !FParent || FCtl3D == FParent->Ctl3D()) return;
+  FCtl3D = FParent->Ctl3D();
+  Perform(CM_CTL3DCHANGED);
 }
 
 void TControl::CMHitTest(TMessage& M) { M.Result = HTCLIENT; }
@@ -956,6 +985,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   AControl->FParent = this;
   AControl->Perform(CM_PARENTCOLORCHANGED);
   AControl->Perform(CM_PARENTFONTCHANGED);
+  AControl->Perform(CM_PARENTCTL3DCHANGED);
   if (auto* wc = dynamic_cast<TWinControl*>(AControl)) {
     if (FHandle && wc->FVisible) wc->UpdateShowing();
   } else if (FHandle) {
@@ -1075,6 +1105,11 @@ void TWinControl::CMEnabledChanged(TMessage& M) {
 void TWinControl::CMColorChanged(TMessage& M) {
   TControl::CMColorChanged(M);
   for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::CMCtl3DChanged(TMessage& M) {
+  TControl::CMCtl3DChanged(M);
+  for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTCTL3DCHANGED);
 }
 
 void TWinControl::CMFontChanged(TMessage& M) {

@@ -48,6 +48,7 @@ enum : TCursor {
 };
 
 enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
 
@@ -248,6 +249,18 @@ public:
   uint32_t ControlState = 0;
   TDragMode DragMode = dmManual;
   TCursor DragCursor = crDrag;
+  // No docking is built: dkDock drags like dkDrag.
+  TDragKind DragKind = dkDrag;
+  // The three-dimensional look, taken from the parent while ParentCtl3D.
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool v);
+
+  // A control belongs to its parent.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
 
   std::function<void(TMessage&)> WindowProc;
   virtual void WndProc(TMessage& Message);
@@ -328,6 +341,8 @@ protected:
   virtual void CMHitTest(TMessage& M);
   virtual void CMDrag(TMessage& M);
   virtual void CMCursorChanged(TMessage& M) { (void)M; }
+  virtual void CMCtl3DChanged(TMessage& M);
+  virtual void CMParentCtl3DChanged(TMessage& M);
   virtual void CMTextChanged(TMessage& M) { (void)M; }
 
   TWinControl* FParent = nullptr;
@@ -351,6 +366,8 @@ private:
   TColor FColor = clWindow;
   bool FParentColor = false;
   TCursor FCursor = crDefault;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
   String FText;
   std::vector<bool*> FDestroyFlags;
   bool FUpdatingFont = false;
@@ -470,6 +487,7 @@ protected:
   void CMEnabledChanged(TMessage& M) override;
   void CMColorChanged(TMessage& M) override;
   void CMFontChanged(TMessage& M) override;
+  void CMCtl3DChanged(TMessage& M) override;
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
   // Sends a notification that came from a child window back to its control.
   bool DoControlMsg(HWND ControlHandle, TMessage& M);

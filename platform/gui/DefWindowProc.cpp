@@ -109,6 +109,14 @@ void ScrollBarLoop(HWND wnd, bool horz) {
   si.fMask = SIF_ALL;
   GetScrollInfo(wnd, bar, si);
   int trackPos = si.nPos;
+  auto setTracking = [&](bool on) {
+    if (TWnd* tw = FindWnd(wnd)) {
+      TScrollBarState& b = horz ? tw->hbar : tw->vbar;
+      b.tracking = on;
+      b.info.nTrackPos = on ? trackPos : b.info.nPos;
+    }
+  };
+  if (code == SB_THUMBTRACK) setTracking(true);
   SetCapture(wnd);
   if (code != SB_THUMBTRACK) SendMessage(wnd, msg, MAKEWPARAM(code, 0), 0);
   uintptr_t timer = SetTimer(wnd, 0xFFF0, 400);
@@ -130,6 +138,7 @@ void ScrollBarLoop(HWND wnd, bool horz) {
         pos = std::clamp(pos, si.nMin, si.nMin + range);
         if (pos != trackPos) {
           trackPos = pos;
+          setTracking(true);
           SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
         }
       }
@@ -143,7 +152,10 @@ void ScrollBarLoop(HWND wnd, bool horz) {
   if (timer && IsWindow(wnd)) KillTimer(wnd, 0xFFF0);
   if (GetCapture() == wnd) ReleaseCapture();
   if (!IsWindow(wnd)) return;
-  if (code == SB_THUMBTRACK) SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
+  if (code == SB_THUMBTRACK) {
+    SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
+    setTracking(false);
+  }
   SendMessage(wnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
@@ -390,7 +402,7 @@ int SetScrollInfo(HWND wnd, int bar, const TScrollInfo& si, bool redraw) {
   int maxPos = s.nMax - std::max(int(s.nPage) - 1, 0);
   if (s.nPos > maxPos) s.nPos = maxPos;
   if (s.nPos < s.nMin) s.nPos = s.nMin;
-  s.nTrackPos = s.nPos;
+  if (!b->tracking) s.nTrackPos = s.nPos;
   // A bar that is not needed disappears unless asked to stay disabled.
   bool needed = s.nMax > s.nMin && (s.nPage == 0 || int(s.nPage) <= s.nMax - s.nMin);
   DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
@@ -404,6 +416,15 @@ int SetScrollInfo(HWND wnd, int bar, const TScrollInfo& si, bool redraw) {
   else if (redraw && IsVisibleChain(w)) PaintNonClient(w);
   return s.nPos;
 }
+
+namespace qmgui {
+int SentThumbPosition(HWND wnd, int bar, WPARAM w) {
+  TWnd* win = FindWnd(wnd);
+  TScrollBarState* b = win ? BarOf(win, bar) : nullptr;
+  if (b && b->tracking) return b->info.nTrackPos;
+  return HIWORD(w);
+}
+}  // namespace qmgui
 
 bool GetScrollInfo(HWND wnd, int bar, TScrollInfo& si) {
   TWnd* w = FindWnd(wnd);

@@ -905,11 +905,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     case WM_HSCROLL: {
       int code = LOWORD(w);
       int thumb = HIWORD(w);
-      if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
-        TScrollInfo si;
-        si.fMask = SIF_TRACKPOS;
-        if (GetScrollInfo(wnd, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, si)) thumb = si.nTrackPos;
-      }
+      if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION)
+        thumb = SentThumbPosition(wnd, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, w);
       Scroll(e, msg == WM_VSCROLL, code, thumb);
       return 0;
     }

@@ -633,12 +633,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
         case SB_PAGEDOWN: top += PageItems(s); break;
         case SB_TOP: top = 0; break;
         case SB_BOTTOM: top = s.Count(); break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: {
-          TScrollInfo si;
-          si.fMask = SIF_TRACKPOS;
-          top = GetScrollInfo(wnd, SB_VERT, si) ? si.nTrackPos : HIWORD(w);
-          break;
-        }
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: top = SentThumbPosition(wnd, SB_VERT, w); break;
         default: return 0;
       }
       SetTop(s, top);
@@ -654,12 +649,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
           case SB_PAGERIGHT: col += VisibleColumns(s); break;
           case SB_LEFT: col = 0; break;
           case SB_RIGHT: col = ColumnCount(s); break;
-          case SB_THUMBTRACK: case SB_THUMBPOSITION: {
-            TScrollInfo si;
-            si.fMask = SIF_TRACKPOS;
-            col = GetScrollInfo(wnd, SB_HORZ, si) ? si.nTrackPos : HIWORD(w);
-            break;
-          }
+          case SB_THUMBTRACK: case SB_THUMBPOSITION: col = SentThumbPosition(wnd, SB_HORZ, w); break;
           default: return 0;
         }
         SetTop(s, std::max(0, col) * RowsPerColumn(s));
@@ -673,12 +663,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
         case SB_PAGERIGHT: x += page; break;
         case SB_LEFT: x = 0; break;
         case SB_RIGHT: x = s.hExtent; break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: {
-          TScrollInfo si;
-          si.fMask = SIF_TRACKPOS;
-          x = GetScrollInfo(wnd, SB_HORZ, si) ? si.nTrackPos : HIWORD(w);
-          break;
-        }
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: x = SentThumbPosition(wnd, SB_HORZ, w); break;
         default: return 0;
       }
       s.xOffset = x;

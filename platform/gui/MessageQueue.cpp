@@ -92,7 +92,24 @@ bool HasHook(int id) {
   return false;
 }
 
-uint32_t Now32() { return GetTickCount(); }
+// The window system's clock: the system's tick count, or a manual clock that a
+// test moves (PostMessage may read it from any thread).
+struct TQueueClock {
+  std::atomic<bool> manual{false};
+  std::atomic<uint32_t> now{0};
+};
+TQueueClock& QueueClock() {
+  static TQueueClock* c = new TQueueClock;
+  return *c;
+}
+
+uint32_t Now32() {
+  TQueueClock& c = QueueClock();
+  return c.manual.load() ? c.now.load() : GetTickCount();
+}
+
+// The earliest timer still to fall due, as milliseconds from now (-1: none).
+int MsUntilNextPendingTimer();
 
 // Runs calls that workers handed to the main thread (they stand for messages
 // sent from other threads).
@@ -234,6 +251,18 @@ bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
     return true;
   }
   return false;
+}
+
+int MsUntilNextPendingTimer() {
+  auto& q = Q();
+  if (q.timers.empty()) return -1;
+  uint32_t now = Now32();
+  int best = -1;
+  for (auto& t : q.timers) {
+    int d = int(int32_t(t.due - now));
+    if (d > 0 && (best < 0 || d < best)) best = d;
+  }
+  return best;
 }
 
 int MsUntilNextTimer() {
@@ -380,6 +409,19 @@ bool WaitMessage() {
     // a call handed over by a worker counts as a message: the loop looks again
     if (RunSynchronized()) break;
     if (q.serial.load() != seen || MsUntilNextTimer() == 0 || FindWindowNeedingPaint()) break;
+    if (QueueClock().manual.load()) {
+      // a manual clock never moves by waiting: nothing else can come, so the
+      // wait ends at the next timer's time
+      PumpDisplay(0);
+      if (q.serial.load() != seen) break;
+      int next = MsUntilNextPendingTimer();
+      if (next > 0) {
+        QueueClock().now.fetch_add(uint32_t(next));
+        break;
+      }
+      PumpDisplay(-1);
+      continue;
+    }
     PumpDisplay(MsUntilNextTimer());
   }
   q.waitSeen = q.serial.load();
@@ -605,6 +647,34 @@ HWND AllocateHWnd(TWndMethod method) {
 }
 
 void DeallocateHWnd(HWND wnd) { DestroyWindow(wnd); }
+
+DWORD GetWindowSystemTicks() { return Now32(); }
+
+void SetManualClock(bool manual) {
+  TQueueClock& c = QueueClock();
+  if (manual == c.manual.load()) return;
+  c.now.store(GetTickCount());
+  c.manual.store(manual);
+  // timers keep their remaining time on the new clock
+  for (auto& t : Q().timers) t.due = c.now.load() + std::max<UINT>(t.elapse, 1);
+}
+
+bool IsManualClock() { return QueueClock().manual.load(); }
+
+void AdvanceManualClock(UINT ms) {
+  TQueueClock& c = QueueClock();
+  if (!c.manual.load()) return;
+  uint32_t target = c.now.load() + ms;
+  for (;;) {
+    ProcessPendingMessages();
+    int next = MsUntilNextPendingTimer();
+    uint32_t left = target - c.now.load();
+    if (next <= 0 || uint32_t(next) > left) break;
+    c.now.fetch_add(uint32_t(next));
+  }
+  c.now.store(target);
+  ProcessPendingMessages();
+}
 
 void ProcessPendingMessages() {
   EnsureDisplay();

@@ -32,6 +32,9 @@ bool MonitorInfoForward(HMONITOR m, TMonitorInfo* info) { return info && GetMoni
 HMONITOR MonitorFromPointForward(TPoint p, DWORD flags) { return MonitorFromPoint(p, flags); }
 HMONITOR MonitorFromRectForward(const TRect* r, DWORD flags) { return r ? MonitorFromRect(*r, flags) : nullptr; }
 HMONITOR MonitorFromWindowForward(HWND w, DWORD flags) { return MonitorFromWindow(w, flags); }
+bool ScrollBarInfoForward(HWND w, LONG idObject, TScrollBarInfo* info) {
+  return info && GetScrollBarInfo(w, idObject, *info);
+}
 
 // The window system's own monitor functions, looked up by name by the control library.
 void RegisterUser32() {
@@ -45,6 +48,7 @@ void RegisterUser32() {
       {"GetMonitorInfoA", reinterpret_cast<void*>(&MonitorInfoForward)},
       {"GetMonitorInfoW", reinterpret_cast<void*>(&MonitorInfoForward)},
       {"GetMonitorInfo", reinterpret_cast<void*>(&MonitorInfoForward)},
+      {"GetScrollBarInfo", reinterpret_cast<void*>(&ScrollBarInfoForward)},
   };
   RegisterModule("USER32.DLL", f);
   qmgui::RegisterThemeModule();

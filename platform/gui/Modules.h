@@ -2,6 +2,11 @@
 // of our own functions: a module is loaded by name (case does not matter, the
 // ".dll" ending is optional) and its functions are found by name. A test can
 // make a module absent, as on a system that lacks it.
+//
+// "USER32" offers, with these signatures: MonitorFromPoint(TPoint, DWORD),
+// MonitorFromRect(const TRect*, DWORD), MonitorFromWindow(HWND, DWORD) answering
+// HMONITOR; GetMonitorInfoA/W(HMONITOR, TMonitorInfo*) and
+// GetScrollBarInfo(HWND, LONG, TScrollBarInfo*) answering bool.
 #pragma once
 
 #include <map>

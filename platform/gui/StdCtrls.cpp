@@ -4,6 +4,8 @@
 #include "Menus.h"
 #include "StdCtrlsInternal.h"
 
+const TResStringRec SScrollBarRange = {"SScrollBarRange", "Scrollbar property out of range"};
+
 void RegisterStdControlClasses() {
   qmstd::RegisterEditClass();
   qmstd::RegisterListBoxClass();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Forms.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
 
 // Edit styles and notifications.
@@ -94,6 +95,16 @@ private:
 using TBorderStyle = TFormBorderStyle;
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Scroll bars of the class library: their kind, the scroll codes in the order
+// of SB_LINEUP..SB_ENDSCROLL, the scroll event (it may change ScrollPos) and
+// the type of the small and large steps.
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+using TScrollBarInc = int16_t;
+// Raised (EInvalidOperation) for a scroll-bar range that cannot hold its page.
+extern const TResStringRec SScrollBarRange;
 
 // ---------------------------------------------------------------- edit
 

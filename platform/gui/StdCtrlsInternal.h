@@ -7,7 +7,16 @@
 #include "Graphics.h"
 #include "Windows.h"
 
+namespace qmgui {
+// The position that a thumb code (SB_THUMBTRACK, SB_THUMBPOSITION) of a
+// WM_HSCROLL/WM_VSCROLL means for a window's own bar: the dragged position while
+// that bar's thumb is tracked, else the position the message carries (a
+// control's own scroll bar sends it so).
+int SentThumbPosition(HWND wnd, int bar, WPARAM w);
+}  // namespace qmgui
+
 namespace qmstd {
+using qmgui::SentThumbPosition;
 
 // x positions of every character boundary of a run of text in the context's
 // font: n + 1 values, the first 0, the last the run's width. Linear in the

@@ -37,6 +37,7 @@ struct TScrollBarState {
   TScrollInfo info;
   bool shown = true;   // ShowScrollBar
   UINT disabled = 0;   // ESB_ flags
+  bool tracking = false;  // its thumb is being dragged: info.nTrackPos follows the drag
 };
 
 struct TWnd {

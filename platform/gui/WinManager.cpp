@@ -195,6 +195,35 @@ void ReleaseCaptureOf(TWnd* w) {
   if (m.capture && (m.capture == w->handle || IsChild(w->handle, m.capture))) ReleaseCapture();
 }
 
+// The monitors: the display's screens, or the layout a test put in their place.
+std::vector<TMonitorInfo>& TestMonitors() {
+  static auto* v = new std::vector<TMonitorInfo>;
+  return *v;
+}
+int LayoutMonitorCount() { return TestMonitors().empty() ? DisplayScreenCount() : int(TestMonitors().size()); }
+TRect LayoutMonitorRect(int i) {
+  auto& v = TestMonitors();
+  if (v.empty()) return DisplayScreenRect(i);
+  return i >= 0 && i < int(v.size()) ? v[size_t(i)].rcMonitor : TRect();
+}
+TRect LayoutWorkArea(int i) {
+  auto& v = TestMonitors();
+  if (v.empty()) return DisplayWorkArea(i);
+  return i >= 0 && i < int(v.size()) ? v[size_t(i)].rcWork : TRect();
+}
+
+void ApplyScreenMetrics(int* t) {
+  TRect s = LayoutMonitorRect(0);
+  TRect wa = LayoutWorkArea(0);
+  t[SM_CXSCREEN] = s.Width(); t[SM_CYSCREEN] = s.Height();
+  t[SM_CXFULLSCREEN] = wa.Width(); t[SM_CYFULLSCREEN] = wa.Height() - t[SM_CYCAPTION];
+  TRect all = s;
+  for (int i = 1; i < LayoutMonitorCount(); ++i) UnionRect(all, all, LayoutMonitorRect(i));
+  t[SM_XVIRTUALSCREEN] = all.Left; t[SM_YVIRTUALSCREEN] = all.Top;
+  t[SM_CXVIRTUALSCREEN] = all.Width(); t[SM_CYVIRTUALSCREEN] = all.Height();
+  t[SM_CMONITORS] = LayoutMonitorCount();
+}
+
 void InitMetrics() {
   auto& m = M();
   if (m.metricsInit) return;
@@ -210,15 +239,7 @@ void InitMetrics() {
   t[SM_CYEDGE] = 2; t[SM_CXSMICON] = 16; t[SM_CYSMICON] = 16; t[SM_CYSMCAPTION] = 15;
   t[SM_CXDRAG] = 4; t[SM_CYDRAG] = 4; t[SM_CXMENUCHECK] = 13; t[SM_CYMENUCHECK] = 13;
   t[SM_MOUSEWHEELPRESENT] = 1; t[SM_CXFOCUSBORDER] = 1; t[SM_CYFOCUSBORDER] = 1;
-  TRect s = PrimaryScreenRect();
-  TRect wa = PrimaryWorkArea();
-  t[SM_CXSCREEN] = s.Width(); t[SM_CYSCREEN] = s.Height();
-  t[SM_CXFULLSCREEN] = wa.Width(); t[SM_CYFULLSCREEN] = wa.Height() - t[SM_CYCAPTION];
-  TRect all = s;
-  for (int i = 1; i < DisplayScreenCount(); ++i) UnionRect(all, all, DisplayScreenRect(i));
-  t[SM_XVIRTUALSCREEN] = all.Left; t[SM_YVIRTUALSCREEN] = all.Top;
-  t[SM_CXVIRTUALSCREEN] = all.Width(); t[SM_CYVIRTUALSCREEN] = all.Height();
-  t[SM_CMONITORS] = DisplayScreenCount();
+  ApplyScreenMetrics(t);
 }
 
 WPARAM MouseKeys() {
@@ -1062,7 +1083,7 @@ bool ShowWindow(HWND wnd, int cmd) {
     if ((cmd == SW_MAXIMIZE || cmd == SW_SHOWMAXIMIZED) && !(w->style & WS_MAXIMIZE)) {
       w->normalRect = w->rect;
       w->style |= WS_MAXIMIZE;
-      TRect wa = PrimaryWorkArea();
+      TRect wa = LayoutWorkArea(0);
       SetWindowPos(wnd, nullptr, wa.Left, wa.Top, wa.Width(), wa.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
       if (!(w = FindWnd(wnd))) return was;
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
@@ -1310,7 +1331,7 @@ void Enqueue(TRawInput& in) {
   in.mk = MouseKeys();
   in.alt = (m.asyncKeys[VK_MENU] & 0x80) != 0;
   in.ctrl = (m.asyncKeys[VK_CONTROL] & 0x80) != 0;
-  in.time = GetTickCount();
+  in.time = GetWindowSystemTicks();
   EnqueueInput(in);
 }
 }  // namespace
@@ -1488,7 +1509,7 @@ bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni) {
   auto& p = Parameters();
   if (action == SPI_GETWORKAREA) {
     if (!pv) return false;
-    *static_cast<TRect*>(pv) = PrimaryWorkArea();
+    *static_cast<TRect*>(pv) = LayoutWorkArea(0);
     return true;
   }
   auto get = p.find(action);
@@ -1529,8 +1550,8 @@ HMONITOR Fallback(TPoint p, DWORD flags) {
   if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
   int best = 0;
   int64_t bestD = INT64_MAX;
-  for (int i = 0; i < DisplayScreenCount(); ++i) {
-    int64_t d = DistanceTo(DisplayScreenRect(i), p);
+  for (int i = 0; i < LayoutMonitorCount(); ++i) {
+    int64_t d = DistanceTo(LayoutMonitorRect(i), p);
     if (d < bestD) { bestD = d; best = i; }
   }
   return MonitorHandle(best);
@@ -1538,16 +1559,16 @@ HMONITOR Fallback(TPoint p, DWORD flags) {
 }  // namespace
 
 HMONITOR MonitorFromPoint(TPoint p, DWORD flags) {
-  for (int i = 0; i < DisplayScreenCount(); ++i)
-    if (DisplayScreenRect(i).Contains(p)) return MonitorHandle(i);
+  for (int i = 0; i < LayoutMonitorCount(); ++i)
+    if (LayoutMonitorRect(i).Contains(p)) return MonitorHandle(i);
   return Fallback(p, flags);
 }
 
 HMONITOR MonitorFromRect(const TRect& r, DWORD flags) {
   int best = -1, bestArea = 0;
-  for (int i = 0; i < DisplayScreenCount(); ++i) {
+  for (int i = 0; i < LayoutMonitorCount(); ++i) {
     TRect x;
-    if (IntersectRect(x, DisplayScreenRect(i), r) && x.Width() * x.Height() > bestArea) {
+    if (IntersectRect(x, LayoutMonitorRect(i), r) && x.Width() * x.Height() > bestArea) {
       bestArea = x.Width() * x.Height();
       best = i;
     }
@@ -1564,17 +1585,23 @@ HMONITOR MonitorFromWindow(HWND wnd, DWORD flags) {
 
 bool GetMonitorInfo(HMONITOR mon, TMonitorInfo& info) {
   int i = MonitorIndex(mon);
-  if (i < 0 || i >= DisplayScreenCount()) return false;
-  info.rcMonitor = DisplayScreenRect(i);
-  info.rcWork = DisplayWorkArea(i);
+  if (i < 0 || i >= LayoutMonitorCount()) return false;
+  info.rcMonitor = LayoutMonitorRect(i);
+  info.rcWork = LayoutWorkArea(i);
   info.dwFlags = i == 0 ? 1 : 0;
   return true;
 }
 
-int GetMonitorCount() { return DisplayScreenCount(); }
+void SetTestMonitorLayout(const std::vector<TMonitorInfo>& monitors) {
+  TestMonitors() = monitors;
+  auto& m = M();
+  if (m.metricsInit) ApplyScreenMetrics(m.metrics);
+}
+
+int GetMonitorCount() { return LayoutMonitorCount(); }
 
 bool EnumDisplayMonitors(const MONITORENUMPROC& proc) {
-  for (int i = 0; i < DisplayScreenCount(); ++i)
+  for (int i = 0; i < LayoutMonitorCount(); ++i)
     if (!proc(MonitorHandle(i))) return false;
   return true;
 }

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "Messages.h"
 
@@ -332,6 +333,10 @@ bool GetMonitorInfo(HMONITOR mon, TMonitorInfo& info);
 int GetMonitorCount();
 using MONITORENUMPROC = std::function<bool(HMONITOR)>;
 bool EnumDisplayMonitors(const MONITORENUMPROC& proc);
+// Tests: monitors with their bounds and work areas (the first is the primary
+// one) in place of the display's screens, for the monitor functions, the work
+// area and the screen metrics; an empty list gives the display's back.
+void SetTestMonitorLayout(const std::vector<TMonitorInfo>& monitors);
 
 // ---------------------------------------------------------------- synthetic input
 // The display feeds its input through these; tests call them the same way. Input
@@ -359,3 +364,15 @@ inline void UseWidgetsDisplay() { qmgui::UseWidgetsDisplay(); }
 // Dispatches everything that is waiting (display events, input, posted
 // messages, paints, due timers) until nothing is left. For tests and start-up.
 void ProcessPendingMessages();
+
+// The window system's clock in milliseconds (wrapping at 2^32; compare by
+// unsigned difference): input and message times and timers. It follows the
+// system's tick count unless a test makes it manual: then it stands still and
+// moves only by AdvanceManualClock, or, inside a message loop that would
+// otherwise wait with nothing to come, to the next timer's time at once.
+DWORD GetWindowSystemTicks();
+void SetManualClock(bool manual);
+bool IsManualClock();
+// Moves a manual clock on by ms, dispatching what is waiting at each timer's
+// time on the way (so a 60 ms timer fires at 60, 120, ...), and at the end.
+void AdvanceManualClock(UINT ms);

@@ -53,6 +53,11 @@ public:
   // Called once loading from a stream is over.
   virtual void Loaded() { FComponentState &= ~csLoading; }
   void SetDesigning(bool value, bool setChildren = true);
+  // The component this one belongs to besides its owner (a control's parent,
+  // a child component's control); none in the base.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return false; }
+  virtual void SetParentComponent(TComponent* Value) { (void)Value; }
 
 protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
