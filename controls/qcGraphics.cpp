@@ -33,6 +33,14 @@ int64_t FloorDiv(int64_t A, int64_t B) {
 
 const TRect kUnlimitedClipRect(0, 0, 0x6666666, 0x6666666);
 
+// The platform's text routines take widths and ends in 32 bits; a rectangle
+// handed to them keeps its coordinates within +-2^30, where no size or end can
+// overflow. Only rectangles far beyond any surface change.
+TRect PlatformRect(const TRect& R) {
+  const auto clampCoord = [](int v) { return std::clamp(v, -0x40000000, 0x40000000); };
+  return TRect(clampCoord(R.Left), clampCoord(R.Top), clampCoord(R.Right), clampCoord(R.Bottom));
+}
+
 }  // namespace qcGraphicsImpl
 
 // ---------------------------------------------------------------- vocabularies
@@ -250,19 +258,20 @@ void TqcCanvas::DrawGlyph(int X, int Y, TBitmap* AGlyph, bool AEnabled, TColor A
 void TqcCanvas::DrawTextOnce(const String& AText, const TRect& R, int AFlags, bool AUseDrawText) {
   HDC dc = GetHandle();
   qcGraphicsImpl::RequireAll(FCanvas);
+  TRect r = qcGraphicsImpl::PlatformRect(R);
   if (AUseDrawText) {
-    TRect r = R;
     ::DrawText(dc, AText, -1, r, qcTextFlagsToDrawTextFlags(AFlags));
     return;
   }
   const UINT options = (AFlags & qcDontClip) ? 0u : UINT(ETO_CLIPPED);
-  ExtTextOut(dc, R.Left, R.Top, options, &R, AText);
+  ExtTextOut(dc, r.Left, r.Top, options, &r, AText);
 }
 
 void TqcCanvas::DrawText(const String& AText, const TRect& R, int AFlags, bool AEnabled) {
   if (AText.empty()) return;
-  const bool useDrawText =
-      !(AFlags & qcSingleLine) || (AFlags & (qcShowPrefix | qcShowEndEllipsis | qcShowPathEllipsis)) != 0;
+  // Measure-only goes the DrawText way, which then draws nothing.
+  const bool useDrawText = !(AFlags & qcSingleLine) ||
+                           (AFlags & (qcShowPrefix | qcShowEndEllipsis | qcShowPathEllipsis | qcDontPrint)) != 0;
   const TSize size = TextExtent(AText);
   const bool roomyWidth = qcGraphicsImpl::Width64(R) > size.cx, roomyHeight = qcGraphicsImpl::Height64(R) > size.cy;
   if (roomyWidth && roomyHeight) AFlags |= qcDontClip;
@@ -325,19 +334,22 @@ void TqcCanvas::CalculateTextRect(const String& AText, TRect& R, int AFlags) {
   const int64_t width = qcGraphicsImpl::Width64(R), height = qcGraphicsImpl::Height64(R);
   HDC dc = GetHandle();
   qcGraphicsImpl::RequireAll(FCanvas);
-  TRect measured = R;
+  // Measured at the origin, so that no end of a far-off rectangle can overflow.
+  TRect measured = qcGraphicsImpl::PlatformRect(
+      TRect(0, 0, qcGraphicsImpl::Saturate(std::max<int64_t>(width, 0)), qcGraphicsImpl::Saturate(std::max<int64_t>(height, 0))));
   ::DrawText(dc, AText, -1, measured, qcTextFlagsToDrawTextFlags((AFlags | qcDontPrint) & ~qcAlignVCenter));
-  R = measured;
-  int64_t dx = 0, dy = 0;
+  const int64_t textWidth = measured.Width(), textHeight = measured.Height();
+  int64_t left = R.Left, top = R.Top;
   if (AFlags & qcAlignHCenter)
-    dx = (width - qcGraphicsImpl::Width64(measured)) / 2;
+    left += (width - textWidth) / 2;
   else if (AFlags & qcAlignRight)
-    dx = width - qcGraphicsImpl::Width64(measured);
+    left += width - textWidth;
   if (AFlags & qcAlignVCenter)
-    dy = (height - qcGraphicsImpl::Height64(measured)) / 2;
+    top += (height - textHeight) / 2;
   else if (AFlags & qcAlignBottom)
-    dy = height - qcGraphicsImpl::Height64(measured);
-  R = TRect(qcGraphicsImpl::Saturate(R.Left + dx), qcGraphicsImpl::Saturate(R.Top + dy), qcGraphicsImpl::Saturate(R.Right + dx), qcGraphicsImpl::Saturate(R.Bottom + dy));
+    top += height - textHeight;
+  R = TRect(qcGraphicsImpl::Saturate(left), qcGraphicsImpl::Saturate(top), qcGraphicsImpl::Saturate(left + textWidth),
+            qcGraphicsImpl::Saturate(top + textHeight));
 }
 
 TSize TqcCanvas::TextExtent(const String& AText) { return FCanvas->TextExtent(AText); }
