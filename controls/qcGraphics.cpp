@@ -116,6 +116,11 @@ TqcCanvas::TqcCanvas(TCanvas* ACanvas) : FCanvas(ACanvas) {}
 
 TqcCanvas::~TqcCanvas() = default;
 
+HDC TqcCanvas::GetHandle() const {
+  qcGraphicsImpl::RequireAll(FCanvas);
+  return FCanvas->Handle();
+}
+
 void TqcCanvas::SetFont(TFont* AFont) {
   if (AFont != nullptr) FCanvas->Font().Assign(AFont);
 }
@@ -151,7 +156,6 @@ void TqcCanvas::FillRect(const TRect& R, TColor AColor) {
 
 void TqcCanvas::FillRegion(const TqcRegion& ARegion) {
   HDC dc = GetHandle();
-  qcGraphicsImpl::RequireAll(FCanvas);
   // The canvas's own brush, as it stands selected (none when the brush is clear).
   void* brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   SelectObject(dc, brush);
@@ -257,7 +261,6 @@ void TqcCanvas::DrawGlyph(int X, int Y, TBitmap* AGlyph, bool AEnabled, TColor A
 
 void TqcCanvas::DrawTextOnce(const String& AText, const TRect& R, int AFlags, bool AUseDrawText) {
   HDC dc = GetHandle();
-  qcGraphicsImpl::RequireAll(FCanvas);
   TRect r = qcGraphicsImpl::PlatformRect(R);
   if (AUseDrawText) {
     ::DrawText(dc, AText, -1, r, qcTextFlagsToDrawTextFlags(AFlags));
@@ -333,7 +336,6 @@ void TqcCanvas::DrawText(const String& AText, const TRect& R, int AFlags, bool A
 void TqcCanvas::CalculateTextRect(const String& AText, TRect& R, int AFlags) {
   const int64_t width = qcGraphicsImpl::Width64(R), height = qcGraphicsImpl::Height64(R);
   HDC dc = GetHandle();
-  qcGraphicsImpl::RequireAll(FCanvas);
   // Measured at the origin, so that no end of a far-off rectangle can overflow.
   TRect measured = qcGraphicsImpl::PlatformRect(
       TRect(0, 0, qcGraphicsImpl::Saturate(std::max<int64_t>(width, 0)), qcGraphicsImpl::Saturate(std::max<int64_t>(height, 0))));

@@ -99,8 +99,9 @@ public:
   TBrush& GetBrush() const { return FCanvas->Brush(); }
   TFont& GetFont() const { return FCanvas->Font(); }
   TPen& GetPen() const { return FCanvas->Pen(); }
-  // The device context (asking for it makes it valid).
-  HDC GetHandle() const { return FCanvas->Handle(); }
+  // The device context with the canvas's font, pen and brush selected, ready
+  // for the platform's drawing routines.
+  HDC GetHandle() const;
   void SetFont(TFont* AFont);
   // Sets the brush colour only when it differs.
   void SetBrushColor(TColor AColor);
