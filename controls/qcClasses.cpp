@@ -179,7 +179,8 @@ void TqcRegisteredClassList::Register(const TClassInfo* AItemClass, const TClass
 }
 
 void TqcRegisteredClassList::Unregister(const TClassInfo* AItemClass, const TClassInfo* ARegisteredClass) {
-  std::erase_if(FItems, [&](const TPair& p) { return p.ItemClass == AItemClass && p.RegisteredClass == ARegisteredClass; });
+  std::erase_if(FItems,
+                [&](const TPair& p) { return p.ItemClass == AItemClass && p.RegisteredClass == ARegisteredClass; });
 }
 
 const TClassInfo* TqcRegisteredClassList::FindClass(const TClassInfo* AItemClass) const {

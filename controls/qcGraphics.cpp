@@ -159,7 +159,8 @@ void TqcCanvas::FillRegion(const TqcRegion& ARegion) {
   // The canvas's own brush, as it stands selected (none when the brush is clear).
   void* brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   SelectObject(dc, brush);
-  if (brush != nullptr && brush != GetStockObject(NULL_BRUSH)) FillRgn(dc, ARegion.Handle(), static_cast<HBRUSH>(brush));
+  if (brush != nullptr && brush != GetStockObject(NULL_BRUSH))
+    FillRgn(dc, ARegion.Handle(), static_cast<HBRUSH>(brush));
 }
 
 void TqcCanvas::FillRegion(const TqcRegion& ARegion, TColor AColor) {
@@ -177,9 +178,10 @@ void TqcCanvas::FillRectWithBitmap(const TRect& R, TBitmap* ABitmap) {
   const int64_t w = ABitmap->Width(), h = ABitmap->Height();
   HDC dc = GetHandle();
   HDC src = ABitmap->Canvas().Handle();
+  using qcGraphicsImpl::Saturate;
   for (int64_t y = qcGraphicsImpl::FloorDiv(area.Top, h) * h; y < area.Bottom; y += h)
     for (int64_t x = qcGraphicsImpl::FloorDiv(area.Left, w) * w; x < area.Right; x += w) {
-      TRect tile(qcGraphicsImpl::Saturate(x), qcGraphicsImpl::Saturate(y), qcGraphicsImpl::Saturate(x + w), qcGraphicsImpl::Saturate(y + h)), part;
+      TRect tile(Saturate(x), Saturate(y), Saturate(x + w), Saturate(y + h)), part;
       if (!IntersectRect(part, tile, area)) continue;
       BitBlt(dc, part.Left, part.Top, part.Width(), part.Height(), src, int(part.Left - x), int(part.Top - y), SRCCOPY);
     }
@@ -194,11 +196,11 @@ void TqcCanvas::InvertRect(const TRect& R) {
 void TqcCanvas::FrameRect(const TRect& R, TColor AColor, int ALineWidth, TqcBorders ABorders) {
   if (AColor == clNone || ALineWidth <= 0) return;
   if (AColor != clDefault) SetBrushColor(AColor);
-  if (ABorders & qcBorderBit(bLeft)) FillRect(TRect(R.Left, R.Top, qcGraphicsImpl::Saturate(int64_t(R.Left) + ALineWidth), R.Bottom));
-  if (ABorders & qcBorderBit(bRight)) FillRect(TRect(qcGraphicsImpl::Saturate(int64_t(R.Right) - ALineWidth), R.Top, R.Right, R.Bottom));
-  if (ABorders & qcBorderBit(bTop)) FillRect(TRect(R.Left, R.Top, R.Right, qcGraphicsImpl::Saturate(int64_t(R.Top) + ALineWidth)));
-  if (ABorders & qcBorderBit(bBottom))
-    FillRect(TRect(R.Left, qcGraphicsImpl::Saturate(int64_t(R.Bottom) - ALineWidth), R.Right, R.Bottom));
+  using qcGraphicsImpl::Saturate;
+  if (ABorders & qcBorderBit(bLeft)) FillRect(TRect(R.Left, R.Top, Saturate(int64_t(R.Left) + ALineWidth), R.Bottom));
+  if (ABorders & qcBorderBit(bRight)) FillRect(TRect(Saturate(int64_t(R.Right) - ALineWidth), R.Top, R.Right, R.Bottom));
+  if (ABorders & qcBorderBit(bTop)) FillRect(TRect(R.Left, R.Top, R.Right, Saturate(int64_t(R.Top) + ALineWidth)));
+  if (ABorders & qcBorderBit(bBottom)) FillRect(TRect(R.Left, Saturate(int64_t(R.Bottom) - ALineWidth), R.Right, R.Bottom));
 }
 
 void TqcCanvas::DrawComplexFrame(const TRect& R, TColor ALeftTopColor, TColor ARightBottomColor,
@@ -337,8 +339,9 @@ void TqcCanvas::CalculateTextRect(const String& AText, TRect& R, int AFlags) {
   const int64_t width = qcGraphicsImpl::Width64(R), height = qcGraphicsImpl::Height64(R);
   HDC dc = GetHandle();
   // Measured at the origin, so that no end of a far-off rectangle can overflow.
+  using qcGraphicsImpl::Saturate;
   TRect measured = qcGraphicsImpl::PlatformRect(
-      TRect(0, 0, qcGraphicsImpl::Saturate(std::max<int64_t>(width, 0)), qcGraphicsImpl::Saturate(std::max<int64_t>(height, 0))));
+      TRect(0, 0, Saturate(std::max<int64_t>(width, 0)), Saturate(std::max<int64_t>(height, 0))));
   ::DrawText(dc, AText, -1, measured, qcTextFlagsToDrawTextFlags((AFlags | qcDontPrint) & ~qcAlignVCenter));
   const int64_t textWidth = measured.Width(), textHeight = measured.Height();
   int64_t left = R.Left, top = R.Top;
@@ -350,8 +353,7 @@ void TqcCanvas::CalculateTextRect(const String& AText, TRect& R, int AFlags) {
     top += (height - textHeight) / 2;
   else if (AFlags & qcAlignBottom)
     top += height - textHeight;
-  R = TRect(qcGraphicsImpl::Saturate(left), qcGraphicsImpl::Saturate(top), qcGraphicsImpl::Saturate(left + textWidth),
-            qcGraphicsImpl::Saturate(top + textHeight));
+  R = TRect(Saturate(left), Saturate(top), Saturate(left + textWidth), Saturate(top + textHeight));
 }
 
 TSize TqcCanvas::TextExtent(const String& AText) { return FCanvas->TextExtent(AText); }
