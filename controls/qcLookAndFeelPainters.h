@@ -358,16 +358,18 @@ public:
   int ButtonBorderSize(TqcButtonState AState = qcbsNormal) const override;
   TColor ButtonColor(TqcButtonState AState) const override;
   TRect ButtonFocusRect(const TRect& R) const override;
-  int ButtonTextOffset() const override { return 2; }
-  int ButtonTextShift() const override { return 0; }
+  int ButtonTextOffset() const override;
+  int ButtonTextShift() const override;
   TColor ButtonSymbolColor(TqcButtonState AState) const override;
   void DrawButton(TqcCanvas& ACanvas, const TRect& R, const String& ACaption, TqcButtonState AState,
                   bool ADrawBorder = true, TColor AColor = clDefault, TColor ATextColor = clDefault) const override;
   void DrawEmptyButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const override;
+  void DrawScrollBarArrow(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState, TqcArrowDirection ADirection,
+                          bool AButtonBox = true) const override;
   void DrawExpandButton(TqcCanvas& ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) const override;
   void DrawSmallExpandButton(TqcCanvas& ACanvas, const TRect& R, bool AExpanded, TColor AColor) const override;
   int ExpandButtonSize() const override;
-  bool IsButtonHotTrack() const override { return true; }
+  bool IsButtonHotTrack() const override;
   int SmallExpandButtonSize() const override;
   int CheckBorderSize() const override;
   void DrawCheck(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState, bool AChecked,
@@ -383,16 +385,15 @@ public:
   void DrawHeaderPressed(TqcCanvas& ACanvas, const TRect& R) const override;
   void DrawSortingMark(TqcCanvas& ACanvas, const TRect& R, bool AAscendingSorting) const override;
   int HeaderBorderSize() const override;
-  bool HeaderDrawCellsFirst() const override { return false; }
-  bool IsHeaderHotTrack() const override { return true; }
-  TSize SortingMarkSize() const override { return TSize{7, 8}; }
+  bool HeaderDrawCellsFirst() const override;
+  bool IsHeaderHotTrack() const override;
+  TSize SortingMarkSize() const override;
   void DrawFooterCell(TqcCanvas& ACanvas, const TRect& ABounds, TAlignment AAlignmentHorz,
                       TqcAlignmentVert AAlignmentVert, bool AMultiLine, const String& AText, TFont* AFont,
                       TColor ATextColor, TColor ABkColor,
                       const TqcPainterBackgroundProc& OnBackground = {}) const override;
   int FooterCellBorderSize() const override;
-  int FooterSeparatorSize() const override { return 1; }
-  bool FooterDrawCellsFirst() const override { return false; }
+  bool FooterDrawCellsFirst() const override;
   void DrawFooterBorder(TqcCanvas& ACanvas, const TRect& R) const override;
   void DrawFilterCloseButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const override;
   void DrawFilterDropDownButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
