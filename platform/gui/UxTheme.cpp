@@ -102,7 +102,11 @@ void DrawButtonPart(QPainter& p, const QRect& r, int part, int state) {
       b = Bits4(state);
       b.checked = state >= CBS_CHECKEDNORMAL && state <= CBS_CHECKEDDISABLED;
       b.mixed = state >= CBS_MIXEDNORMAL;
-      Primitive(p, QStyle::PE_IndicatorCheckBox, r, b);
+      {
+        // Fusion draws a check box only from a button's option
+        auto o = Opt<QStyleOptionButton>(r, b);
+        Fusion()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, &p, nullptr);
+      }
       return;
     default: {
       auto o = Opt<QStyleOptionFrame>(r, Bits4(state));
