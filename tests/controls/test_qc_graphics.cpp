@@ -640,17 +640,27 @@ TEST_F(QcGraphicsTest, PictureOfTheCanvasElements) {
   c.DrawText("&Prefix", TRect(205, 40, 300, 60), qcSingleLine | qcShowPrefix | qcAlignRight);
   c.DrawText("Word break text in a narrow box", TRect(5, 65, 90, 135), qcWordBreak | qcAlignVCenter | qcAlignHCenter);
   c.DrawText("Disabled word break text", TRect(95, 65, 180, 135), qcWordBreak | qcAlignBottom, false);
-  std::unique_ptr<TBitmap> glyph = MakeGlyph();
-  c.DrawGlyph(190, 70, glyph.get());
-  c.DrawGlyph(200, 70, glyph.get(), false);
-  c.DrawGlyph(210, 70, glyph.get(), false, clWhite);
+  // A 14 x 14 glyph: a ring and a dot on a fuchsia (transparent) ground.
+  TBitmap glyph(14, 14);
+  glyph.Canvas().Brush().SetColor(clFuchsia);
+  glyph.Canvas().FillRect(TRect(0, 0, 14, 14));
+  glyph.Canvas().Brush().SetColor(clNavy);
+  glyph.Canvas().FillRect(TRect(2, 2, 12, 12));
+  glyph.Canvas().Brush().SetColor(clYellow);
+  glyph.Canvas().FillRect(TRect(4, 4, 10, 10));
+  glyph.Canvas().Brush().SetColor(clRed);
+  glyph.Canvas().FillRect(TRect(6, 6, 8, 8));
+  c.DrawGlyph(186, 66, &glyph);
+  c.DrawGlyph(186, 90, &glyph, true, clWhite);
+  c.DrawGlyph(206, 66, &glyph, false);
+  c.DrawGlyph(206, 90, &glyph, false, clWhite);
   TBitmap tile(4, 4);
   tile.Canvas().Brush().SetColor(clBtnFace);
   tile.Canvas().FillRect(TRect(0, 0, 4, 4));
   tile.Canvas().SetPixel(0, 0, clBlack);
   tile.Canvas().SetPixel(2, 2, clNavy);
   c.FillRectWithBitmap(TRect(230, 70, 310, 130), &tile);
-  c.DrawFocusRect(TRect(188, 68, 218, 78));
+  c.DrawFocusRect(TRect(183, 63, 223, 107));
   ASSERT_TRUE(SaveBitmapImage(p.bmp.Handle(), String(dir) + "/qm_qc_canvas.png"));
   TBitmap zoomed(p.w() * 3, p.h() * 3);  // pixels large enough to judge by eye
   zoomed.Canvas().StretchDraw(TRect(0, 0, zoomed.Width(), zoomed.Height()), &p.bmp);
