@@ -56,13 +56,30 @@ double ExtendedToDouble(const uint8_t Bytes[10]) {
   for (int i = 0; i < 8; ++i) mant |= uint64_t(Bytes[i]) << (8 * i);
   uint16_t signExp = uint16_t(Bytes[8] | (Bytes[9] << 8));
   int e = signExp & 0x7FFF;
+  // The format stores its integer bit, so it has encodings that no writer makes:
+  // the bit clear under a non-zero exponent (unnormals, pseudo-infinities,
+  // pseudo-NaNs) or set under a zero one (pseudo-denormals). Such a value has no
+  // form that would be written back, so a layout holding one would change on its
+  // own when saved again: it is refused instead.
+  bool integerBit = (mant >> 63) != 0;
+  if (integerBit != (e != 0)) InvalidPropertyValue();
   double r;
-  if (e == 0x7FFF)
-    r = (mant << 1) == 0 ? INFINITY : NAN;
-  else if (mant == 0)
+  if (e == 0x7FFF) {
+    if ((mant << 1) == 0) {
+      r = INFINITY;
+    } else {
+      // A NaN keeps the top of its payload and becomes quiet, as the hardware
+      // narrows it; DoubleToExtended widens that payload back unchanged.
+      uint64_t bits = 0x7FF8000000000000ull | ((mant >> 11) & 0x0007FFFFFFFFFFFFull);
+      std::memcpy(&r, &bits, sizeof r);
+    }
+  } else if (mant == 0) {
     r = 0;
-  else
-    r = std::ldexp(double(mant), (e == 0 ? 1 : e) - 16383 - 63);  // rounds to 53 bits
+  } else {
+    // Scaled first at the wider precision, so that a result in the double's
+    // subnormal range is rounded once, not twice.
+    r = double(std::ldexp((long double)mant, (e == 0 ? 1 : e) - 16383 - 63));
+  }
   return (signExp & 0x8000) ? -r : r;
 }
 

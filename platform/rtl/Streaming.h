@@ -54,7 +54,9 @@ enum TValueType : uint8_t {
 // How deep variant arrays may nest in a stream that is read (or written).
 constexpr int MaxVariantArrayDepth = 256;
 
-// The 80-bit extended real of a double (exact) and back (rounded to nearest).
+// The 80-bit extended real of a double (exact) and back (rounded to nearest; a
+// NaN keeps the top of its payload). ExtendedToDouble raises EReadError for the
+// encodings whose integer bit disagrees with the exponent, which no writer makes.
 void DoubleToExtended(double Value, uint8_t Bytes[10]);
 double ExtendedToDouble(const uint8_t Bytes[10]);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "FilterTestSupport.h"
@@ -289,6 +290,53 @@ TEST(ComponentStreaming, ValuesOfTheWrongKindAreInvalidPropertyValues) {
     } catch (const EReadError& e) {
       EXPECT_EQ(e.Message(), "Invalid property value");
     }
+  }
+}
+
+TEST(ComponentStreaming, AFloatPropertySavesTheSameBytesAgain) {
+  // A property stored as a NaN (a single with a payload, or an extended one)
+  // keeps its bytes through every later save; an extended encoding that no
+  // writer makes is refused rather than changed.
+  struct Case {
+    const char* value;  // the tagged value of "Ratio", in hex
+    bool valid;
+  } cases[] = {
+      {"0F 00 00 FF FF", true},
+      {"05 00 00 00 00 00 00 00 FF FF FF", true},
+      {"11 01 00 00 00 00 00 F0 7F", true},
+      {"05 00 00 00 00 00 00 00 40 FF 7F", false},  // pseudo-NaN
+      {"05 00 00 00 00 00 00 00 00 FF FF", false},  // pseudo-infinity
+      {"05 00 00 00 00 00 00 00 40 FF 3F", false},  // unnormal
+      {"05 00 00 00 00 00 00 00 80 00 00", false},  // pseudo-denormal
+  };
+  for (const Case& c : cases) {
+    TMemoryStream m;
+    m.WriteBuffer("QMO1", 4);
+    TWriter w(m);
+    w.WriteShortString("TViewSettings");
+    w.WriteShortString("");
+    w.WriteShortString("Ratio");
+    auto value = StreamOf(c.value);
+    m.CopyFrom(*value, value->Size());
+    w.WriteListEnd();
+    m.SetPosition(0);
+    TViewSettings s;
+    if (!c.valid) {
+      try {
+        TReader(m).ReadRootObject(&s);
+        ADD_FAILURE() << c.value;
+      } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Invalid property value") << c.value;
+      }
+      continue;
+    }
+    TReader(m).ReadRootObject(&s);
+    EXPECT_TRUE(std::isnan(s.Ratio)) << c.value;
+    String once = Stored(s);
+    TStringStream back(once);
+    TViewSettings again;
+    TReader(back).ReadRootObject(&again);
+    EXPECT_EQ(Stored(again), once) << c.value;
   }
 }
 

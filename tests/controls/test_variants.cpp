@@ -171,29 +171,123 @@ TEST(qcVariants, WritesTheTaggedFormByteForByte) {
   EXPECT_EQ(Written(Variant::RefTo(target)), "03 2C 01");
 }
 
+namespace {
+struct TExtendedBytes {
+  uint8_t b[10];
+};
+
+// Ten bytes from the 64-bit significand (integer bit included) and the sign and exponent.
+TExtendedBytes ExtendedOf(uint64_t mant, uint16_t signExp) {
+  TExtendedBytes x;
+  for (int i = 0; i < 8; ++i) x.b[i] = uint8_t(mant >> (8 * i));
+  x.b[8] = uint8_t(signExp);
+  x.b[9] = uint8_t(signExp >> 8);
+  return x;
+}
+
+uint64_t BitsOf(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+double DoubleOfBits(uint64_t u) {
+  double d;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
+}  // namespace
+
 TEST(qcVariants, ExtendedEncodingAgreesWithTheHardwareFormat) {
-#if defined(__x86_64__) || defined(__i386__)
-  for (double d : {1.0, -3.25, 1e-310, 1.7976931348623157e308, 0.1, 123456789.125, -0.0}) {
+  const double doubles[] = {
+      1.0, -3.25, 1e-310, 1.7976931348623157e308, 0.1, 123456789.125, -0.0, INFINITY, -INFINITY,
+      DoubleOfBits(0x7FF8000000000000ull),   // the default quiet NaN
+      DoubleOfBits(0xFFFFE00000000000ull),   // a negative NaN with a payload (a single NaN widened)
+      DoubleOfBits(0x7FF8000000000001ull),   // the lowest payload bit
+      DoubleOfBits(0x7FF0000000000001ull),   // signalling: quietened, payload kept
+  };
+  // Values with more precision than a double, and NaNs of the wider format.
+  const TExtendedBytes extendeds[] = {
+      ExtendedOf(0x8000000000000400ull, 0x3FFF),  // 1 + 2^-53: a tie, to even
+      ExtendedOf(0x8000000000000C00ull, 0x3FFF),  // a tie, to even upwards
+      ExtendedOf(0x8000000000000401ull, 0xBFFF),  // just above a tie
+      ExtendedOf(0x8000000000000008ull, 0x3BCC),  // just above half the least subnormal
+      ExtendedOf(0xC000000000000000ull, 0x3BCD),  // 1.5 times the least subnormal
+      ExtendedOf(0xFFFFFFFFFFFFFFFFull, 0x43FE),  // rounds up beyond the largest double
+      ExtendedOf(0x8000000000000000ull, 0x0001),  // the least normal: far below any double
+      ExtendedOf(0x0000000000000001ull, 0x8000),  // a denormal
+      ExtendedOf(0xC000000000000001ull, 0x7FFF),  // payload bits below a double's
+      ExtendedOf(0xFFFFFFFFFFFFFFFFull, 0xFFFF),
+      ExtendedOf(0x8000000000000800ull, 0x7FFF),  // signalling
+  };
+  for (double d : doubles) {
     uint8_t ours[10];
     DoubleToExtended(d, ours);
+    EXPECT_EQ(BitsOf(ExtendedToDouble(ours)), BitsOf(d) | (std::isnan(d) ? 0x0008000000000000ull : 0)) << d;
+#if defined(__x86_64__) || defined(__i386__)
     long double ld = d;
-    uint8_t hw[16] = {};
-    std::memcpy(hw, &ld, sizeof ld < 16 ? sizeof ld : 16);
-    EXPECT_EQ(std::memcmp(ours, hw, 10), 0) << d;
-    EXPECT_EQ(ExtendedToDouble(ours), d);
+    uint8_t hw[sizeof(long double)] = {};
+    std::memcpy(hw, &ld, sizeof ld);
+    EXPECT_EQ(std::memcmp(ours, hw, 10), 0) << std::hex << BitsOf(d);
+#endif
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  for (const TExtendedBytes& x : extendeds) {
+    long double ld = 0;
+    std::memcpy(&ld, x.b, 10);
+    EXPECT_EQ(BitsOf(ExtendedToDouble(x.b)), BitsOf(double(ld))) << std::hex << BitsOf(double(ld));
   }
 #endif
-  uint8_t inf[10];
-  DoubleToExtended(INFINITY, inf);
-  EXPECT_TRUE(std::isinf(ExtendedToDouble(inf)));
-  uint8_t nan[10];
-  DoubleToExtended(NAN, nan);
-  EXPECT_TRUE(std::isnan(ExtendedToDouble(nan)));
-  // An extended value beyond the double range reads as infinity, a tiny one as 0.
-  uint8_t big[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F};
-  EXPECT_TRUE(std::isinf(ExtendedToDouble(big)));
-  uint8_t tiny[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00};
-  EXPECT_EQ(ExtendedToDouble(tiny), 0.0);
+  // Without the hardware to ask: the cases that a double rounding would get wrong.
+  EXPECT_EQ(ExtendedToDouble(extendeds[3].b), 4.9406564584124654e-324);
+  EXPECT_EQ(ExtendedToDouble(extendeds[4].b), 2 * 4.9406564584124654e-324);
+  EXPECT_TRUE(std::isinf(ExtendedToDouble(extendeds[5].b)));
+  EXPECT_EQ(BitsOf(ExtendedToDouble(extendeds[7].b)), BitsOf(-0.0));
+}
+
+TEST(qcVariants, ExtendedEncodingsNoWriterMakesAreRefused) {
+  // The integer bit must be set exactly when the exponent is not zero.
+  struct Case {
+    const char* what;
+    TExtendedBytes x;
+  } cases[] = {
+      {"pseudo-infinity", ExtendedOf(0, 0x7FFF)},
+      {"negative pseudo-infinity", ExtendedOf(0, 0xFFFF)},
+      {"pseudo-NaN", ExtendedOf(0x4000000000000000ull, 0x7FFF)},
+      {"pseudo-NaN with a low payload", ExtendedOf(0x0000000000000001ull, 0xFFFF)},
+      {"unnormal", ExtendedOf(0x4000000000000000ull, 0x3FFF)},
+      {"unnormal zero", ExtendedOf(0, 0x3FFF)},
+      {"largest unnormal", ExtendedOf(0x7FFFFFFFFFFFFFFFull, 0x7FFE)},
+      {"pseudo-denormal", ExtendedOf(0x8000000000000000ull, 0x0000)},
+      {"negative pseudo-denormal", ExtendedOf(0xFFFFFFFFFFFFFFFFull, 0x8000)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(ExtendedToDouble(c.x.b), EReadError) << c.what;
+    // Tagged as a variant, whether alone or inside an array.
+    for (String prefix : {String(1, char(vaExtended)), String("\x01\x02\x02\x02\x01\x05", 6)}) {
+      TMemoryStream s;
+      s.WriteBuffer(prefix.data(), int64_t(prefix.size()));
+      s.WriteBuffer(c.x.b, 10);
+      s.SetPosition(0);
+      Variant v;
+      EXPECT_THROW(ReadTaggedVariant(s, v), EReadError) << c.what;
+    }
+  }
+}
+
+TEST(qcVariants, NaNsReadBackToTheBytesTheyWereWrittenAs) {
+  // A NaN from any source (a single, a date, an extended with a payload) is
+  // written the same way whenever it is saved again.
+  for (const char* hex : {"0F 00 00 FF FF", "0F 01 00 C0 7F", "11 00 00 00 00 00 00 F8 7F", "11 01 00 00 00 00 00 F8 FF",
+                          "05 00 00 00 00 00 00 00 FF FF FF", "05 00 08 00 00 00 00 00 C0 FF 7F",
+                          "05 FF FF FF FF FF FF FF FF FF FF"}) {
+    Variant v = ReadBack(hex);
+    String once = Written(v);
+    EXPECT_EQ(once, Written(ReadBack(once))) << hex;
+  }
+  EXPECT_EQ(Written(ReadBack("05 00 00 00 00 00 00 00 FF FF FF")), "05 00 00 00 00 00 00 00 FF FF FF");
+  // Payload bits below a double's are lost once, like any precision beyond it.
+  EXPECT_EQ(Written(ReadBack("05 FF FF FF FF FF FF FF FF FF 7F")), "05 00 F8 FF FF FF FF FF FF FF 7F");
 }
 
 TEST(qcVariants, ReadsEveryTagAndWritesTheSameBytesAgain) {
