@@ -1531,7 +1531,10 @@ void TWinControl::CNKeyUp(TWMKey& M) { M.Result = 0; }
 void TWinControl::CNChar(TWMKey& M) {
   M.Result = 1;
   TDestroyGuard g(this);
-  if ((Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 && !g) {
+  // A character typed with Alt is the form's mnemonic from any focus; a plain
+  // one only when the focused control takes no characters.
+  bool withAlt = M.Msg == CN_SYSCHAR;
+  if ((withAlt || (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0) && !g) {
     TCustomForm* f = GetParentForm(this);
     if (f && f->Perform(CM_DIALOGCHAR, M.CharCode(), M.KeyData()) != 0) return;
   }

@@ -245,12 +245,18 @@ bool FetchPaint(TMsg& out, HWND wnd, UINT fmin, UINT fmax) {
 
 bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
   RunSynchronized();
-  if (FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove) ||
-      FetchPaint(out, wnd, fmin, fmax) || FetchTimer(out, wnd, fmin, fmax, remove)) {
-    ApplyFetched(out, remove);
-    return true;
+  bool got = FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove);
+  if (!got) {
+    // Paints and timers are made only when nothing else waits, so the display
+    // is asked first: its input, and the exposures and updates that put our
+    // pixels on the screen, must not starve behind a timer that is always due
+    // or a window that keeps invalidating.
+    PumpDisplay(0);
+    got = FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove) ||
+          FetchPaint(out, wnd, fmin, fmax) || FetchTimer(out, wnd, fmin, fmax, remove);
   }
-  return false;
+  if (got) ApplyFetched(out, remove);
+  return got;
 }
 
 int MsUntilNextPendingTimer() {
@@ -396,9 +402,7 @@ void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, WPARAM(exitCo
 bool PeekMessage(TMsg& msg, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
   EnsureDisplay();
   Q().waitSeen = Q().serial.load();
-  if (Fetch(msg, wnd, fmin, fmax, remove)) return true;
-  PumpDisplay(0);
-  return Fetch(msg, wnd, fmin, fmax, remove);
+  return Fetch(msg, wnd, fmin, fmax, remove);  // it asks the display
 }
 
 bool WaitMessage() {

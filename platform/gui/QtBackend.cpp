@@ -6,6 +6,8 @@
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,6 +128,21 @@ protected:
     if (vk && !e->isAutoRepeat()) InputKey(vk, false);
   }
   bool event(QEvent* e) override {
+    // Taking input-method text lets the display's compose support turn dead
+    // keys and compose sequences into their characters; without it they would
+    // arrive as the bare keys.
+    if (e->type() == QEvent::InputMethodQuery) {
+      auto* q = static_cast<QInputMethodQueryEvent*>(e);
+      if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, true);
+      q->accept();
+      return true;
+    }
+    if (e->type() == QEvent::InputMethod) {
+      auto* im = static_cast<QInputMethodEvent*>(e);
+      if (!im->commitString().isEmpty()) InputText(im->commitString().toStdString());
+      im->accept();
+      return true;
+    }
     if (e->type() == QEvent::Close) {
       PostMessage(FWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       e->ignore();
@@ -145,6 +162,8 @@ private:
   }
   HWND FWnd;
 };
+
+void RestackDisplay();
 
 class TQtBackend : public TTopLevelBackend {
 public:
@@ -173,6 +192,7 @@ public:
       return;
     }
     FWin->show();
+    RestackDisplay();
     if (activate) Activate();
   }
   void Activate() override {
@@ -193,8 +213,9 @@ public:
     else if (FWin->isVisible()) FWin->showNormal();
   }
   void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
-  void Raise() override {
-    if (FWin->isVisible() && !g_offscreen) FWin->raise();
+  void Raise() override { RestackDisplay(); }
+  void RaiseOnly() {
+    if (FWin->isVisible()) FWin->raise();
   }
   void* Surface() override { return &FWin->image; }
   void SetShape(Qt::CursorShape shape) {
@@ -252,6 +273,18 @@ TOverlayWindow* Overlay() {
     w->image.fill(Qt::transparent);
   }
   return w;
+}
+
+// A display without a window manager stacks windows only as it is told, and one
+// raised alone would cover the windows that our z-order keeps above it (owned,
+// top-most): every visible window is raised again from the back to the front.
+void RestackDisplay() {
+  if (g_offscreen) return;
+  auto& tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if ((*it)->backend && ((*it)->style & WS_VISIBLE)) static_cast<TQtBackend*>((*it)->backend.get())->RaiseOnly();
+  TOverlayWindow* overlay = Overlay();
+  if (overlay->isVisible()) overlay->raise();
 }
 
 }  // namespace

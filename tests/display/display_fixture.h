@@ -1,0 +1,46 @@
+// A small harness for tests on a real X server: waiting while the window
+// system runs, our retained images, a test base that compares the screen with
+// them, and screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "display_xserver.h"
+#include "platform/gui/Windows.h"
+
+namespace display {
+
+// Pumps the window system until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Pumps for a short while: input sent through the server has arrived and been
+// handled once this returns.
+void Settle();
+
+TPixels Grab(const TRect& screen);
+bool SavePng(const TPixels& image, const std::string& file);
+
+// A copy of a top-level window's retained image (window coordinates).
+TPixels Retained(HWND wnd);
+// The screen overlay's image (screen coordinates; alpha in the top byte).
+TPixels OverlayImage();
+
+// Base of the display tests: skips when Xvfb is missing, destroys the windows
+// and releases the keys and buttons a test left behind.
+class DisplayTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  TXServer& X() { return TXServer::Get(); }
+  // Waits until the screen shows the window's retained image exactly (inside
+  // its window region), except where other windows named lie over it.
+  ::testing::AssertionResult ScreenShows(HWND wnd, std::initializer_list<HWND> above = {}, int timeoutMs = 3000);
+  // Saves the screen area as a PNG into the folder QM_DISPLAY_SHOTS names (if
+  // any), for looking at.
+  void Shot(const std::string& name, const TRect& screen);
+};
+
+}  // namespace display
