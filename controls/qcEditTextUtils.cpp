@@ -1,6 +1,7 @@
 #include "qcEditTextUtils.h"
 
 #include <climits>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/gui/Windows.h"
@@ -247,6 +248,30 @@ private:
   const unsigned char* FEnd;
 };
 
+// The width a row shows: without the break characters at its end. A row broken
+// at a word keeps the break that ended it; that shows nothing and must not
+// push a centred or right-aligned row off its place (or its first letters out).
+int64_t EditTextShownWidth(TqcEditTextMeasure& M, const TqcTextParams& P, const TqcTextRow& Row) {
+  const auto* b = reinterpret_cast<const unsigned char*>(Row.Text);
+  const unsigned char* q = b + std::max(Row.TextSize, 0);
+  int64_t trailing = 0;
+  bool tab = false;
+  while (q > b && (q[-1] == '\t' || (P.BreakChar < 0x80 && q[-1] == P.BreakChar))) {
+    --q;
+    tab = tab || *q == '\t';
+    trailing += M.Width(*q);
+  }
+  if (q == b + std::max(Row.TextSize, 0)) return Row.TextExtent.cx;
+  if (!(tab && P.ExpandTabs)) return Row.TextExtent.cx - trailing;
+  int64_t x = 0;
+  for (const unsigned char* p = b; p < q;) {
+    char32_t c;
+    p += EditTextDecode(p, q, c);
+    x = M.Advance(x, c, true);
+  }
+  return x;
+}
+
 void EditTextStoreRow(TqcTextRows& Rows, int& RowCount, const TqcTextRow& Row) {
   if (size_t(RowCount) < Rows.size()) Rows[size_t(RowCount)] = Row;
   else Rows.push_back(Row);
@@ -399,7 +424,7 @@ bool qcMakeCanvasTextRows(TqcCanvas* Canvas, const String& Text, const TRect& R,
   return qcMakeTextRows(EditTextCanvasDC(Canvas), Text, R, MaxRowCount, Rows, RowCount, Params);
 }
 
-void qcPlaceTextRows(HDC, const TRect& R, const TqcTextParams& Params, int RowCount, TqcTextRows& Rows) {
+void qcPlaceTextRows(HDC DC, const TRect& R, const TqcTextParams& Params, int RowCount, TqcTextRows& Rows) {
   const int n = std::min(RowCount, int(Rows.size()));
   if (n <= 0) return;
   const int64_t width = int64_t(R.Right) - R.Left, height = int64_t(R.Bottom) - R.Top;
@@ -419,12 +444,14 @@ void qcPlaceTextRows(HDC, const TRect& R, const TqcTextParams& Params, int RowCo
     default: top = R.Top;
   }
   if (Params.TopInside && top < R.Top) top = R.Top;
+  std::unique_ptr<TqcEditTextMeasure> measure;
+  if (Params.HorzAlign == 1 || Params.HorzAlign == 2) measure = std::make_unique<TqcEditTextMeasure>(DC);
   for (int i = 0; i < n; ++i) {
     TqcTextRow& row = Rows[size_t(i)];
     int64_t x;
     switch (Params.HorzAlign) {
-      case 1: x = R.Left + (width - row.TextExtent.cx) / 2; break;
-      case 2: x = int64_t(R.Right) - row.TextExtent.cx; break;
+      case 1: x = R.Left + (width - EditTextShownWidth(*measure, Params, row)) / 2; break;
+      case 2: x = int64_t(R.Right) - EditTextShownWidth(*measure, Params, row); break;
       default: x = R.Left;
     }
     if (Params.LeftInside && x < R.Left) x = R.Left;

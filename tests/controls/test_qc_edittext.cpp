@@ -194,6 +194,18 @@ TEST_F(QcTextOut, PlacesRowsByAlignment) {
     }
   }
   EXPECT_EQ(qcGetLongestTextRowWidth(Rows, 5), Width("abcdefgh"));
+  // the break that ends a wrapped row shows nothing: it does not move the row
+  const TRect wrap(10, 0, 10 + Width("aaa bbb") + 1, 100);
+  for (int align : {int(qctoRight), int(qctoCenterHorz)}) {
+    TqcTextParams cp = Params(qctoWordBreak | align);
+    int count = 0;
+    qcMakeTextRows(DC(), "aaa bbb ccc", wrap, 0, Rows, count, cp);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(String(Rows[0].Text, size_t(Rows[0].TextSize)), "aaa bbb ");
+    qcPlaceTextRows(DC(), wrap, cp, count, Rows);
+    EXPECT_EQ(Rows[0].TextOriginX,
+              align == qctoRight ? wrap.Right - Width("aaa bbb") : 10 + (wrap.Width() - Width("aaa bbb")) / 2);
+  }
   EXPECT_EQ(qcGetLongestTextRowWidth(Rows, 0), 0);
   EXPECT_EQ(qcGetLongestTextRowWidth(TqcTextRows(), 3), 0);
 }
