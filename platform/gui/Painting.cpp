@@ -641,24 +641,9 @@ HDC GetDCEx(HWND wnd, HRGN clip, DWORD flags) {
 }
 
 namespace {
-// The part of the overlay that may hold drawing; it is shown while any does.
-QRect g_overlayUsed;
 void FlushScreenDC(HDC dc) {
   if (dc->dirty.isEmpty()) return;
-  g_overlayUsed |= dc->dirty;
-  QImage* img = dc->image;
-  QRect area = g_overlayUsed & img->rect();
-  bool any = false;
-  for (int y = area.top(); y <= area.bottom() && !any; ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img->constScanLine(y));
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (qAlpha(line[x]) != 0) {
-        any = true;
-        break;
-      }
-  }
-  if (!any) g_overlayUsed = QRect();
-  ScreenOverlayUpdate(FromQ(dc->dirty), any);
+  ScreenOverlayFlush(FromQ(dc->dirty));
   dc->dirty = QRect();
 }
 }  // namespace

@@ -243,16 +243,21 @@ private:
   HWND FWnd = nullptr;
 };
 
+// The screen overlay. A display without a compositing manager shows a window's
+// alpha channel as black, so the overlay is an opaque window cut to a shape:
+// the pixels where the drawing differs from the picture of our windows it was
+// drawn on. It never takes the mouse (an empty input shape) and is mapped only
+// while that shape holds anything.
 class TOverlayWindow : public QRasterWindow {
 public:
   TOverlayWindow() {
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput |
              Qt::WindowDoesNotAcceptFocus);
-    QSurfaceFormat f = format();
-    f.setAlphaBufferSize(8);
-    setFormat(f);
   }
-  QImage image;
+  QImage image;     // what the screen context draws on
+  QImage base;      // the picture it started from
+  QRegion ink;      // where image and base differ
+  bool prepared = false;
 
 protected:
   void paintEvent(QPaintEvent* e) override {
@@ -270,9 +275,56 @@ TOverlayWindow* Overlay() {
     TRect s = PrimaryScreenRect();
     w->setGeometry(s.Left, s.Top, std::max(s.Width(), 1), std::max(s.Height(), 1));
     w->image = QImage(std::max(s.Width(), 1), std::max(s.Height(), 1), QImage::Format_ARGB32_Premultiplied);
-    w->image.fill(Qt::transparent);
+    w->image.fill(Qt::black);
   }
   return w;
+}
+
+// Our visible top-level windows as the screen shows them, back to front, on
+// black (the overlay's coordinates).
+void OverlayPaintWindows(QImage& out, const QPoint& screenOrigin) {
+  QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(out.rect(), Qt::black);
+  auto& tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    TWnd* t = *it;
+    if (!t->backend || !(t->style & WS_VISIBLE)) continue;
+    auto* img = static_cast<QImage*>(t->backend->Surface());
+    ReleasePainter(img);
+    QPoint at = QPoint(t->rect.Left, t->rect.Top) - screenOrigin;
+    QRegion clip(QRect(at, img->size()));
+    if (t->region) {
+      QRegion shape;
+      for (const TRect& x : RegionRects(t->region)) shape |= QRect(x.Left, x.Top, x.Width(), x.Height());
+      clip &= shape.translated(at);
+    }
+    p.setClipRegion(clip);
+    p.drawImage(at, *img);
+  }
+}
+
+// The pixels of an area where image and base differ, as rows of runs.
+QRegion OverlayInkIn(const QImage& image, const QImage& base, const QRect& area) {
+  QList<QRect> runs;
+  QRect a = area & image.rect();
+  for (int y = a.top(); y <= a.bottom(); ++y) {
+    auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    auto* under = reinterpret_cast<const QRgb*>(base.constScanLine(y));
+    int x = a.left();
+    while (x <= a.right()) {
+      if (line[x] == under[x]) {
+        ++x;
+        continue;
+      }
+      int from = x;
+      while (x <= a.right() && line[x] != under[x]) ++x;
+      runs.append(QRect(from, y, x - from, 1));
+    }
+  }
+  QRegion r;
+  r.setRects(runs.constData(), int(runs.size()));
+  return r;
 }
 
 // A display without a window manager stacks windows only as it is told, and one
@@ -291,11 +343,36 @@ void RestackDisplay() {
 
 void* ScreenOverlaySurface() { return &Overlay()->image; }
 
-void ScreenOverlayUpdate(const TRect& dirty, bool visible) {
+void ScreenOverlayPrepare() {
   TOverlayWindow* w = Overlay();
-  if (visible && !w->isVisible()) w->show();
-  if (!visible && w->isVisible()) w->hide();
-  if (visible) w->update(QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()));
+  if (w->prepared) return;
+  // nothing is drawn: the drawing starts on what our windows show now
+  ReleasePainter(&w->image);
+  TRect s = PrimaryScreenRect();
+  OverlayPaintWindows(w->image, QPoint(s.Left, s.Top));
+  w->base = w->image.copy();
+  w->ink = QRegion();
+  w->prepared = true;
+}
+
+void ScreenOverlayFlush(const TRect& dirty) {
+  TOverlayWindow* w = Overlay();
+  if (!w->prepared) return;
+  ReleasePainter(&w->image);
+  QRect area = QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()) & w->image.rect();
+  w->ink = (w->ink - QRegion(area)) | OverlayInkIn(w->image, w->base, area);
+  if (w->ink.isEmpty()) {
+    // all undone (XOR drawn twice): the next drawing starts on a new picture
+    w->prepared = false;
+    if (w->isVisible()) w->hide();
+    return;
+  }
+  if (!g_offscreen) w->setMask(w->ink);
+  if (!w->isVisible()) {
+    w->show();
+    w->raise();
+  }
+  w->update(area);
 }
 
 std::unique_ptr<TTopLevelBackend> CreateBackend(TWnd* w) {

@@ -114,10 +114,14 @@ TRect DisplayWorkArea(int index);
 void DisplayBeep();
 void DisplayCursor(HCURSOR cursor);  // the shape shown over our windows
 void DisplayMovePointer(TPoint screen);  // moves the real pointer (not offscreen)
-// The screen overlay: a transparent, input-transparent, top-most window over the
-// whole screen that the screen device context draws on (screen coordinates).
+// The screen overlay: an input-transparent, top-most window over the whole
+// screen that the screen device context draws on (screen coordinates). Its
+// surface starts as a picture of our windows, so that raster operations (XOR)
+// work on what the screen shows; the window is shaped to the pixels that differ
+// from that picture and is mapped only while there are any.
 void* ScreenOverlaySurface();
-void ScreenOverlayUpdate(const TRect& dirty, bool visible);
+void ScreenOverlayPrepare();                // before drawing: the picture, when nothing is drawn
+void ScreenOverlayFlush(const TRect& dirty);  // after drawing there (the overlay's coordinates)
 
 // Input routing (WinManager.cpp), used by the queue when it fetches input.
 struct TRawInput {

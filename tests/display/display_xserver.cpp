@@ -308,6 +308,21 @@ std::vector<unsigned long> TXServer::WindowsTitled(const std::string& title) {
   return out;
 }
 
+std::vector<TXServer::TArea> TXServer::MappedWindows() {
+  std::vector<TArea> out;
+  Display* d = Dpy(FDpy);
+  Window root = 0, parent = 0;
+  Window* kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) out.push_back({a.x, a.y, a.width, a.height});
+  }
+  if (kids) XFree(kids);
+  return out;
+}
+
 void TXServer::SendDeleteWindow(unsigned long window) {
   Display* d = Dpy(FDpy);
   XEvent ev{};

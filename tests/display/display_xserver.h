@@ -63,6 +63,11 @@ public:
   TPixels Grab(int x, int y, int width, int height);
   // Top-level X windows with this title (WM_NAME), mapped or not.
   std::vector<unsigned long> WindowsTitled(const std::string& title);
+  // The mapped top-level X windows' rectangles (x, y, width, height).
+  struct TArea {
+    int x, y, w, h;
+  };
+  std::vector<TArea> MappedWindows();
   // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void SendDeleteWindow(unsigned long window);
   void Sync();

@@ -223,6 +223,7 @@ public:
   QPainter& p;
   explicit TPainter(HDC d, int rop = -1) : dc(d), p(Choose(d)) {
     TPainterCache& c = PainterCache();
+    if (dc->screenDC) ScreenOverlayPrepare();
     if (FOwn) {
       // drawing on another surface while the shared painter is in use
       p.begin(dc->image);
