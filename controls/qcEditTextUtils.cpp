@@ -125,6 +125,23 @@ int64_t EditTextPrefixWidth(TqcEditTextMeasure& M, const TqcTextParams& P, const
   return c.X + J.ExtraBefore(c.Spaces);
 }
 
+// The width of the characters [p, e), with their count and breaks when asked.
+int64_t EditTextMeasureRun(TqcEditTextMeasure& M, const TqcTextParams& P, const unsigned char* p,
+                           const unsigned char* e, int* Count = nullptr, int* Breaks = nullptr) {
+  int64_t x = 0;
+  int n = 0, breaks = 0;
+  while (p < e) {
+    char32_t c;
+    p += EditTextDecode(p, e, c);
+    x = M.Advance(x, c, P.ExpandTabs);
+    breaks += EditTextIsBreak(c, P);
+    ++n;
+  }
+  if (Count) *Count = n;
+  if (Breaks) *Breaks = breaks;
+  return x;
+}
+
 // Breaks rows off a text, one at a time.
 class TqcEditTextBreaker {
 public:
@@ -183,16 +200,10 @@ public:
       // a justified row ends at its last word
       const unsigned char* q = p;
       while (q > start && (q[-1] == '\t' || (FP.BreakChar < 0x80 && q[-1] == FP.BreakChar))) --q, --n, --breaks;
-      if (q != p) x = MeasureRun(start, q);
+      if (q != p) x = EditTextMeasureRun(FM, FP, start, q);
       p = q;
     }
-    Row.Text = reinterpret_cast<const char*>(start);
-    Row.TextLength = n;
-    Row.TextSize = int(p - start);
-    Row.TextExtent = TSize{EditTextClampInt(x), FP.FontHeight};
-    Row.BreakCount = breaks;
-    Row.StartOffset = Cp;
-    Row.TextOriginX = Row.TextOriginY = 0;
+    FillRow(Row, start, p, n, x, breaks, Cp);
 
     // the separators: break characters, then one tab, one carriage return, one line feed
     p = consumedEnd;
@@ -214,32 +225,20 @@ public:
   void WholeRow(size_t Pos, int Cp, TqcTextRow& Row) {
     const unsigned char* start = FBegin + Pos;
     int n = 0, breaks = 0;
-    int64_t x = 0;
-    for (const unsigned char* p = start; p < FEnd;) {
-      char32_t c;
-      p += EditTextDecode(p, FEnd, c);
-      x = FM.Advance(x, c, FP.ExpandTabs);
-      breaks += EditTextIsBreak(c, FP);
-      ++n;
-    }
-    Row = TqcTextRow();
-    Row.Text = reinterpret_cast<const char*>(start);
-    Row.TextLength = n;
-    Row.TextSize = int(FEnd - start);
-    Row.TextExtent = TSize{EditTextClampInt(x), FP.FontHeight};
-    Row.BreakCount = breaks;
-    Row.StartOffset = Cp;
+    const int64_t x = EditTextMeasureRun(FM, FP, start, FEnd, &n, &breaks);
+    FillRow(Row, start, FEnd, n, x, breaks, Cp);
   }
 
 private:
-  int64_t MeasureRun(const unsigned char* p, const unsigned char* e) {
-    int64_t x = 0;
-    while (p < e) {
-      char32_t c;
-      p += EditTextDecode(p, e, c);
-      x = FM.Advance(x, c, FP.ExpandTabs);
-    }
-    return x;
+  void FillRow(TqcTextRow& Row, const unsigned char* Start, const unsigned char* End, int Count, int64_t Width,
+               int Breaks, int Cp) const {
+    Row = TqcTextRow();
+    Row.Text = reinterpret_cast<const char*>(Start);
+    Row.TextLength = Count;
+    Row.TextSize = int(End - Start);
+    Row.TextExtent = TSize{EditTextClampInt(Width), FP.FontHeight};
+    Row.BreakCount = Breaks;
+    Row.StartOffset = Cp;
   }
 
   TqcEditTextMeasure& FM;
@@ -263,13 +262,7 @@ int64_t EditTextShownWidth(TqcEditTextMeasure& M, const TqcTextParams& P, const 
   }
   if (q == b + std::max(Row.TextSize, 0)) return Row.TextExtent.cx;
   if (!(tab && P.ExpandTabs)) return Row.TextExtent.cx - trailing;
-  int64_t x = 0;
-  for (const unsigned char* p = b; p < q;) {
-    char32_t c;
-    p += EditTextDecode(p, q, c);
-    x = M.Advance(x, c, true);
-  }
-  return x;
+  return EditTextMeasureRun(M, P, b, q);
 }
 
 void EditTextStoreRow(TqcTextRows& Rows, int& RowCount, const TqcTextRow& Row) {
