@@ -144,7 +144,8 @@ protected:
       return true;
     }
     if (e->type() == QEvent::Close) {
-      PostMessage(FWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // a disabled window (under a modal one) takes no input, a close request included
+      if (IsWindowEnabled(FWnd)) PostMessage(FWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       e->ignore();
       return true;
     }
