@@ -29,7 +29,12 @@ QStyle* Fusion() {
   return s;
 }
 
-QPalette Pal() { return Fusion()->standardPalette(); }
+// One palette for every drawing: Fusion caches its drawn pieces by the
+// palette's key, which a palette made anew each time would never hit.
+const QPalette& Pal() {
+  static const QPalette* p = new QPalette(Fusion()->standardPalette());
+  return *p;
+}
 
 // What a state number means, by the four usual groups (normal, hot, pressed, disabled).
 struct TStateBits {
