@@ -75,8 +75,28 @@ const char* StateName(TqcButtonState S) {
 }
 const TqcButtonState kStates[] = {qcbsDefault, qcbsNormal, qcbsHot, qcbsPressed, qcbsDisabled};
 
+// The system colours the pixel tests name, in the classic scheme, whatever an
+// earlier test left behind.
+const std::vector<std::pair<int, COLORREF>> kClassicColors = {
+    {COLOR_BTNFACE, RGB(212, 208, 200)},   {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
+    {COLOR_3DDKSHADOW, RGB(64, 64, 64)},   {COLOR_3DLIGHT, RGB(212, 208, 200)},   {COLOR_WINDOW, RGB(255, 255, 255)},
+    {COLOR_WINDOWTEXT, RGB(0, 0, 0)},      {COLOR_BTNTEXT, RGB(0, 0, 0)},         {COLOR_HIGHLIGHT, RGB(10, 36, 106)},
+    {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)}, {COLOR_WINDOWFRAME, RGB(0, 0, 0)}, {COLOR_GRAYTEXT, RGB(128, 128, 128)},
+};
+
 class QcPainters : public ::testing::Test {
 protected:
+  std::vector<int> FColorIndexes;
+  std::vector<COLORREF> FOldColors;
+  void PinClassicColors() {
+    std::vector<COLORREF> Classic;
+    for (auto [Index, Color] : kClassicColors) {
+      FColorIndexes.push_back(Index);
+      FOldColors.push_back(GetSysColor(Index));
+      Classic.push_back(Color);
+    }
+    SetSysColors(int(FColorIndexes.size()), FColorIndexes.data(), Classic.data());
+  }
   void SetUp() override {
     // the window system starts the display (and its fonts) on the queue's first use
     TMsg Msg;
@@ -85,8 +105,10 @@ protected:
     SetThemeLibraryAbsent(false);
     SetThemeActive(true);
     qcInitializeThemeManager();
+    PinClassicColors();
   }
   void TearDown() override {
+    SetSysColors(int(FColorIndexes.size()), FColorIndexes.data(), FOldColors.data());
     SetThemeActive(true);
     qcInitializeThemeManager();
   }
@@ -102,7 +124,8 @@ struct TColorScope {
     SetSysColors(1, &I, &C);
   }
   ~TColorScope() {
-    if (!Indexes.empty()) SetSysColors(int(Indexes.size()), Indexes.data(), Old.data());
+    // the oldest value of an index set twice comes back last
+    for (size_t I = Indexes.size(); I-- > 0;) SetSysColors(1, &Indexes[I], &Old[I]);
   }
 };
 
