@@ -1,5 +1,6 @@
 #include "qcThemeManager.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,12 @@ struct TqcThemeCacheEntry {
   String ClassList;
 };
 
+class TqcThemeChangedEventReceiver;
+
 struct TqcThemeManagerState {
   bool Started = false;
   bool ThemesActive = false;
-  HWND Receiver = nullptr;
+  std::unique_ptr<TqcThemeChangedEventReceiver> Receiver;
   TqcThemeCacheEntry Cache[qcThemedObjectTypeCount];
   int OpenCount = 0;
 };
@@ -35,18 +38,32 @@ bool ThemeManagerValidType(TqcThemedObjectType Type) { return Type >= 0 && Type 
 
 void ThemeManagerNotifyAll();
 
-void ThemeManagerReceiverMessage(TMessage& Message) {
-  TqcThemeManagerState& s = ThemeManagerState();
-  if (Message.Msg != WM_THEMECHANGED) {
-    Message.Result = DefWindowProc(s.Receiver, Message.Msg, Message.WParam, Message.LParam);
-    return;
+// A hidden window that hears the system's theme change: every handle is
+// closed, the active flag read again, and then every notificator told.
+class TqcThemeChangedEventReceiver {
+public:
+  TqcThemeChangedEventReceiver() { FWindow = AllocateHWnd([this](TMessage& Message) { WndProc(Message); }); }
+  ~TqcThemeChangedEventReceiver() {
+    ThemeManagerState().ThemesActive = false;
+    DeallocateHWnd(FWindow);
   }
-  qcCloseAllThemes();
-  DefWindowProc(s.Receiver, Message.Msg, Message.WParam, Message.LParam);
-  s.ThemesActive = qcUxTheme::IsThemeActive();
-  Message.Result = 0;
-  ThemeManagerNotifyAll();
-}
+  TqcThemeChangedEventReceiver(const TqcThemeChangedEventReceiver&) = delete;
+  TqcThemeChangedEventReceiver& operator=(const TqcThemeChangedEventReceiver&) = delete;
+
+private:
+  void WndProc(TMessage& Message) {
+    if (Message.Msg != WM_THEMECHANGED) {
+      Message.Result = DefWindowProc(FWindow, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    }
+    qcCloseAllThemes();
+    DefWindowProc(FWindow, Message.Msg, Message.WParam, Message.LParam);
+    ThemeManagerState().ThemesActive = qcUxTheme::IsThemeActive();
+    Message.Result = 0;
+    ThemeManagerNotifyAll();
+  }
+  HWND FWindow = nullptr;
+};
 
 void ThemeManagerEnsureStarted() {
   if (!ThemeManagerState().Started) qcInitializeThemeManager();
@@ -162,13 +179,12 @@ void qcInitializeThemeManager() {
   qcInitializeUxTheme();
   if (!qcIsThemeLibraryLoaded()) return;
   s.ThemesActive = qcUxTheme::IsThemeActive();
-  s.Receiver = AllocateHWnd(ThemeManagerReceiverMessage);
+  s.Receiver = std::make_unique<TqcThemeChangedEventReceiver>();
 }
 
 void qcFinalizeThemeManager() {
   TqcThemeManagerState& s = ThemeManagerState();
-  if (s.Receiver) DeallocateHWnd(s.Receiver);
-  s.Receiver = nullptr;
+  s.Receiver.reset();  // clears the active flag
   s.ThemesActive = false;
   qcCloseAllThemes();
   for (TqcThemeCacheEntry& e : s.Cache) e.ClassList.clear();
