@@ -34,10 +34,10 @@ int64_t FloorDiv(int64_t A, int64_t B) {
 const TRect kUnlimitedClipRect(0, 0, 0x6666666, 0x6666666);
 
 // The platform's text routines take widths and ends in 32 bits; a rectangle
-// handed to them keeps its coordinates within +-2^30, where no size or end can
+// handed to them keeps its coordinates within +-(2^30 - 1), where no size or end can
 // overflow. Only rectangles far beyond any surface change.
 TRect PlatformRect(const TRect& R) {
-  const auto clampCoord = [](int v) { return std::clamp(v, -0x40000000, 0x40000000); };
+  const auto clampCoord = [](int v) { return std::clamp(v, -0x3FFFFFFF, 0x3FFFFFFF); };
   return TRect(clampCoord(R.Left), clampCoord(R.Top), clampCoord(R.Right), clampCoord(R.Bottom));
 }
 
@@ -314,6 +314,7 @@ void TqcCanvas::DrawText(const String& AText, const TRect& R, int AFlags, bool A
   }
   r.Left = qcGraphicsImpl::Saturate(left);
   r.Top = qcGraphicsImpl::Saturate(top);
+  r = qcGraphicsImpl::PlatformRect(r);  // room for the embossed copy's shift
 
   if (AEnabled) {
     DrawTextOnce(AText, r, AFlags, useDrawText);
