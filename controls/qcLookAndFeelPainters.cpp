@@ -76,7 +76,8 @@ void ColorListenerMessage(TMessage& AMessage) {
 
 void EnsureColorListener() {
   TPainterResources& R = Resources();
-  if (!R.ColorListener) R.ColorListener = AllocateHWnd(ColorListenerMessage);
+  // made again should the window system have destroyed it
+  if (!R.ColorListener || !IsWindow(R.ColorListener)) R.ColorListener = AllocateHWnd(ColorListenerMessage);
 }
 
 // An 8 x 8 checkerboard: AEven where x and y have the same parity.
@@ -350,8 +351,8 @@ void DrawClassicScrollBarPart(TqcCanvas& ACanvas, bool AHorizontal, const TRect&
   switch (APart) {
     case sbpLineUp:
     case sbpLineDown: {
-      UINT Kind = AHorizontal ? (APart == sbpLineUp ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT)
-                              : (APart == sbpLineUp ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
+      // the frame control's arrows come in the order of the directions
+      UINT Kind = DFCS_SCROLLUP + UINT(ScrollBarArrowDirection(AHorizontal, APart));
       if (AState == qcbsPressed) Kind |= DFCS_PUSHED | DFCS_FLAT;
       if (AState == qcbsDisabled) Kind |= DFCS_INACTIVE;
       TRect Frame = R;
@@ -370,6 +371,20 @@ void DrawClassicScrollBarPart(TqcCanvas& ACanvas, bool AHorizontal, const TRect&
     default:
       break;
   }
+}
+
+void DrawTransparentText(TqcCanvas& ACanvas, const TRect& R, const String& AText, TFont* AFont, TColor AColor,
+                         int AFlags) {
+  if (AFont) ACanvas.SetFont(AFont);
+  ACanvas.GetFont().SetColor(AColor);
+  ACanvas.GetBrush().SetStyle(bsClear);
+  ACanvas.DrawText(AText, R, AFlags);
+  ACanvas.GetBrush().SetStyle(bsSolid);
+}
+
+TqcArrowDirection ScrollBarArrowDirection(bool AHorizontal, TqcScrollBarPart APart) {
+  if (AHorizontal) return APart == sbpLineUp ? adLeft : adRight;
+  return APart == sbpLineUp ? adUp : adDown;
 }
 
 int ContentTextFlags(TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
@@ -433,11 +448,9 @@ void TqcCustomLookAndFeelPainter::DrawContent(TqcCanvas& ACanvas, const TRect& B
   if (!OnBackground || !OnBackground(ACanvas, Bounds))
     ACanvas.FillRect(Bounds, AColor == clDefault ? DefaultContentColor() : AColor);
   if (AText.empty() || TextAreaBounds.IsEmpty()) return;
-  if (AFont) ACanvas.SetFont(AFont);
-  ACanvas.GetFont().SetColor(ATextColor == clDefault ? DefaultContentTextColor() : ATextColor);
-  ACanvas.GetBrush().SetStyle(bsClear);
-  ACanvas.DrawText(AText, TextAreaBounds, qcPaintersShared::ContentTextFlags(AAlignmentHorz, AAlignmentVert, AMultiLine, AShowEndEllipsis));
-  ACanvas.GetBrush().SetStyle(bsSolid);
+  qcPaintersShared::DrawTransparentText(
+      ACanvas, TextAreaBounds, AText, AFont, ATextColor == clDefault ? DefaultContentTextColor() : ATextColor,
+      qcPaintersShared::ContentTextFlags(AAlignmentHorz, AAlignmentVert, AMultiLine, AShowEndEllipsis));
 }
 
 TRect TqcCustomLookAndFeelPainter::FooterCellContentBounds(const TRect& R) const {

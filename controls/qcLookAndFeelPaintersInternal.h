@@ -39,6 +39,13 @@ void DrawRadioImage(TqcCanvas& ACanvas, int X, int Y, TqcLookAndFeelStyle AStyle
 // The size of the radio glyph images.
 TSize RadioImageSize();
 
+// Text without a background in a font (none: the canvas's) and colour.
+void DrawTransparentText(TqcCanvas& ACanvas, const TRect& R, const String& AText, TFont* AFont, TColor AColor,
+                         int AFlags);
+
+// The arrow of a scroll bar's first (up or left) or second arrow button.
+TqcArrowDirection ScrollBarArrowDirection(bool AHorizontal, TqcScrollBarPart APart);
+
 // The text flags of TqcCanvas for the content alignments.
 int ContentTextFlags(TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
                      bool AShowEndEllipsis);

@@ -6,19 +6,17 @@
 
 namespace qcPaintersStd {
 
-namespace qps = qcPaintersShared;
-
 // A raised double frame: highlight / dark shadow outside, light / shadow inside.
 void DrawRaisedDoubleFrame(TqcCanvas& ACanvas, const TRect& R) {
-  qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, cl3DDkShadow);
-  qps::DrawEdgeFrame(ACanvas, qps::Shrunk(R, 1), cl3DLight, clBtnShadow);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, cl3DDkShadow);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, qcPaintersShared::Shrunk(R, 1), cl3DLight, clBtnShadow);
 }
 
 // The header border of the standard and flat looks: a raised edge, and single
 // pixels that join it to the neighbouring cells.
 void DrawRaisedHeaderBorder(TqcCanvas& ACanvas, const TRect& R, TqcNeighbors ANeighbors, TqcBorders ABorders) {
   if (R.IsEmpty()) return;
-  qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow, ABorders);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow, ABorders);
   if (R.Width() < 2 || R.Height() < 2) return;
   if (ANeighbors & qcNeighborLeft) {
     ACanvas.SetPixel(R.Left, R.Top, clBtnFace);
@@ -35,9 +33,9 @@ void DrawRaisedHeaderBorder(TqcCanvas& ACanvas, const TRect& R, TqcNeighbors ANe
 void DrawRaisedFilterDropDownButton(const TqcCustomLookAndFeelPainter& APainter, TqcCanvas& ACanvas, const TRect& R,
                                     TqcButtonState AState, bool AIsFilterActive) {
   if (R.IsEmpty()) return;
-  if (AState == qcbsPressed) qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
-  else qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
-  TRect Inner = qps::Shrunk(R, 1);
+  if (AState == qcbsPressed) qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  else qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
+  TRect Inner = qcPaintersShared::Shrunk(R, 1);
   ACanvas.FillRect(Inner, clBtnFace);
   APainter.DrawDropDownMark(ACanvas, Inner, AIsFilterActive ? clBlue : clBtnText);
 }
@@ -47,8 +45,8 @@ void DrawRaisedFilterDropDownButton(const TqcCustomLookAndFeelPainter& APainter,
 // ---------------------------------------------------------------- standard
 
 void TqcStandardLookAndFeelPainter::DrawBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, qcPaintersStd::qps::Shrunk(R, 1), cl3DDkShadow, cl3DLight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, qcPaintersShared::Shrunk(R, 1), cl3DDkShadow, cl3DLight);
 }
 
 int TqcStandardLookAndFeelPainter::ButtonBorderSize(TqcButtonState AState) const {
@@ -64,11 +62,11 @@ void TqcStandardLookAndFeelPainter::DrawButtonBorder(TqcCanvas& ACanvas, const T
   switch (AState) {
     case qcbsPressed:
       ACanvas.FrameRect(R, clBlack);
-      ACanvas.FrameRect(qcPaintersStd::qps::Shrunk(R, 1), clBtnShadow);
+      ACanvas.FrameRect(qcPaintersShared::Shrunk(R, 1), clBtnShadow);
       break;
     case qcbsDefault:
       ACanvas.FrameRect(R, clBlack);
-      qcPaintersStd::DrawRaisedDoubleFrame(ACanvas, qcPaintersStd::qps::Shrunk(R, 1));
+      qcPaintersStd::DrawRaisedDoubleFrame(ACanvas, qcPaintersShared::Shrunk(R, 1));
       break;
     default:
       qcPaintersStd::DrawRaisedDoubleFrame(ACanvas, R);
@@ -79,18 +77,18 @@ void TqcStandardLookAndFeelPainter::DrawButtonBorder(TqcCanvas& ACanvas, const T
 void TqcStandardLookAndFeelPainter::DrawExpandButton(TqcCanvas& ACanvas, const TRect& R, bool AExpanded,
                                                      TColor AColor) const {
   if (R.IsEmpty()) return;
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, cl3DDkShadow);
-  TRect Inner = qcPaintersStd::qps::Shrunk(R, 1);
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, Inner, clBtnShadow, clBtnShadow, qcBorderBit(bRight) | qcBorderBit(bBottom));
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, cl3DDkShadow);
+  TRect Inner = qcPaintersShared::Shrunk(R, 1);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, Inner, clBtnShadow, clBtnShadow, qcBorderBit(bRight) | qcBorderBit(bBottom));
   ACanvas.FillRect(TRect(Inner.Left, Inner.Top, Inner.Right - 1, Inner.Bottom - 1),
                    AColor == clDefault ? clBtnFace : AColor);
-  qcPaintersStd::qps::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
+  qcPaintersShared::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas.ExcludeClipRect(R);
 }
 
 void TqcStandardLookAndFeelPainter::DrawCheckBorder(TqcCanvas& ACanvas, const TRect& R, TqcButtonState) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, cl3DDkShadow, cl3DLight);
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, qcPaintersStd::qps::Shrunk(R, 1), clBtnShadow, clBtnHighlight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, cl3DDkShadow, cl3DLight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, qcPaintersShared::Shrunk(R, 1), clBtnShadow, clBtnHighlight);
 }
 
 void TqcStandardLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const TRect& R, TqcNeighbors ANeighbors,
@@ -99,15 +97,15 @@ void TqcStandardLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const T
 }
 
 void TqcStandardLookAndFeelPainter::DrawSortingMark(TqcCanvas& ACanvas, const TRect& R, bool AAscendingSorting) const {
-  qcPaintersStd::qps::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnHighlight, clBtnShadow);
+  qcPaintersShared::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnHighlight, clBtnShadow);
 }
 
 void TqcStandardLookAndFeelPainter::DrawFooterBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
 }
 
 void TqcStandardLookAndFeelPainter::DrawFooterCellBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
 }
 
 void TqcStandardLookAndFeelPainter::DrawFilterDropDownButton(TqcCanvas& ACanvas, const TRect& R,
@@ -117,13 +115,13 @@ void TqcStandardLookAndFeelPainter::DrawFilterDropDownButton(TqcCanvas& ACanvas,
 
 void TqcStandardLookAndFeelPainter::DrawScrollBarPart(TqcCanvas& ACanvas, bool AHorizontal, const TRect& R,
                                                       TqcScrollBarPart APart, TqcButtonState AState) const {
-  qcPaintersStd::qps::DrawClassicScrollBarPart(ACanvas, AHorizontal, R, APart, AState);
+  qcPaintersShared::DrawClassicScrollBarPart(ACanvas, AHorizontal, R, APart, AState);
 }
 
 // ---------------------------------------------------------------- flat
 
 void TqcFlatLookAndFeelPainter::DrawBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
 }
 
 int TqcFlatLookAndFeelPainter::ButtonBorderSize(TqcButtonState AState) const {
@@ -139,24 +137,24 @@ void TqcFlatLookAndFeelPainter::DrawButtonBorder(TqcCanvas& ACanvas, const TRect
   TRect Frame = R;
   if (AState == qcbsDefault) {
     ACanvas.FrameRect(Frame, clBlack);
-    Frame = qcPaintersStd::qps::Shrunk(Frame, 1);
+    Frame = qcPaintersShared::Shrunk(Frame, 1);
   }
-  if (AState == qcbsPressed) qcPaintersStd::qps::DrawEdgeFrame(ACanvas, Frame, clBtnShadow, clBtnHighlight);
-  else qcPaintersStd::qps::DrawEdgeFrame(ACanvas, Frame, clBtnHighlight, clBtnShadow);
+  if (AState == qcbsPressed) qcPaintersShared::DrawEdgeFrame(ACanvas, Frame, clBtnShadow, clBtnHighlight);
+  else qcPaintersShared::DrawEdgeFrame(ACanvas, Frame, clBtnHighlight, clBtnShadow);
 }
 
 void TqcFlatLookAndFeelPainter::DrawExpandButton(TqcCanvas& ACanvas, const TRect& R, bool AExpanded,
                                                  TColor AColor) const {
   if (R.IsEmpty()) return;
   DrawButton(ACanvas, R, String(), qcbsNormal, true, AColor);
-  qcPaintersStd::qps::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
+  qcPaintersShared::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas.ExcludeClipRect(R);
 }
 
 void TqcFlatLookAndFeelPainter::DrawCheckBorder(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const {
   if (R.IsEmpty()) return;
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
-  ACanvas.FrameRect(qcPaintersStd::qps::Shrunk(R, 1), CheckButtonColor(AState));
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  ACanvas.FrameRect(qcPaintersShared::Shrunk(R, 1), CheckButtonColor(AState));
 }
 
 void TqcFlatLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const TRect& R, TqcNeighbors ANeighbors,
@@ -165,15 +163,15 @@ void TqcFlatLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const TRect
 }
 
 void TqcFlatLookAndFeelPainter::DrawSortingMark(TqcCanvas& ACanvas, const TRect& R, bool AAscendingSorting) const {
-  qcPaintersStd::qps::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnHighlight, clBtnShadow);
+  qcPaintersShared::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnHighlight, clBtnShadow);
 }
 
 void TqcFlatLookAndFeelPainter::DrawFooterBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnHighlight, clBtnShadow);
 }
 
 void TqcFlatLookAndFeelPainter::DrawFooterCellBorder(TqcCanvas& ACanvas, const TRect& R) const {
-  qcPaintersStd::qps::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
+  qcPaintersShared::DrawEdgeFrame(ACanvas, R, clBtnShadow, clBtnHighlight);
 }
 
 void TqcFlatLookAndFeelPainter::DrawFilterDropDownButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
@@ -183,7 +181,7 @@ void TqcFlatLookAndFeelPainter::DrawFilterDropDownButton(TqcCanvas& ACanvas, con
 
 void TqcFlatLookAndFeelPainter::DrawScrollBarPart(TqcCanvas& ACanvas, bool AHorizontal, const TRect& R,
                                                   TqcScrollBarPart APart, TqcButtonState AState) const {
-  qcPaintersStd::qps::DrawClassicScrollBarPart(ACanvas, AHorizontal, R, APart, AState);
+  qcPaintersShared::DrawClassicScrollBarPart(ACanvas, AHorizontal, R, APart, AState);
 }
 
 // ---------------------------------------------------------------- ultra-flat
@@ -205,7 +203,7 @@ TColor TqcUltraFlatLookAndFeelPainter::ButtonColor(TqcButtonState AState) const 
 }
 
 TRect TqcUltraFlatLookAndFeelPainter::ButtonFocusRect(const TRect& R) const {
-  TRect Result = qcPaintersStd::qps::Shrunk(R, 3);
+  TRect Result = qcPaintersShared::Shrunk(R, 3);
   return Result.IsEmpty() ? R : Result;
 }
 
@@ -222,7 +220,7 @@ void TqcUltraFlatLookAndFeelPainter::DrawButtonInGroup(TqcCanvas& ACanvas, const
   if (Button.IsEmpty()) return;
   if (AState == qcbsNormal || AState == qcbsDisabled) {
     ACanvas.FrameRect(Button, ABackgroundColor);
-    Button = qcPaintersStd::qps::Shrunk(Button, 1);
+    Button = qcPaintersShared::Shrunk(Button, 1);
   } else {
     if (AButtonIndex > 0) {
       ACanvas.FillRect(TRect(Button.Left, Button.Top, Button.Left + 1, Button.Bottom), clHighlight);
@@ -242,7 +240,7 @@ void TqcUltraFlatLookAndFeelPainter::DrawButtonBorder(TqcCanvas& ACanvas, const 
   switch (AState) {
     case qcbsDefault:
       ACanvas.FrameRect(R, clWindowFrame);
-      ACanvas.FrameRect(qcPaintersStd::qps::Shrunk(R, 1), clWindowFrame);
+      ACanvas.FrameRect(qcPaintersShared::Shrunk(R, 1), clWindowFrame);
       break;
     case qcbsNormal:
       ACanvas.FrameRect(R, clBtnText);
@@ -261,15 +259,15 @@ void TqcUltraFlatLookAndFeelPainter::DrawExpandButton(TqcCanvas& ACanvas, const 
                                                       TColor AColor) const {
   if (R.IsEmpty()) return;
   ACanvas.FrameRect(R, clBtnShadow);
-  ACanvas.FillRect(qcPaintersStd::qps::Shrunk(R, 1), AColor == clDefault ? clBtnFace : AColor);
-  qcPaintersStd::qps::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
+  ACanvas.FillRect(qcPaintersShared::Shrunk(R, 1), AColor == clDefault ? clBtnFace : AColor);
+  qcPaintersShared::DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas.ExcludeClipRect(R);
 }
 
 void TqcUltraFlatLookAndFeelPainter::DrawCheckBorder(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const {
   if (R.IsEmpty()) return;
   ACanvas.FrameRect(R, clBtnText);
-  ACanvas.FrameRect(qcPaintersStd::qps::Shrunk(R, 1), CheckButtonColor(AState));
+  ACanvas.FrameRect(qcPaintersShared::Shrunk(R, 1), CheckButtonColor(AState));
 }
 
 void TqcUltraFlatLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const TRect& R, TqcNeighbors,
@@ -282,7 +280,7 @@ void TqcUltraFlatLookAndFeelPainter::DrawHeaderBorder(TqcCanvas& ACanvas, const 
 
 void TqcUltraFlatLookAndFeelPainter::DrawSortingMark(TqcCanvas& ACanvas, const TRect& R,
                                                      bool AAscendingSorting) const {
-  qcPaintersStd::qps::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnShadow, clBtnShadow);
+  qcPaintersShared::DrawSortingTriangle(ACanvas, R, AAscendingSorting, SortingMarkSize(), clBtnShadow, clBtnShadow);
 }
 
 TqcBorders TqcUltraFlatLookAndFeelPainter::HeaderBorders(TqcNeighbors ANeighbors) const {
@@ -308,7 +306,7 @@ void TqcUltraFlatLookAndFeelPainter::DrawFilterDropDownButton(TqcCanvas& ACanvas
                                                               TqcButtonState AState, bool AIsFilterActive) const {
   if (R.IsEmpty()) return;
   ACanvas.FrameRect(R, AState == qcbsHot || AState == qcbsPressed ? clHighlight : clBtnShadow);
-  TRect Inner = qcPaintersStd::qps::Shrunk(R, 1);
+  TRect Inner = qcPaintersShared::Shrunk(R, 1);
   ACanvas.FillRect(Inner, ButtonColor(AState));
   DrawDropDownMark(ACanvas, Inner, AIsFilterActive ? clBlue : clBtnText);
 }
@@ -318,17 +316,15 @@ void TqcUltraFlatLookAndFeelPainter::DrawScrollBarPart(TqcCanvas& ACanvas, bool 
   if (R.IsEmpty()) return;
   switch (APart) {
     case sbpLineUp:
-      DrawScrollBarArrow(ACanvas, R, AState, AHorizontal ? adLeft : adUp);
-      break;
     case sbpLineDown:
-      DrawScrollBarArrow(ACanvas, R, AState, AHorizontal ? adRight : adDown);
+      DrawScrollBarArrow(ACanvas, R, AState, qcPaintersShared::ScrollBarArrowDirection(AHorizontal, APart));
       break;
     case sbpThumbnail:
       DrawButton(ACanvas, R, String(), AState);
       break;
     case sbpPageUp:
     case sbpPageDown:
-      qcPaintersStd::qps::FillScrollBarTrack(ACanvas, R, AState == qcbsPressed);
+      qcPaintersShared::FillScrollBarTrack(ACanvas, R, AState == qcbsPressed);
       break;
     default:
       break;

@@ -30,6 +30,17 @@ bool ContentOffsets(HTHEME ATheme, int APart, int AState, TRect& AOffsets) {
   return true;
 }
 
+// A colour property of the push button in a state.
+bool PushButtonColor(TqcButtonState AState, int APropId, TColor& AColor) {
+  HTHEME ATheme = Theme(totButton);
+  COLORREF Color;
+  if (!ATheme ||
+      FAILED(qcUxTheme::GetThemeColor(ATheme, BP_PUSHBUTTON, qcButtonStateToThemeState(AState), APropId, &Color)))
+    return false;
+  AColor = TColor(Color);
+  return true;
+}
+
 bool PartSize(HTHEME ATheme, int APart, int AState, TSize& ASize) {
   return SUCCEEDED(qcUxTheme::GetThemePartSize(ATheme, nullptr, APart, AState, nullptr, TS_TRUE, &ASize));
 }
@@ -81,11 +92,8 @@ int TqcWinXPLookAndFeelPainter::ButtonBorderSize(TqcButtonState AState) const {
 }
 
 TColor TqcWinXPLookAndFeelPainter::ButtonColor(TqcButtonState AState) const {
-  HTHEME ATheme = qcPaintersXP::Theme(totButton);
-  COLORREF AColor;
-  if (ATheme && SUCCEEDED(qcUxTheme::GetThemeColor(ATheme, BP_PUSHBUTTON, qcButtonStateToThemeState(AState),
-                                                   TMT_BUTTONFACE_COLOR, &AColor)))
-    return TColor(AColor);
+  TColor AColor;
+  if (qcPaintersXP::PushButtonColor(AState, TMT_BUTTONFACE_COLOR, AColor)) return AColor;
   return TqcStandardLookAndFeelPainter::ButtonColor(AState);
 }
 
@@ -105,11 +113,8 @@ int TqcWinXPLookAndFeelPainter::ButtonTextShift() const {
 }
 
 TColor TqcWinXPLookAndFeelPainter::ButtonSymbolColor(TqcButtonState AState) const {
-  HTHEME ATheme = qcPaintersXP::Theme(totButton);
-  COLORREF AColor;
-  if (ATheme && SUCCEEDED(qcUxTheme::GetThemeColor(ATheme, BP_PUSHBUTTON, qcButtonStateToThemeState(AState),
-                                                   TMT_TEXTCOLOR, &AColor)))
-    return TColor(AColor);
+  TColor AColor;
+  if (qcPaintersXP::PushButtonColor(AState, TMT_TEXTCOLOR, AColor)) return AColor;
   return TqcStandardLookAndFeelPainter::ButtonSymbolColor(AState);
 }
 
@@ -325,10 +330,8 @@ void TqcWinXPLookAndFeelPainter::DrawScrollBarPart(TqcCanvas& ACanvas, bool AHor
   int State = qcPaintersXP::FourStates(AState);
   switch (APart) {
     case sbpLineUp:
-      DrawScrollBarArrow(ACanvas, R, AState, AHorizontal ? adLeft : adUp);
-      break;
     case sbpLineDown:
-      DrawScrollBarArrow(ACanvas, R, AState, AHorizontal ? adRight : adDown);
+      DrawScrollBarArrow(ACanvas, R, AState, qcPaintersShared::ScrollBarArrowDirection(AHorizontal, APart));
       break;
     case sbpThumbnail: {
       qcPaintersXP::DrawPart(ACanvas, ATheme, AHorizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT, State, R);
@@ -363,10 +366,8 @@ void TqcWinXPLookAndFeelPainter::DrawThemeTextEx(TqcCanvas& ACanvas, HTHEME AThe
                  ? TColor(ThemeColor)
                  : clBtnText;
   }
-  if (AFont) ACanvas.SetFont(AFont);
-  ACanvas.GetFont().SetColor(AColor);
-  ACanvas.GetBrush().SetStyle(bsClear);
   // the canvas's flags give no prefix and edit-control word breaking
-  ACanvas.DrawText(AText, R, qcPaintersShared::ContentTextFlags(AAlignmentHorz, AAlignmentVert, AMultiLine, AShowEndEllipsis));
-  ACanvas.GetBrush().SetStyle(bsSolid);
+  qcPaintersShared::DrawTransparentText(ACanvas, R, AText, AFont, AColor,
+                                        qcPaintersShared::ContentTextFlags(AAlignmentHorz, AAlignmentVert, AMultiLine,
+                                                                           AShowEndEllipsis));
 }
