@@ -646,6 +646,40 @@ TEST_F(QcPainters, ThemedPainterWithStylesOffDrawsExactlyTheStandardPixels) {
   EXPECT_FALSE(A.SameAs(B));
 }
 
+TEST_F(QcPainters, ThemedMeasuresComeFromTheThemeAndFallBackWithoutTheLibrary) {
+  auto* XP = kNative.Painter;
+  // the window system's parts: push button and header item content 3 pixels in,
+  // tree-view glyph 9 x 9, small close button 13 x 13
+  EXPECT_EQ(XP->ButtonBorderSize(qcbsNormal), 3);
+  EXPECT_EQ(XP->HeaderBorderSize(), 3);
+  EXPECT_EQ(XP->ExpandButtonSize(), 9);
+  EXPECT_EQ(XP->SmallExpandButtonSize(), 9);
+  EXPECT_EQ(XP->FilterCloseButtonSize(), (TSize{13, 13}));
+  EXPECT_EQ(XP->FilterActivateButtonSize(), (TSize{13, 13}));
+  EXPECT_EQ(XP->SortingMarkSize(), (TSize{7, 8}));
+  EXPECT_FALSE(XP->HeaderDrawCellsFirst());
+  EXPECT_TRUE(XP->IsHeaderHotTrack());
+  EXPECT_EQ(XP->ButtonFocusRect(TRect(0, 0, 40, 20)), TRect(3, 3, 37, 17));
+  // the theme shows a pressed header itself
+  TSurface S(20, 20);
+  XP->DrawHeaderPressed(S.Canvas, TRect(0, 0, 20, 20));
+  EXPECT_TRUE(S.Ink().empty());
+
+  SetThemeLibraryAbsent(true);
+  qcInitializeThemeManager();
+  EXPECT_EQ(XP->BorderSize(), 2);
+  EXPECT_EQ(XP->ButtonBorderSize(qcbsNormal), 2);
+  EXPECT_EQ(XP->HeaderBorderSize(), 1);
+  EXPECT_EQ(XP->ExpandButtonSize(), 12);
+  EXPECT_TRUE(XP->HeaderDrawCellsFirst());
+  EXPECT_FALSE(XP->IsTabItemDrawn(false));
+  XP->DrawHeaderPressed(S.Canvas, TRect(0, 0, 20, 20));
+  EXPECT_EQ(S.At(5, 5), kSentinel ^ 0xFFFFFF) << "inverted, as the standard look does";
+  SetThemeLibraryAbsent(false);
+  qcInitializeThemeManager();
+  EXPECT_EQ(XP->BorderSize(), 1);
+}
+
 TEST_F(QcPainters, BadInputDrawsNothingAndNeverFails) {
   TFont Font;
   const TRect Bad[] = {TRect(10, 10, 5, 5), TRect(10, 10, 10, 30), TRect(0, 0, -20, -20)};
