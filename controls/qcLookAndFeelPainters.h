@@ -160,7 +160,9 @@ public:
   virtual void DrawRadioButton(TqcCanvas& ACanvas, int X, int Y, TqcButtonState AButtonState, bool AChecked,
                                bool AFocused, TColor ABrushColor) const;
 
-  // Header cells.
+  // Header cells: the border, then the background (BkColor, or what
+  // OnBackground draws) and the text inside the borders; a pressed cell is then
+  // shown by DrawHeaderPressed. clDefault colours are the header's defaults.
   virtual void DrawHeader(TqcCanvas& ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
                           TqcNeighbors ANeighbors, TqcBorders ABorders, TqcButtonState AState,
                           TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
@@ -186,7 +188,8 @@ public:
   virtual TSize SortingMarkAreaSize() const;
   virtual TSize SortingMarkSize() const { return TSize{0, 0}; }
 
-  // Footers.
+  // Footers: a cell is its border, the background inside it and the text
+  // inside FooterCellTextAreaBounds.
   virtual void DrawFooterCell(TqcCanvas& ACanvas, const TRect& ABounds, TAlignment AAlignmentHorz,
                               TqcAlignmentVert AAlignmentVert, bool AMultiLine, const String& AText, TFont* AFont,
                               TColor ATextColor, TColor ABkColor,
@@ -346,8 +349,8 @@ protected:
 };
 
 // Draws through the visual styles where the element's theme is available and
-// as the standard painter does everywhere else, so that switching styles off at
-// run time gives the standard look.
+// as the standard painter does everywhere else, its measures included, so that
+// switching styles off at run time gives exactly the standard look.
 class TqcWinXPLookAndFeelPainter : public TqcStandardLookAndFeelPainter {
 public:
   String ClassName() const override { return "TqcWinXPLookAndFeelPainter"; }
