@@ -282,7 +282,8 @@ TOverlayWindow* Overlay() {
 }
 
 // Our visible top-level windows as the screen shows them, back to front, on
-// black (the overlay's coordinates).
+// black (the overlay's coordinates). Other programs' windows are not in it:
+// reading the whole screen back at the start of each drawing costs too long.
 void OverlayPaintWindows(QImage& out, const QPoint& screenOrigin) {
   QPainter p(&out);
   p.setCompositionMode(QPainter::CompositionMode_Source);
