@@ -51,8 +51,25 @@ TRect GalleryCentered(const TRect& R, int w, int h) {
   return Bounds(x, y, w, h);
 }
 
+// Two boxes of the given size, centred in R and moved apart by Dx each way.
+std::pair<TRect, TRect> GalleryPair(const TRect& R, int w, int h, int Dx) {
+  TRect a = GalleryCentered(R, w, h), b = a;
+  OffsetRect(a, -Dx, 0);
+  OffsetRect(b, Dx, 0);
+  return {a, b};
+}
+
 void GalleryFocus(TqcLookAndFeelPainterClass P, TqcCanvas& C, const TRect& R, int Column) {
   if (kGalleryColumns[Column].focused) C.DrawFocusRect(P->ButtonFocusRect(R));
+}
+
+// Both arrows of a vertical or horizontal scroll bar in the column's state.
+TGalleryDraw GalleryScrollArrows(bool AHorizontal) {
+  return [AHorizontal](TqcLookAndFeelPainterClass P, TqcCanvas& C, const TRect& R, int col) {
+    auto [a, b] = GalleryPair(R, 16, 16, 10);
+    P->DrawScrollBarPart(C, AHorizontal, a, sbpLineUp, kGalleryColumns[col].state);
+    P->DrawScrollBarPart(C, AHorizontal, b, sbpLineDown, kGalleryColumns[col].state);
+  };
 }
 
 std::vector<TGalleryRow> GalleryRows() {
@@ -90,10 +107,7 @@ std::vector<TGalleryRow> GalleryRows() {
        }},
       {"check off / on",
        [st](auto P, TqcCanvas& C, const TRect& R, int col) {
-         TRect a = GalleryCentered(R, 13, 13);
-         OffsetRect(a, -14, 0);
-         TRect b = a;
-         OffsetRect(b, 28, 0);
+         auto [a, b] = GalleryPair(R, 13, 13, 14);
          P->DrawCheckButton(C, a, st(col), false);
          P->DrawCheckButton(C, b, st(col), true);
          if (kGalleryColumns[col].focused) C.DrawFocusRect(TRect(a.Left - 2, a.Top - 2, b.Right + 2, b.Bottom + 2));
@@ -108,10 +122,7 @@ std::vector<TGalleryRow> GalleryRows() {
       {"filter activate",
        [st](auto P, TqcCanvas& C, const TRect& R, int col) {
          TSize s = P->FilterActivateButtonSize();
-         TRect a = GalleryCentered(R, s.cx, s.cy);
-         OffsetRect(a, -12, 0);
-         TRect b = a;
-         OffsetRect(b, 24, 0);
+         auto [a, b] = GalleryPair(R, s.cx, s.cy, 12);
          P->DrawFilterActivateButton(C, a, st(col), false);
          P->DrawFilterActivateButton(C, b, st(col), true);
        }},
@@ -122,10 +133,7 @@ std::vector<TGalleryRow> GalleryRows() {
        }},
       {"filter drop-down",
        [st](auto P, TqcCanvas& C, const TRect& R, int col) {
-         TRect a = GalleryCentered(R, P->FilterDropDownButtonSize().cx, 18);
-         OffsetRect(a, -12, 0);
-         TRect b = a;
-         OffsetRect(b, 24, 0);
+         auto [a, b] = GalleryPair(R, P->FilterDropDownButtonSize().cx, 18, 12);
          P->DrawFilterDropDownButton(C, a, st(col), false);
          P->DrawFilterDropDownButton(C, b, st(col), true);
        }},
@@ -181,24 +189,8 @@ std::vector<TGalleryRow> GalleryRows() {
          P->DrawIndicatorItem(C, GalleryCentered(R, 14, 20), TqcIndicatorKind(col + 1), clBtnFace);
        },
        grVariants},
-      {"scroll arrows v",
-       [st](auto P, TqcCanvas& C, const TRect& R, int col) {
-         TRect a = GalleryCentered(R, 16, 16);
-         OffsetRect(a, -10, 0);
-         TRect b = a;
-         OffsetRect(b, 20, 0);
-         P->DrawScrollBarPart(C, false, a, sbpLineUp, st(col));
-         P->DrawScrollBarPart(C, false, b, sbpLineDown, st(col));
-       }},
-      {"scroll arrows h",
-       [st](auto P, TqcCanvas& C, const TRect& R, int col) {
-         TRect a = GalleryCentered(R, 16, 16);
-         OffsetRect(a, -10, 0);
-         TRect b = a;
-         OffsetRect(b, 20, 0);
-         P->DrawScrollBarPart(C, true, a, sbpLineUp, st(col));
-         P->DrawScrollBarPart(C, true, b, sbpLineDown, st(col));
-       }},
+      {"scroll arrows v", GalleryScrollArrows(false)},
+      {"scroll arrows h", GalleryScrollArrows(true)},
       {"scroll h bar",
        [st](auto P, TqcCanvas& C, const TRect& R, int col) {
          TRect bar = GalleryCentered(R, R.Width(), 16);
@@ -214,10 +206,7 @@ std::vector<TGalleryRow> GalleryRows() {
        }},
       {"scroll v thumb+page",
        [st](auto P, TqcCanvas& C, const TRect& R, int col) {
-         TRect a = GalleryCentered(R, 16, R.Height());
-         OffsetRect(a, -10, 0);
-         TRect b = a;
-         OffsetRect(b, 20, 0);
+         auto [a, b] = GalleryPair(R, 16, R.Height(), 10);
          P->DrawScrollBarPart(C, false, a, sbpThumbnail, st(col));
          P->DrawScrollBarPart(C, false, b, sbpPageUp, st(col));
        }},
