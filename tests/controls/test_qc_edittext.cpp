@@ -533,3 +533,20 @@ TEST_F(QcTextOut, BadInputEndsInBoundedTimeWithoutSplittingACharacter) {
     EXPECT_EQ(wide.Right, left + 5 + Width("one two") + 5);
   }
 }
+
+TEST_F(QcTextOut, CanvasFormsMakeTheCanvasFontReadyAndStartFromNoRows) {
+  TqcTextParams small, large;
+  qcPrepareCanvasTextParams(Canvas.get(), qctoEndEllipsis, small);
+  Bitmap->Canvas().Font().SetHeight(-24);
+  qcPrepareCanvasTextParams(Canvas.get(), qctoEndEllipsis, large);
+  EXPECT_GT(large.FontHeight, small.FontHeight);
+  EXPECT_GT(large.EllipsisWidth, small.EllipsisWidth);
+  EXPECT_EQ(large.RowHeight, large.FontHeight);
+  EXPECT_TRUE(large.EndEllipsis);
+  TqcTextRows rows(10);
+  int count = 0;
+  EXPECT_TRUE(qcMakeCanvasTextRows(Canvas.get(), "one\ntwo", TRect(0, 0, 300, 300), 0, rows, count, large));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].TextExtent.cy, large.FontHeight);
+}
