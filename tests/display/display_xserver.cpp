@@ -158,9 +158,9 @@ void TXServer::Sync() {
   if (FDpy) XSync(Dpy(FDpy), False);
 }
 
-void TXServer::MoveTo(int x, int y) {
+void TXServer::MoveTo(int x, int y, bool wait) {
   XTestFakeMotionEvent(Dpy(FDpy), -1, x, y, CurrentTime);
-  Sync();
+  if (wait) Sync();
 }
 
 void TXServer::Button(int button, bool down) {

@@ -44,7 +44,7 @@ public:
 
   // Input through the server, in screen coordinates. Buttons: 1 left, 2 middle,
   // 3 right, 4/5 wheel up/down.
-  void MoveTo(int x, int y);
+  void MoveTo(int x, int y, bool wait = true);  // wait: until the server has it
   void Button(int button, bool down);
   void Click(int x, int y, int button = 1);
   void Wheel(int x, int y, int notches);  // > 0: away from the user

@@ -26,7 +26,7 @@ TEST_F(DisplayBadInput, KeysWithoutAVirtualKeyTypeTheirTextOrNothing) {
 TEST_F(DisplayBadInput, TenThousandMouseMovesAreTakenAndTheClickAfterThemCounts) {
   ShowProbe();
   TRect fr = probe->BoundsRect();
-  for (int i = 0; i < 10000; ++i) X().MoveTo(fr.Left + 20 + i % 400, fr.Top + 200 + (i / 400) % 150);
+  for (int i = 0; i < 10000; ++i) X().MoveTo(fr.Left + 20 + i % 400, fr.Top + 200 + (i / 400) % 150, false);
   TPoint other = probe->plainButton->ClientToScreen({20, 10});
   X().Click(other.X, other.Y);
   EXPECT_TRUE(WaitFor([&] { return probe->otherClicks == 1; }, 20000));
