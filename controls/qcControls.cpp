@@ -428,8 +428,11 @@ void TqcControl::WndProc(TMessage& M) {
     case WM_NCCALCSIZE:
       if (HandleAllocated()) PostMessage(Handle(), QCM_SCROLLBARSIZECHANGED, 0, 0);
       break;
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
-      TMouseButton button = M.Msg == WM_LBUTTONDOWN ? mbLeft : M.Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle;
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: {
+      TMouseButton button = M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK   ? mbLeft
+                            : M.Msg == WM_RBUTTONDOWN || M.Msg == WM_RBUTTONDBLCLK ? mbRight
+                                                                                   : mbMiddle;
       // message points are 16-bit: a very large control reads the cursor instead
       TPoint p = M.Pos();
       if (Width() > 32768 || Height() > 32768) p = ScreenToClient(qcGetCursorPos());
@@ -739,7 +742,8 @@ void TqcControl::RunScrollMode() {
   bool h = IsHScrollBarVisible(), v = IsVScrollBarVisible();
   TBitmap bitmap;
   bitmap.LoadFromResourceName(nullptr, h && v ? "QC_FULLSCROLLBITMAP" : h ? "QC_HORSCROLLBITMAP" : "QC_VERSCROLLBITMAP");
-  TPoint at = qcGetCursorPos();
+  // centred where the press happened: later moves may already wait in the queue
+  TPoint at = LParamToPoint(LPARAM(GetMessagePos()));
   TRect image = Bounds(at.X - bitmap.Width() / 2, at.Y - bitmap.Height() / 2, bitmap.Width(), bitmap.Height());
   RegisterScrollImageClass();
   HWND imageWnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kScrollImageClass, "", WS_POPUP,
@@ -756,7 +760,9 @@ void TqcControl::RunScrollMode() {
   for (;;) {
     if (gone || GetCapture() != wnd) break;
     TMsg m;
-    if (!GetMessage(m, nullptr, 0, 0)) {
+    bool fetched = GetMessage(m, nullptr, 0, 0);
+    if (gone) break;  // a hook destroyed the control
+    if (!fetched) {
       PostQuitMessage(int(m.wParam));
       break;
     }
@@ -772,7 +778,7 @@ void TqcControl::RunScrollMode() {
         }
         break;
       case WM_MOUSEMOVE: {
-        TPoint p = qcGetCursorPos();
+        TPoint p = m.pt;
         if (!PtInRect(image, p)) leftImage = true;
         Screen()->SetCursor(ScrollModeCursor(p, image));
         break;
