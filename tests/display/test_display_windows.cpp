@@ -3,6 +3,8 @@
 #include "display_fixture.h"
 #include "display_probe.h"
 
+#include <chrono>
+
 using namespace display;
 
 namespace {
@@ -98,6 +100,27 @@ TEST_F(DisplayWindows, AButtonsHintShows) {
   HWND hint = Application()->HintWindow()->Handle();
   EXPECT_TRUE(ScreenShows(hint));
   Shot("hint", probe->BoundsRect());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayWindows, ATimerAlwaysDueKeepsNeitherPaintingNorInputFromTheScreen) {
+  // a timer whose handler takes longer than its interval is due at every look
+  // at the queue
+  uintptr_t busy = SetTimer(nullptr, 0, 1, [](HWND, UINT, uintptr_t, DWORD) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  });
+  ShowProbe();
+  EXPECT_TRUE(ScreenShows(probe->Handle()));
+  ClickOn(probe->plainButton);
+  EXPECT_TRUE(WaitFor([&] { return probe->otherClicks == 1; }));
+  probe->edit->SetText("changed while busy");
+  EXPECT_TRUE(ScreenShows(probe->Handle()));
+  KillTimer(nullptr, busy);
 }
 
 }  // namespace
