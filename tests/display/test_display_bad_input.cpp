@@ -4,6 +4,8 @@
 #include "display_fixture.h"
 #include "display_probe.h"
 
+#include <memory>
+
 using namespace display;
 
 namespace {
@@ -55,8 +57,8 @@ TEST_F(DisplayBadInput, TheServerClosingTheModalDialogEndsItsLoopAsCancel) {
 TEST_F(DisplayBadInput, TheServerClosingTheMainFormDuringAModalLoopLosesNothing) {
   ShowProbe();
   TModalResult result = mrNone;
-  bool formAlive = true;
-  probe->OnDestroy = [&](TObject*) { formAlive = false; };
+  auto formAlive = std::make_shared<bool>(true);  // the handler outlives the test's frame
+  probe->OnDestroy = [formAlive](TObject*) { *formAlive = false; };
   probe->onModalShown = [&](TForm& dlg) {
     auto found = X().WindowsTitled("Probe");
     ASSERT_EQ(found.size(), 1u);
@@ -72,7 +74,7 @@ TEST_F(DisplayBadInput, TheServerClosingTheMainFormDuringAModalLoopLosesNothing)
   ASSERT_TRUE(WaitFor([&] { return result != mrNone; }, 5000));
   EXPECT_EQ(result, mrOk);
   Settle();
-  EXPECT_TRUE(formAlive);
+  EXPECT_TRUE(*formAlive);
   EXPECT_TRUE(probe->Visible()) << "a form disabled under a modal dialog takes no close request";
 }
 
