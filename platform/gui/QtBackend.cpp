@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "private/DCInternal.h"
 #include "platform/rtl/Threads.h"
@@ -165,6 +166,14 @@ private:
 };
 
 void RestackDisplay();
+// Our windows in the order we have had the display stack them, bottom to top
+// (a window mapped or raised goes on top).
+std::vector<QWindow*> g_displayStack;
+void NoteStacked(QWindow* w, bool onTop) {
+  auto& s = g_displayStack;
+  s.erase(std::remove(s.begin(), s.end(), w), s.end());
+  if (onTop) s.push_back(w);
+}
 
 class TQtBackend : public TTopLevelBackend {
 public:
@@ -190,9 +199,11 @@ public:
   void SetVisible(bool visible, bool activate) override {
     if (!visible) {
       FWin->hide();
+      NoteStacked(FWin.get(), false);
       return;
     }
     FWin->show();
+    NoteStacked(FWin.get(), true);
     RestackDisplay();
     if (activate) Activate();
   }
@@ -203,6 +214,7 @@ public:
     FWin->requestActivate();
   }
   ~TQtBackend() override {
+    NoteStacked(FWin.get(), false);
     auto& p = g_pendingActivation;
     p.erase(std::remove(p.begin(), p.end(), FWin.get()), p.end());
   }
@@ -215,9 +227,7 @@ public:
   }
   void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
   void Raise() override { RestackDisplay(); }
-  void RaiseOnly() {
-    if (FWin->isVisible()) FWin->raise();
-  }
+  QWindow* Window() const { return FWin.get(); }
   void* Surface() override { return &FWin->image; }
   void SetShape(Qt::CursorShape shape) {
     if (FWin->cursor().shape() != shape) FWin->setCursor(QCursor(shape));
@@ -331,14 +341,27 @@ QRegion OverlayInkIn(const QImage& image, const QImage& base, const QRect& area)
 
 // A display without a window manager stacks windows only as it is told, and one
 // raised alone would cover the windows that our z-order keeps above it (owned,
-// top-most): every visible window is raised again from the back to the front.
+// top-most). The windows are raised from the first one, counted from the
+// bottom, whose place differs from ours: raising those already in place would
+// only expose and repaint them.
 void RestackDisplay() {
   if (g_offscreen) return;
+  std::vector<QWindow*> want;  // bottom to top
   auto& tops = TopLevels();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if ((*it)->backend && ((*it)->style & WS_VISIBLE)) static_cast<TQtBackend*>((*it)->backend.get())->RaiseOnly();
+    if ((*it)->backend && ((*it)->style & WS_VISIBLE))
+      want.push_back(static_cast<TQtBackend*>((*it)->backend.get())->Window());
+  std::vector<QWindow*> have;
+  for (QWindow* w : g_displayStack)
+    if (std::find(want.begin(), want.end(), w) != want.end()) have.push_back(w);
+  size_t same = 0;
+  while (same < want.size() && same < have.size() && want[same] == have[same]) ++same;
+  for (size_t i = same; i < want.size(); ++i) {
+    want[i]->raise();
+    NoteStacked(want[i], true);
+  }
   TOverlayWindow* overlay = Overlay();
-  if (overlay->isVisible()) overlay->raise();
+  if (same < want.size() && overlay->isVisible()) overlay->raise();
 }
 
 }  // namespace
