@@ -133,7 +133,7 @@ struct TColorScope {
 
 // The element drawn in the rectangle (2, 2, 22, 22) of a 24 x 24 surface.
 enum TElement { eButtonBorder, eButtonFill, eCheckBorder, eHeaderBorder, eHeaderBorderNoLeftTop, eFooterBorder,
-                eFooterCellBorder, eBorder, eThumb };
+                eFooterCellBorder, eBorder, eThumb, eActiveFilterButton };
 
 void DrawElement(TqcLookAndFeelPainterClass P, TqcCanvas& C, TElement E, TqcButtonState S) {
   const TRect R(2, 2, 22, 22);
@@ -147,6 +147,7 @@ void DrawElement(TqcLookAndFeelPainterClass P, TqcCanvas& C, TElement E, TqcButt
     case eFooterCellBorder: P->DrawFooterCellBorder(C, R); break;
     case eBorder: P->DrawBorder(C, R); break;
     case eThumb: P->DrawScrollBarPart(C, false, R, sbpThumbnail, S); break;
+    case eActiveFilterButton: P->DrawFilterDropDownButton(C, R, S, true); break;
   }
 }
 
@@ -210,12 +211,18 @@ std::vector<TPixelCase> PixelCases() {
       {kStandard, eThumb, qcbsNormal, {{2, 2, Lt}, {21, 21, Dk}, {3, 3, Hl}, {20, 20, Sh}, {10, 10, Face}}},
       {kUltraFlat, eThumb, qcbsHot, {{2, 2, clHighlight}, {10, 10, Hot()}}},
       {kUltraFlat, eThumb, qcbsNormal, {{2, 2, clBtnText}, {10, 10, Face}}},
+      // filter buttons: an edge, the face, and the drop-down mark 7 x 4 in blue while filtering
+      {kStandard, eActiveFilterButton, qcbsNormal, {{2, 2, Hl}, {21, 21, Sh}, {3, 3, Face}, {8, 10, clBlue}, {14, 10, clBlue}, {11, 13, clBlue}, {10, 13, Face}}},
+      {kFlat, eActiveFilterButton, qcbsPressed, {{2, 2, Sh}, {21, 21, Hl}, {3, 3, Face}, {11, 10, clBlue}}},
+      {kUltraFlat, eActiveFilterButton, qcbsHot, {{2, 2, clHighlight}, {3, 3, Hot()}, {11, 10, clBlue}}},
+      {kUltraFlat, eActiveFilterButton, qcbsNormal, {{2, 2, Sh}, {3, 3, Face}, {11, 13, clBlue}}},
   };
 }
 
 const char* ElementName(TElement E) {
   static const char* Names[] = {"button border", "button", "check border", "header border", "header border (right, bottom)",
-                                "footer border", "footer cell border", "border", "thumb"};
+                                "footer border", "footer cell border", "border", "thumb",
+                                "active filter button"};
   return Names[E];
 }
 
