@@ -1413,7 +1413,7 @@ void TWinControl::WMPaint(TWMPaint& M) {
   bool hasGraphic = false;
   for (TControl* c : FControls)
     if (!dynamic_cast<TWinControl*>(c)) hasGraphic = true;
-  if (hasGraphic || dynamic_cast<TCustomControl*>(this) || M.DC()) PaintHandler(M);
+  if (hasGraphic || (ControlState & csCustomPaint) || dynamic_cast<TCustomControl*>(this) || M.DC()) PaintHandler(M);
   else DefaultHandler(M);
 }
 

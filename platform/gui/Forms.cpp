@@ -53,6 +53,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   FVisible = false;
   SetColor(clBtnFace);
   FCanvas = std::make_unique<TControlCanvas>(this);
+  ControlState |= csCustomPaint;  // a form paints itself (Paint), children or not
   SetBounds(0, 0, 320, 240);
   Screen()->FForms.push_back(this);
 }

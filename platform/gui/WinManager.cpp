@@ -1040,7 +1040,11 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     wp.cy = w->rect.Height();
     Send(w, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
   }
-  if ((flags & SWP_HIDEWINDOW) && FindWnd(wnd) && m.active == wnd) {
+  if ((flags & SWP_HIDEWINDOW) && FindWnd(wnd) && m.active == wnd && !m.appActive) {
+    // the application is losing (or has lost) the activation: hiding its window
+    // must not take it back
+    m.active = nullptr;
+  } else if ((flags & SWP_HIDEWINDOW) && FindWnd(wnd) && m.active == wnd) {
     // a hidden active window passes the activation on
     TWnd* hw = FindWnd(wnd);
     HWND next = nullptr;

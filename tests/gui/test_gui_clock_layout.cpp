@@ -255,3 +255,73 @@ TEST_F(SentThumbTest, DraggingTheListBoxsOwnThumbMovesTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+class PaintingForm : public TForm {
+public:
+  using TForm::TForm;
+  int paints = 0;
+
+protected:
+  void Paint() override {
+    ++paints;
+    Canvas().Brush().SetColor(clRed);
+    Canvas().FillRect(TRect(0, 0, 10, 10));
+  }
+};
+
+class FormWindowTest : public GuiTest {};
+
+TEST_F(FormWindowTest, AFormWithoutChildrenPaintsItself) {
+  Application();
+  auto* f = new PaintingForm(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(50, 50, 100, 80);
+  f->Show();
+  Pump();
+  EXPECT_GE(f->paints, 1);
+  HDC dc = GetDC(f->Handle());
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  ReleaseDC(f->Handle(), dc);
+  delete f;
+}
+
+TEST_F(FormWindowTest, HidingTheActiveWindowOfAnInactiveApplicationKeepsItInactive) {
+  Application();
+  auto* a = new TForm(nullptr);
+  a->SetBounds(50, 50, 100, 80);
+  auto* b = new TForm(nullptr);
+  b->SetBounds(200, 50, 100, 80);
+  a->Show();
+  b->Show();
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), b->Handle());
+  // b hides itself while the application is told that it lost the activation
+  auto base = b->WindowProc;
+  b->WindowProc = [b, base](TMessage& m) {
+    base(m);
+    if (m.Msg == WM_ACTIVATEAPP && m.WParam == 0) b->Hide();
+  };
+  InputAppDeactivated();
+  Pump();
+  EXPECT_FALSE(b->Visible());
+  EXPECT_FALSE(Application()->Active());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  // hiding the active window of an active application still passes it on
+  InputAppActivated(a->Handle());
+  b->WindowProc = base;
+  delete b;
+  Pump();
+  auto* c = new TForm(nullptr);
+  c->SetBounds(300, 50, 100, 80);
+  c->Show();
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), c->Handle());
+  c->Hide();
+  EXPECT_EQ(GetActiveWindow(), a->Handle());
+  delete c;
+  delete a;
+}
+
+}  // namespace
