@@ -414,10 +414,12 @@ void qcUpdateScrollBarBitmaps() { qcPaintersShared::FreeTrackPatterns(); }
 
 void qcFinalizeLookAndFeelPainters() {
   qcPaintersShared::TPainterResources& R = qcPaintersShared::Resources();
-  if (R.ColorListener) {
-    DeallocateHWnd(R.ColorListener);
-    R.ColorListener = nullptr;
+  try {
+    if (R.ColorListener && IsWindow(R.ColorListener)) DeallocateHWnd(R.ColorListener);
+  } catch (...) {
+    // finalisation goes on whatever the window system says
   }
+  R.ColorListener = nullptr;
   qcPaintersShared::FreeRadioImages();
   R.RadioMap.reset();
   qcPaintersShared::FreeTrackPatterns();
