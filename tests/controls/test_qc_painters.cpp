@@ -595,8 +595,8 @@ void DrawEverything(TqcLookAndFeelPainterClass P, TqcCanvas& C, TqcButtonState S
   P->DrawHeader(C, At(352, 60, 20), At(355, 36, 20), qcNeighborLeft, P->HeaderBorders(qcNeighborLeft), S, taCenter,
                 vaCenter, false, true, "Next", &Font, clDefault, clDefault);
   P->DrawSortingMark(C, At(392, 16, 20), S != qcbsPressed);
-  P->DrawFooterBorder(C, At(414, 40, 20));
-  P->DrawFooterCell(C, At(418, 32, 16), taRightJustify, vaCenter, false, "12", &Font, clDefault, clDefault);
+  P->DrawFooterBorder(C, At(414, 40, 24));
+  P->DrawFooterCell(C, At(416, 36, 22), taRightJustify, vaCenter, false, "12", &Font, clDefault, clDefault);
   P->DrawFilterDropDownButton(C, At(458, P->FilterDropDownButtonSize().cx, 18), S, S == qcbsHot);
   P->DrawFilterCloseButton(C, At(476, P->FilterCloseButtonSize().cx, P->FilterCloseButtonSize().cy), S);
   P->DrawFilterActivateButton(C, At(496, 13, 13), S, true);
