@@ -9,6 +9,7 @@ function(qm_add_folder_library name folder)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${folder} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+    qm_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${folder} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,11 +17,30 @@ function(qm_add_folder_library name folder)
   endif()
 endfunction()
 
-# qm_add_test_executable(NAME FOLDERS folders... LINK libs...)
+# qm_unity(TARGET)
+# Compiles a library's sources in unity batches when QM_UNITY is on. A source that
+# cannot share a translation unit (it defines macros or file-local names that
+# would leak into its neighbours) is kept apart with
+#   set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+function(qm_unity target)
+  if(QM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# Headers that nearly every test source includes: compiled once per test
+# executable instead of once per source file.
+set(QM_TEST_PCH_HEADERS
+    <gtest/gtest.h> <string> <vector> <memory> <functional> <map> <set>
+    <thread> <atomic> <chrono> <fstream> <sstream> <algorithm>)
+
+# qm_add_test_executable(NAME FOLDERS folders... LINK libs... [PCH headers...])
 # One GoogleTest executable over every .cpp of the given test folders; skipped when
-# the folders hold no test yet.
+# the folders hold no test yet. PCH names heavy headers of the executable's own
+# area (as <path>) that join the common precompiled header.
 function(qm_add_test_executable name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINK;PCH" ${ARGN})
   set(_srcs)
   foreach(f ${ARG_FOLDERS})
     file(GLOB _s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
@@ -31,6 +51,10 @@ function(qm_add_test_executable name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_LOG_DISABLED=1")
+  target_precompile_headers(${name} PRIVATE ${QM_TEST_PCH_HEADERS} ${ARG_PCH})
+  # The tests' environment goes through env(1) rather than ctest's ENVIRONMENT:
+  # gtest_discover_tests passes only the first entry of a list property on, and
+  # this way the run that lists the tests gets the sanitizer settings as well.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${QM_TEST_ENVIRONMENT}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -59,7 +59,7 @@ void TButtonControl::Paint() {
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = UINT(GetWindowLongPtr(FHandle, GWL_ID));
     dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (FPressed ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED) | (Focused() ? ODS_FOCUS : 0);
+    dis.itemState = (FPressed ? UINT(ODS_SELECTED) : 0) | (Enabled() ? 0 : UINT(ODS_DISABLED)) | (Focused() ? UINT(ODS_FOCUS) : 0);
     dis.hwndItem = FHandle;
     dis.hDC = dc;
     dis.rcItem = r;
@@ -154,7 +154,7 @@ void TButtonControl::Dispatch(TMessage& M) {
     case BM_GETCHECK: M.Result = GetCheck(); return;
     case BM_SETCHECK: SetCheck(LRESULT(M.WParam)); M.Result = 0; return;
     case BM_GETSTATE:
-      M.Result = GetCheck() | (FPressed ? BST_PUSHED : 0) | (HandleAllocated() && Focused() ? BST_FOCUS : 0);
+      M.Result = GetCheck() | (FPressed ? int(BST_PUSHED) : 0) | (HandleAllocated() && Focused() ? int(BST_FOCUS) : 0);
       return;
     case BM_SETSTATE: SetPressed(M.WParam != 0); M.Result = 0; return;
     case BM_CLICK: UserClick(); M.Result = 0; return;
@@ -228,7 +228,7 @@ void TCustomButton::PaintButton(HDC dc, TRect r) {
     FrameRect(dc, r, GetSysColorBrush(COLOR_WINDOWFRAME));
     InflateRect(r, -1, -1);
   }
-  DrawFrameControl(dc, r, DFC_BUTTON, DFCS_BUTTONPUSH | (Pressed() ? DFCS_PUSHED : 0));
+  DrawFrameControl(dc, r, DFC_BUTTON, DFCS_BUTTONPUSH | (Pressed() ? UINT(DFCS_PUSHED) : 0));
   TRect text = r;
   InflateRect(text, -2, -2);
   if (Pressed()) OffsetRect(text, 1, 1);
@@ -265,7 +265,7 @@ void PaintCheck(TButtonControl* c, HDC dc, TRect r, UINT kind, UINT state, bool 
   DeleteObject(static_cast<void*>(back));
   int top = r.Top + (r.Height() - kBoxSize) / 2;
   TRect box = boxRight ? Bounds(r.Right - kBoxSize, top, kBoxSize, kBoxSize) : Bounds(r.Left, top, kBoxSize, kBoxSize);
-  DrawFrameControl(dc, box, DFC_BUTTON, kind | state | (enabled ? 0 : DFCS_INACTIVE));
+  DrawFrameControl(dc, box, DFC_BUTTON, kind | state | (enabled ? 0 : UINT(DFCS_INACTIVE)));
   TRect text = boxRight ? TRect(r.Left, r.Top, r.Right - kBoxSize - 4, r.Bottom)
                         : TRect(r.Left + kBoxSize + 4, r.Top, r.Right, r.Bottom);
   UINT fmt = wordWrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
@@ -317,8 +317,8 @@ void TCustomCheckBox::UserClick() {
 }
 
 void TCustomCheckBox::PaintButton(HDC dc, TRect r) {
-  UINT state = (FState == cbChecked ? DFCS_CHECKED : 0) | (FState == cbGrayed ? DFCS_BUTTON3STATE | DFCS_CHECKED : 0) |
-               (Pressed() ? DFCS_PUSHED : 0);
+  UINT state = (FState == cbChecked ? UINT(DFCS_CHECKED) : 0) | (FState == cbGrayed ? UINT(DFCS_BUTTON3STATE | DFCS_CHECKED) : 0) |
+               (Pressed() ? UINT(DFCS_PUSHED) : 0);
   PaintCheck(this, dc, r, DFCS_BUTTONCHECK, state, Alignment == taLeftSide, WordWrap, Font(), Caption(), Enabled(),
              HandleAllocated() && Focused(), Color());
 }
@@ -341,7 +341,7 @@ void TRadioButton::SetChecked(bool v) {
 }
 
 void TRadioButton::PaintButton(HDC dc, TRect r) {
-  UINT state = (FChecked ? DFCS_CHECKED : 0) | (Pressed() ? DFCS_PUSHED : 0);
+  UINT state = (FChecked ? UINT(DFCS_CHECKED) : 0) | (Pressed() ? UINT(DFCS_PUSHED) : 0);
   PaintCheck(this, dc, r, DFCS_BUTTONRADIO, state, Alignment == taLeftSide, WordWrap, Font(), Caption(), Enabled(),
              HandleAllocated() && Focused(), Color());
 }
@@ -387,10 +387,10 @@ void TCustomLabel::Paint() {
 
 void TCustomLabel::AdjustBounds() {
   if (!FAutoSize) return;
-  String text = Caption();
+  const String caption = Caption();
+  const String text = caption.empty() ? String(" ") : caption;  // an empty label keeps one line's height
   qmstd::TMeasureDC m(Font().Handle());
   TRect r(0, 0, FWordWrap ? Width() : 0, 0);
-  if (text.empty()) text = " ";
   DrawText(m.dc(), text, -1, r, DrawTextFlags() | DT_CALCRECT);
   int x = Left();
   if (FAlignment == taRightJustify && !FWordWrap) x = Left() + Width() - r.Width();

@@ -435,7 +435,7 @@ void TCustomComboBox::Dispatch(TMessage& M) {
   }
   switch (M.Msg) {
     case WM_GETDLGCODE:
-      M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (DroppedDown() ? DLGC_WANTALLKEYS : 0);
+      M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (DroppedDown() ? int(DLGC_WANTALLKEYS) : 0);
       return;
     case WM_COMMAND:
       if (FEditWnd && LParamToHWnd(M.LParam) == FEditWnd && M.WParamHi() == EN_CHANGE) {
@@ -537,7 +537,7 @@ void TCustomComboBox::Paint() {
   DeleteObject(static_cast<void*>(back));
   TRect b = ButtonRect();
   DrawFrameControl(dc, b, DFC_SCROLL,
-                   DFCS_SCROLLCOMBOBOX | (FButtonDown && DroppedDown() ? DFCS_PUSHED : 0) | (Enabled() ? 0 : DFCS_INACTIVE));
+                   DFCS_SCROLLCOMBOBOX | (FButtonDown && DroppedDown() ? UINT(DFCS_PUSHED) : 0) | (Enabled() ? 0 : UINT(DFCS_INACTIVE)));
   if (FEditWnd) return;
   TRect t(c.Left + 1, c.Top + 1, b.Left - 1, c.Bottom - 1);
   bool focused = HandleAllocated() && Focused() && !DroppedDown();

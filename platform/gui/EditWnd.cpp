@@ -148,7 +148,7 @@ void DrawRun(HDC dc, int x, int y, const std::u32string& run, const std::vector<
     while (b < k1 && run[size_t(b)] != '\t') ++b;
     if (b > a) {
       String piece = Utf32ToUtf8(run.substr(size_t(a), size_t(b - a)));
-      ExtTextOut(dc, x + pos[size_t(a)], y, clip ? ETO_CLIPPED : 0, clip, piece);
+      ExtTextOut(dc, x + pos[size_t(a)], y, clip ? UINT(ETO_CLIPPED) : 0, clip, piece);
     }
     a = b;
   }

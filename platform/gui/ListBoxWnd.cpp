@@ -46,14 +46,14 @@ struct TList {
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
 
-std::map<HWND, std::unique_ptr<TList>>& States() {
+std::map<HWND, std::unique_ptr<TList>>& ListStates() {
   static auto* m = new std::map<HWND, std::unique_ptr<TList>>;
   return *m;
 }
 
-TList* State(HWND wnd) {
-  auto it = States().find(wnd);
-  return it == States().end() ? nullptr : it->second.get();
+TList* ListState(HWND wnd) {
+  auto it = ListStates().find(wnd);
+  return it == ListStates().end() ? nullptr : it->second.get();
 }
 
 // Owner-draw messages go to the parent (a class-library parent reflects them
@@ -359,8 +359,8 @@ void DrawItem(TList& s, HDC dc, int i, const TRect& r, COLORREF text, COLORREF b
     dis.CtlID = UINT(GetWindowLongPtr(s.wnd, GWL_ID));
     dis.itemID = UINT(i);
     dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (it.sel ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED) |
-                    (s.focused && i == s.caret ? ODS_FOCUS : 0);
+    dis.itemState = (it.sel ? UINT(ODS_SELECTED) : 0) | (enabled ? 0 : UINT(ODS_DISABLED)) |
+                    (s.focused && i == s.caret ? UINT(ODS_FOCUS) : 0);
     dis.hwndItem = s.wnd;
     dis.hDC = dc;
     dis.rcItem = r;
@@ -529,10 +529,10 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
     st->hasV = (style & WS_VSCROLL) != 0;
     st->hasH = (style & WS_HSCROLL) != 0;
-    States()[wnd] = std::move(st);
+    ListStates()[wnd] = std::move(st);
     return DefWindowProc(wnd, msg, w, l);
   }
-  TList* sp = State(wnd);
+  TList* sp = ListState(wnd);
   if (!sp) return DefWindowProc(wnd, msg, w, l);
   TList& s = *sp;
   int i = int(intptr_t(w));
@@ -549,7 +549,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       UpdateScrollBars(s);
       return 0;
     case WM_NCDESTROY:
-      States().erase(wnd);
+      ListStates().erase(wnd);
       return DefWindowProc(wnd, msg, w, l);
     case WM_SETFONT:
       s.font = reinterpret_cast<HFONT>(w);
@@ -586,7 +586,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDOWN:
       if (GetFocus() != wnd) SetFocus(wnd);
-      if (!State(wnd)) return 0;
+      if (!ListState(wnd)) return 0;
       Click(s, LParamToPoint(l), w, true);
       s.tracking = true;
       SetCapture(wnd);

@@ -26,7 +26,7 @@ struct THook {
   bool removed = false;
 };
 
-struct TTimer {
+struct TQueuedTimer {
   HWND wnd;
   uintptr_t id;
   UINT elapse;
@@ -42,7 +42,7 @@ struct TQueueState {
   uint64_t inputSeq = 0;
   std::vector<THook> hooks;        // newest first
   uintptr_t nextHook = 1;
-  std::vector<TTimer> timers;
+  std::vector<TQueuedTimer> timers;
   uintptr_t nextTimerId = 0x7F00;
   DWORD lastTime = 0;
   TPoint lastPos;
@@ -316,7 +316,7 @@ void QueueWindowDestroyed(HWND h) {
                    q.posted.end());
   }
   q.input.remove_if([&](const TInputItem& i) { return i.resolved && i.msg.hwnd == h; });
-  q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const TTimer& t) { return t.wnd == h; }),
+  q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const TQueuedTimer& t) { return t.wnd == h; }),
                  q.timers.end());
 }
 
@@ -614,14 +614,14 @@ uintptr_t SetTimer(HWND wnd, uintptr_t id, UINT elapseMs, TIMERPROC proc) {
       t.due = due;
       return wnd ? 1 : id;
     }
-  q.timers.push_back(TTimer{wnd, id, elapseMs, p, due});
+  q.timers.push_back(TQueuedTimer{wnd, id, elapseMs, p, due});
   NotePosted();
   return wnd ? (id ? id : 1) : id;
 }
 
 bool KillTimer(HWND wnd, uintptr_t id) {
   auto& t = Q().timers;
-  auto it = std::find_if(t.begin(), t.end(), [&](const TTimer& x) { return x.wnd == wnd && x.id == id; });
+  auto it = std::find_if(t.begin(), t.end(), [&](const TQueuedTimer& x) { return x.wnd == wnd && x.id == id; });
   if (it == t.end()) return false;
   t.erase(it);
   return true;

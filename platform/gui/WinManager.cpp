@@ -1385,7 +1385,7 @@ void InputKey(Word vk, bool down, const String& text) {
   Enqueue(in);
 }
 
-void InputKeyStroke(Word vk, std::initializer_list<Word> modifiers) {
+void InputKeyStroke(Word vk, std::vector<Word> modifiers) {
   for (Word mod : modifiers) InputKey(mod, true);
   InputKey(vk, true);
   InputKey(vk, false);

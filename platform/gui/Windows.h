@@ -349,7 +349,7 @@ void InputMouseWheel(int delta, bool horizontal = false);
 // shift state for the keys that type one).
 void InputKey(Word vk, bool down, const String& text = String());
 // Press and release with the given modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU).
-void InputKeyStroke(Word vk, std::initializer_list<Word> modifiers = {});
+void InputKeyStroke(Word vk, std::vector<Word> modifiers = {});
 // Text typed without a key (input methods): WM_CHAR per code point to the focus.
 void InputText(const String& text);
 // Another application took or gave back the activation.

@@ -18,7 +18,7 @@
 extern char** environ;
 
 namespace {
-void CloseFd(int& fd) {
+void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
@@ -35,8 +35,8 @@ int DecodeStatus(int status) {
 struct Pipe {
   int fd[2] = {-1, -1};
   ~Pipe() {
-    CloseFd(fd[0]);
-    CloseFd(fd[1]);
+    CloseIfOpen(fd[0]);
+    CloseIfOpen(fd[1]);
   }
 };
 }  // namespace
@@ -50,8 +50,8 @@ String FindProgram(const String& name) {
   while (i <= p.size()) {
     size_t j = p.find(':', i);
     if (j == String::npos) j = p.size();
-    String dir = p.substr(i, j - i);
-    if (dir.empty()) dir = ".";
+    // An empty entry is the current folder.
+    String dir = j > i ? p.substr(i, j - i) : String(".");
     String full = dir + "/" + name;
     struct stat st;
     if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return full;
@@ -153,9 +153,9 @@ std::unique_ptr<TProcess> TProcess::Start(const TProcessStartInfo& info) {
 }
 
 TProcess::~TProcess() {
-  CloseFd(FIn);
-  CloseFd(FOut);
-  CloseFd(FErr);
+  CloseIfOpen(FIn);
+  CloseIfOpen(FOut);
+  CloseIfOpen(FErr);
   if (FPid > 0 && !FReaped) {
     int code;
     if (!WaitForExit(0, code)) {
@@ -185,7 +185,7 @@ bool TProcess::WriteInput(const String& data, uint32_t timeoutMs) {
   return true;
 }
 
-void TProcess::CloseInput() { CloseFd(FIn); }
+void TProcess::CloseInput() { CloseIfOpen(FIn); }
 
 int TProcess::ReadFrom(int& fd, String& out, size_t maxLen, uint32_t timeoutMs) {
   out.clear();
@@ -199,7 +199,7 @@ int TProcess::ReadFrom(int& fd, String& out, size_t maxLen, uint32_t timeoutMs) 
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
     out.clear();
-    CloseFd(fd);
+    CloseIfOpen(fd);
     return -1;
   }
   out.resize(size_t(n));
@@ -234,7 +234,7 @@ bool TProcess::Communicate(const String& input, uint32_t timeoutMs, String* outp
       if (r > 0) {
         if (sink) sink->append(buf, size_t(r));
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        CloseFd(fd);
+        CloseIfOpen(fd);
       }
     };
     drain(iOut, FOut, output);
@@ -271,9 +271,9 @@ bool TProcess::Running() {
 }
 
 void TProcess::Detach() {
-  CloseFd(FIn);
-  CloseFd(FOut);
-  CloseFd(FErr);
+  CloseIfOpen(FIn);
+  CloseIfOpen(FOut);
+  CloseIfOpen(FErr);
   if (FPid > 0 && !FReaped) {
     pid_t pid = FPid;
     FReaped = true;

@@ -30,7 +30,7 @@ struct THive {
   mode_t DirMode = 0755;
 };
 
-String Env(const char* name) {
+String EnvOrEmpty(const char* name) {
   const char* v = std::getenv(name);
   return v ? String(v) : String();
 }
@@ -38,21 +38,21 @@ String Env(const char* name) {
 bool HiveOf(HKEY root, THive& h) {
   switch (root) {
     case HKEY_LOCAL_MACHINE:
-      h.Dir = Env("QM_REGISTRY_MACHINE_DIR");
+      h.Dir = EnvOrEmpty("QM_REGISTRY_MACHINE_DIR");
       if (h.Dir.empty()) h.Dir = "/etc/quillmere";
       h.File = "machine.reg.json";
       break;
     case HKEY_CLASSES_ROOT:
-      h.Dir = Env("QM_REGISTRY_CLASSES_DIR");
+      h.Dir = EnvOrEmpty("QM_REGISTRY_CLASSES_DIR");
       if (h.Dir.empty()) h.Dir = "/etc/quillmere";
       h.File = "classes.reg.json";
       break;
     case HKEY_CURRENT_USER: {
-      h.Dir = Env("QM_REGISTRY_USER_DIR");
+      h.Dir = EnvOrEmpty("QM_REGISTRY_USER_DIR");
       if (h.Dir.empty()) {
-        String base = Env("XDG_CONFIG_HOME");
+        String base = EnvOrEmpty("XDG_CONFIG_HOME");
         if (base.empty() || base[0] != '/') {
-          String home = Env("HOME");
+          String home = EnvOrEmpty("HOME");
           if (home.empty()) return false;
           base = home + "/.config";
         }

@@ -447,8 +447,12 @@ TEST_F(ClientControl, CreatedAndDestroyed200TimesLeavesNothingBehind) {
     TQM1ClientController c(server.Address(), TTestCA::Shared().ClientPassphrase, &rec, QuickTiming());
     c.QuerySiteList();  // dropped unrun when the controller goes first
     // Stop at different stages: before, during and after the login.
-    if (i % 3 == 1) ASSERT_TRUE(PumpUntil([&] { return server.AcceptCount() > accepted; }));
-    if (i % 3 == 2) ASSERT_TRUE(PumpUntil([&] { return rec.Has("RelayConnected"); }));
+    if (i % 3 == 1) {
+      ASSERT_TRUE(PumpUntil([&] { return server.AcceptCount() > accepted; }));
+    }
+    if (i % 3 == 2) {
+      ASSERT_TRUE(PumpUntil([&] { return rec.Has("RelayConnected"); }));
+    }
   }
   ASSERT_TRUE(server.WaitForActive(0));
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds);

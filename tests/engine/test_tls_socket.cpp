@@ -68,7 +68,9 @@ TEST(QM1TlsSocket, APeerThatVanishesEndsAPendingReadWithZeroReturn) {
     EXPECT_EQ(s.RecvString(20000), "");
     dropper.join();
     EXPECT_EQ(s.LastError(), WSAECONNRESET);
-    if (!reset) EXPECT_EQ(s.SSL().LastError(), SSL_ERR_ZERO_RETURN);
+    if (!reset) {
+      EXPECT_EQ(s.SSL().LastError(), SSL_ERR_ZERO_RETURN);
+    }
   }
 }
 

@@ -396,7 +396,9 @@ TEST_F(DrawingTest, DiagonalEdgesRunFromCornerToCorner) {
       int x = c.rising ? 10 - i : 1 + i, y = 1 + i;
       EXPECT_EQ(s.At(x, y), c.outer) << x << "," << y;
       int ix = c.rising ? x + 1 : x - 1;
-      if (ix >= 1 && ix < 11) EXPECT_EQ(s.At(ix, y), c.inner) << ix << "," << y;
+      if (ix >= 1 && ix < 11) {
+        EXPECT_EQ(s.At(ix, y), c.inner) << ix << "," << y;
+      }
     }
     // nothing outside the line pair, and nothing outside the rectangle
     int x = c.rising ? 2 : 9;

@@ -57,7 +57,7 @@ struct TStep {
 TEST_F(EditTest, KeysAndMessagesEditTheTextAndSelectionAsTyped) {
   HWND e = MakeEdit(ES_AUTOHSCROLL);
   SetFocus(e);
-  auto key = [](Word vk, std::initializer_list<Word> mods = {}) {
+  auto key = [](Word vk, std::vector<Word> mods = {}) {
     return [vk, mods](HWND) {
       InputKeyStroke(vk, mods);
       Pump();
@@ -82,7 +82,7 @@ TEST_F(EditTest, KeysAndMessagesEditTheTextAndSelectionAsTyped) {
       {"EM_SETSEL -1 keeps only the caret", [](HWND w) { SendMessage(w, EM_SETSEL, WPARAM(-1), 0); }, "abc ef", 6, 6},
       {"EM_SETSEL with end -1 runs to the end", [](HWND w) { SendMessage(w, EM_SETSEL, 2, -1); }, "abc ef", 2, 6},
       {"EM_REPLACESEL", [](HWND w) { SendMessage(w, EM_REPLACESEL, 1, LPARAM("Z")); }, "abZ", 3, 3},
-      {"control characters do not type", chars(U"\x02\x1b"), "abZ", 3, 3},
+      {"control characters do not type", chars(std::u32string{U'\x02', U'\x1b'}), "abZ", 3, 3},
   };
   for (const TStep& s : steps) {
     s.act(e);
@@ -253,7 +253,7 @@ TEST_F(EditTest, TextIsDrawnOnThePixelsOfDrawTextWithTheSameFontAndRectangle) {
 }
 
 TEST_F(EditTest, MemoWrapsWordsAndAnswersTheLineMessages) {
-  HWND m = MakeEdit(ES_MULTILINE | WS_VSCROLL, 10, 10, 120, 60);
+  HWND m = MakeEdit(DWORD(ES_MULTILINE) | WS_VSCROLL, 10, 10, 120, 60);
   SetWindowText(m, "alpha beta gamma delta epsilon zeta eta theta iota kappa\r\nsecond\r\n\r\nlast");
   int lines = int(SendMessage(m, EM_GETLINECOUNT));
   EXPECT_GT(lines, 4);  // the first paragraph wraps
@@ -264,7 +264,9 @@ TEST_F(EditTest, MemoWrapsWordsAndAnswersTheLineMessages) {
     int start = int(SendMessage(m, EM_LINEINDEX, WPARAM(i), 0));
     ASSERT_GE(start, 0);
     EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, WPARAM(start), 0), i);
-    if (start > 0) EXPECT_TRUE(t[size_t(start - 1)] == U' ' || t[size_t(start - 1)] == U'\n') << i;
+    if (start > 0) {
+      EXPECT_TRUE(t[size_t(start - 1)] == U' ' || t[size_t(start - 1)] == U'\n') << i;
+    }
   }
   EXPECT_EQ(SendMessage(m, EM_LINEINDEX, WPARAM(lines), 0), -1);
   int lastStart = int(SendMessage(m, EM_LINEINDEX, WPARAM(lines - 1), 0));

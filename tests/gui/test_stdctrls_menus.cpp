@@ -43,7 +43,7 @@ protected:
     });
     return n;
   }
-  void Keys(std::initializer_list<Word> keys) {
+  void Keys(std::vector<Word> keys) {
     for (Word k : keys) InputKeyStroke(k);
   }
   void RunMenu() {
@@ -136,7 +136,7 @@ TEST_F(MenuTest, RadioItemsCheckWithinTheirGroupAndShortCutsReadAsText) {
   EXPECT_TRUE(b->Checked);
   EXPECT_TRUE(c->Checked);
   EXPECT_EQ(ShortCutToText(scCtrl | 'C'), "Ctrl+C");
-  EXPECT_EQ(ShortCutToText(scShift | VK_DELETE), "Shift+Del");
+  EXPECT_EQ(ShortCutToText(TShortCut(scShift | TShortCut(VK_DELETE))), "Shift+Del");
   EXPECT_EQ(ShortCutToText(VK_F5), "F5");
   // a deleted item's pending click does not run
   Keys({VK_DOWN, VK_RETURN});

@@ -142,7 +142,9 @@ TEST(Process, ChildHoldsNoDescriptorOfOurs) {
   // 0, 1, 2 and the descriptor ls itself opens to read the folder.
   EXPECT_EQ(out, "0\n1\n2\n3\n");
   EXPECT_EQ(OpenDescriptorCount(), before);
-  EXPECT_THROW(TProcess::Start({.Program = "/nonexistent/program"}), EOSError);
+  TProcessStartInfo missing;
+  missing.Program = "/nonexistent/program";
+  EXPECT_THROW(TProcess::Start(missing), EOSError);
 }
 
 TEST(Process, LargeInputDoesNotBlockWhileTheChildWrites) {
