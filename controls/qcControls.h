@@ -324,6 +324,8 @@ public:
   bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
   virtual bool IsDesigning() const { return (ComponentState() & csDesigning) != 0; }
   virtual bool IsFocused() { return Focused(); }
+  // Its own scroll bars and size grip.
+  virtual bool IsInternalControl(TControl* AControl) const;
 
   // Drag and drop of the library.
   TqcDragAndDropState DragAndDropState() const { return FDragAndDropState; }
@@ -365,7 +367,6 @@ protected:
   virtual TqcMouseWheelScrollingKind GetMouseWheelScrollingKind();
   virtual bool NeedsEraseBackground() { return false; }
   virtual void InitScrollBars();
-  virtual bool IsInternalControl(TControl* AControl) const;
   virtual void LookAndFeelChanged(TqcLookAndFeel* Sender, TqcLookAndFeelValues AChangedValues) {
     (void)Sender, (void)AChangedValues;
   }

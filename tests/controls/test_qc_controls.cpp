@@ -661,3 +661,140 @@ TEST_F(QcScrollModeTest, EachWayToEndTheMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that fills its client bounds and marks them, to show where the
+// border and the bars leave room.
+class TPaintedControl : public TContentControl {
+public:
+  using TContentControl::TContentControl;
+
+protected:
+  void Paint() override {
+    TqcControl::Paint();
+    TRect cb = GetClientBounds();
+    qcCanvas()->FillRect(cb, Focused() ? clInfoBk : clWindow);
+    qcCanvas()->FrameRect(TRect(cb.Left + 2, cb.Top + 2, cb.Right - 2, cb.Bottom - 2), clHighlight);
+  }
+};
+
+TEST_F(QcControlTest, BorderAndClientAreaPaintInsideTheBarsInEveryLook) {
+  form->SetBounds(100, 100, 560, 250);
+  form->SetColor(clBtnFace);
+  const TqcLookAndFeelKind kinds[] = {lfFlat, lfStandard, lfUltraFlat};
+  std::vector<TPaintedControl*> controls;
+  for (int i = 0; i < 4; ++i) {
+    auto* c = new TPaintedControl(form);
+    c->SetParent(form);
+    c->SetBounds(10 + i * 135, 10, 125, 100);
+    c->SetBorderStyle(qccbsDefault);
+    c->contentWidth = c->contentHeight = 500;
+    if (i < 3) c->LookAndFeel()->SetKind(kinds[i]);
+    else c->LookAndFeel()->SetNativeStyle(true);
+    controls.push_back(c);
+  }
+  // below: one with only a vertical bar, one disabled with bars kept, one without bars
+  for (int i = 0; i < 3; ++i) {
+    auto* c = new TPaintedControl(form);
+    c->SetParent(form);
+    c->SetBounds(10 + i * 135, 120, 125, 100);
+    c->SetBorderStyle(qccbsDefault);
+    c->LookAndFeel()->SetKind(lfStandard);
+    c->contentWidth = i == 0 ? 10 : 500;
+    c->contentHeight = 500;
+    if (i == 1) {
+      c->allowHide = false;
+      c->contentWidth = c->contentHeight = 10;
+      c->SetEnabled(false);
+    }
+    if (i == 2) c->SetScrollBars(ssNone);
+    controls.push_back(c);
+  }
+  ShowForm();
+  for (auto* c : controls) c->BoundsChanged();
+  SetActiveWindow(form->Handle());
+  controls[0]->SetFocus();
+  for (auto* c : controls) c->Invalidate();
+  Pump();
+  // the size grip fills the corner between the bars
+  ASSERT_TRUE(controls[0]->SizeGrip()->Visible());
+  HDC gdc = GetDC(controls[0]->SizeGrip()->Handle());
+  EXPECT_EQ(GetPixel(gdc, 3, 3), ColorToRGB(clBtnFace));
+  ReleaseDC(controls[0]->SizeGrip()->Handle(), gdc);
+  EXPECT_FALSE(controls[5]->SizeGrip()->Visible() && !controls[5]->HScrollBar()->Visible());
+  // the client area starts inside the border and ends at the bars
+  HDC dc = GetDC(controls[1]->Handle());
+  int b = controls[1]->GetBorderSize();
+  TRect cb = controls[1]->GetClientBounds();
+  EXPECT_EQ(GetPixel(dc, b, b), ColorToRGB(clWindow));
+  EXPECT_EQ(GetPixel(dc, cb.Left + 2, cb.Top + 2), ColorToRGB(clHighlight));
+  EXPECT_NE(GetPixel(dc, 0, 0), ColorToRGB(clWindow));  // the border
+  ReleaseDC(controls[1]->Handle(), dc);
+  if (const char* dir = std::getenv("QM_GUI_PNG_DIR")) form->SaveToPng(String(dir) + "/qc_controls_looks.png");
+}
+
+}  // namespace
+
+namespace {
+
+struct TFontLog : IqcFontListener {
+  std::vector<int> sizes;
+  void FontChanged(TObject*, TFont* AFont) override { sizes.push_back(AFont->Size()); }
+};
+
+class TCursorControl : public TContentControl {
+public:
+  using TContentControl::TContentControl;
+  TCursor GetCurrentCursor(int X, int Y) override { return X < 50 ? TCursor(crHandPoint) : TqcControl::GetCurrentCursor(X, Y); }
+};
+
+TEST_F(QcControlTest, KeysFontListenersCursorAndWindowlessCalls) {
+  auto* c = new TCursorControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 200, 150);
+  // before the window exists these do nothing
+  c->InvalidateRect(TRect(0, 0, 10, 10), true);
+  c->PostMouseMove(TPoint(5, 5));
+  EXPECT_FALSE(c->HandleAllocated());
+  EXPECT_EQ(c->GetBounds(), TRect(0, 0, 200, 150));
+  EXPECT_NE(c->GetActiveCanvas(), c->qcCanvas());  // a screen canvas meanwhile
+  ShowForm();
+  EXPECT_EQ(c->GetActiveCanvas(), c->qcCanvas());
+  // the keys the control wants
+  for (auto [keys, code] : {std::pair<TqcKeys, LRESULT>{0, 0}, {kArrows | kTab, DLGC_WANTARROWS | DLGC_WANTTAB},
+                            {kAll | kChars, DLGC_WANTALLKEYS | DLGC_WANTCHARS}}) {
+    c->SetKeys(keys);
+    EXPECT_EQ(SendMessage(c->Handle(), WM_GETDLGCODE, 0, 0), code);
+  }
+  EXPECT_EQ(SendMessage(c->Handle(), WM_ERASEBKGND, 0, 0), 1);
+  // font listeners hear every change, once each, and may leave
+  TFontLog a, b;
+  c->AddFontListener(&a);
+  c->AddFontListener(&a);
+  c->AddFontListener(&b);
+  c->Font().SetSize(12);
+  c->RemoveFontListener(&b);
+  c->Font().SetSize(14);
+  EXPECT_EQ(a.sizes, (std::vector<int>{12, 14}));
+  EXPECT_EQ(b.sizes, (std::vector<int>{12}));
+  // the cursor shown follows GetCurrentCursor; the one set from outside is remembered
+  c->SetCursor(crCross);
+  MoveTo(c, 20, 20);
+  Pump();
+  EXPECT_EQ(c->Cursor(), crHandPoint);
+  MoveTo(c, 120, 20);
+  Pump();
+  EXPECT_EQ(c->Cursor(), crCross);
+  // entering and leaving, also through the own scroll bars
+  int enters = 0, leaves = 0;
+  c->OnMouseEnter = [&](TObject*) { ++enters; };
+  c->OnMouseLeave = [&](TObject*) { ++leaves; };
+  c->Perform(CM_MOUSEENTER, 0, 0);
+  c->Perform(CM_MOUSELEAVE, 0, LPARAM(c->VScrollBar()));
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_TRUE(c->IsInternalControl(c->VScrollBar()));
+}
+
+}  // namespace
