@@ -1,36 +1,38 @@
-// A scroll bar that paints itself through the look-and-feel painter.
+// A windowed scroll bar that paints itself through the look-and-feel painter,
+// so that its arrows, track and thumb match the look of the control that shows
+// it (flat, ultra-flat, standard or the system's visual styles).
 //
-// This is the part of the bar that the custom-drawn control relies on: kind,
-// range, position, page, steps, the scroll and change events and painting of
-// the arrows, the track and the thumb. Holding an arrow, dragging the thumb and
-// the hot-tracked parts come with the full bar.
+// It has the class library's scroll-bar interface (kind, range, position, page,
+// small and large steps, the scroll and change events) and adds LookAndFeel and
+// UnlimitedTracking. Geometry (arrow, thumb and page rectangles) is computed on
+// every change of size, range, position or look; painting goes through an
+// off-screen buffer. Holding an arrow or a page area repeats the step (first
+// after 400 ms, then every 60 ms, only while the pointer stays on it); the
+// thumb can be dragged, and dragging it far away from the bar puts the position
+// back unless UnlimitedTracking is set.
+//
+// Handlers of OnScroll and OnChange may destroy the bar; it touches nothing of
+// itself afterwards.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 
 #include "controls/qcGraphics.h"
+#include "controls/qcLookAndFeelPainters.h"
 #include "controls/qcLookAndFeels.h"
+#include "controls/qcThemeManager.h"
+#include "platform/gui/Pictures.h"
 #include "platform/gui/StdCtrls.h"
 
 class TqcScrollBar : public TCustomControl {
+  QM_DECLARE_CLASSINFO()
 public:
-  explicit TqcScrollBar(TComponent* AOwner) : TCustomControl(AOwner) {
-    FLookAndFeel = std::make_unique<TqcLookAndFeel>(this);
-    FLookAndFeel->OnChanged = [this](TqcLookAndFeel*, TqcLookAndFeelValues) { Invalidate(); };
-    FqcCanvas = std::make_unique<TqcCanvas>(&Canvas());
-    ControlStyle = (ControlStyle | csCaptureMouse | csFramed | csOpaque) & ~csSetCaption;
-    SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
-  }
+  explicit TqcScrollBar(TComponent* AOwner = nullptr);
+  ~TqcScrollBar() override;
   String ClassName() const override { return "TqcScrollBar"; }
 
   TScrollBarKind Kind() const { return FKind; }
-  void SetKind(TScrollBarKind Value) {
-    if (Value == FKind) return;
-    FKind = Value;
-    if (!(ComponentState() & csLoading)) SetBounds(Left(), Top(), Height(), Width());
-    Invalidate();
-  }
+  void SetKind(TScrollBarKind Value);
   int Min() const { return FMin; }
   int Max() const { return FMax; }
   int Position() const { return FPosition; }
@@ -43,66 +45,86 @@ public:
   TScrollBarInc LargeChange = 1;
   bool UnlimitedTracking = false;
   TqcLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
+  void SetLookAndFeel(TqcLookAndFeel* Value);
 
-  // Raises EInvalidOperation (the range text) when AMax is below AMin or below
-  // APageSize, keeping the old values; the position is clamped to the range.
-  void SetScrollParams(int AMin, int AMax, int APosition, int APageSize, bool ARedraw = true) {
-    if (AMax < AMin || AMax < APageSize) throw EInvalidOperation(LoadResString(SScrollBarRange));
-    APosition = std::clamp(APosition, AMin, AMax);
-    bool rangeChanged = AMin != FMin || AMax != FMax || APageSize != FPageSize;
-    bool positionChanged = APosition != FPosition;
-    FMin = AMin;
-    FMax = AMax;
-    FPageSize = APageSize;
-    if (!rangeChanged && !positionChanged) return;
-    if (positionChanged) FPosition = APosition;
-    if (ARedraw && HandleAllocated()) Invalidate();
-    if (positionChanged) Change();
-  }
+  // Raises EInvalidOperation ("Scrollbar property out of range") when AMax is
+  // below AMin or below APageSize, keeping the old values; the position is
+  // clamped to the range. Nothing repaints when nothing changed.
+  void SetScrollParams(int AMin, int AMax, int APosition, int APageSize, bool ARedraw = true);
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  // Geometry in client coordinates; without a thumb, the thumb and both page
+  // rectangles are empty.
+  const TRect& FirstArrowRect() const { return FFirstArrowRect; }
+  const TRect& SecondArrowRect() const { return FSecondArrowRect; }
+  const TRect& ThumbRect() const { return FThumbRect; }
+  const TRect& PageBeforeRect() const { return FPageBeforeRect; }
+  const TRect& PageAfterRect() const { return FPageAfterRect; }
+  bool HasThumb() const { return !FThumbRect.IsEmpty(); }
+  int MinThumbSize() const { return FMinThumbSize; }
+  // The part under a client point (arrows first, then thumb and page areas).
+  TqcScrollBarPart GetPartAt(const TPoint& P);
+  TqcScrollBarPart PressedPart() const { return FPressedPart; }
+  TqcScrollBarPart HotPart() const { return FHotPart; }
+  // The state a part is painted in now.
+  TqcButtonState GetPartState(TqcScrollBarPart APart);
 
   TNotifyEvent OnChange;
   TScrollEvent OnScroll;
 
 protected:
-  virtual void Change() {
-    if (OnChange) OnChange(this);
-  }
-  virtual void Scroll(TScrollCode ScrollCode, int& ScrollPos) {
-    if (OnScroll) OnScroll(this, ScrollCode, ScrollPos);
-  }
+  virtual void Change();
+  virtual void Scroll(TScrollCode ScrollCode, int& ScrollPos);
   TqcLookAndFeelPainterClass Painter() const { return FLookAndFeel->Painter(); }
 
-  void Paint() override {
-    TRect r = ClientRect();
-    bool horz = FKind == sbHorizontal;
-    int length = horz ? r.Width() : r.Height();
-    int arrow = std::min(horz ? GetSystemMetrics(SM_CXHSCROLL) : GetSystemMetrics(SM_CYVSCROLL), length / 2);
-    TRect first = horz ? Bounds(0, 0, arrow, r.Height()) : Bounds(0, 0, r.Width(), arrow);
-    TRect second = horz ? TRect(r.Right - arrow, 0, r.Right, r.Bottom) : TRect(0, r.Bottom - arrow, r.Right, r.Bottom);
-    TRect track = horz ? TRect(first.Right, 0, second.Left, r.Bottom) : TRect(0, first.Bottom, r.Right, second.Top);
-    TqcButtonState state = Enabled() ? qcbsNormal : qcbsDisabled;
-    const TqcCustomLookAndFeelPainter* p = Painter();
-    p->DrawScrollBarPart(*FqcCanvas, horz, track, sbpPageUp, state);
-    int trackLength = horz ? track.Width() : track.Height();
-    int64_t range = int64_t(FMax) - FMin + 1;
-    if (Enabled() && FMax > FMin && trackLength >= 8) {
-      int thumb = FPageSize > 0 ? int(std::min<int64_t>(trackLength, FPageSize * int64_t(trackLength) / range))
-                                : (horz ? GetSystemMetrics(SM_CXHTHUMB) : GetSystemMetrics(SM_CYVTHUMB));
-      thumb = std::clamp(thumb, 8, trackLength);
-      int64_t span = int64_t(FMax) - FMin - std::max(FPageSize - 1, 0);
-      int offset = span > 0 ? int((int64_t(trackLength) - thumb) * std::clamp<int64_t>(FPosition - FMin, 0, span) / span) : 0;
-      TRect t = horz ? Bounds(track.Left + offset, 0, thumb, r.Bottom) : Bounds(0, track.Top + offset, r.Right, thumb);
-      p->DrawScrollBarPart(*FqcCanvas, horz, t, sbpThumbnail, state);
-    }
-    p->DrawScrollBarPart(*FqcCanvas, horz, first, sbpLineUp, state);
-    p->DrawScrollBarPart(*FqcCanvas, horz, second, sbpLineDown, state);
-  }
+  void Paint() override;
+  void Dispatch(TMessage& M) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void WMLButtonUp(TWMMouse& M) override;
   void WMEraseBkgnd(TWMEraseBkgnd& M) override { M.Result = 1; }
-
-  std::unique_ptr<TqcCanvas> FqcCanvas;
+  void WMCancelMode(TMessage& M) override;
+  void CMMouseEnter(TMessage& M) override;
+  void CMMouseLeave(TMessage& M) override;
+  void CMEnabledChanged(TMessage& M) override;
+  void CMVisibleChanged(TMessage& M) override;
 
 private:
+  bool IsHorizontal() const { return FKind == sbHorizontal; }
+  bool IsTracking() const { return FPressedPart != sbpNone; }
+  bool PainterHotTracks() const;
+  void CalcMinThumbSize();
+  void CalcArrowRects();
+  void CalcThumb();
+  void SetPageRects();
+  TRect TrackRect() const;
+  int PositionFromThumb() const;
+  // One scroll step of a code: the new position through Scroll, clamped, then stored.
+  void DoScroll(TScrollCode ACode);
+  void ScrollTo(TScrollCode ACode, int APos);
+  TScrollCode PartScrollCode(TqcScrollBarPart APart) const;
+  void TimerTick();
+  void StopTracking();
+  void SetHotPart(TqcScrollBarPart Value);
+  void MouseEnterHook();
+  void MouseLeaveHook();
+  void LookChanged();
+  void ThemeChanged();
+  void DragThumb(const TPoint& P);
+
+  std::unique_ptr<TBitmap> FBuffer;
+  TqcScrollBarPart FPressedPart = sbpNone;
+  TqcScrollBarPart FHotPart = sbpNone;
+  std::unique_ptr<TTimer> FTimer;
+  std::unique_ptr<TqcCanvas> FBufferCanvas;
   std::unique_ptr<TqcLookAndFeel> FLookAndFeel;
+  std::unique_ptr<TqcThemeChangedNotificator> FThemeNotificator;
+  int FMinThumbSize = 8;
+  TRect FFirstArrowRect, FSecondArrowRect, FThumbRect, FPageBeforeRect, FPageAfterRect;
   TScrollBarKind FKind = sbHorizontal;
-  int FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0;
+  int FPosition = 0;
+  int FDragStartPos = 0;
+  TPoint FDragThumbOrigin, FDragMouse;
+  int FMin = 0, FMax = 100, FPageSize = 0;
 };
