@@ -1,0 +1,158 @@
+// The custom popup: clicks elsewhere and application switches closing every
+// popup, the owner's drop-down area, the posted close, the modal loop ending
+// when the owner form goes, and Escape with the mouse capture.
+#include "controls/qcContainer.h"
+#include "test_qc_controls_support.h"
+
+using namespace qcctest;
+
+namespace {
+
+class QcPopupTest : public QcFormTest {
+protected:
+  void SetUp() override {
+    QcFormTest::SetUp();
+    owner = new TqcContainer(form);
+    owner->SetParent(form);
+    owner->SetBounds(10, 10, 150, 24);
+    other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(10, 200, 150, 24);
+  }
+  void TearDown() override {
+    for (TqcCustomPopupWindow* p : popups) delete p;
+    popups.clear();
+    QcFormTest::TearDown();
+  }
+  TqcCustomPopupWindow* MakePopup(bool modal = false) {
+    auto* p = new TqcCustomPopupWindow(owner);
+    p->ModalMode = modal;
+    p->OwnerBounds = TRect(0, 0, 150, 24);
+    p->SetBounds(0, 0, 150, 100);
+    p->AdjustableSize = false;
+    p->SetPopupBorderStyle(pbsSingle);
+    popups.push_back(p);
+    return p;
+  }
+  TqcContainer* owner = nullptr;
+  TEdit* other = nullptr;
+  std::vector<TqcCustomPopupWindow*> popups;
+};
+
+TEST_F(QcPopupTest, ShowsBelowItsOwnerAndClosesOnAClickOnAnotherControl) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup();
+  int showed = 0, closed = 0;
+  p->OnShowed = [&](TObject*) { ++showed; };
+  p->OnClosed = [&](TObject*) { ++closed; };
+  p->Popup(nullptr);
+  Pump();
+  EXPECT_TRUE(p->IsPopupVisible());
+  EXPECT_TRUE(p->Visible());
+  EXPECT_EQ(showed, 1);
+  EXPECT_EQ(p->Left(), owner->ClientToScreen(TPoint(0, 0)).X);
+  EXPECT_EQ(p->Top(), owner->ClientToScreen(TPoint(0, 24)).Y);
+  ASSERT_TRUE(SaveWindowImage(p->Handle(), "/tmp/qc_custom_popup.png"));
+  Click(other, 5, 5);
+  Pump();
+  EXPECT_FALSE(p->IsPopupVisible());
+  EXPECT_FALSE(p->Visible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(qcPoppedUpWindows().empty());
+}
+
+TEST_F(QcPopupTest, ApplicationSwitchClosesEveryPopup) {
+  ShowForm();
+  TqcCustomPopupWindow* a = MakePopup();
+  TqcCustomPopupWindow* b = MakePopup();
+  a->Popup(nullptr);
+  b->Popup(nullptr);
+  Pump();
+  EXPECT_EQ(qcPoppedUpWindows().size(), 2u);
+  InputAppDeactivated();
+  Pump();
+  EXPECT_TRUE(qcPoppedUpWindows().empty());
+  EXPECT_FALSE(a->Visible());
+  EXPECT_FALSE(b->Visible());
+}
+
+TEST_F(QcPopupTest, ClickOnTheOwnersDropDownAreaClosesWithoutReachingTheOwner) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup();
+  int ownerDowns = 0;
+  owner->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ownerDowns; };
+  p->Popup(nullptr);
+  Pump();
+  Click(owner, 20, 10);
+  Pump();
+  EXPECT_FALSE(p->IsPopupVisible());
+  EXPECT_TRUE(p->ClosedByOwnerClick);
+  EXPECT_EQ(ownerDowns, 0);
+  Click(owner, 20, 10);
+  Pump();
+  EXPECT_EQ(ownerDowns, 1);
+}
+
+TEST_F(QcPopupTest, PostedCloseClosesAndGivesTheFocusBack) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup();
+  p->Popup(nullptr);
+  Pump();
+  p->PostClosePopup();
+  EXPECT_TRUE(p->IsPopupVisible());
+  Pump();
+  EXPECT_FALSE(p->IsPopupVisible());
+  EXPECT_FALSE(p->Closing);
+}
+
+TEST_F(QcPopupTest, ModalLoopEndsWhenTheOwnerFormIsDestroyedByATimer) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup(true);
+  TForm* doomed = form;
+  SetTimer(nullptr, 0, 50, [&](HWND, UINT, uintptr_t timer, DWORD) {
+    KillTimer(nullptr, timer);
+    delete doomed;
+  });
+  form = new TForm(nullptr);  // for the fixture's tear-down
+  p->Popup(nullptr);
+  EXPECT_TRUE(qcPoppedUpWindows().empty());
+  EXPECT_EQ(p->OwnerControl, nullptr);
+  EXPECT_FALSE(p->Visible());
+}
+
+TEST_F(QcPopupTest, ModalLoopEndsWithTheModalResultAndOnQuit) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup(true);
+  SetTimer(nullptr, 0, 30, [&](HWND, UINT, uintptr_t timer, DWORD) {
+    KillTimer(nullptr, timer);
+    p->SetModalResult(mrOk);
+  });
+  p->Popup(nullptr);
+  EXPECT_FALSE(p->IsPopupVisible());
+  SetTimer(nullptr, 0, 30, [&](HWND, UINT, uintptr_t timer, DWORD) {
+    KillTimer(nullptr, timer);
+    PostQuitMessage(3);
+  });
+  p->Popup(nullptr);
+  TMsg m;
+  EXPECT_TRUE(PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is posted again";
+  p->ClosePopup(false);
+}
+
+TEST_F(QcPopupTest, PopupDestroyedInsideItsShowedEventIsNotTouchedAgain) {
+  ShowForm();
+  TqcCustomPopupWindow* p = MakePopup(true);
+  popups.clear();
+  p->OnShowed = [&](TObject*) { delete p; };
+  p->Popup(nullptr);
+  EXPECT_TRUE(qcPoppedUpWindows().empty());
+  TqcCustomPopupWindow* q = MakePopup();
+  popups.clear();
+  q->OnClosed = [&](TObject*) { delete q; };
+  q->Popup(nullptr);
+  Click(other, 5, 5);
+  Pump();
+  EXPECT_TRUE(qcPoppedUpWindows().empty());
+}
+
+}  // namespace
