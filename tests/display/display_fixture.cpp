@@ -94,12 +94,14 @@ TPixels Retained(HWND wnd) {
 void DisplayTest::SetUp() {
   if (!TXServer::Get().Running()) GTEST_SKIP() << "no X server for the display tests: " << TXServer::Get().Why();
   SetAntialiasing(false);
-  Application();
+  FHintPause = Application()->HintPause;
 }
 
 void DisplayTest::TearDown() {
   if (!TXServer::Get().Running()) return;
   TPopupMenu::CloseMenus();
+  Application()->CancelHint();
+  Application()->HintPause = FHintPause;
   TXServer::Get().ReleaseAll();
   Settle();
 }

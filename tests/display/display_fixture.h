@@ -41,6 +41,9 @@ protected:
   // Saves the screen area as a PNG into the folder QM_DISPLAY_SHOTS names (if
   // any), for looking at.
   void Shot(const std::string& name, const TRect& screen);
+
+private:
+  int FHintPause = 0;  // a test may shorten the application's
 };
 
 }  // namespace display
