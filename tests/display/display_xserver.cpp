@@ -1,6 +1,8 @@
 // The X side of the display tests: Xvfb, XTEST input, reading the root window.
 #include "display_xserver.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
