@@ -274,8 +274,12 @@ void TWriter::WriteProperty(const TPersistent* Instance, const TPropInfo* Prop, 
       break;
     case tkChar:
     case tkWChar: {
+      // The character's ordinal is unsigned and as wide as its type, whatever the
+      // signedness of the member behind the property (a plain char is signed).
+      int64_t ord = GetOrdProp(Instance, Prop);
+      ord = type->OrdType == otUByte ? int64_t(uint8_t(ord)) : int64_t(uint16_t(ord));
       String s;
-      AppendUtf8(s, char32_t(GetOrdProp(Instance, Prop)));
+      AppendUtf8(s, char32_t(ord));
       WriteShortString(name);
       WriteString(s);
       break;
@@ -632,7 +636,9 @@ void TReader::ReadPublished(TPersistent* Instance, const TPropInfo* Prop, int De
     case tkWChar: {
       String s = ReadString();
       size_t pos = 0;
-      SetOrdProp(Instance, Prop, s.empty() ? 0 : int64_t(Utf8Next(s, pos)));
+      int64_t ord = s.empty() ? 0 : int64_t(Utf8Next(s, pos));
+      if (ord > type->MaxValue) InvalidPropertyValue();  // a character the type cannot hold
+      SetOrdProp(Instance, Prop, ord);
       break;
     }
     case tkEnumeration: {

@@ -340,6 +340,39 @@ TEST(ComponentStreaming, AFloatPropertySavesTheSameBytesAgain) {
   }
 }
 
+TEST(ComponentStreaming, ACharacterPropertyHoldsOneByteOrdinal) {
+  // Any byte of a char member writes as its code point and reads back to the
+  // same byte; a stored character beyond a byte is an invalid property value.
+  for (int ord : {0, 0x61, 0x7F, 0x80, 0xE9, 0xFF}) {
+    TViewSettings a;
+    a.Sep = char(ord);
+    String once = Stored(a);
+    TStringStream in(once);
+    TViewSettings b;
+    TReader(in).ReadRootObject(&b);
+    EXPECT_EQ(uint8_t(b.Sep), ord);
+    EXPECT_EQ(Stored(b), once) << ord;
+  }
+  for (const char* text : {"\xC4\x81", "\xD6\xD6", "\xFF\xBF\xBF\xBD", "\xF0\x9F\x98\x80"}) {
+    TMemoryStream m;
+    m.WriteBuffer("QMO1", 4);
+    TWriter w(m);
+    w.WriteShortString("TViewSettings");
+    w.WriteShortString("");
+    w.WriteShortString("Sep");
+    w.WriteString(text);
+    w.WriteListEnd();
+    m.SetPosition(0);
+    TViewSettings s;
+    try {
+      TReader(m).ReadRootObject(&s);
+      ADD_FAILURE() << text;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Invalid property value");
+    }
+  }
+}
+
 TEST(ComponentStreaming, PrimitivesAndVariants) {
   TMemoryStream m;
   TWriter w(m);
