@@ -798,3 +798,34 @@ TEST_F(QcControlTest, KeysFontListenersCursorAndWindowlessCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QcControlTest, AutomaticDragStartsTheClassLibrarysDragOnlyOnceThePointerLeavesTheArea) {
+  auto* c = Make();
+  c->DragMode = dmAutomatic;
+  int downs = 0;
+  c->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+  ShowForm();
+  SetActiveWindow(form->Handle());
+  // released in place: a plain click, no drag
+  Click(c, 50, 50);
+  Pump();
+  EXPECT_EQ(downs, 1);
+  EXPECT_FALSE(c->Dragging());
+  AdvanceManualClock(GetDoubleClickTime() + 1);
+  // moved away while held: the class library's drag runs with the library's drag object
+  MoveTo(c, 50, 50);
+  InputMouseButton(ibLeft, true);
+  MoveTo(c, 50 + Mouse()->DragThreshold + 5, 50);
+  MoveTo(c, 90, 60);
+  Pump();
+  EXPECT_EQ(downs, 2);
+  EXPECT_TRUE(c->Dragging());
+  EXPECT_NE(dynamic_cast<TqcDragControlObject*>(DragObject()), nullptr);
+  InputMouseButton(ibLeft, false);
+  Pump();
+  EXPECT_FALSE(c->Dragging());
+}
+
+}  // namespace

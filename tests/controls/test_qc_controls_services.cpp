@@ -64,9 +64,10 @@ TEST_F(ServicesTest, ACallerMayTrackAgainOrGoInsideItsNotice) {
   };
   auto* goes = new TTrackingCaller;
   goes->onLeave = [&] {
-    qcEndMouseTracking(goes);
-    delete goes;
+    TTrackingCaller* self = goes;
     goes = nullptr;
+    qcEndMouseTracking(self);
+    delete self;  // the last thing this notice does: it goes with its caller
   };
   qcBeginMouseTracking(panel, TRect(0, 0, 10, 10), again);
   qcBeginMouseTracking(panel, TRect(0, 0, 10, 10), goes);
