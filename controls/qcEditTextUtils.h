@@ -93,7 +93,9 @@ bool qcMakeTextRows(HDC DC, const String& Text, const TRect& R, int MaxRowCount,
 bool qcMakeCanvasTextRows(TqcCanvas* Canvas, const String& Text, const TRect& R, int MaxRowCount, TqcTextRows& Rows,
                           int& RowCount, const TqcTextParams& Params);
 
-// Computes TextOriginX and TextOriginY of the first RowCount rows.
+// Computes TextOriginX and TextOriginY of the first RowCount rows (the text
+// the rows point into must still be there: centred and right-aligned rows are
+// placed by the width they show, without the break that ended them).
 void qcPlaceTextRows(HDC DC, const TRect& R, const TqcTextParams& Params, int RowCount, TqcTextRows& Rows);
 
 // Result is R with Left + LeftIndent and Right - RightIndent.

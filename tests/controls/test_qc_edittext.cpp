@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <list>
 #include <random>
 #include <set>
 
@@ -75,11 +76,14 @@ protected:
         }
     return box.Left == INT_MAX ? TRect() : box;
   }
+  // A text that lives as long as the test, for rows that point into it.
+  const String& Kept(const char* Text) { return KeptTexts.emplace_back(Text); }
   void Save(const char* Name) { SaveBitmapImage(Bitmap->Handle(), String("/tmp/qc_edittext_") + Name + ".png"); }
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TqcCanvas> Canvas;
   TqcTextRows Rows;
+  std::list<String> KeptTexts;
 };
 
 // The example layouts: the width is that of FitText plus Extra pixels; the
@@ -168,7 +172,7 @@ TEST_F(QcTextOut, PlacesRowsByAlignment) {
   for (const TCase& c : cases) {
     TqcTextParams cp = Params(c.Format);
     int count = 0;
-    qcMakeTextRows(DC(), "ab\nabcd\nx", r, 0, Rows, count, cp);
+    qcMakeTextRows(DC(), Kept("ab\nabcd\nx"), r, 0, Rows, count, cp);
     ASSERT_EQ(count, 3);
     qcPlaceTextRows(DC(), r, cp, count, Rows);
     EXPECT_EQ(Rows[0].TextOriginX, c.X0) << c.Format;
@@ -183,7 +187,7 @@ TEST_F(QcTextOut, PlacesRowsByAlignment) {
   for (int inside : {0, qctoLeftInside | qctoTopInside}) {
     TqcTextParams cp = Params(qctoRight | qctoBottom | inside);
     int count = 0;
-    qcMakeTextRows(DC(), "abcdefgh\nx", small, 0, Rows, count, cp);
+    qcMakeTextRows(DC(), Kept("abcdefgh\nx"), small, 0, Rows, count, cp);
     qcPlaceTextRows(DC(), small, cp, count, Rows);
     if (inside) {
       EXPECT_EQ(Rows[0].TextOriginX, 50);
@@ -199,7 +203,7 @@ TEST_F(QcTextOut, PlacesRowsByAlignment) {
   for (int align : {int(qctoRight), int(qctoCenterHorz)}) {
     TqcTextParams cp = Params(qctoWordBreak | align);
     int count = 0;
-    qcMakeTextRows(DC(), "aaa bbb ccc", wrap, 0, Rows, count, cp);
+    qcMakeTextRows(DC(), Kept("aaa bbb ccc"), wrap, 0, Rows, count, cp);
     ASSERT_EQ(count, 2);
     ASSERT_EQ(String(Rows[0].Text, size_t(Rows[0].TextSize)), "aaa bbb ");
     qcPlaceTextRows(DC(), wrap, cp, count, Rows);
@@ -519,7 +523,7 @@ TEST_F(QcTextOut, BadInputEndsInBoundedTimeWithoutSplittingACharacter) {
     EXPECT_TRUE(result);
     int count = 0;
     TqcTextParams fp = Params(format);
-    qcMakeTextRows(DC(), "one two three", huge, 0, Rows, count, fp);
+    qcMakeTextRows(DC(), Kept("one two three"), huge, 0, Rows, count, fp);
     qcPlaceTextRows(DC(), huge, fp, count, Rows);
     EXPECT_GE(Rows[0].TextOriginY, 0) << format;
     EXPECT_LE(Rows[0].TextOriginY, INT_MAX - p.RowHeight) << format;
