@@ -10,7 +10,7 @@ using namespace qcctest;
 
 namespace {
 
-class QcPopupTest : public QcFormTest {
+class QcPopupWindowTest : public QcFormTest {
 protected:
   void SetUp() override {
     QcFormTest::SetUp();
@@ -49,7 +49,7 @@ protected:
   TqcPopupWindow* popup = nullptr;
 };
 
-TEST_F(QcPopupTest, PositionBesideTheOwnerFlipsAndClampsInTheWorkArea) {
+TEST_F(QcPopupWindowTest, PositionBesideTheOwnerFlipsAndClampsInTheWorkArea) {
   struct TCase {
     const char* what;
     TqcPopupDirection dir;
@@ -92,7 +92,7 @@ TEST_F(QcPopupTest, PositionBesideTheOwnerFlipsAndClampsInTheWorkArea) {
   }
 }
 
-TEST_F(QcPopupTest, APopupLargerThanTheWorkAreaStartsAtItsEdge) {
+TEST_F(QcPopupWindowTest, APopupLargerThanTheWorkAreaStartsAtItsEdge) {
   popup->SetBounds(0, 0, 1100, 800);
   popup->Direction = pdVertical;
   popup->AlignHorz = pahLeft;
@@ -117,7 +117,7 @@ TEST_F(QcPopupTest, APopupLargerThanTheWorkAreaStartsAtItsEdge) {
   EXPECT_EQ(popup->AlignVert, pavBottom);
 }
 
-TEST_F(QcPopupTest, SizesToItsChildrenInsideTheFrame) {
+TEST_F(QcPopupWindowTest, SizesToItsChildrenInsideTheFrame) {
   // no children: the size stays
   popup->CalculateSize();
   EXPECT_EQ(popup->Width(), 150);
@@ -149,7 +149,7 @@ TEST_F(QcPopupTest, SizesToItsChildrenInsideTheFrame) {
   EXPECT_EQ(popup->Font().Size(), 14);
 }
 
-TEST_F(QcPopupTest, FramePixelsForEachBorderStyle) {
+TEST_F(QcPopupWindowTest, FramePixelsForEachBorderStyle) {
   struct TCase {
     TqcPopupBorderStyle style;
     int width;
@@ -187,7 +187,7 @@ TEST_F(QcPopupTest, FramePixelsForEachBorderStyle) {
   }
 }
 
-TEST_F(QcPopupTest, OwnersCaptionStaysActiveAndAnApplicationSwitchHidesIt) {
+TEST_F(QcPopupWindowTest, OwnersCaptionStaysActiveAndAnApplicationSwitchHidesIt) {
   form->SetBorderStyle(bsSizeable);
   OwnerAt(100, 100);
   ShowForm();
@@ -212,7 +212,7 @@ TEST_F(QcPopupTest, OwnersCaptionStaysActiveAndAnApplicationSwitchHidesIt) {
   EXPECT_FALSE(Application()->Active());  // hiding the popup did not take the activation back
 }
 
-TEST_F(QcPopupTest, ActivatingAnotherWindowOfTheApplicationHidesIt) {
+TEST_F(QcPopupWindowTest, ActivatingAnotherWindowOfTheApplicationHidesIt) {
   OwnerAt(100, 100);
   ShowForm();
   SetActiveWindow(form->Handle());
@@ -224,7 +224,7 @@ TEST_F(QcPopupTest, ActivatingAnotherWindowOfTheApplicationHidesIt) {
   EXPECT_FALSE(popup->Visible());
 }
 
-TEST_F(QcPopupTest, DestroyedWhileShownLeavesNothingBehind) {
+TEST_F(QcPopupWindowTest, DestroyedWhileShownLeavesNothingBehind) {
   OwnerAt(100, 100);
   ShowForm();
   SetActiveWindow(form->Handle());
