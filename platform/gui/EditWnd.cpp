@@ -110,8 +110,13 @@ TRect FormatRect(TEdit& e) {
 }
 
 std::u32string DisplayRun(TEdit& e, int start, int len) {
-  if (e.password && !e.Multi()) return std::u32string(size_t(len), e.password);
-  return e.text.substr(size_t(start), size_t(len));
+  if (e.Multi()) return e.text.substr(size_t(start), size_t(len));
+  if (e.password) return std::u32string(size_t(len), e.password);
+  // a single line shows the line breaks it was given as blanks
+  std::u32string run = e.text.substr(size_t(start), size_t(len));
+  for (char32_t& c : run)
+    if (c == '\r' || c == '\n') c = ' ';
+  return run;
 }
 
 // Positions of a run in which a tab advances to the next tab stop (every eight
@@ -429,8 +434,15 @@ bool ReplaceSel(TEdit& e, std::u32string s, bool undoable, bool typing = false) 
   return true;
 }
 
+// Text that is set whole: a single line keeps its line breaks, so the text
+// reads back as it was given (an in-place editor keeps a multi-line value);
+// only typing and pasting stop at a break.
+std::u32string SetTextForm(const TEdit& e, const std::u32string& s) {
+  return ApplyCase(e, e.Multi() ? NormalizeBreaks(s, true) : s);
+}
+
 void SetText(TEdit& e, const std::u32string& s) {
-  e.text = NormalizeBreaks(s, e.Multi());
+  e.text = SetTextForm(e, s);
   TextChangedInternally(e);
   e.anchor = e.caret = 0;
   e.xOffset = 0;
@@ -542,12 +554,11 @@ bool KeyDown(TEdit& e, Word vk) {
     case VK_PRIOR: vertical(-VisibleLines(e)); return true;
     case VK_NEXT: vertical(VisibleLines(e)); return true;
     case VK_DELETE:
-      if (e.ReadOnly()) return true;
-      if (shift) {  // cut
-        Copy(e);
-        if (!e.password) ReplaceSel(e, U"", true);
+      if (shift) {
+        SendMessage(e.wnd, WM_CUT, 0, 0);  // may free e
         return true;
       }
+      if (e.ReadOnly()) return true;
       if (e.anchor == e.caret) {
         int to = ctrl ? NextWord(e, e.caret) : NextChar(e, e.caret);
         if (to == e.caret) return true;
@@ -556,8 +567,8 @@ bool KeyDown(TEdit& e, Word vk) {
       ReplaceSel(e, U"", true);
       return true;
     case VK_INSERT:
-      if (ctrl) Copy(e);
-      else if (shift) Paste(e);
+      if (ctrl) SendMessage(e.wnd, WM_COPY, 0, 0);
+      else if (shift) SendMessage(e.wnd, WM_PASTE, 0, 0);
       return true;
     default:
       return false;
@@ -570,15 +581,12 @@ void Char(TEdit& e, char32_t c) {
       SetSel(e, 0, e.Len());
       ScrollCaret(e);
       return;
-    case 3: Copy(e); return;
-    case 22: Paste(e); return;
-    case 24:
-      if (!e.ReadOnly() && !e.password) {
-        Copy(e);
-        ReplaceSel(e, U"", true);
-      }
-      return;
-    case 26: Undo(e); return;
+    // the clipboard keys go to the window as messages, so a window that
+    // subclasses the edit decides what copying, cutting, pasting and undoing do
+    case 3: SendMessage(e.wnd, WM_COPY, 0, 0); return;
+    case 22: SendMessage(e.wnd, WM_PASTE, 0, 0); return;
+    case 24: SendMessage(e.wnd, WM_CUT, 0, 0); return;
+    case 26: SendMessage(e.wnd, WM_UNDO, 0, 0); return;
     case 8:  // backspace
       if (e.ReadOnly()) return;
       if (e.anchor == e.caret) {
@@ -616,6 +624,20 @@ void Char(TEdit& e, char32_t c) {
   if (!ReplaceSel(e, s, true, true)) {
     MessageBeep(0);
   }
+}
+
+// A new case style converts the text at once, as setting the text again
+// would; a new alignment places the line again.
+void StyleChanged(TEdit& e) {
+  std::u32string cased = ApplyCase(e, e.text);
+  bool changed = cased != e.text;
+  if (changed) {
+    e.text = std::move(cased);
+    NotifyParent(e.wnd, EN_UPDATE);
+  }
+  TextChangedInternally(e);
+  ScrollCaret(e);
+  if (changed) NotifyParent(e.wnd, EN_CHANGE);
 }
 
 // ---------------------------------------------------------------- painting
@@ -771,7 +793,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     st->hasV = (style & WS_VSCROLL) != 0;
     st->hasH = (style & WS_HSCROLL) != 0;
     auto* cs = reinterpret_cast<TCreateStruct*>(l);
-    if (cs && cs->lpszName) st->text = NormalizeBreaks(DecodeText(cs->lpszName), (style & ES_MULTILINE) != 0);
+    if (cs && cs->lpszName) st->text = SetTextForm(*st, DecodeText(cs->lpszName));
     States()[wnd] = std::move(st);
     return DefWindowProc(wnd, msg, w, l);
   }
@@ -824,9 +846,11 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       ScrollCaret(e);
       return DefWindowProc(wnd, msg, w, l);
     case WM_ENABLE:
-    case WM_STYLECHANGED:
       TextChangedInternally(e);
       Redraw(e);
+      return 0;
+    case WM_STYLECHANGED:
+      StyleChanged(e);
       return 0;
     case WM_SETFOCUS:
       e.focused = true;

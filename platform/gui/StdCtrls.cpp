@@ -13,6 +13,22 @@ void RegisterStdControlClasses() {
 
 // ---------------------------------------------------------------- TCustomEdit
 
+namespace {
+
+DWORD EditAlignmentStyle(TAlignment a) {
+  if (a == taRightJustify) return ES_RIGHT;
+  if (a == taCenter) return ES_CENTER;
+  return ES_LEFT;
+}
+
+DWORD EditCaseStyle(TEditCharCase c) {
+  if (c == ecUpperCase) return ES_UPPERCASE;
+  if (c == ecLowerCase) return ES_LOWERCASE;
+  return 0;
+}
+
+}  // namespace
+
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
   SetTabStop(true);
@@ -29,9 +45,8 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
   P.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
   if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
   if (FReadOnly) P.Style |= ES_READONLY;
+  P.Style |= EditAlignmentStyle(FAlignment) | EditCaseStyle(FCharCase);
   if (!FHideSelection) P.Style |= ES_NOHIDESEL;
-  if (FCharCase == ecUpperCase) P.Style |= ES_UPPERCASE;
-  if (FCharCase == ecLowerCase) P.Style |= ES_LOWERCASE;
   if (FPasswordChar) P.Style |= ES_PASSWORD;
   if (FOEMConvert) P.Style |= ES_OEMCONVERT;
 }
@@ -82,22 +97,37 @@ void TCustomEdit::SetPasswordChar(char32_t v) {
   if (HandleAllocated()) SendMessage(FHandle, EM_SETPASSWORDCHAR, WPARAM(v), 0);
 }
 
+void TCustomEdit::ChangeEditStyle(DWORD Mask, DWORD Bits) {
+  if (!HandleAllocated()) return;
+  DWORD old = DWORD(GetWindowLongPtr(FHandle, GWL_STYLE));
+  DWORD now = (old & ~Mask) | Bits;
+  if (now == old) return;
+  SetWindowLongPtr(FHandle, GWL_STYLE, LONG_PTR(now));
+  SendMessage(FHandle, WM_STYLECHANGED, WPARAM(GWL_STYLE), 0);
+}
+
+void TCustomEdit::SetAlignment(TAlignment v) {
+  if (FAlignment == v) return;
+  FAlignment = v;
+  ChangeEditStyle(ES_CENTER | ES_RIGHT, EditAlignmentStyle(v));
+}
+
 void TCustomEdit::SetHideSelection(bool v) {
   if (FHideSelection == v) return;
   FHideSelection = v;
-  RecreateWnd();
+  ChangeEditStyle(ES_NOHIDESEL, v ? 0 : DWORD(ES_NOHIDESEL));
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase v) {
   if (FCharCase == v) return;
   FCharCase = v;
-  RecreateWnd();
+  ChangeEditStyle(ES_UPPERCASE | ES_LOWERCASE, EditCaseStyle(v));
 }
 
 void TCustomEdit::SetOEMConvert(bool v) {
   if (FOEMConvert == v) return;
   FOEMConvert = v;
-  RecreateWnd();
+  ChangeEditStyle(ES_OEMCONVERT, v ? DWORD(ES_OEMCONVERT) : 0);
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle v) {
@@ -323,18 +353,10 @@ void TCustomMemo::CreateParams(TCreateParams& P) {
   TCustomEdit::CreateParams(P);
   P.Style &= ~DWORD(ES_AUTOHSCROLL | ES_PASSWORD);
   P.Style |= ES_MULTILINE;
-  if (FAlignment == taRightJustify) P.Style |= ES_RIGHT;
-  else if (FAlignment == taCenter) P.Style |= ES_CENTER;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) P.Style |= WS_HSCROLL;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) P.Style |= WS_VSCROLL;
   if (!FWordWrap || FScrollBars == ssHorizontal || FScrollBars == ssBoth) P.Style |= ES_AUTOHSCROLL;
   if (WantReturns) P.Style |= ES_WANTRETURN;
-}
-
-void TCustomMemo::SetAlignment(TAlignment v) {
-  if (FAlignment == v) return;
-  FAlignment = v;
-  RecreateWnd();
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle v) {

@@ -120,6 +120,10 @@ public:
   void SetReadOnly(bool v);
   char32_t PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char32_t v);
+  // Alignment, case, hide-selection and OEM conversion change the window's
+  // style in place: the window (and a focused edit's editing) stays.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v);
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool v);
   TEditCharCase CharCase() const { return FCharCase; }
@@ -166,7 +170,9 @@ protected:
 
 private:
   void SyncText();
+  void ChangeEditStyle(DWORD Mask, DWORD Bits);
   int FMaxLength = 0;
+  TAlignment FAlignment = taLeftJustify;
   bool FReadOnly = false;
   char32_t FPasswordChar = 0;
   bool FHideSelection = true;
@@ -212,8 +218,6 @@ public:
   String ClassName() const override { return "TCustomMemo"; }
 
   TStrings& Lines() { return *FLines; }
-  TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v);
   TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle v);
   bool WordWrap() const { return FWordWrap; }
@@ -230,7 +234,6 @@ protected:
 
 private:
   std::unique_ptr<TMemoStrings> FLines;
-  TAlignment FAlignment = taLeftJustify;
   TScrollStyle FScrollBars = ssNone;
   bool FWordWrap = true;
 };
