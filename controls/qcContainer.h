@@ -337,6 +337,7 @@ protected:
 
 private:
   friend class TqcContainerMouseTrackingHelper;
+  friend class TqcCustomInnerListBox;
   void CreateStyleObjects();
   void UpdateRegion();
   void WMKillFocus(TWMKillFocus& M) override;
@@ -468,3 +469,64 @@ private:
 
 // The popped-up custom popups, in the order they appeared.
 const std::vector<TqcCustomPopupWindow*>& qcPoppedUpWindows();
+
+// ---------------------------------------------------------------- inner list box
+
+// What a container's inner control tells about itself.
+class IqcContainerInnerControl {
+public:
+  virtual ~IqcContainerInnerControl() = default;
+  virtual TqcContainer* GetContainer() = 0;
+  virtual TWinControl* GetControl() = 0;
+};
+
+// A list box placed in a container: its own scroll bars are covered by painted
+// TqcScrollBar controls on the container that follow the list's scroll state,
+// and its mouse and keyboard events reach the container first.
+class TqcCustomInnerListBox : public TListBox, public IqcContainerInnerControl {
+public:
+  explicit TqcCustomInnerListBox(TComponent* AOwner);
+  ~TqcCustomInnerListBox() override;
+  String ClassName() const override { return "TqcCustomInnerListBox"; }
+
+  TqcContainer* Container() const { return FContainer; }
+  void SetContainer(TqcContainer* Value);
+  TqcScrollBar* HScrollBar() const { return FHScrollBar; }
+  TqcScrollBar* VScrollBar() const { return FVScrollBar; }
+  TqcCanvas* qcCanvas() const { return FqcCanvas.get(); }
+  TqcLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
+  int ScrollWidth();
+  void SetScrollWidth(int Value);
+  // Lays the painted bars over the list's own ones and gives them its state.
+  void UpdateScrollBars();
+  void LockScrollBars(bool ALock);
+
+  TqcContainer* GetContainer() override { return FContainer; }
+  TWinControl* GetControl() override { return this; }
+  void WndProc(TMessage& Message) override;
+
+protected:
+  void Click() override;
+  void DblClick() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  void CreateParams(TCreateParams& Params) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  void BarScrolled(TqcScrollBar* ABar, TScrollCode ACode, int APos);
+  void UpdateBar(TqcScrollBar* ABar, LONG AObject, int ABarKind);
+  std::unique_ptr<TqcCanvas> FqcCanvas;
+  // Children of the container, which may free them first (free notification).
+  TqcScrollBar* FHScrollBar = nullptr;
+  TqcScrollBar* FVScrollBar = nullptr;
+  std::unique_ptr<TqcLookAndFeel> FLookAndFeel;
+  bool FUpdating = false;
+  int FLockCount = 0;
+  TqcContainer* FContainer = nullptr;
+};

@@ -1,0 +1,108 @@
+// The inner list box: its painted bars follow a list of 100,000 items, dragging
+// the vertical thumb to the end shows the last item, and keys and clicks reach
+// the container first.
+#include "controls/qcContainer.h"
+#include "test_qc_controls_support.h"
+
+using namespace qcctest;
+
+namespace {
+
+class TListContainer : public TqcContainer {
+public:
+  explicit TListContainer(TComponent* AOwner) : TqcContainer(AOwner) {
+    list = new TqcCustomInnerListBox(this);
+    list->SetParent(this);
+    list->SetContainer(this);
+    SetInnerControl(list);
+  }
+  TqcCustomInnerListBox* list;
+};
+
+class QcInnerListBoxTest : public QcFormTest {};
+
+TEST_F(QcInnerListBoxTest, PaintedBarsFollowAHundredThousandItemsAndTheThumbReachesTheEnd) {
+  auto* c = new TListContainer(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 200, 164);
+  ShowForm();
+  TqcCustomInnerListBox* list = c->list;
+  const int count = 100000;
+  list->Items().BeginUpdate();
+  for (int i = 0; i < count; ++i) list->Items().Add("Item " + IntToStr(i));
+  list->Items().EndUpdate();
+  list->UpdateScrollBars();
+  Pump();
+  TqcScrollBar* bar = list->VScrollBar();
+  ASSERT_TRUE(bar->Visible());
+  EXPECT_EQ(bar->Parent(), c);
+  int rows = list->ClientHeight() / list->ItemHeight();
+  EXPECT_EQ(bar->Min(), 0);
+  EXPECT_EQ(bar->Max(), count - 1);
+  EXPECT_EQ(bar->PageSize(), rows);
+  EXPECT_EQ(bar->Position(), 0);
+  // the bar lies over the list's own one, inside the container
+  TRect own = list->BoundsRect();
+  EXPECT_EQ(bar->Left() + bar->Width(), own.Right);
+  EXPECT_EQ(bar->Top(), own.Top);
+  SendMessage(list->Handle(), LB_SETTOPINDEX, 70000, 0);
+  EXPECT_EQ(bar->Position(), 70000);
+  SendMessage(list->Handle(), LB_SETTOPINDEX, 0, 0);
+  EXPECT_EQ(bar->Position(), 0);
+  // drag the thumb beyond the end
+  TRect t = bar->ThumbRect();
+  MoveTo(bar, t.Left + 4, t.Top + 2);
+  InputMouseButton(ibLeft, true);
+  Pump();
+  MoveTo(bar, t.Left + 4, bar->Height() + 20);
+  Pump();
+  InputMouseButton(ibLeft, false);
+  Pump();
+  EXPECT_EQ(list->TopIndex(), count - rows);
+  EXPECT_EQ(bar->Position(), count - rows);
+  TRect last = list->ItemRect(count - 1);
+  EXPECT_GE(last.Top, 0);
+  EXPECT_LE(last.Bottom, list->ClientHeight());
+  // an arrow click goes through the list's own scrolling
+  Click(bar, 5, bar->Height() - 5);
+  Pump();
+  Click(bar, 5, 5);
+  Pump();
+  EXPECT_EQ(list->TopIndex(), count - rows - 1);
+  EXPECT_EQ(bar->Position(), count - rows - 1);
+  form->Repaint();
+  Pump();
+  ASSERT_TRUE(form->SaveToPng("/tmp/qc_inner_listbox.png"));
+}
+
+TEST_F(QcInnerListBoxTest, KeysAndClicksReachTheContainerFirst) {
+  auto* c = new TListContainer(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 200, 100);
+  for (int i = 0; i < 5; ++i) c->list->Items().Add("Item " + IntToStr(i));
+  std::vector<String> seen;
+  c->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    seen.push_back("key");
+    if (Key == VK_DOWN) Key = 0;  // claimed by the container
+  };
+  c->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+    seen.push_back("down " + IntToStr(X) + "," + IntToStr(Y));
+  };
+  ShowForm();
+  c->list->SetItemIndex(1);
+  c->list->SetFocus();
+  Pump();
+  InputKeyStroke(VK_DOWN);
+  Pump();
+  EXPECT_EQ(c->list->ItemIndex(), 1) << "the container cleared the key";
+  Click(c->list, 10, 5);
+  Pump();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "key");
+  EXPECT_EQ(seen.back(), "down " + IntToStr(10 + c->list->Left()) + "," + IntToStr(5 + c->list->Top()));
+  EXPECT_FALSE(c->InnerMouseEvent);
+  EXPECT_EQ(SendMessage(c->list->Handle(), WM_GETDLGCODE, 0, 0) & (DLGC_WANTCHARS | DLGC_WANTARROWS),
+            LRESULT(DLGC_WANTCHARS | DLGC_WANTARROWS));
+}
+
+}  // namespace
