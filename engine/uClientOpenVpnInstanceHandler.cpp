@@ -201,6 +201,11 @@ void TQM1OpenVpnClientInstanceHandler::ServePipe(TNamedPipe& Pipe, const String&
   }
 }
 
+// g++ 12 with the sanitizers takes the call through the copied member pointer for a
+// read of an uninitialised temporary (a false report: Method is a parameter, always
+// set); the pragma keeps that one report out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void TQM1OpenVpnClientInstanceHandler::Notify(void (IQM1OpenVpnClientSubscriber::*Method)()) {
   try {
     Synchronize([this, Method] {
@@ -210,6 +215,7 @@ void TQM1OpenVpnClientInstanceHandler::Notify(void (IQM1OpenVpnClientSubscriber:
     LogException("TQM1OpenVpnClientInstanceHandler.Notify");
   }
 }
+#pragma GCC diagnostic pop
 
 void TQM1OpenVpnClientInstanceHandler::CheckRouteConflict() {
   const bool conflict = RouteConflicts(TapAdapterGuid, LocalAddress, Netmask);

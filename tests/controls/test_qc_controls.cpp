@@ -97,14 +97,24 @@ TEST_F(QcControlTest, ScrollBarsSizeGripAndClientBoundsFollowStyleContentAndHidi
     c->BoundsChanged();
     EXPECT_EQ(c->HScrollBar()->Visible(), t.hVisible);
     EXPECT_EQ(c->VScrollBar()->Visible(), t.vVisible);
-    if (t.hVisible) EXPECT_EQ(c->HScrollBar()->Enabled(), t.hEnabled);
-    if (t.vVisible) EXPECT_EQ(c->VScrollBar()->Enabled(), t.vEnabled);
+    if (t.hVisible) {
+      EXPECT_EQ(c->HScrollBar()->Enabled(), t.hEnabled);
+    }
+    if (t.vVisible) {
+      EXPECT_EQ(c->VScrollBar()->Enabled(), t.vEnabled);
+    }
     EXPECT_EQ(c->SizeGrip()->Visible(), t.grip);
     TRect cb(0, 0, 200 - (t.vVisible ? 16 : 0), 150 - (t.hVisible ? 16 : 0));
     EXPECT_EQ(c->GetClientBounds(), cb);
-    if (t.hVisible) EXPECT_EQ(c->HScrollBar()->BoundsRect(), TRect(0, cb.Bottom, cb.Right, 150));
-    if (t.vVisible) EXPECT_EQ(c->VScrollBar()->BoundsRect(), TRect(cb.Right, 0, 200, cb.Bottom));
-    if (t.grip) EXPECT_EQ(c->SizeGrip()->BoundsRect(), TRect(184, 134, 200, 150));
+    if (t.hVisible) {
+      EXPECT_EQ(c->HScrollBar()->BoundsRect(), TRect(0, cb.Bottom, cb.Right, 150));
+    }
+    if (t.vVisible) {
+      EXPECT_EQ(c->VScrollBar()->BoundsRect(), TRect(cb.Right, 0, 200, cb.Bottom));
+    }
+    if (t.grip) {
+      EXPECT_EQ(c->SizeGrip()->BoundsRect(), TRect(184, 134, 200, 150));
+    }
   }
   // with a border the client bounds and the bars move inside it
   c->SetBorderStyle(qccbsDefault);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 #include "Classes.h"
@@ -34,13 +36,14 @@ protected:
     Dir = mkdtemp(t);
     ::setenv("QM_TEMP_DIR", (Dir + "/tmp").c_str(), 1);
     // A stand-in viewer that records its words, one per line, and what a
-    // password file it was given holds.
+    // password file it was given holds. Viewers run at the same time, so each
+    // writes its whole record in one append.
     Viewer = Dir + "/viewer";
     std::ofstream s(Viewer);
-    s << "#!/bin/sh\nout=\"" << Dir << "/calls\"\n"
-      << "for a in \"$@\"; do echo \"$a\" >> \"$out\"; done\n"
-      << "if [ \"$1\" = -passwd ]; then od -An -tx1 \"$2\" | tr -d ' \\n' >> \"$out\"; echo >> \"$out\"; fi\n"
-      << "echo end >> \"$out\"\n";
+    s << "#!/bin/sh\nout=\"" << Dir << "/calls\"\nnl='\n'\nrec=\n"
+      << "for a in \"$@\"; do rec=\"$rec$a$nl\"; done\n"
+      << "if [ \"$1\" = -passwd ]; then rec=\"$rec$(od -An -tx1 \"$2\" | tr -d ' \\n')$nl\"; fi\n"
+      << "printf '%send\\n' \"$rec\" >> \"$out\"\n";
     s.close();
     ::chmod(Viewer.c_str(), 0755);
   }
@@ -58,6 +61,16 @@ protected:
       Sleep(10);
     }
     return ReadAll(Dir + "/calls");
+  }
+  // The records of the calls once `count` viewers have ended, in name order:
+  // viewers started together end in any order.
+  std::vector<String> SortedCalls(int count) {
+    String all = Calls(count);
+    std::vector<String> records;
+    for (size_t from = 0, end; (end = all.find("end\n", from)) != String::npos; from = end + 4)
+      records.push_back(all.substr(from, end + 4 - from));
+    std::sort(records.begin(), records.end());
+    return records;
   }
   String Dir, Viewer;
 };
@@ -98,8 +111,9 @@ TEST_F(VncFixture, NativeViewerGetsAPasswordFileNotACommandLinePassword) {
   StartVncViewers("10.0.0.1-10.0.0.2");
   String pw = Dir + "/tmp/QMR_10_0_0_2.passwd";
   // "6038" as the classic VNC password file holds it (checked with the openssl tool).
-  EXPECT_EQ(Calls(2), "-passwd\n" + Dir + "/tmp/QMR_10_0_0_1.passwd\n10.0.0.1::5900\n" + "8b10354816852ef2\nend\n" +
-                          "-passwd\n" + pw + "\n10.0.0.2::5900\n8b10354816852ef2\nend\n");
+  EXPECT_EQ(SortedCalls(2),
+            (std::vector<String>{"-passwd\n" + Dir + "/tmp/QMR_10_0_0_1.passwd\n10.0.0.1::5900\n8b10354816852ef2\nend\n",
+                                 "-passwd\n" + pw + "\n10.0.0.2::5900\n8b10354816852ef2\nend\n"}));
   struct stat st;
   ASSERT_EQ(::stat(pw.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
