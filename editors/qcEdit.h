@@ -33,6 +33,7 @@ class TqcEditRepository;
 class TqcEditRepositoryItem;
 class IqcEditDefaultValuesProvider;
 class TqcCustomEditDefaultValuesProvider;
+struct TqcEditSizeProperties;
 
 // ================================================================ class objects
 
@@ -187,6 +188,13 @@ public:
 private:
   friend class TqcEditButtons;
   void GlyphChanged(TObject* Sender);
+  // Stores a differing value and tells the collection.
+  template <class V>
+  void StoreSetting(V& AField, V AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    Changed(false);
+  }
   bool FDefault = false;
   mutable std::unique_ptr<TBitmap> FGlyph;
   TqcEditButtonKind FKind = bkDown;
@@ -270,13 +278,13 @@ public:
   virtual TqcEditDisplayFormatOptions GetDisplayFormatOptions() const { return 0; }
   virtual String GetValidateErrorText(TqcEditValidateErrorKind AErrorKind) const;
   virtual bool IsDisplayValueFormatted(bool AEditFocused) const;
-  virtual TqcCustomEditViewDataClass GetViewDataClass() const { return {}; }
+  virtual TqcCustomEditViewDataClass GetViewDataClass() const;
   virtual bool IsEditValueChangedOnEdit() const { return false; }
   virtual bool IsTabKeyWanted() const { return false; }
   virtual bool IsNavigationKeyWanted() const { return false; }
   virtual TqcCustomEditClass GetContainerClass() const { return ContainerClass(); }
-  virtual TqcContainerStyleClass GetStyleClass() const { return {}; }
-  virtual TqcContainerViewInfoClass GetViewInfoClass() const { return {}; }
+  virtual TqcContainerStyleClass GetStyleClass() const;
+  virtual TqcContainerViewInfoClass GetViewInfoClass() const;
   // A new view data (the caller owns it); null while the class has none.
   virtual TqcCustomEditViewData* CreateViewData(TqcCustomEditStyle* AStyle, bool AIsInplace);
   virtual void GetDisplayText(const Variant& AEditValue, String& DisplayText) const;
@@ -299,6 +307,9 @@ public:
   void EndUpdate(bool AInvokeChanged = true);
   int UpdateCount() const { return FUpdateCount; }
   void SetChangedLocked(bool Value) { FChangedLocked = Value; }
+  // The size a temporary view data computes for the value (borders, buttons, content).
+  TSize GetEditSize(TqcCanvas* ACanvas, TqcCustomEditStyle* AStyle, bool AIsInplace, const Variant& AEditValue,
+                    const TqcEditSizeProperties& ASizeProperties);
   bool ChangedLocked() const { return FChangedLocked; }
   // Takes the provider (or none); an editor owner hears of the provider's changes.
   void SetIDefaultValuesProvider(IqcEditDefaultValuesProvider* Value);
@@ -570,3 +581,6 @@ private:
   TNotifyEvent FOnChanged;
   const void* FOnChangedTarget = nullptr;
 };
+
+// The view data, view info, buttons' view info and the editor style.
+#include "editors/qcEditViewInfo.h"

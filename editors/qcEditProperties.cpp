@@ -218,29 +218,13 @@ void TqcEditButton::GlyphChanged(TObject* Sender) {
   Changed(false);
 }
 
-void TqcEditButton::SetKind(TqcEditButtonKind Value) {
-  if (FKind == Value) return;
-  FKind = Value;
-  Changed(false);
-}
+void TqcEditButton::SetKind(TqcEditButtonKind Value) { StoreSetting(FKind, Value); }
 
-void TqcEditButton::SetLeftAlignment(bool Value) {
-  if (FLeftAlignment == Value) return;
-  FLeftAlignment = Value;
-  Changed(false);
-}
+void TqcEditButton::SetLeftAlignment(bool Value) { StoreSetting(FLeftAlignment, Value); }
 
-void TqcEditButton::SetVisible(bool Value) {
-  if (FVisible == Value) return;
-  FVisible = Value;
-  Changed(false);
-}
+void TqcEditButton::SetVisible(bool Value) { StoreSetting(FVisible, Value); }
 
-void TqcEditButton::SetWidth(int Value) {
-  if (FWidth == Value) return;
-  FWidth = Value;
-  Changed(false);
-}
+void TqcEditButton::SetWidth(int Value) { StoreSetting(FWidth, Value); }
 
 const TClassInfo& TqcEditButtons::StaticClassInfo() {
   static const TClassInfo AInfo = [] {

@@ -319,6 +319,23 @@ TEST(EditButtons, SupportedOperationsAndNotices) {
   EXPECT_TRUE(AThird->HasGlyph());
 }
 
+TEST(EditButtons, FirstButtonReadFromAStreamIsTheDefault) {
+  struct TRow {
+    TComponentState State;
+    bool FirstIsDefault;
+  };
+  for (TRow R : {TRow{0, false}, TRow{csLoading, true}, TRow{csLoading | csDesigning, false}}) {
+    TFakeEdit AEdit;
+    TTestEditProperties P(&AEdit);
+    AEdit.SetState(R.State);
+    TqcEditButton* AFirst = P.Buttons()->Add();
+    TqcEditButton* ASecond = P.Buttons()->Add();
+    EXPECT_EQ(AFirst->Default(), R.FirstIsDefault) << R.State;
+    EXPECT_FALSE(ASecond->Default()) << R.State;
+    AEdit.SetState(0);
+  }
+}
+
 TEST(EditPropertiesClass, CreatesAndNamesWithoutAnInstance) {
   TqcCustomEditPropertiesClass AClass = qcEditPropertiesClass<TTestEditProperties>();
   EXPECT_EQ(AClass, qcEditPropertiesClass<TTestEditProperties>());

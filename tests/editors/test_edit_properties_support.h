@@ -42,6 +42,7 @@ class TFakeEdit : public TComponent {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TFakeEdit(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  void SetState(TComponentState AState) { SetComponentState(AState); }
 };
 inline const TClassInfo& TFakeEdit::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
