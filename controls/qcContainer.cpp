@@ -11,24 +11,8 @@ namespace qcContainerImpl {
 // leaving a container forgets it.
 TShiftState g_containerShiftState = 0;
 
-class TContainerAliveWatch {
-public:
-  explicit TContainerAliveWatch(TControl* AControl) : FControl(AControl) { FControl->RegisterDestroyFlag(&FGone); }
-  ~TContainerAliveWatch() {
-    if (!FGone) FControl->UnregisterDestroyFlag(&FGone);
-  }
-  TContainerAliveWatch(const TContainerAliveWatch&) = delete;
-  TContainerAliveWatch& operator=(const TContainerAliveWatch&) = delete;
-  bool Gone() const { return FGone; }
-
-private:
-  TControl* FControl;
-  bool FGone = false;
-};
-
 }  // namespace qcContainerImpl
 
-using qcContainerImpl::TContainerAliveWatch;
 
 void TqcContainerMouseTrackingHelper::MouseTrackingLeave() { FContainer->EndMouseTracking(); }
 
@@ -197,7 +181,7 @@ bool TqcContainer::RefreshContainer(const TPoint& P, int Button, TShiftState Shi
   (void)Button, (void)IsMouseEvent;
   if (IsDestroying() || FAdjustingInnerBounds) return true;
   CalculateViewInfo(P, Shift == 0 && FStyle->HotTrack());
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   AdjustInnerControlBounds();
   if (watch.Gone()) return true;
   UpdateInnerControlStyle();
@@ -289,7 +273,7 @@ void TqcContainer::SynchronizeScrollBars() {
 void TqcContainer::ContainerStyleChanged(TObject* Sender) {
   (void)Sender;
   if (FCreating || (ComponentState() & csLoading)) return;
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   Refresh();
   if (watch.Gone()) return;
   if (FStyle->InternalGetColor() != Color() && !FStyle->DirectAccessMode()) {
@@ -308,7 +292,7 @@ void TqcContainer::ContainerStyleChanged(TObject* Sender) {
 }
 
 void TqcContainer::EndMouseTracking() {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   MouseLeave(nullptr);
   if (watch.Gone()) return;
   qcEndMouseTracking(FMouseTrackingHelper.get());
@@ -409,7 +393,7 @@ void TqcContainer::FontChanged() {
 }
 
 void TqcContainer::FocusChanged() {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::FocusChanged();
   if (!watch.Gone()) Refresh();
 }
@@ -422,7 +406,7 @@ void TqcContainer::EnabledChanged() {
 }
 
 void TqcContainer::KeyDown(Word& Key, TShiftState Shift) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::KeyDown(Key, Shift);
   if (watch.Gone()) return;
   if (Key != VK_TAB || (Shift & (ssAlt | ssCtrl)) || !Focused() || WantTabKey()) return;
@@ -447,23 +431,25 @@ void TqcContainer::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TqcContainer::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::MouseDown(Button, Shift, X, Y);
-  if (watch.Gone()) return;
-  qcContainerImpl::g_containerShiftState = Shift;
-  RefreshContainer(TPoint(X, Y), qcTranslateMouseButton(Button), qcGetShiftState(), true);
+  if (!watch.Gone()) MouseButtonChanged(Button, Shift, X, Y);
 }
 
 void TqcContainer::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::MouseUp(Button, Shift, X, Y);
-  if (watch.Gone()) return;
+  if (!watch.Gone()) MouseButtonChanged(Button, Shift, X, Y);
+}
+
+// A held button is part of the shift state, so the border is not hot meanwhile.
+void TqcContainer::MouseButtonChanged(TMouseButton Button, TShiftState Shift, int X, int Y) {
   qcContainerImpl::g_containerShiftState = Shift;
   RefreshContainer(TPoint(X, Y), qcTranslateMouseButton(Button), qcGetShiftState(), true);
 }
 
 void TqcContainer::MouseMove(TShiftState Shift, int X, int Y) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::MouseMove(Shift, X, Y);
   if (watch.Gone()) return;
   RefreshContainer(TPoint(X, Y), 0, Shift, true);
@@ -472,7 +458,7 @@ void TqcContainer::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqcContainer::MouseEnter(TControl* AControl) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::MouseEnter(AControl);
   if (watch.Gone()) return;
   Refresh(true);
@@ -481,7 +467,7 @@ void TqcContainer::MouseEnter(TControl* AControl) {
 }
 
 void TqcContainer::MouseLeave(TControl* AControl) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::MouseLeave(AControl);
   if (watch.Gone()) return;
   qcContainerImpl::g_containerShiftState = 0;
@@ -494,7 +480,7 @@ void TqcContainer::MouseLeave(TControl* AControl) {
 }
 
 void TqcContainer::Resize() {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::Resize();
   if (!watch.Gone()) Refresh();
 }
@@ -509,7 +495,7 @@ void TqcContainer::WMKillFocus(TWMKillFocus& M) {
 void TqcContainer::WMSetFocus(TWMSetFocus& M) {
   if (IsDestroying() || !Visible()) return;
   if (FInnerControl && FInnerControl->HandleAllocated() && HWND(M.WParam) == FInnerControl->Handle()) return;
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcControl::WMSetFocus(M);
   if (watch.Gone()) return;
   if (FInnerControl && FInnerControl->CanFocus() && HandleAllocated() && GetFocus() == Handle())
@@ -548,7 +534,7 @@ void TqcContainer::WndProc(TMessage& Message) {
 }
 
 void TqcContainer::Dispatch(TMessage& M) {
-  TContainerAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   switch (M.Msg) {
     case WM_NCPAINT:
       M.Result = 0;

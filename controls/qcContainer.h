@@ -340,6 +340,7 @@ private:
   friend class TqcCustomInnerListBox;
   void CreateStyleObjects();
   void UpdateRegion();
+  void MouseButtonChanged(TMouseButton Button, TShiftState Shift, int X, int Y);
   void WMKillFocus(TWMKillFocus& M) override;
   void WMSetFocus(TWMSetFocus& M) override;
   void WMSetCursor(TWMSetCursor& M) override;
@@ -458,6 +459,7 @@ protected:
 private:
   void RunModalLoop();
   void CloseByDeactivation();
+  void ChangeWindowKind(bool& AField, bool Value);
   HWND FNewActiveWindow = nullptr;
   bool FCaptureFocus = true;
   bool FDeactivation = false;

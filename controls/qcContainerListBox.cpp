@@ -6,22 +6,6 @@
 
 namespace qcContainerListBoxImpl {
 
-// Sets a flag when the control goes during a call that may destroy it.
-class TListBoxAliveWatch {
-public:
-  explicit TListBoxAliveWatch(TControl* AControl) : FControl(AControl) { FControl->RegisterDestroyFlag(&FGone); }
-  ~TListBoxAliveWatch() {
-    if (!FGone) FControl->UnregisterDestroyFlag(&FGone);
-  }
-  TListBoxAliveWatch(const TListBoxAliveWatch&) = delete;
-  TListBoxAliveWatch& operator=(const TListBoxAliveWatch&) = delete;
-  bool Gone() const { return FGone; }
-
-private:
-  TControl* FControl;
-  bool FGone = false;
-};
-
 // Messages after which the list's scroll state may differ.
 bool ChangesScrollState(UINT AMsg) {
   return (AMsg >= LB_ADDSTRING && AMsg <= LB_INITSTORAGE) || AMsg == WM_HSCROLL || AMsg == WM_VSCROLL ||
@@ -31,7 +15,6 @@ bool ChangesScrollState(UINT AMsg) {
 
 }  // namespace qcContainerListBoxImpl
 
-using qcContainerListBoxImpl::TListBoxAliveWatch;
 
 TqcCustomInnerListBox::TqcCustomInnerListBox(TComponent* AOwner) : TListBox(AOwner) {
   SetBorderStyle(bsNone);
@@ -154,7 +137,7 @@ void TqcCustomInnerListBox::WndProc(TMessage& Message) {
     if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTARROWS;
     return;
   }
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TListBox::WndProc(Message);
   if (watch.Gone()) return;
   if (qcContainerListBoxImpl::ChangesScrollState(msg)) UpdateScrollBars();
@@ -163,56 +146,56 @@ void TqcCustomInnerListBox::WndProc(TMessage& Message) {
 // ---------------------------------------------------------------- input to the container
 
 void TqcCustomInnerListBox::Click() {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (FVScrollBar && FVScrollBar->Visible()) FVScrollBar->SetPosition(std::clamp(TopIndex(), FVScrollBar->Min(), FVScrollBar->Max()));
   TListBox::Click();
   if (!watch.Gone() && FContainer) FContainer->Click();
 }
 
 void TqcCustomInnerListBox::DblClick() {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (FContainer) FContainer->DblClick();
   if (!watch.Gone()) TListBox::DblClick();
 }
 
 void TqcCustomInnerListBox::KeyDown(Word& Key, TShiftState Shift) {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (FContainer) FContainer->KeyDown(Key, Shift);
   if (!watch.Gone() && Key != 0) TListBox::KeyDown(Key, Shift);
 }
 
 void TqcCustomInnerListBox::KeyPress(char32_t& Key) {
   if (Key == U'\t' || Key == U'\r') Key = 0;
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (Key != 0 && FContainer) FContainer->KeyPress(Key);
   if (!watch.Gone() && Key != 0) TListBox::KeyPress(Key);
 }
 
 void TqcCustomInnerListBox::KeyUp(Word& Key, TShiftState Shift) {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (FContainer) FContainer->KeyUp(Key, Shift);
   if (!watch.Gone() && Key != 0) TListBox::KeyUp(Key, Shift);
 }
 
 void TqcCustomInnerListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TListBox::MouseDown(Button, Shift, X, Y);
   if (watch.Gone() || !FContainer) return;
   TqcContainer* container = FContainer;
-  TListBoxAliveWatch containerWatch(container);
+  TqcDestroyWatch containerWatch(container);
   container->InnerMouseEvent = true;
   container->MouseDown(Button, Shift, X + Left(), Y + Top());
   if (!containerWatch.Gone()) container->InnerMouseEvent = false;
 }
 
 void TqcCustomInnerListBox::MouseMove(TShiftState Shift, int X, int Y) {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TListBox::MouseMove(Shift, X, Y);
   if (!watch.Gone() && FContainer) FContainer->MouseMove(Shift, X + Left(), Y + Top());
 }
 
 void TqcCustomInnerListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TListBoxAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TListBox::MouseUp(Button, Shift, X, Y);
   if (!watch.Gone() && FContainer) FContainer->MouseUp(Button, Shift, X + Left(), Y + Top());
 }

@@ -25,24 +25,6 @@ bool PopupIsDestroying(TqcCustomPopupWindow* P) { return (P->ComponentState() & 
 
 TCustomForm* OwnerForm(TqcCustomPopupWindow* P) { return P->OwnerControl ? GetParentForm(P->OwnerControl) : nullptr; }
 
-// Sets a flag when the control goes during a call that may destroy it.
-class TPopupAliveWatch {
-public:
-  explicit TPopupAliveWatch(TControl* AControl) : FControl(AControl) {
-    if (FControl) FControl->RegisterDestroyFlag(&FGone);
-  }
-  ~TPopupAliveWatch() {
-    if (FControl && !FGone) FControl->UnregisterDestroyFlag(&FGone);
-  }
-  TPopupAliveWatch(const TPopupAliveWatch&) = delete;
-  TPopupAliveWatch& operator=(const TPopupAliveWatch&) = delete;
-  bool Gone() const { return FGone; }
-
-private:
-  TControl* FControl;
-  bool FGone = false;
-};
-
 // The click-outside rule for window W: answers false when the click is to be
 // discarded (it fell on the drop-down area of a popup's owner).
 bool ClickOutside(HWND W, UINT AMsg, const TPoint& AScreenPos) {
@@ -67,7 +49,7 @@ bool ClickOutside(HWND W, UINT AMsg, const TPoint& AScreenPos) {
         }
       }
       p->Closing = true;
-      TPopupAliveWatch watch(p);
+      TqcDestroyWatch watch(p);
       p->ClosePopup(false);
       if (!watch.Gone()) p->Closing = false;
       restart = true;
@@ -236,7 +218,15 @@ bool IsPressOnOwnerArea(TqcCustomPopupWindow* P) {
 
 }  // namespace qcContainerPopupImpl
 
-using namespace qcContainerPopupImpl;
+using qcContainerPopupImpl::g_poppedUp;
+using qcContainerPopupImpl::g_popupOperation;
+using qcContainerPopupImpl::g_discardPressOn;
+using qcContainerPopupImpl::IsPoppedUp;
+using qcContainerPopupImpl::IsWindowOrInside;
+using qcContainerPopupImpl::IsPressOnOwnerArea;
+using qcContainerPopupImpl::InstallHooks;
+using qcContainerPopupImpl::AddPoppedUp;
+using qcContainerPopupImpl::RemovePoppedUp;
 
 const std::vector<TqcCustomPopupWindow*>& qcPoppedUpWindows() { return g_poppedUp; }
 
@@ -278,19 +268,15 @@ bool TqcCustomPopupWindow::IsPopupVisible() const {
   return IsPoppedUp(const_cast<TqcCustomPopupWindow*>(this));
 }
 
-void TqcCustomPopupWindow::SetCaptureFocus(bool Value) {
-  if (Value == FCaptureFocus) return;
-  FCaptureFocus = Value;
-  bool up = IsPopupVisible();
-  TWinControl* focused = FFocusedControl;
-  if (up) ClosePopup(false);
-  if (HandleAllocated()) RecreateWnd();
-  if (up) Popup(focused);
-}
+void TqcCustomPopupWindow::SetCaptureFocus(bool Value) { ChangeWindowKind(FCaptureFocus, Value); }
 
-void TqcCustomPopupWindow::SetIsTopMost(bool Value) {
-  if (Value == FIsTopMost) return;
-  FIsTopMost = Value;
+void TqcCustomPopupWindow::SetIsTopMost(bool Value) { ChangeWindowKind(FIsTopMost, Value); }
+
+// Both make another kind of window: a popped-up popup closes, its window is
+// made again, and it pops up again with the same focused control.
+void TqcCustomPopupWindow::ChangeWindowKind(bool& AField, bool Value) {
+  if (Value == AField) return;
+  AField = Value;
   bool up = IsPopupVisible();
   TWinControl* focused = FFocusedControl;
   if (up) ClosePopup(false);
@@ -350,7 +336,7 @@ bool TqcCustomPopupWindow::Focused() {
 
 void TqcCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   if (IsPopupVisible()) return;
-  TPopupAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   InitPopup();
   CalculateSize();
   TPoint pos;
@@ -398,9 +384,9 @@ void TqcCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
 }
 
 void TqcCustomPopupWindow::RunModalLoop() {
-  TPopupAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TControl* owner = OwnerControl;
-  TPopupAliveWatch ownerWatch(owner);
+  TqcDestroyWatch ownerWatch(owner);
   while (!watch.Gone() && !ownerWatch.Gone() && OwnerControl == owner && IsPopupVisible() && Visible() && !Application()->Terminated()) {
     TMsg m;
     if (PeekMessage(m, nullptr, WM_SYSKEYDOWN, WM_SYSKEYDOWN, PM_NOREMOVE) &&
@@ -426,7 +412,7 @@ void TqcCustomPopupWindow::ClosePopup(bool AskCloseQuery) {
     SetModalResult(mrNone);
     return;
   }
-  TPopupAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   RemovePoppedUp(this);
   DoClosing();
   if (watch.Gone()) return;
@@ -471,7 +457,7 @@ void TqcCustomPopupWindow::PostClosePopup() {
 }
 
 void TqcCustomPopupWindow::Deactivate() {
-  TPopupAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcPopupWindow::Deactivate();
   if (watch.Gone() || Closing) return;
   HWND active = FNewActiveWindow;
@@ -516,9 +502,9 @@ void TqcCustomPopupWindow::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case QCM_CLOSEPOPUP:
       if (Closing) {
-        TPopupAliveWatch watch(this);
+        TqcDestroyWatch watch(this);
         TWinControl* owner = OwnerWinControl();
-        TPopupAliveWatch ownerWatch(owner);
+        TqcDestroyWatch ownerWatch(owner);
         ClosePopup(false);
         if (!ownerWatch.Gone() && owner && owner->HandleAllocated()) SendMessage(owner->Handle(), WM_SETFOCUS, 0, 0);
         if (!watch.Gone()) Closing = false;

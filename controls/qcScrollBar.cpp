@@ -30,22 +30,6 @@ int64_t ScrollMulDiv(int64_t A, int64_t B, int64_t C) {
   return negative ? -int64_t(q) : int64_t(q);
 }
 
-// Sets a flag when the bar goes during a call that may destroy it.
-class TScrollBarAliveWatch {
-public:
-  explicit TScrollBarAliveWatch(TControl* AControl) : FControl(AControl) { FControl->RegisterDestroyFlag(&FGone); }
-  ~TScrollBarAliveWatch() {
-    if (!FGone) FControl->UnregisterDestroyFlag(&FGone);
-  }
-  TScrollBarAliveWatch(const TScrollBarAliveWatch&) = delete;
-  TScrollBarAliveWatch& operator=(const TScrollBarAliveWatch&) = delete;
-  bool Gone() const { return FGone; }
-
-private:
-  TControl* FControl;
-  bool FGone = false;
-};
-
 const TTypeInfo* ScrollBarKindTypeInfo() {
   static const TTypeInfo info = MakeEnumTypeInfo("TScrollBarKind", {"sbHorizontal", "sbVertical"});
   return &info;
@@ -72,7 +56,6 @@ const TTypeInfo* ScrollBarDragModeTypeInfo() {
 }  // namespace qcScrollBarImpl
 
 using qcScrollBarImpl::ScrollMulDiv;
-using qcScrollBarImpl::TScrollBarAliveWatch;
 
 // ---------------------------------------------------------------- published properties
 
@@ -373,7 +356,7 @@ void TqcScrollBar::DoScroll(TScrollCode ACode) {
 void TqcScrollBar::ScrollTo(TScrollCode ACode, int APos) {
   int pos = std::clamp(APos, FMin, FMax);
   {
-    TScrollBarAliveWatch watch(this);
+    TqcDestroyWatch watch(this);
     Scroll(ACode, pos);
     if (watch.Gone()) return;
   }
@@ -390,7 +373,7 @@ void TqcScrollBar::ScrollTo(TScrollCode ACode, int APos) {
 }
 
 void TqcScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);
   if (watch.Gone() || Button != mbLeft) return;
   TqcScrollBarPart part = GetPartAt(TPoint(X, Y));
@@ -421,7 +404,7 @@ void TqcScrollBar::TimerTick() {
   }
   FTimer->SetInterval(qcScrollBarImpl::kRepeatDelay);
   TqcScrollBarPart part = FPressedPart;
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   DoScroll(PartScrollCode(part));
   if (watch.Gone()) return;
   TPoint cursor;
@@ -431,7 +414,7 @@ void TqcScrollBar::TimerTick() {
 }
 
 void TqcScrollBar::MouseMove(TShiftState Shift, int X, int Y) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::MouseMove(Shift, X, Y);
   if (watch.Gone()) return;
   TPoint p(X, Y);
@@ -450,7 +433,7 @@ void TqcScrollBar::DragThumb(const TPoint& P) {
     InflateRect(tolerance, qcScrollBarImpl::kTrackToleranceAlong, qcScrollBarImpl::kTrackToleranceAcross);
   else
     InflateRect(tolerance, qcScrollBarImpl::kTrackToleranceAcross, qcScrollBarImpl::kTrackToleranceAlong);
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   if (!UnlimitedTracking && !tolerance.Contains(P)) {
     FPosition = FDragStartPos;
     CalcThumb();
@@ -483,7 +466,7 @@ void TqcScrollBar::DragThumb(const TPoint& P) {
 // destroys the bar at the end of scrolling runs while nothing else is pending.
 void TqcScrollBar::WMLButtonUp(TWMMouse& M) {
   if (IsTracking()) {
-    TScrollBarAliveWatch watch(this);
+    TqcDestroyWatch watch(this);
     StopTracking();
     if (watch.Gone()) return;
     SetHotPart(GetPartAt(M.Pos()));
@@ -497,7 +480,7 @@ void TqcScrollBar::StopTracking() {
     if (FTimer) FTimer->SetEnabled(false);
     return;
   }
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TqcScrollBarPart pressed = FPressedPart;
   FPressedPart = sbpNone;
   FHotPart = sbpNone;
@@ -532,25 +515,25 @@ void TqcScrollBar::MouseLeaveHook() {
 }
 
 void TqcScrollBar::CMMouseEnter(TMessage& M) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::CMMouseEnter(M);
   if (!watch.Gone() && M.LParam == 0) MouseEnterHook();
 }
 
 void TqcScrollBar::CMMouseLeave(TMessage& M) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::CMMouseLeave(M);
   if (!watch.Gone() && M.LParam == 0) MouseLeaveHook();
 }
 
 void TqcScrollBar::WMCancelMode(TMessage& M) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::WMCancelMode(M);
   if (!watch.Gone()) StopTracking();
 }
 
 void TqcScrollBar::CMEnabledChanged(TMessage& M) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::CMEnabledChanged(M);
   if (watch.Gone()) return;
   CalcArrowRects();
@@ -558,7 +541,7 @@ void TqcScrollBar::CMEnabledChanged(TMessage& M) {
 }
 
 void TqcScrollBar::CMVisibleChanged(TMessage& M) {
-  TScrollBarAliveWatch watch(this);
+  TqcDestroyWatch watch(this);
   TCustomControl::CMVisibleChanged(M);
   if (!watch.Gone() && !Visible()) StopTracking();
 }
@@ -566,7 +549,7 @@ void TqcScrollBar::CMVisibleChanged(TMessage& M) {
 void TqcScrollBar::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case WM_CAPTURECHANGED: {
-      TScrollBarAliveWatch watch(this);
+      TqcDestroyWatch watch(this);
       TCustomControl::Dispatch(M);
       if (!watch.Gone() && LParamToHWnd(M.LParam) != (HandleAllocated() ? Handle() : nullptr)) StopTracking();
       return;

@@ -24,6 +24,25 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/StdCtrls.h"
 
+// True once the control it watches has been destroyed: held across a call that
+// may destroy it (an event handler), so that nothing of it is touched afterwards.
+class TqcDestroyWatch {
+public:
+  explicit TqcDestroyWatch(TControl* AControl) : FControl(AControl) {
+    if (FControl) FControl->RegisterDestroyFlag(&FGone);
+  }
+  ~TqcDestroyWatch() {
+    if (FControl && !FGone) FControl->UnregisterDestroyFlag(&FGone);
+  }
+  TqcDestroyWatch(const TqcDestroyWatch&) = delete;
+  TqcDestroyWatch& operator=(const TqcDestroyWatch&) = delete;
+  bool Gone() const { return FGone; }
+
+private:
+  TControl* FControl;
+  bool FGone = false;
+};
+
 class TqcScrollBar : public TCustomControl {
   QM_DECLARE_CLASSINFO()
 public:
