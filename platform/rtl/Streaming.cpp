@@ -58,9 +58,9 @@ double ExtendedToDouble(const uint8_t Bytes[10]) {
   int e = signExp & 0x7FFF;
   // The format stores its integer bit, so it has encodings that no writer makes:
   // the bit clear under a non-zero exponent (unnormals, pseudo-infinities,
-  // pseudo-NaNs) or set under a zero one (pseudo-denormals). Such a value has no
-  // form that would be written back, so a layout holding one would change on its
-  // own when saved again: it is refused instead.
+  // pseudo-NaNs) or set under a zero one (pseudo-denormals). Processors refuse
+  // most of them as operands; a stream holding one is damaged, and is refused
+  // rather than read as a guess that the next save would write differently.
   bool integerBit = (mant >> 63) != 0;
   if (integerBit != (e != 0)) InvalidPropertyValue();
   double r;
