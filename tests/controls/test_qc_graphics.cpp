@@ -69,8 +69,9 @@ struct TSysColorScope {
     old.push_back(GetSysColor(i));
     SetSysColors(1, &i, &c);
   }
+  // Newest first, so a colour set twice gets back what it had before the first Set.
   ~TSysColorScope() {
-    if (!idx.empty()) SetSysColors(int(idx.size()), idx.data(), old.data());
+    for (size_t k = idx.size(); k-- > 0;) SetSysColors(1, &idx[k], &old[k]);
   }
 };
 
