@@ -193,6 +193,15 @@ void RemoveHooks() {
   g_getMessageHook = g_mouseHook = g_callWndHook = nullptr;
 }
 
+// Whether a control of a popup can take the focus once the popup shows: it
+// and its parents below the popup are visible and enabled.
+bool CanFocusInPopup(TWinControl* AControl, TqcCustomPopupWindow* APopup) {
+  if (!AControl) return false;
+  for (TControl* c = AControl; c && c != APopup; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return AControl == APopup || APopup->ContainsControl(AControl) || AControl->CanFocus();
+}
+
 void AddPoppedUp(TqcCustomPopupWindow* P) {
   if (IsPoppedUp(P)) return;
   g_poppedUp.push_back(P);
@@ -226,6 +235,7 @@ using qcContainerPopupImpl::IsWindowOrInside;
 using qcContainerPopupImpl::IsPressOnOwnerArea;
 using qcContainerPopupImpl::InstallHooks;
 using qcContainerPopupImpl::AddPoppedUp;
+using qcContainerPopupImpl::CanFocusInPopup;
 using qcContainerPopupImpl::RemovePoppedUp;
 
 const std::vector<TqcCustomPopupWindow*>& qcPoppedUpWindows() { return g_poppedUp; }
@@ -346,12 +356,12 @@ void TqcCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   AddPoppedUp(this);
   if (FCaptureFocus) {
     FFocusedControl = nullptr;
-    if (AFocusedControl && AFocusedControl->CanFocus() && AFocusedControl->TabStop()) FFocusedControl = AFocusedControl;
+    if (CanFocusInPopup(AFocusedControl, this) && AFocusedControl->TabStop()) FFocusedControl = AFocusedControl;
     if (!FFocusedControl) {
       std::vector<TWinControl*> list;
       GetTabOrderList(list);
       for (TWinControl* c : list)
-        if (c->TabStop() && c->CanFocus()) {
+        if (c->TabStop() && CanFocusInPopup(c, this)) {
           FFocusedControl = c;
           break;
         }
