@@ -320,19 +320,24 @@ public:
   void SetAutoSelect(bool Value);
   bool ReadOnly() const;
   void SetReadOnly(bool Value);
-  bool IsReadOnlyStored() const { return FAssignedValues->ReadOnly; }
+  bool IsReadOnlyStored() const { return AssignedValues()->ReadOnly; }
   // The alignment in effect: a copy whose Horz is the default alignment while
   // Horz is not set. Writing to the copy writes the alignment.
   TqcEditAlignment* Alignment() const;
   bool IsAlignmentStored() const;
-  bool UseLeftAlignmentOnEditing() const { return FUseLeftAlignmentOnEditing; }
+  // DefaultUseLeftAlignmentOnEditing until written (asked late, so a
+  // descendant's override counts).
+  bool UseLeftAlignmentOnEditing() const {
+    return FUseLeftAlignmentOnEditing < 0 ? DefaultUseLeftAlignmentOnEditing() : FUseLeftAlignmentOnEditing != 0;
+  }
   void SetUseLeftAlignmentOnEditing(bool Value);
   bool IsUseLeftAlignmentOnEditingStored() const {
-    return FUseLeftAlignmentOnEditing != DefaultUseLeftAlignmentOnEditing();
+    return UseLeftAlignmentOnEditing() != DefaultUseLeftAlignmentOnEditing();
   }
   TqcEditButtons* Buttons() const { return FButtons.get(); }
   void SetButtons(TqcEditButtons* Value) { FButtons->Assign(Value); }
-  TqcCustomEditPropertiesValues* AssignedValues() const { return FAssignedValues.get(); }
+  // Made from GetAssignedValuesClass on first use, so a descendant's class counts.
+  TqcCustomEditPropertiesValues* AssignedValues() const;
   TqcFreeNotificator* FreeNotificator() const { return FFreeNotificator.get(); }
   bool InplacePostFlag() const { return FInplacePostFlag; }
   void SetInplacePostFlag(bool Value) { FInplacePostFlag = Value; }
@@ -369,10 +374,10 @@ private:
   std::unique_ptr<TqcEditAlignment> FAlignment;
   bool FReadOnlyValue = false;
   int FUpdateCount = 0;
-  bool FUseLeftAlignmentOnEditing = true;
+  int8_t FUseLeftAlignmentOnEditing = -1;  // -1: not written yet
   bool FInplacePostFlag = true;
   std::unique_ptr<TqcEditAlignment> FAlignmentCopy;
-  std::unique_ptr<TqcCustomEditPropertiesValues> FAssignedValues;
+  mutable std::unique_ptr<TqcCustomEditPropertiesValues> FAssignedValues;
   bool FChangedLocked = false;
   IqcEditDefaultValuesProvider* FDefaultValuesProvider = nullptr;
 };

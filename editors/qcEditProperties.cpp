@@ -280,11 +280,8 @@ TqcCustomEditProperties::TqcCustomEditProperties(TPersistent* AOwner) : TqcInter
     FFreeNotificator = std::make_unique<TqcFreeNotificator>();
     FFreeNotificator->OnFreeNotification = [this](TComponent* Sender) { FreeNotification(Sender); };
     FAlignmentCopy = std::make_unique<TqcEditAlignment>(this, [this](TObject*) { AlignmentChanged(); });
-    FAssignedValues.reset(dynamic_cast<TqcCustomEditPropertiesValues*>(GetAssignedValuesClass()->Create()));
-    if (!FAssignedValues) FAssignedValues = std::make_unique<TqcCustomEditPropertiesValues>();
     FButtons = std::make_unique<TqcEditButtons>(this);
     FButtons->OnChange = [this](TObject*) { ButtonsChanged(); };
-    FUseLeftAlignmentOnEditing = DefaultUseLeftAlignmentOnEditing();
     FAlignment = std::make_unique<TqcEditAlignment>(this);
   } catch (...) {
     auto& AList = qcEditProperties::NeedPropertiesList();
@@ -330,6 +327,20 @@ void TqcCustomEditProperties::Changed() {
   if (FChangedLocked || FUpdateCount > 0) return;
   if (OwnerIsDestroying()) return;
   if (OnPropertiesChanged) OnPropertiesChanged(this);
+}
+
+TqcCustomEditPropertiesValues* TqcCustomEditProperties::AssignedValues() const {
+  if (!FAssignedValues) {
+    const TClassInfo* AClass = GetAssignedValuesClass();
+    std::unique_ptr<TObject> AValues(AClass && AClass->Create ? AClass->Create() : nullptr);
+    if (auto* ATyped = dynamic_cast<TqcCustomEditPropertiesValues*>(AValues.get())) {
+      AValues.release();
+      FAssignedValues.reset(ATyped);
+    } else {
+      FAssignedValues = std::make_unique<TqcCustomEditPropertiesValues>();
+    }
+  }
+  return FAssignedValues.get();
 }
 
 const TClassInfo* TqcCustomEditProperties::GetAssignedValuesClass() const {
@@ -406,8 +417,8 @@ void TqcCustomEditProperties::Assign(const TPersistent* Source) {
   if (ASource->FDefaultValuesProvider != FDefaultValuesProvider)
     SetIDefaultValuesProvider(ASource->FDefaultValuesProvider);
   SetAlignment(ASource->FAlignment.get());
-  FAssignedValues->ReadOnly = false;
-  if (ASource->FAssignedValues->ReadOnly) SetReadOnly(ASource->FReadOnlyValue);
+  AssignedValues()->ReadOnly = false;
+  if (ASource->AssignedValues()->ReadOnly) SetReadOnly(ASource->FReadOnlyValue);
   ImmediatePost = ASource->ImmediatePost;
   FInplacePostFlag = ASource->FInplacePostFlag;
   ValidateOnEnter = ASource->ValidateOnEnter;
@@ -437,13 +448,13 @@ void TqcCustomEditProperties::SetAutoSelect(bool Value) {
 }
 
 bool TqcCustomEditProperties::ReadOnly() const {
-  if (FAssignedValues->ReadOnly) return FReadOnlyValue;
+  if (AssignedValues()->ReadOnly) return FReadOnlyValue;
   return FDefaultValuesProvider ? FDefaultValuesProvider->DefaultReadOnly() : false;
 }
 
 void TqcCustomEditProperties::SetReadOnly(bool Value) {
-  if (FAssignedValues->ReadOnly && FReadOnlyValue == Value) return;
-  FAssignedValues->ReadOnly = true;
+  if (AssignedValues()->ReadOnly && FReadOnlyValue == Value) return;
+  AssignedValues()->ReadOnly = true;
   FReadOnlyValue = Value;
   Changed();
 }
@@ -463,8 +474,8 @@ bool TqcCustomEditProperties::IsAlignmentStored() const {
 }
 
 void TqcCustomEditProperties::SetUseLeftAlignmentOnEditing(bool Value) {
-  if (FUseLeftAlignmentOnEditing == Value) return;
-  FUseLeftAlignmentOnEditing = Value;
+  if (UseLeftAlignmentOnEditing() == Value) return;
+  FUseLeftAlignmentOnEditing = Value ? 1 : 0;
   Changed();
 }
 

@@ -52,6 +52,36 @@ TEST(EditProperties, ConstructionDefaults) {
   EXPECT_EQ(ADisplay.AsInteger(), 7);
 }
 
+class TEditValuesWithMaxLength : public TqcCustomEditPropertiesValues {
+  QM_DECLARE_CLASSINFO()
+public:
+  bool MaxLength = false;
+};
+const TClassInfo& TEditValuesWithMaxLength::StaticClassInfo() {
+  static const TClassInfo AInfo =
+      TPublisher<TEditValuesWithMaxLength>().Build("TEditValuesWithMaxLength", &TqcCustomEditPropertiesValues::StaticClassInfo());
+  return AInfo;
+}
+class TRightAlignedEditProperties : public TTestEditProperties {
+public:
+  using TTestEditProperties::TTestEditProperties;
+  bool DefaultUseLeftAlignmentOnEditing() const override { return false; }
+  const TClassInfo* GetAssignedValuesClass() const override { return &TEditValuesWithMaxLength::StaticClassInfo(); }
+};
+
+TEST(EditProperties, DescendantsDefaultsAndValuesClassCount) {
+  TRightAlignedEditProperties P;
+  EXPECT_NE(dynamic_cast<TEditValuesWithMaxLength*>(P.AssignedValues()), nullptr);
+  EXPECT_FALSE(P.UseLeftAlignmentOnEditing());
+  EXPECT_FALSE(P.IsUseLeftAlignmentOnEditingStored());
+  TNoticeCounter ANotices(P);
+  P.SetUseLeftAlignmentOnEditing(false);
+  EXPECT_EQ(ANotices.Count, 0);
+  P.SetUseLeftAlignmentOnEditing(true);
+  EXPECT_EQ(ANotices.Count, 1);
+  EXPECT_TRUE(P.IsUseLeftAlignmentOnEditingStored());
+}
+
 // Each row: the writes done in order, then the notices expected, the value read
 // and whether ReadOnly counts as set.
 TEST(EditProperties, ReadOnlyAssignedFlag) {
