@@ -1,0 +1,154 @@
+// Plain drawing and measuring routines of the editors: arrows, polylines,
+// centring, edit buttons in each button style, the spin buttons with their
+// hot-flat and ultra-flat frames, and the window regions that give a standalone
+// editor and an editor's popup their shadow.
+//
+// The routines keep no state (the check glyph size aside, measured once) and
+// own no canvas; a routine that changes the canvas's clipping restores it.
+// They read small paint-info records: the editors' view infos fill them (or
+// derive from them) when they compute their geometry.
+//
+// Every size is clamped at 0: an arrow, a dot or a glyph that does not fit its
+// rectangle draws nothing.
+#pragma once
+
+#include <vector>
+
+#include "controls/qcContainer.h"
+#include "controls/qcGraphics.h"
+#include "controls/qcLookAndFeelPainters.h"
+#include "controls/qcLookAndFeels.h"
+#include "controls/qcThemeManager.h"
+#include "editors/qcEditViewInfo.h"
+
+enum TqcSpinEditButtonsPosition : uint8_t { sbpHorzLeftRight, sbpHorzRight, sbpVert };
+
+// What the routines read of one edit button.
+class TqcEditButtonPaintInfo {
+public:
+  virtual ~TqcEditButtonPaintInfo() = default;
+  TRect Bounds;
+  TqcEditButtonState State = ebstNormal;
+  TqcEditButtonStyle Style = btsDefault;
+  TqcEditButtonKind Kind = bkDown;
+  TBitmap* Glyph = nullptr;  // not owned
+  bool IsInplace = false;
+  bool Transparent = false;
+  TColor BackgroundColor = clWindow;  // the editor's, copied when the button is calculated
+  // A themed state of 0: drawn without visual styles.
+  int ThemedPart = 0, ThemedState = 0;
+};
+
+// What the routines read of an editor: its spin buttons, their position, the
+// arrow size and the separating line.
+class TqcEditPaintInfo {
+public:
+  virtual ~TqcEditPaintInfo() = default;
+  TColor BackgroundColor = clWindow;
+  TRect Bounds;
+  TRect InnerRect;          // inside the editor's border; its left edge is the inner left edge
+  TRect BorderExtentRect;   // Bounds less the border extent
+  TqcBorders Edges = qcAllBorders;
+  TqcEditBorderStyle BorderStyle = ebs3D;  // the effective one
+  bool Transparent = false;
+  bool Shadow = false;
+  bool NativeStyle = false;  // drawn with visual styles
+  std::vector<TqcEditButtonPaintInfo> Buttons;
+  // spin editors: 0 decrease, 1 increase, 2 large decrease, 3 large increase
+  TqcSpinEditButtonsPosition Position = sbpVert;
+  TSize ArrowSize{0, 0};  // as GetArrowSize gives it; its smaller side is the arrow's rows
+  TPoint SeparatorFrom, SeparatorTo;  // both ends drawn
+};
+
+// What UpdatePopupWindowRegion reads of a popup's view info.
+class TqcPopupPaintInfo {
+public:
+  virtual ~TqcPopupPaintInfo() = default;
+  bool NativeStyle = false;
+  bool Shadow = false;
+  int GripCorner = 3;  // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+};
+
+// ---------------------------------------------------------------- choices and sizes
+
+bool AreVisualStylesMustBeUsed(bool NativeStyle, TqcThemedObjectType ThemedObject);
+TqcLookAndFeelPainterClass GetPainterClass(bool NativeStyle, TqcLookAndFeelKind Kind);
+// The edit-text part's visual-styles state: disabled 4, read-only 6, focused 5, hot 2, else 1.
+int GetEditThemeState(bool Enabled, bool ReadOnly, bool Focused, bool Hot);
+// The check glyph of the system's check-box bitmap (a quarter of its width,
+// a third of its height), measured once.
+TSize qcGetEditCheckSize();
+// The arrow that fits a rectangle of Size: S = (min - 1) div 2, made odd; an
+// up or down arrow S wide and S div 2 + 1 high, left and right swapped.
+TSize GetArrowSize(TSize Size, TqcArrowDirection Direction);
+// Top-left of a rectangle of Size centred in Outer (halves toward zero); with
+// Shift the odd remainder moves it right or down.
+TPoint CenterRect(const TRect& Outer, TSize Size, bool Shift = false);
+// The ellipsis dot: 2 pixels, 1 when the content is under 10 pixels wide.
+int GetEditButtonDotSize(int ContentWidth);
+
+// ---------------------------------------------------------------- drawing
+
+// Count triangle arrows of Size rows, side by side (left, right) or stacked
+// (up, down), centred in R, one pixel right and down with Offset.
+void DrawArrow(TqcCanvas& Canvas, const TRect& R, TqcArrowDirection Direction, int Size, bool Offset, int Count,
+               TColor Colour);
+// Thick: filled one-pixel rectangles through the points, the last included;
+// else a one-pixel pen line.
+void DrawPolyline(TqcCanvas& Canvas, const std::vector<TPoint>& Points, bool Thick, TColor Colour);
+
+// The button colour: clBtnFace, or the editor's background for a transparent
+// button that is not disabled.
+TColor GetEditButtonColor(const TqcEditButtonPaintInfo& Button);
+// Draws one button: its frame by style, then its content; a pressed or hot
+// simple button without a themed part draws flat.
+void DrawEditButton(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button);
+// The frame of a style over R; R becomes the content rectangle.
+void DrawEditButtonFrame(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, TqcEditButtonStyle Style,
+                         TRect& R);
+// The arrow, ellipsis or glyph in R over AColor (engraved when disabled).
+void DrawEditButtonContent(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, const TRect& R, TColor AColor,
+                           TColor AContentColor);
+
+// ---------------------------------------------------------------- spin buttons
+
+// The content of spin button Index: filled with FillColour, then one or (the
+// large buttons) two arrows of the editor's arrow size.
+void DrawSpinButtonContent(TqcCanvas& Canvas, const TqcEditPaintInfo& ViewInfo, int Index, TColor FillColour,
+                           TColor ArrowColour, const TRect& R);
+void DrawSpinEditSeparator(TqcCanvas& Canvas, const TqcEditPaintInfo& ViewInfo);
+void DrawSpinButtonBorder(TqcCanvas& Canvas, const TqcEditPaintInfo& ViewInfo, int Index, TqcEditButtonStyle Style,
+                          TRect R);
+int GetSpinHotFlatFrameKind(const TqcEditPaintInfo& ViewInfo, int Index);
+int GetSpinUltraFlatFrameKind(const TqcEditPaintInfo& ViewInfo, int Index);
+void DrawSpinHotFlatButton(TqcCanvas& Canvas, const TqcEditPaintInfo& ViewInfo, int Index);
+void DrawSpinUltraFlatButton(TqcCanvas& Canvas, const TqcEditPaintInfo& ViewInfo, int Index);
+// The hot-flat frame of Kind in clBtnShadow; R becomes the content rectangle.
+void DrawSpinHotFlatButtonFrame(TqcCanvas& Canvas, int Kind, TRect& R);
+// The ultra-flat frame; R shrinks by 1 pixel on every side.
+void DrawSpinUltraFlatButtonFrame(TqcCanvas& Canvas, int Kind, TRect& R, TColor FillColour,
+                                  const TqcEditButtonPaintInfo& Button, const TRect& InnerRect, bool Transparent);
+
+// ---------------------------------------------------------------- popup window frame
+
+// The frame by popup border style: default 0, single 1, 3D 4, flat 2 (1 with
+// native style).
+int GetPopupBorderWidth(TqcEditPopupBorderStyle Style, bool NativeStyle);
+// The inner edge a client edge adds: single and 3D 2, flat 1, default 0; 2
+// with native style.
+int GetPopupClientEdgeWidth(TqcEditPopupBorderStyle Style, bool NativeStyle);
+// Draws the frame and, with ClientEdge, the inner edge from R inward; R becomes
+// the rectangle inside them.
+void DrawPopupBorder(TqcCanvas& Canvas, TRect& R, TqcEditPopupBorderStyle Style, bool ClientEdge, bool NativeStyle);
+
+// ---------------------------------------------------------------- window regions
+
+// A standalone editor's region: the rectangle inside the border extent,
+// widened by the border width at the edges present, with its shadow; none
+// with visual styles.
+void UpdateEditWindowRegion(const TqcEditPaintInfo& ViewInfo, TWinControl* Window);
+// The region of a popup: its rectangle less the 3-pixel shadow bands, joined
+// with the same rectangle moved 3 pixels; a popup that opened above its
+// owner leaves the owner's span out of its bottom shadow band. None with
+// native style.
+void UpdatePopupWindowRegion(TqcPopupWindow* PopupWindow, const TqcPopupPaintInfo& ViewInfo);
