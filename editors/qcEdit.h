@@ -415,6 +415,23 @@ void TqcCustomEditProperties::Publish(TPublisher<C>& P, const String& AName) {
   }
 }
 
+// Locks the change notices of a properties object for a scope and gives the
+// lock back as it was when the scope ends, an exception passing included.
+class TqcEditPropertiesChangedLock {
+public:
+  explicit TqcEditPropertiesChangedLock(TqcCustomEditProperties& AProperties)
+      : FProperties(AProperties), FWasLocked(AProperties.ChangedLocked()) {
+    FProperties.SetChangedLocked(true);
+  }
+  ~TqcEditPropertiesChangedLock() { FProperties.SetChangedLocked(FWasLocked); }
+  TqcEditPropertiesChangedLock(const TqcEditPropertiesChangedLock&) = delete;
+  TqcEditPropertiesChangedLock& operator=(const TqcEditPropertiesChangedLock&) = delete;
+
+private:
+  TqcCustomEditProperties& FProperties;
+  bool FWasLocked;
+};
+
 // ---------------------------------------------------------------- global lists
 
 // Every properties object alive, in creation order (a copy: callers may free).

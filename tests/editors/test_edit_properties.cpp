@@ -177,6 +177,25 @@ TEST(EditProperties, OneNoticePerUpdate) {
   EXPECT_EQ(ANotices.Count, 2);
 }
 
+TEST(EditProperties, ChangedLockIsGivenBackWhenAnExceptionPasses) {
+  TqcCustomEditProperties P;
+  TNoticeCounter ANotices(P);
+  try {
+    TqcEditPropertiesChangedLock ALock(P);
+    P.SetAutoSelect(false);
+    {
+      TqcEditPropertiesChangedLock AInner(P);
+    }
+    EXPECT_TRUE(P.ChangedLocked());  // the inner scope left the outer lock in place
+    throw Exception("fails midway");
+  } catch (const Exception&) {
+  }
+  EXPECT_FALSE(P.ChangedLocked());
+  EXPECT_EQ(ANotices.Count, 0);
+  P.SetAutoSelect(true);
+  EXPECT_EQ(ANotices.Count, 1);
+}
+
 TEST(EditProperties, AssignCopiesEverythingWithOneNotice) {
   TTestEditProperties ASource;
   TTestProvider AProvider;
