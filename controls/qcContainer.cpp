@@ -181,6 +181,11 @@ bool TqcContainer::RefreshContainer(const TPoint& P, int Button, TShiftState Shi
   (void)Button, (void)IsMouseEvent;
   if (IsDestroying() || FAdjustingInnerBounds) return true;
   CalculateViewInfo(P, Shift == 0 && FStyle->HotTrack());
+  // a pointer move that changes nothing drawn (the usual case) costs no repaint
+  TViewSignature signature = MakeViewSignature();
+  if (IsMouseEvent && FLastSignatureValid && signature == FLastSignature) return true;
+  FLastSignature = signature;
+  FLastSignatureValid = true;
   TqcDestroyWatch watch(this);
   AdjustInnerControlBounds();
   if (watch.Gone()) return true;
@@ -193,6 +198,12 @@ bool TqcContainer::RefreshContainer(const TPoint& P, int Button, TShiftState Shi
   else
     ::InvalidateRect(Handle(), nullptr, false);
   return true;
+}
+
+TqcContainer::TViewSignature TqcContainer::MakeViewSignature() const {
+  const TqcContainerViewInfo& vi = *FViewInfo;
+  return {vi.Bounds, vi.BorderRect, vi.ContainerState, vi.BorderStyle, vi.BorderWidth,
+          vi.BorderColor, vi.BackgroundColor(), vi.Edges, vi.Shadow, vi.NativeStyle};
 }
 
 void TqcContainer::UpdateRegion() {

@@ -338,6 +338,18 @@ protected:
 private:
   friend class TqcContainerMouseTrackingHelper;
   friend class TqcCustomInnerListBox;
+  // What a refresh draws from; equal signatures draw the same.
+  struct TViewSignature {
+    TRect Bounds, BorderRect;
+    TqcContainerState State;
+    TqcContainerBorderStyle BorderStyle;
+    int BorderWidth;
+    TColor BorderColor, BackgroundColor;
+    TqcBorders Edges;
+    bool Shadow, NativeStyle;
+    bool operator==(const TViewSignature&) const = default;
+  };
+  TViewSignature MakeViewSignature() const;
   void CreateStyleObjects();
   void UpdateRegion();
   void MouseButtonChanged(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -358,6 +370,8 @@ private:
   bool FCreating = false;
   std::unique_ptr<TqcContainerStyle> FStyle;
   std::unique_ptr<TqcContainerViewInfo> FViewInfo;
+  TViewSignature FLastSignature{};
+  bool FLastSignatureValid = false;
 };
 
 // ---------------------------------------------------------------- unit functions
