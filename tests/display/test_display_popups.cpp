@@ -25,7 +25,8 @@ public:
 };
 
 // A drop-down popup of a list: a click on an item chooses it and closes the
-// popup, Escape closes without a choice, as a drop-down editor wires them.
+// popup, keys move the selection, Escape closes without a choice, as a
+// drop-down editor wires them.
 class TListPopup : public TqcCustomPopupWindow {
 public:
   explicit TListPopup(TWinControl* AOwnerControl) : TqcCustomPopupWindow(AOwnerControl) {
@@ -36,7 +37,8 @@ public:
     box->SetParent(this);
     box->SetBounds(1, 1, 178, 148);
     for (int i = 0; i < 30; ++i) box->list->Items().Add("Item " + std::to_string(i));
-    box->list->OnClick = [this](TObject*) {
+    // the button's release over an item chooses it; keys only move the selection
+    box->list->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
       chosen = box->list->ItemIndex();
       SetModalResult(mrOk);
       if (!ModalMode) ClosePopup(false);
@@ -239,9 +241,7 @@ TEST_F(DisplayPopups, EscapeEndsTheModalLoopOfTheListPopup) {
   EXPECT_TRUE(ScreenShows(form->Handle()));
 }
 
-// Off for now: the popup picks the control to focus while it is still hidden,
-// when no child of it can take the focus yet, so the popup form keeps it.
-TEST_F(DisplayPopups, DISABLED_ThePopupFocusesTheControlItIsGivenAndKeysMoveTheList) {
+TEST_F(DisplayPopups, ThePopupFocusesTheControlItIsGivenAndKeysMoveTheList) {
   ShowForm();
   TListPopup* p = MakeListPopup(false);
   p->List()->SetItemIndex(0);
