@@ -299,3 +299,6 @@ TqcCustomEditViewDataClass qcEditViewDataClass() {
     return AViewData;
   };
 }
+
+// The editor control, its edit data and binding, and the in-place editor list.
+#include "editors/qcEditControl.h"

@@ -1,0 +1,841 @@
+// The editor control, its edit data and data binding, and the in-place list.
+#include "editors/qcEditControl.h"
+
+#include <algorithm>
+
+#include "controls/qcEditConsts.h"
+#include "controls/qcVariants.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Windows.h"
+
+namespace qcEditControlImpl {
+
+TShortCut KeyToShortCut(Word Key, TShiftState Shift) {
+  TShortCut AResult = TShortCut(Key & 0xFF);
+  if (Shift & ssShift) AResult |= scShift;
+  if (Shift & ssCtrl) AResult |= scCtrl;
+  if (Shift & ssAlt) AResult |= scAlt;
+  return AResult;
+}
+
+// Releases one change-event lock when the scope ends, also on an exception.
+class TChangeLock {
+public:
+  explicit TChangeLock(TqcCustomEdit* AEdit) : FEdit(AEdit) { FEdit->LockChangeEvents(true); }
+  ~TChangeLock() {
+    if (FEdit) FEdit->LockChangeEvents(false, FInvoke);
+  }
+  TChangeLock(const TChangeLock&) = delete;
+  TChangeLock& operator=(const TChangeLock&) = delete;
+  // Unlocks now with notices (which may raise).
+  void Release() {
+    TqcCustomEdit* AEdit = FEdit;
+    FEdit = nullptr;
+    AEdit->LockChangeEvents(false, true);
+  }
+  // Unlocks on scope end without firing the pending events (an exception passes).
+  bool FInvoke = false;
+
+private:
+  TqcCustomEdit* FEdit;
+};
+
+// Sets a flag for the scope and puts back its previous value, also on an exception.
+class TFlagScope {
+public:
+  TFlagScope(bool& AFlag, bool AValue) : FFlag(AFlag), FOld(AFlag) { FFlag = AValue; }
+  ~TFlagScope() { FFlag = FOld; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& FFlag;
+  bool FOld;
+};
+
+}  // namespace qcEditControlImpl
+
+// ================================================================ edit data
+
+TqcCustomEditData::TqcCustomEditData(TqcCustomEdit* AEdit) : FEdit(AEdit) {}
+
+TqcCustomEditData::~TqcCustomEditData() {
+  if (FEdit) FEdit->EditDataDestroyed(this);
+}
+
+void TqcCustomEditData::Clear() {
+  Cleared = true;
+  if (FEdit && FEdit->EditData() == this) {
+    FEdit->InitializeEditData();
+    Cleared = false;
+  }
+}
+
+// ================================================================ data binding
+
+TqcEditDataBinding::TqcEditDataBinding(TqcCustomEdit* AEdit)
+    : FEdit(AEdit), FProvider(std::make_unique<TqcCustomEditDefaultValuesProvider>(AEdit)) {}
+
+TqcEditDataBinding::~TqcEditDataBinding() = default;
+
+bool TqcEditDataBinding::Modified() const { return FEdit->EditModified(); }
+
+// ================================================================ editor
+
+const TClassInfo& TqcCustomEdit::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    TPublisher<TqcCustomEdit> p;
+    return p.Build("TqcCustomEdit", &TComponent::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+TqcCustomEdit::TqcCustomEdit(TComponent* AOwner, bool AIsInplace)
+    : TqcContainer(AOwner), FIsInplace(AIsInplace) {
+  Construct(qcEditPropertiesClass<TqcCustomEditProperties>());
+}
+
+TqcCustomEdit::TqcCustomEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass)
+    : TqcContainer(AOwner), FIsInplace(AIsInplace) {
+  Construct(APropertiesClass);
+}
+
+void TqcCustomEdit::Construct(TqcCustomEditPropertiesClass APropertiesClass) {
+  FProperties.reset(APropertiesClass->Create(this));
+  SetTabStop(true);
+  FDataBinding = std::make_unique<TqcEditDataBinding>(this);
+  FAutoSize = !FIsInplace;
+  FEditValue = Variant::Null();
+  FProperties->OnPropertiesChanged = [this](TObject* Sender) { PropertiesChanged(Sender); };
+  RecreateStyleObjects();
+  if (!FIsInplace) FProperties->SetIDefaultValuesProvider(FDataBinding->IDefaultValuesProvider());
+  PropertiesChanged(GetActiveProperties());
+  SynchronizeDisplayValue();
+}
+
+TqcCustomEdit::~TqcCustomEdit() {
+  FDestroyingEdit = true;
+  if (FEditData) FEditData->FEdit = nullptr;
+  if (FRepositoryItem) FRepositoryItem->RemoveListener(this);
+  FRepositoryItem = nullptr;
+  if (FProperties) {
+    FProperties->OnPropertiesChanged = nullptr;
+    FProperties->SetIDefaultValuesProvider(nullptr);
+  }
+}
+
+void TqcCustomEdit::BeforeDestruction() {
+  FDestroyingEdit = true;
+  TqcContainer::BeforeDestruction();
+}
+
+TqcCustomEditPropertiesClass TqcCustomEdit::GetPropertiesClass() const {
+  return qcFindEditPropertiesClass(FProperties->ClassInfo());
+}
+
+TqcCustomEditProperties* TqcCustomEdit::GetActiveProperties() const {
+  if (FRepositoryItem && !(ComponentState() & (csReading | csWriting))) return FRepositoryItem->Properties();
+  return FProperties.get();
+}
+
+bool TqcCustomEdit::CanAcceptRepositoryItem(TqcEditRepositoryItem* AItem) const {
+  if (!AItem) return true;
+  return AItem->Properties()->ClassInfo()->InheritsFrom(FProperties->ClassInfo());
+}
+
+void TqcCustomEdit::SetRepositoryItem(TqcEditRepositoryItem* Value) {
+  if (Value == FRepositoryItem) return;
+  if (!CanAcceptRepositoryItem(Value)) throw Exception(qcGetResourceString(sqcEditRepositoryItemNotAcceptable));
+  if (FRepositoryItem) {
+    FRepositoryItem->RemoveListener(this);
+    FRepositoryItem->RemoveFreeNotification(this);
+  }
+  FRepositoryItem = Value;
+  if (FRepositoryItem) {
+    FRepositoryItem->AddListener(this);
+    FRepositoryItem->FreeNotification(this);
+  }
+  PropertiesChanged(GetActiveProperties());
+}
+
+void TqcCustomEdit::ItemRemoved(TqcEditRepositoryItem* Sender) {
+  if (Sender == FRepositoryItem) FRepositoryItem = nullptr;
+}
+
+void TqcCustomEdit::ItemPropertiesChanged(TqcEditRepositoryItem* Sender) {
+  if (ComponentState() & (csLoading | csDestroying) || FDestroyingEdit) return;
+  PropertiesChanged(Sender ? Sender->Properties() : nullptr);
+}
+
+void TqcCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
+  TqcContainer::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FRepositoryItem) FRepositoryItem = nullptr;
+}
+
+TqcContainerStyleClass TqcCustomEdit::GetStyleClass() const {
+  TqcContainerStyleClass AClass = FProperties ? GetActiveProperties()->GetStyleClass() : TqcContainerStyleClass();
+  return AClass ? AClass : qcContainerStyleClass<TqcEditStyle>();
+}
+
+TqcContainerViewInfoClass TqcCustomEdit::GetViewInfoClass() const {
+  TqcContainerViewInfoClass AClass = FProperties ? GetActiveProperties()->GetViewInfoClass() : TqcContainerViewInfoClass();
+  return AClass ? AClass : qcContainerViewInfoClass<TqcCustomEditViewInfo>();
+}
+
+void TqcCustomEdit::PropertiesChanged(TObject* Sender) {
+  (void)Sender;
+  if (FDestroyingEdit) return;
+  FEditValueValidated = false;
+  ShortRefreshContainer(false);
+}
+
+// ---------------------------------------------------------------- modified state
+
+void TqcCustomEdit::SetEditModified(bool Value) {
+  FEditModified = Value;
+  if (Value) {
+    FEditValueValidated = false;
+    FModifiedAfterEnter = true;
+  }
+}
+
+void TqcCustomEdit::SetModifiedAfterEnter(bool Value) {
+  FModifiedAfterEnter = Value;
+  if (!Value) FEditModified = false;
+}
+
+void TqcCustomEdit::SaveModified() { FModifiedStateStack.emplace_back(FModifiedAfterEnter, FEditModified); }
+
+void TqcCustomEdit::RestoreModified() {
+  if (FModifiedStateStack.empty()) return;
+  FModifiedAfterEnter = FModifiedStateStack.back().first;
+  FEditModified = FModifiedStateStack.back().second;
+  FModifiedStateStack.pop_back();
+}
+
+void TqcCustomEdit::LockChangeEvents(bool ALock, bool AInvokeChanged) {
+  if (ALock) {
+    if (FChangeEventsLockCount == 0) FChangeEventPending = FEditValueChangedEventPending = false;
+    ++FChangeEventsLockCount;
+    return;
+  }
+  if (FChangeEventsLockCount == 0) return;
+  if (--FChangeEventsLockCount > 0 || !AInvokeChanged) return;
+  if (IsDesigning() || FDestroyingEdit || IsDestroying()) return;
+  bool ADestroyed = false;
+  RegisterDestroyFlag(&ADestroyed);
+  try {
+    if (FChangeEventPending) {
+      FChangeEventPending = false;
+      TqcCustomEditProperties* AProperties = GetActiveProperties();
+      if (AProperties->OnChange) AProperties->OnChange(this);
+    }
+    if (!ADestroyed && FEditValueChangedEventPending) {
+      FEditValueChangedEventPending = false;
+      DoEditValueChanged();
+    }
+  } catch (...) {
+    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+    throw;
+  }
+  if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+}
+
+void TqcCustomEdit::DoEditValueChanged() {
+  if (IsDesigning() || FDestroyingEdit) return;
+  if (FChangeEventsLockCount > 0) {
+    FEditValueChangedEventPending = true;
+    return;
+  }
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (AProperties->OnEditValueChanged) AProperties->OnEditValueChanged(this);
+}
+
+void TqcCustomEdit::DoChange() {
+  if (IsDesigning() || FDestroyingEdit) return;
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (FChangeEventsLockCount > 0) {
+    FChangeEventPending = true;
+  } else if (AProperties->OnChange) {
+    bool ADestroyed = false;
+    RegisterDestroyFlag(&ADestroyed);
+    try {
+      AProperties->OnChange(this);
+    } catch (...) {
+      if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+      throw;
+    }
+    if (ADestroyed) return;
+    UnregisterDestroyFlag(&ADestroyed);
+    AProperties = GetActiveProperties();
+  }
+  if (!AProperties->IsEditValueChangedOnEdit() && !AProperties->IsEditValueSeparate()) DoEditValueChanged();
+}
+
+bool TqcCustomEdit::CanModify() {
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (FIsInplace) return !AProperties->ReadOnly();
+  if (AProperties->IsReadOnlyStored()) return !AProperties->ReadOnly();
+  IqcEditDefaultValuesProvider* AProvider = AProperties->IDefaultValuesProvider();
+  return (!AProvider || AProvider->CanModify()) && FDataBinding->CanModify();
+}
+
+bool TqcCustomEdit::DoEditing() {
+  if (!CanEditing()) return false;
+  if (FDataBinding->Modified()) return true;
+  qcEditControlImpl::TFlagScope AScope(FInEditingEvent, true);
+  bool AResult = CanModify();
+  if (AResult && OnEditing) OnEditing(this, AResult);
+  if (AResult && !FIsInplace) AResult = FDataBinding->SetEditMode();
+  return AResult;
+}
+
+void TqcCustomEdit::SetInternalEditValue(const Variant& Value) {
+  if (FInEditingEvent) return;
+  if (FIsUserAction && !DoEditing()) return;
+  InternalSetEditValue(Value, true);
+}
+
+void TqcCustomEdit::InternalSetEditValue(const Variant& Value, bool AValidateEditValue) {
+  (void)AValidateEditValue;
+  if (FIsUserAction && !FInEditingEvent && !DoEditing()) return;
+  bool AChanged = !(VarType(Value) == VarType(FEditValue) && qcVarEqualsExact(Value, FEditValue));
+  FEditValue = Value;
+  SynchronizeDisplayValue();
+  if (FIsUserAction) SetEditModified(true);
+  else SetModifiedAfterEnter(false);
+  if (AChanged) {
+    bool ADestroyed = false;
+    RegisterDestroyFlag(&ADestroyed);
+    try {
+      DoEditValueChanged();
+      if (!ADestroyed && !GetActiveProperties()->IsEditValueChangedOnEdit()) {
+        // DoChange fires OnEditValueChanged itself unless the properties keep
+        // the two apart; the value change was already told above.
+        TqcCustomEditProperties* AProperties = GetActiveProperties();
+        if (FChangeEventsLockCount > 0) FChangeEventPending = true;
+        else if (AProperties->OnChange) AProperties->OnChange(this);
+      }
+    } catch (...) {
+      if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+      throw;
+    }
+    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+  }
+}
+
+void TqcCustomEdit::SetDisplayValue(const Variant& Value) {
+  SaveModified();
+  try {
+    InternalSetDisplayValue(Value);
+  } catch (...) {
+    RestoreModified();
+    throw;
+  }
+  RestoreModified();
+}
+
+void TqcCustomEdit::PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused) {
+  GetActiveProperties()->PrepareDisplayValue(AEditValue, DisplayValue, AEditFocused);
+}
+
+bool TqcCustomEdit::IsValidChar(char32_t Key) {
+  IqcEditDefaultValuesProvider* AProvider = GetActiveProperties()->IDefaultValuesProvider();
+  return !AProvider || AProvider->IsValidChar(Key);
+}
+
+void TqcCustomEdit::FilterTypedChar(char32_t& Key) {
+  if (Key > 31 && !IsValidChar(Key)) {
+    Key = 0;
+    return;
+  }
+  if (!FDataBinding->Modified() && CanKeyPressModifyEdit(Key) && !DoEditing()) Key = 0;
+}
+
+bool TqcCustomEdit::CanKeyDownModifyEdit(Word Key, TShiftState Shift) {
+  // Only keys that change the text ask whether editing may start, so the
+  // arrows still move in a read-only editor.
+  bool AModifies = Key == VK_DELETE || (Key == VK_INSERT && (Shift & ssShift));
+  if (!AModifies || FDataBinding->Modified()) return true;
+  return DoEditing();
+}
+
+// ---------------------------------------------------------------- validation and posting
+
+bool TqcCustomEdit::ValidateEdit(bool ARaiseError) {
+  if (!FEditModified || FEditValueValidated || ValidationSuspended != 0) return true;
+  String AText;
+  GetDisplayValue(AText);
+  Variant ADisplayValue = Variant(AText);
+  bool AError = false;
+  String AErrorText;
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (AProperties->CanValidate()) AProperties->ValidateDisplayValue(ADisplayValue, AErrorText, AError, this);
+  if (!AError) {
+    FEditValueValidated = true;
+    if (FIsUserAction && !DoEditing()) return true;
+    SaveModified();
+    try {
+      InternalSetEditValue(ADisplayValue, false);
+    } catch (...) {
+      RestoreModified();
+      throw;
+    }
+    RestoreModified();
+    FEditValueValidated = true;
+    if (!FIsInplace && !IsEditFocused()) SetEditModified(false);
+    return true;
+  }
+  if (ARaiseError) {
+    HandleValidationError(AErrorText);
+    Application()->ProcessMessages();
+  }
+  return false;
+}
+
+void TqcCustomEdit::HandleValidationError(const String& AErrorText) {
+  if (Visible() && !IsEditFocused() && CanFocus()) {
+    qcEditControlImpl::TFlagScope AScope(FInFocusChange, true);
+    if (InnerControl() && InnerControl()->CanFocus()) InnerControl()->SetFocus();
+    else SetFocus();
+    SelectAll();
+  }
+  if (GetActiveProperties()->BeepOnError) MessageBeep(0);
+  if (!AErrorText.empty()) throw Exception(AErrorText);
+}
+
+bool TqcCustomEdit::CanPostEditValue() { return FDataBinding->Modified() && !IsDesigning(); }
+
+void TqcCustomEdit::PostEditValue() {
+  if (FIsInplace) {
+    if (OnPostEditValue) {
+      bool ADestroyed = false;
+      RegisterDestroyFlag(&ADestroyed);
+      try {
+        OnPostEditValue(this);
+      } catch (...) {
+        if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+        throw;
+      }
+      if (ADestroyed) return;
+      UnregisterDestroyFlag(&ADestroyed);
+    }
+    SetModifiedAfterEnter(false);
+  } else {
+    Variant AValue;
+    GetEditValue(AValue);
+    FDataBinding->StoredValue(AValue);
+  }
+}
+
+bool TqcCustomEdit::IsEditFocused() {
+  TCustomForm* AForm = GetParentForm(this);
+  TWinControl* AActive = AForm ? AForm->ActiveControl() : nullptr;
+  if (AActive) return AActive == this || (InnerControl() && AActive == InnerControl());
+  HWND AFocus = GetFocus();
+  return HandleAllocated() && (AFocus == Handle() || (InnerControl() && InnerControl()->HandleAllocated() &&
+                                                      AFocus == InnerControl()->Handle()));
+}
+
+void TqcCustomEdit::PostErrorText(const String& AText) {
+  FErrorTexts.push_back(AText);
+  if (HandleAllocated()) PostMessage(Handle(), QCM_EDITERROR);
+}
+
+void TqcCustomEdit::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_COPY:
+      CopyToClipboard();
+      return;
+    case WM_CUT: {
+      qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+      if (GetActiveProperties()->ReadOnly()) CopyToClipboard();
+      else CutToClipboard();
+      return;
+    }
+    case WM_PASTE:
+      if (!GetActiveProperties()->ReadOnly()) {
+        qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+        PasteFromClipboard();
+      }
+      return;
+    case QCM_EDITERROR:
+      // Only a queued text is raised; a message from elsewhere finds none.
+      if (!FErrorTexts.empty()) {
+        String AText = FErrorTexts.front();
+        FErrorTexts.pop_front();
+        throw Exception(AText);
+      }
+      return;
+    default:
+      TqcContainer::Dispatch(Message);
+  }
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TqcCustomEdit::IsClickKey(Word Key, TShiftState Shift) {
+  TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
+  int AButtons = AViewInfo ? AViewInfo->ButtonCount() : 0;
+  if (AButtons == 0) AButtons = GetActiveProperties()->Buttons()->VisibleCount();
+  return AButtons > 0 && qcEditControlImpl::KeyToShortCut(Key, Shift) == GetActiveProperties()->ClickKey;
+}
+
+void TqcCustomEdit::DoClickDefaultButton() {
+  TqcEditButtons* AButtons = GetActiveProperties()->Buttons();
+  for (int i = 0; i < AButtons->Count(); ++i) {
+    if (AButtons->Items(i)->Visible() && AButtons->Items(i)->Default()) {
+      DoButtonClick(i);
+      return;
+    }
+  }
+}
+
+void TqcCustomEdit::DoButtonClick(int AIndex) {
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (AProperties->OnButtonClick) AProperties->OnButtonClick(this, AIndex);
+}
+
+void TqcCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
+  if (Key == 0) return;
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  TShortCut AShortCut = qcEditControlImpl::KeyToShortCut(Key, Shift);
+  if (AProperties->ClearKey != 0 && AShortCut == AProperties->ClearKey) {
+    qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+    SetInternalEditValue(Variant::Null());
+    Key = 0;
+    return;
+  }
+  if (IsClickKey(Key, Shift)) {
+    if (HandleAllocated()) {
+      TMsg AMsg;
+      while (PeekMessage(AMsg, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+        if (AMsg.message == WM_QUIT) {
+          PostQuitMessage(int(AMsg.wParam));
+          break;
+        }
+      }
+    }
+    Key = 0;
+    DoClickDefaultButton();
+    return;
+  }
+  if (!CanKeyDownModifyEdit(Key, Shift)) {
+    if (OnAfterKeyDown) OnAfterKeyDown(this, Key, Shift);
+    Key = 0;
+    return;
+  }
+  switch (Key) {
+    case VK_TAB:
+      if (!(Shift & (ssAlt | ssCtrl)) && IsEditFocused() && !AProperties->IsTabKeyWanted()) {
+        if (OnAfterKeyDown) OnAfterKeyDown(this, Key, Shift);
+        if (Key != 0) {
+          Key = 0;
+          if (TCustomForm* AForm = GetParentForm(this)) {
+            if (TWinControl* AParent = Parent()) AParent->SelectNext(this, !(Shift & ssShift), true);
+            (void)AForm;
+          }
+        }
+      }
+      return;
+    case VK_RETURN:
+      if (AProperties->ValidateOnEnter) {
+        Key = 0;
+        qcEditControlImpl::TChangeLock ALock(this);
+        if (ValidateEdit(true) && CanPostEditValue()) PostEditValue();
+        ALock.Release();
+      }
+      return;
+    case VK_ESCAPE:
+      if (FModifiedAfterEnter) {
+        Reset();
+        Key = 0;
+      }
+      return;
+    default:
+      break;
+  }
+  if (Key >= VK_PRIOR && Key <= VK_DOWN && !AProperties->IsNavigationKeyWanted()) {
+    if (OnAfterKeyDown) OnAfterKeyDown(this, Key, Shift);
+    Key = 0;
+  }
+}
+
+void TqcCustomEdit::Reset() {
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (!FEditModified || !AProperties->IsResetEditValueSupported()) return;
+  qcEditControlImpl::TChangeLock ALock(this);
+  FEditModified = false;
+  SetInternalEditValue(FPrevEditValue);
+  SetModifiedAfterEnter(true);
+  SelectAll();
+  if (AProperties->ImmediatePost && CanPostEditValue()) PostEditValue();
+  ALock.Release();
+}
+
+void TqcCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
+  bool ADestroyed = false;
+  RegisterDestroyFlag(&ADestroyed);
+  try {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (!ADestroyed && Key != 0) DoEditKeyDown(Key, Shift);
+  } catch (...) {
+    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+    throw;
+  }
+  if (ADestroyed) return;
+  UnregisterDestroyFlag(&ADestroyed);
+}
+
+void TqcCustomEdit::KeyPress(char32_t& Key) {
+  TqcContainer::KeyPress(Key);
+  if (Key != 0) DoEditKeyPress(Key);
+}
+
+void TqcCustomEdit::KeyUp(Word& Key, TShiftState Shift) {
+  TqcContainer::KeyUp(Key, Shift);
+  if (Key != 0) DoEditKeyUp(Key, Shift);
+}
+
+// ---------------------------------------------------------------- focus
+
+void TqcCustomEdit::DoEnter() {
+  if (FInFocusChange) {
+    TqcContainer::DoEnter();
+    return;
+  }
+  SaveModified();
+  try {
+    TqcContainer::DoEnter();
+    if (GetActiveProperties()->IsResetEditValueSupported()) GetEditValue(FPrevEditValue);
+    SynchronizeDisplayValue();
+  } catch (...) {
+    RestoreModified();
+    throw;
+  }
+  RestoreModified();
+  FEditModified = false;
+  ShortRefreshContainer(false);
+}
+
+void TqcCustomEdit::DoExit() {
+  if (FInFocusChange) {
+    TqcContainer::DoExit();
+    return;
+  }
+  SaveModified();
+  bool ARestored = false;
+  try {
+    if (FEditModified) {
+      qcEditControlImpl::TChangeLock ALock(this);
+      bool AValid = ValidateEdit(true);
+      if (!AValid) {
+        RestoreModified();
+        ARestored = true;
+        return;
+      }
+      if (!FIsInplace && CanPostEditValue()) PostEditValue();
+      ALock.Release();
+    }
+    UpdateDrawValue();
+    ShortRefreshContainer(false);
+  } catch (...) {
+    if (!ARestored) RestoreModified();
+    throw;
+  }
+  RestoreModified();
+  TqcContainer::DoExit();
+  SetEditModified(false);
+}
+
+// ---------------------------------------------------------------- view
+
+void TqcCustomEdit::InitializeViewData(TqcCustomEditViewData* AViewData) {
+  AViewData->Edit = this;
+  AViewData->Enabled = Enabled();
+  AViewData->Focused = IsEditFocused();
+  AViewData->InnerEdit = InnerControl();
+  AViewData->IsDesigning = IsDesigning();
+  AViewData->CaptureButtonIndex = FCaptureButtonIndex;
+  AViewData->MouseCaptured = HandleAllocated() && GetCapture() == Handle();
+  AViewData->WindowHandle = HandleAllocated() ? Handle() : nullptr;
+}
+
+bool TqcCustomEdit::RefreshContainer(const TPoint& P, int Button, TShiftState Shift, bool IsMouseEvent) {
+  TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
+  if (!AViewInfo || !HandleAllocated() || IsDesigning() || FDestroyingEdit || IsDestroying()) return false;
+  std::unique_ptr<TqcCustomEditViewInfo> AOld;
+  if (IsMouseEvent) {
+    AOld.reset(dynamic_cast<TqcCustomEditViewInfo*>(GetViewInfoClass()()));
+    if (AOld) AOld->Assign(*AViewInfo);
+  }
+  std::unique_ptr<TqcCustomEditViewData> AData(
+      GetActiveProperties()->CreateViewData(EditStyle(), FIsInplace));
+  if (!AData) return false;
+  InitializeViewData(AData.get());
+  AData->KeepButtonStates = true;
+  AData->Calculate(qcCanvas(), TRect(0, 0, Width(), Height()), P, TMouseButton(Button), Shift, AViewInfo,
+                   IsMouseEvent);
+  AViewInfo->Repaint(this, AOld.get());
+  if (InnerControl()) {
+    const TRect& R = AViewInfo->InnerEditRect;
+    InnerControl()->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  }
+  UpdateButtonStates(AOld.get());
+  return true;
+}
+
+void TqcCustomEdit::UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo) {
+  TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
+  if (!AOldViewInfo || !AViewInfo) return;
+  int AOldPressed = AOldViewInfo->PressedButton;
+  int ANewPressed = AViewInfo->PressedButton;
+  if (AOldPressed == ANewPressed) return;
+  if (AOldPressed >= 0 && AOldPressed < AOldViewInfo->ButtonCount()) {
+    int AIndex = AOldViewInfo->Buttons(AOldPressed)->Index;
+    bool ADestroyed = false;
+    RegisterDestroyFlag(&ADestroyed);
+    DoButtonUp(AIndex);
+    if (!ADestroyed && AViewInfo->HotButton == AOldPressed) DoButtonClick(AIndex);
+    if (ADestroyed) return;
+    UnregisterDestroyFlag(&ADestroyed);
+  }
+  if (ANewPressed >= 0 && ANewPressed < AViewInfo->ButtonCount()) DoButtonDown(AViewInfo->Buttons(ANewPressed)->Index);
+}
+
+void TqcCustomEdit::ShortRefreshContainer(bool ACanRepaint) {
+  (void)ACanRepaint;
+  TPoint P = HandleAllocated() ? ScreenToClient(qcGetMouseCursorPos()) : TPoint{-1, -1};
+  RefreshContainer(P, -1, 0, false);
+}
+
+// ---------------------------------------------------------------- in-place activation
+
+void TqcCustomEdit::EditDataDestroyed(TqcCustomEditData* AData) {
+  if (FEditData == AData) FEditData = nullptr;
+}
+
+void TqcCustomEdit::Activate(TqcCustomEditData*& AEditData) {
+  if (!AEditData) {
+    if (TqcCustomEditDataClass AClass = GetEditDataClass()) AEditData = AClass(this);
+  }
+  FEditData = AEditData;
+  if (FEditData && FEditData->Cleared) {
+    InitializeEditData();
+    FEditData->Cleared = false;
+  }
+  SetVisible(true);
+  if (CanFocus()) {
+    qcEditControlImpl::TFlagScope AScope(FInFocusChange, false);
+    SetFocus();
+  }
+  if (GetActiveProperties()->AutoSelect()) SelectAll();
+  SynchronizeDisplayValue();
+  FModifiedAfterEnter = false;
+}
+
+void TqcCustomEdit::ActivateByKey(char32_t Key, TqcCustomEditData*& AEditData) {
+  Activate(AEditData);
+  char32_t AKey = Key;
+  FilterTypedChar(AKey);
+  if (AKey != 0 && HandleAllocated()) {
+    HWND AWnd = InnerControl() && InnerControl()->HandleAllocated() ? InnerControl()->Handle() : Handle();
+    SendMessage(AWnd, WM_CHAR, WPARAM(AKey), 0);
+  }
+}
+
+void TqcCustomEdit::ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEditData*& AEditData) {
+  Activate(AEditData);
+  if (!HandleAllocated()) return;
+  TPoint P{X - Left(), Y - Top()};
+  // The click goes to the child window under the point, in its coordinates.
+  HWND AWnd = Handle();
+  if (InnerControl() && InnerControl()->HandleAllocated()) {
+    TRect R = InnerControl()->BoundsRect();
+    if (PtInRect(R, P)) {
+      AWnd = InnerControl()->Handle();
+      P = TPoint{P.X - R.Left, P.Y - R.Top};
+    }
+  }
+  WPARAM AKeys = 0;
+  if (Shift & ssShift) AKeys |= MK_SHIFT;
+  if (Shift & ssCtrl) AKeys |= MK_CONTROL;
+  if (Shift & ssLeft) AKeys |= MK_LBUTTON;
+  if (Shift & ssRight) AKeys |= MK_RBUTTON;
+  if (Shift & ssMiddle) AKeys |= MK_MBUTTON;
+  LPARAM APos = LPARAM((P.Y & 0xFFFF) << 16 | (P.X & 0xFFFF));
+  SendMessage(AWnd, (Shift & ssLeft) ? WM_LBUTTONDOWN : WM_LBUTTONUP, AKeys, APos);
+}
+
+bool TqcCustomEdit::Deactivate() {
+  bool AValid = ValidateEdit(true);
+  if (AValid) SynchronizeDisplayValue();
+  return AValid;
+}
+
+// ================================================================ in-place list
+
+TqcInplaceEditList::TqcInplaceEditList() : FNotificator(std::make_unique<TqcFreeNotificator>()) {
+  FNotificator->OnFreeNotification = [this](TComponent* AComponent) { EditFreed(AComponent); };
+}
+
+TqcInplaceEditList::~TqcInplaceEditList() {
+  while (!FItems.empty()) {
+    TqcCustomEdit* AEdit = FItems.back().Edit;
+    FItems.pop_back();
+    FNotificator->RemoveSender(AEdit);
+    delete AEdit;
+  }
+}
+
+void TqcInplaceEditList::EditFreed(TComponent* AComponent) {
+  FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [&](const TEntry& E) { return E.Edit == AComponent; }),
+               FItems.end());
+}
+
+TqcCustomEdit* TqcInplaceEditList::Keep(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
+                                       TqcCustomEditPropertiesClass AClass) {
+  if (!AEdit) return nullptr;
+  FItems.push_back(TEntry{AEdit, AProperties, AClass});
+  FNotificator->AddSender(AEdit);
+  return AEdit;
+}
+
+TqcCustomEdit* TqcInplaceEditList::CreateEdit(TqcCustomEditProperties* AProperties) {
+  TqcCustomEditClass AClass = AProperties->GetContainerClass();
+  if (!AClass) return nullptr;
+  TqcCustomEdit* AEdit = AClass->Create(nullptr, true);
+  AEdit->SetVisible(false);
+  return AEdit;
+}
+
+TqcCustomEdit* TqcInplaceEditList::GetEdit(TqcCustomEditProperties* AProperties) {
+  TqcCustomEditPropertiesClass AClass = qcFindEditPropertiesClass(AProperties->ClassInfo());
+  TqcCustomEdit* AEdit = nullptr;
+  for (const TEntry& E : FItems)
+    if (E.Properties == AProperties && E.PropertiesClass == AClass) AEdit = E.Edit;
+  if (!AEdit) AEdit = Keep(CreateEdit(AProperties), AProperties, AClass);
+  if (AEdit && !AEdit->RepositoryItem()) AEdit->Properties()->Assign(AProperties);
+  return AEdit;
+}
+
+TqcCustomEdit* TqcInplaceEditList::GetEditByClass(TqcCustomEditPropertiesClass APropertiesClass) {
+  for (const TEntry& E : FItems)
+    if (E.Edit->GetActiveProperties()->ClassInfo() == APropertiesClass->ClassInfo()) return E.Edit;
+  TqcCustomEditClass AClass = APropertiesClass->GetContainerClass();
+  if (!AClass) return nullptr;
+  TqcCustomEdit* AEdit = AClass->Create(nullptr, true);
+  AEdit->SetVisible(false);
+  return Keep(AEdit, AEdit->Properties(), APropertiesClass);
+}
+
+void TqcInplaceEditList::RemoveEdit(TqcCustomEditProperties* AProperties) {
+  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+    if (it->Properties != AProperties) continue;
+    TqcCustomEdit* AEdit = it->Edit;
+    FItems.erase(it);
+    FNotificator->RemoveSender(AEdit);
+    delete AEdit;
+    return;
+  }
+}
