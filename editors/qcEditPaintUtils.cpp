@@ -58,6 +58,18 @@ void Line(TqcCanvas& Canvas, std::initializer_list<TPoint> Points, TColor Colour
   DrawPolyline(Canvas, std::vector<TPoint>(Points), true, Colour);
 }
 
+// The one-pixel line on the side toward the text; R loses that column.
+void DrawSeparator(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, TRect& R, TColor Colour) {
+  if (Width(R) == 0) return;
+  if (Button.LeftAlignment) {
+    Canvas.FillRect(TRect(R.Right - 1, R.Top, R.Right, R.Bottom), Colour);
+    --R.Right;
+  } else {
+    Canvas.FillRect(TRect(R.Left, R.Top, R.Left + 1, R.Bottom), Colour);
+    ++R.Left;
+  }
+}
+
 bool HasButton(const TqcEditPaintInfo& ViewInfo, int Index) {
   return Index >= 0 && Index < int(ViewInfo.Buttons.size());
 }
@@ -190,8 +202,7 @@ void DrawEditButtonFrame(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button
       break;
     case btsFlat:
       // the separating line toward the text, then the edge
-      Canvas.FillRect(TRect(R.Left, R.Top, R.Left + 1, R.Bottom), colour);
-      ++R.Left;
+      DrawSeparator(Canvas, Button, R, colour);
       if (pressed) Canvas.DrawComplexFrame(R, clBtnShadow, clBtnHighlight);
       else Canvas.DrawComplexFrame(R, clBtnHighlight, clBtnShadow);
       R = Inset(R, 1);
@@ -201,12 +212,10 @@ void DrawEditButtonFrame(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button
         Canvas.FrameRect(R, colour);
         R = Inset(R, 1);
       }
-      Canvas.FillRect(TRect(R.Left, R.Top, R.Left + 1, R.Bottom), clBtnShadow);
-      ++R.Left;
+      DrawSeparator(Canvas, Button, R, clBtnShadow);
       break;
     case btsHotFlat:
-      Canvas.FillRect(TRect(R.Left, R.Top, R.Left + 1, R.Bottom), clBtnShadow);
-      ++R.Left;
+      DrawSeparator(Canvas, Button, R, clBtnShadow);
       break;
     case btsUltraFlat:
       Canvas.FrameRect(R, IsActive(Button.State) ? TColor(clHighlight) : Button.BackgroundColor);

@@ -33,6 +33,7 @@ public:
   TqcEditButtonKind Kind = bkDown;
   TBitmap* Glyph = nullptr;  // not owned
   bool IsInplace = false;
+  bool LeftAlignment = false;  // a button left of the text: its separating line is at its right
   bool Transparent = false;
   TColor BackgroundColor = clWindow;  // the editor's, copied when the button is calculated
   // A themed state of 0: drawn without visual styles.

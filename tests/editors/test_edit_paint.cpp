@@ -225,6 +225,14 @@ TEST_F(EditPaint, ButtonFramesFollowTheirStyleAndState) {
     for (auto [P, Want] : C.Pixels) EXPECT_EQ(S.At(P.X, P.Y), Want) << C.What << " at " << P.X << "," << P.Y;
   }
 
+  // a button left of the text has its separating line at its right
+  TSurface L(17, 17);
+  TqcEditButtonPaintInfo LB = Button(bkDown, btsHotFlat, ebstNormal);
+  LB.LeftAlignment = true;
+  DrawEditButton(L.Canvas, LB);
+  EXPECT_EQ(L.At(16, 8), Shadow);
+  EXPECT_EQ(L.At(0, 8), Face);
+
   // a pressed or hot simple button draws as a flat one; a normal one does not
   for (TqcEditButtonState State : {ebstPressed, ebstHot, ebstNormal}) {
     TSurface Simple(17, 17), Flat(17, 17);
