@@ -90,6 +90,21 @@ const TClassInfo& TqcCustomEdit::StaticClassInfo() {
   return AInfo;
 }
 
+template <class F>
+bool TqcCustomEdit::SurvivesCall(F&& ACall) {
+  bool ADestroyed = false;
+  RegisterDestroyFlag(&ADestroyed);
+  try {
+    ACall();
+  } catch (...) {
+    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+    throw;
+  }
+  if (ADestroyed) return false;
+  UnregisterDestroyFlag(&ADestroyed);
+  return true;
+}
+
 TqcCustomEdit::TqcCustomEdit(TComponent* AOwner, bool AIsInplace)
     : TqcContainer(AOwner), FIsInplace(AIsInplace) {
   Construct(qcEditPropertiesClass<TqcCustomEditProperties>());
@@ -222,23 +237,15 @@ void TqcCustomEdit::LockChangeEvents(bool ALock, bool AInvokeChanged) {
   if (FChangeEventsLockCount == 0) return;
   if (--FChangeEventsLockCount > 0 || !AInvokeChanged) return;
   if (IsDesigning() || FDestroyingEdit || IsDestroying()) return;
-  bool ADestroyed = false;
-  RegisterDestroyFlag(&ADestroyed);
-  try {
-    if (FChangeEventPending) {
-      FChangeEventPending = false;
-      TqcCustomEditProperties* AProperties = GetActiveProperties();
-      if (AProperties->OnChange) AProperties->OnChange(this);
-    }
-    if (!ADestroyed && FEditValueChangedEventPending) {
-      FEditValueChangedEventPending = false;
-      DoEditValueChanged();
-    }
-  } catch (...) {
-    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-    throw;
+  if (FChangeEventPending) {
+    FChangeEventPending = false;
+    TqcCustomEditProperties* AProperties = GetActiveProperties();
+    if (AProperties->OnChange && !SurvivesCall([&] { AProperties->OnChange(this); })) return;
   }
-  if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
+  if (FEditValueChangedEventPending) {
+    FEditValueChangedEventPending = false;
+    DoEditValueChanged();
+  }
 }
 
 void TqcCustomEdit::DoEditValueChanged() {
@@ -257,16 +264,7 @@ void TqcCustomEdit::DoChange() {
   if (FChangeEventsLockCount > 0) {
     FChangeEventPending = true;
   } else if (AProperties->OnChange) {
-    bool ADestroyed = false;
-    RegisterDestroyFlag(&ADestroyed);
-    try {
-      AProperties->OnChange(this);
-    } catch (...) {
-      if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-      throw;
-    }
-    if (ADestroyed) return;
-    UnregisterDestroyFlag(&ADestroyed);
+    if (!SurvivesCall([&] { AProperties->OnChange(this); })) return;
     AProperties = GetActiveProperties();
   }
   if (!AProperties->IsEditValueChangedOnEdit() && !AProperties->IsEditValueSeparate()) DoEditValueChanged();
@@ -304,24 +302,12 @@ void TqcCustomEdit::InternalSetEditValue(const Variant& Value, bool AValidateEdi
   SynchronizeDisplayValue();
   if (FIsUserAction) SetEditModified(true);
   else SetModifiedAfterEnter(false);
-  if (AChanged) {
-    bool ADestroyed = false;
-    RegisterDestroyFlag(&ADestroyed);
-    try {
-      DoEditValueChanged();
-      if (!ADestroyed && !GetActiveProperties()->IsEditValueChangedOnEdit()) {
-        // DoChange fires OnEditValueChanged itself unless the properties keep
-        // the two apart; the value change was already told above.
-        TqcCustomEditProperties* AProperties = GetActiveProperties();
-        if (FChangeEventsLockCount > 0) FChangeEventPending = true;
-        else if (AProperties->OnChange) AProperties->OnChange(this);
-      }
-    } catch (...) {
-      if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-      throw;
-    }
-    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-  }
+  if (!AChanged || !SurvivesCall([&] { DoEditValueChanged(); })) return;
+  // DoChange would tell the value change again; it was told just now.
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (AProperties->IsEditValueChangedOnEdit()) return;
+  if (FChangeEventsLockCount > 0) FChangeEventPending = true;
+  else if (AProperties->OnChange) AProperties->OnChange(this);
 }
 
 void TqcCustomEdit::SetDisplayValue(const Variant& Value) {
@@ -408,18 +394,7 @@ bool TqcCustomEdit::CanPostEditValue() { return FDataBinding->Modified() && !IsD
 
 void TqcCustomEdit::PostEditValue() {
   if (FIsInplace) {
-    if (OnPostEditValue) {
-      bool ADestroyed = false;
-      RegisterDestroyFlag(&ADestroyed);
-      try {
-        OnPostEditValue(this);
-      } catch (...) {
-        if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-        throw;
-      }
-      if (ADestroyed) return;
-      UnregisterDestroyFlag(&ADestroyed);
-    }
+    if (OnPostEditValue && !SurvivesCall([&] { OnPostEditValue(this); })) return;
     SetModifiedAfterEnter(false);
   } else {
     Variant AValue;
@@ -574,17 +549,8 @@ void TqcCustomEdit::Reset() {
 }
 
 void TqcCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
-  bool ADestroyed = false;
-  RegisterDestroyFlag(&ADestroyed);
-  try {
-    if (OnKeyDown) OnKeyDown(this, Key, Shift);
-    if (!ADestroyed && Key != 0) DoEditKeyDown(Key, Shift);
-  } catch (...) {
-    if (!ADestroyed) UnregisterDestroyFlag(&ADestroyed);
-    throw;
-  }
-  if (ADestroyed) return;
-  UnregisterDestroyFlag(&ADestroyed);
+  if (OnKeyDown && !SurvivesCall([&] { OnKeyDown(this, Key, Shift); })) return;
+  if (Key != 0) DoEditKeyDown(Key, Shift);
 }
 
 void TqcCustomEdit::KeyPress(char32_t& Key) {
@@ -693,12 +659,9 @@ void TqcCustomEdit::UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo
   if (AOldPressed == ANewPressed) return;
   if (AOldPressed >= 0 && AOldPressed < AOldViewInfo->ButtonCount()) {
     int AIndex = AOldViewInfo->Buttons(AOldPressed)->Index;
-    bool ADestroyed = false;
-    RegisterDestroyFlag(&ADestroyed);
-    DoButtonUp(AIndex);
-    if (!ADestroyed && AViewInfo->HotButton == AOldPressed) DoButtonClick(AIndex);
-    if (ADestroyed) return;
-    UnregisterDestroyFlag(&ADestroyed);
+    bool AClick = AViewInfo->HotButton == AOldPressed;
+    if (!SurvivesCall([&] { DoButtonUp(AIndex); })) return;
+    if (AClick && !SurvivesCall([&] { DoButtonClick(AIndex); })) return;
   }
   if (ANewPressed >= 0 && ANewPressed < AViewInfo->ButtonCount()) DoButtonDown(AViewInfo->Buttons(ANewPressed)->Index);
 }

@@ -178,6 +178,10 @@ protected:
 private:
   friend class TqcCustomEditData;
   void Construct(TqcCustomEditPropertiesClass APropertiesClass);
+  // Runs ACall; answers false when the call destroyed the editor (the caller
+  // then touches nothing of it). The flag is given back also on an exception.
+  template <class F>
+  bool SurvivesCall(F&& ACall);
   void SaveModified();
   void RestoreModified();
   void EditDataDestroyed(TqcCustomEditData* AData);
