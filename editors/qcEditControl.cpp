@@ -623,7 +623,9 @@ void TqcCustomEdit::InitializeViewData(TqcCustomEditViewData* AViewData) {
   AViewData->InnerEdit = InnerControl();
   AViewData->IsDesigning = IsDesigning();
   AViewData->CaptureButtonIndex = FCaptureButtonIndex;
-  AViewData->MouseCaptured = HandleAllocated() && GetCapture() == Handle();
+  // A mouse event reaches the editor while the pointer is over it or while it
+  // captures the mouse; it does not hold the mouse while another control does.
+  AViewData->MouseCaptured = HandleAllocated() && (GetCapture() == nullptr || GetCapture() == Handle());
   AViewData->WindowHandle = HandleAllocated() ? Handle() : nullptr;
 }
 
@@ -640,8 +642,9 @@ bool TqcCustomEdit::RefreshContainer(const TPoint& P, int Button, TShiftState Sh
   if (!AData) return false;
   InitializeViewData(AData.get());
   AData->KeepButtonStates = true;
-  AData->Calculate(qcCanvas(), TRect(0, 0, Width(), Height()), P, TMouseButton(Button), Shift, AViewInfo,
-                   IsMouseEvent);
+  // Button: 0 none, 1 left, 2 right, 3 middle; only a left one may press a button.
+  TMouseButton AButton = Button == 1 ? mbLeft : Button == 3 ? mbMiddle : mbRight;
+  AData->Calculate(qcCanvas(), TRect(0, 0, Width(), Height()), P, AButton, Shift, AViewInfo, IsMouseEvent);
   AViewInfo->Repaint(this, AOld.get());
   if (InnerControl()) {
     const TRect& R = AViewInfo->InnerEditRect;
@@ -664,6 +667,22 @@ void TqcCustomEdit::UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo
     if (AClick && !SurvivesCall([&] { DoButtonClick(AIndex); })) return;
   }
   if (ANewPressed >= 0 && ANewPressed < AViewInfo->ButtonCount()) DoButtonDown(AViewInfo->Buttons(ANewPressed)->Index);
+}
+
+void TqcCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  FCaptureButtonIndex = -1;
+  if (Button == mbLeft) {
+    if (TqcCustomEditViewInfo* AViewInfo = EditViewInfo()) {
+      for (int i = 0; i < AViewInfo->ButtonCount(); ++i)
+        if (PtInRect(AViewInfo->Buttons(i)->VisibleBounds, TPoint{X, Y})) FCaptureButtonIndex = AViewInfo->Buttons(i)->Index;
+    }
+  }
+  TqcContainer::MouseDown(Button, Shift, X, Y);
+}
+
+void TqcCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) FCaptureButtonIndex = -1;
+  TqcContainer::MouseUp(Button, Shift, X, Y);
 }
 
 void TqcCustomEdit::ShortRefreshContainer(bool ACanRepaint) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editors/qcEdit.h"
 #include "platform/gui/Forms.h"
@@ -57,6 +59,17 @@ public:
   void SelectAll() override { ++SelectAllCount; }
   bool CanKeyPressModifyEdit(char32_t Key) override { return Key >= 32; }
   void Press(Word Key, TShiftState Shift = 0) { KeyDown(Key, Shift); }
+  void MouseAt(bool ADown, int X, int Y) {
+    if (ADown) MouseDown(mbLeft, ssLeft, X, Y);
+    else MouseUp(mbLeft, 0, X, Y);
+  }
+  std::vector<String> ButtonEvents;
+  void DoButtonDown(int AIndex) override { ButtonEvents.push_back("down " + std::to_string(AIndex)); }
+  void DoButtonUp(int AIndex) override { ButtonEvents.push_back("up " + std::to_string(AIndex)); }
+  void DoButtonClick(int AIndex) override {
+    ButtonEvents.push_back("click " + std::to_string(AIndex));
+    TqcCustomEdit::DoButtonClick(AIndex);
+  }
   void Type(char32_t Key) { KeyPress(Key); }
 
 protected:
@@ -328,6 +341,26 @@ TEST_F(EditControlTest, FreedUnderneath) {
     EXPECT_EQ(AList.Count(), 0);
     Form = new TForm(nullptr);
   }
+}
+
+TEST_F(EditControlTest, ButtonPressedAndReleasedOnItClicks) {
+  TEditControlTestEdit* AEdit = MakeEdit();
+  AEdit->Properties()->Buttons()->Add()->SetWidth(20);
+  AEdit->Properties()->Buttons()->Add()->SetWidth(20);
+  Show();
+  ASSERT_NE(AEdit->EditViewInfo(), nullptr);
+  ASSERT_EQ(AEdit->EditViewInfo()->ButtonCount(), 2);
+  const TRect B = AEdit->EditViewInfo()->Buttons(1)->VisibleBounds;
+  const int X = (B.Left + B.Right) / 2, Y = (B.Top + B.Bottom) / 2;
+  AEdit->MouseAt(true, X, Y);
+  EXPECT_EQ(AEdit->EditViewInfo()->Buttons(1)->State, ebstPressed);
+  AEdit->MouseAt(false, X, Y);
+  EXPECT_EQ(AEdit->ButtonEvents, (std::vector<String>{"down 1", "up 1", "click 1"}));
+  // Released away from the button: no click.
+  AEdit->ButtonEvents.clear();
+  AEdit->MouseAt(true, X, Y);
+  AEdit->MouseAt(false, 2, 2);
+  EXPECT_EQ(AEdit->ButtonEvents, (std::vector<String>{"down 1", "up 1"}));
 }
 
 TEST_F(EditControlTest, QueuedErrorTextRaisesOnceAndForeignMessagesDoNothing) {
