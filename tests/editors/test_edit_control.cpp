@@ -59,6 +59,7 @@ public:
   void SelectAll() override { ++SelectAllCount; }
   bool CanKeyPressModifyEdit(char32_t Key) override { return Key >= 32; }
   void Press(Word Key, TShiftState Shift = 0) { KeyDown(Key, Shift); }
+  void QueueError(const String& AText) { PostErrorText(AText); }
   void MouseAt(bool ADown, int X, int Y) {
     if (ADown) MouseDown(mbLeft, ssLeft, X, Y);
     else MouseUp(mbLeft, 0, X, Y);
@@ -367,6 +368,27 @@ TEST_F(EditControlTest, QueuedErrorTextRaisesOnceAndForeignMessagesDoNothing) {
   TEditControlTestEdit* AEdit = MakeEdit();
   Show();
   EXPECT_NO_THROW(AEdit->Perform(QCM_EDITERROR));
+  AEdit->QueueError("later");
+  try {
+    AEdit->Perform(QCM_EDITERROR);
+    ADD_FAILURE() << "the queued text was not raised";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "later");
+  }
+  EXPECT_NO_THROW(AEdit->Perform(QCM_EDITERROR));
+}
+
+TEST_F(EditControlTest, ProviderFreedWhileInUse) {
+  TEditControlTestEdit* AEdit = MakeEdit();
+  auto* AProvider = new TqcCustomEditDefaultValuesProvider();
+  AEdit->Properties()->SetIDefaultValuesProvider(AProvider);
+  EXPECT_TRUE(AEdit->CanModify());
+  delete AProvider;
+  EXPECT_EQ(AEdit->Properties()->IDefaultValuesProvider(), nullptr);
+  EXPECT_TRUE(AEdit->CanModify());
+  char32_t AKey = U'x';
+  AEdit->FilterTypedChar(AKey);
+  EXPECT_EQ(AKey, U'x');
 }
 
 }  // namespace
