@@ -18,7 +18,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+// g++ 12 with the sanitizers reports std::function members inside the regex
+// compiler's states as maybe uninitialised (a false report within the library).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <stdexcept>
 #include <thread>
 
