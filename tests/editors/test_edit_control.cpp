@@ -3,6 +3,7 @@
 // leaving, in-place activation and editors freed while in use.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,6 +377,33 @@ TEST_F(EditControlTest, QueuedErrorTextRaisesOnceAndForeignMessagesDoNothing) {
     EXPECT_EQ(E.Message(), "later");
   }
   EXPECT_NO_THROW(AEdit->Perform(QCM_EDITERROR));
+}
+
+TEST_F(EditControlTest, EditorWindowsPaintTheirFrameAndButtons) {
+  const TqcLookAndFeelKind AKinds[] = {lfStandard, lfFlat, lfUltraFlat, lfStandard};
+  std::vector<TEditControlTestEdit*> AEdits;
+  for (int i = 0; i < 4; ++i) {
+    TEditControlTestEdit* AEdit = MakeEdit();
+    AEdit->SetBounds(10, 10 + i * 28, 150, 21);
+    AEdit->Style()->LookAndFeel()->SetKind(AKinds[i]);
+    AEdit->Style()->LookAndFeel()->SetNativeStyle(i == 3);
+    AEdit->Properties()->Buttons()->Add()->SetKind(bkEllipsis);
+    AEdit->Properties()->Buttons()->Add();
+    AEdits.push_back(AEdit);
+  }
+  AEdits[1]->SetEnabled(false);
+  Host->SetBounds(10, 160, 100, 24);
+  Show();
+  AEdits[2]->SetFocus();
+  ProcessPendingMessages();
+  for (TEditControlTestEdit* AEdit : AEdits) {
+    ASSERT_NE(AEdit->EditViewInfo(), nullptr);
+    EXPECT_EQ(AEdit->EditViewInfo()->ButtonCount(), 2);
+    EXPECT_EQ(AEdit->EditViewInfo()->Bounds, TRect(0, 0, 150, 21));
+  }
+  EXPECT_EQ(AEdits[1]->EditViewInfo()->Buttons(0)->State, ebstDisabled);
+  EXPECT_TRUE(AEdits[2]->EditViewInfo()->Focused);
+  if (const char* ADir = std::getenv("QM_EDIT_PNG_DIR")) Form->SaveToPng(String(ADir) + "/edit-windows.png");
 }
 
 TEST_F(EditControlTest, ProviderFreedWhileInUse) {
