@@ -11,6 +11,7 @@
 #include "controls/qcGraphics.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Windows.h"
+#include "tests/support/SysColorScope.h"
 
 namespace {
 
@@ -60,20 +61,6 @@ protected:
   }
 };
 
-// Keeps system colours of a test apart and puts them back.
-struct TSysColorScope {
-  std::vector<int> idx;
-  std::vector<COLORREF> old;
-  void Set(int i, COLORREF c) {
-    idx.push_back(i);
-    old.push_back(GetSysColor(i));
-    SetSysColors(1, &i, &c);
-  }
-  // Newest first, so a colour set twice gets back what it had before the first Set.
-  ~TSysColorScope() {
-    for (size_t k = idx.size(); k-- > 0;) SetSysColors(1, &idx[k], &old[k]);
-  }
-};
 
 }  // namespace
 

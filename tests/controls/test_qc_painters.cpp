@@ -14,6 +14,7 @@
 #include "controls/qcThemeManager.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
+#include "tests/support/SysColorScope.h"
 
 namespace {
 
@@ -114,20 +115,6 @@ protected:
   }
 };
 
-// Keeps the system colours a test changes and puts them back.
-struct TColorScope {
-  std::vector<int> Indexes;
-  std::vector<COLORREF> Old;
-  void Set(int I, COLORREF C) {
-    Indexes.push_back(I);
-    Old.push_back(GetSysColor(I));
-    SetSysColors(1, &I, &C);
-  }
-  ~TColorScope() {
-    // the oldest value of an index set twice comes back last
-    for (size_t I = Indexes.size(); I-- > 0;) SetSysColors(1, &Indexes[I], &Old[I]);
-  }
-};
 
 // ---------------------------------------------------------------- the pixel table
 
@@ -559,7 +546,7 @@ TEST_F(QcPainters, AfterAColourChangeRadioImagesAndTrackPatternsTakeTheNewColour
   EXPECT_EQ(RadioFace(), Rgb(clWindow));
   EXPECT_EQ(TrackColors(), (std::set<COLORREF>{Rgb(clBtnFace), Rgb(clBtnHighlight)}));
   {
-    TColorScope Colors;
+    TSysColorScope Colors;
     Colors.Set(COLOR_WINDOW, RGB(10, 200, 30));
     Colors.Set(COLOR_BTNFACE, RGB(200, 20, 40));
     EXPECT_EQ(RadioFace(), RGB(10, 200, 30));

@@ -2,6 +2,7 @@
 // DrawText layout, brushes, clipping by combined regions, edges and frame
 // controls, text measuring and stretched transfers.
 #include "test_gui_support.h"
+#include "tests/support/SysColorScope.h"
 
 #include <string>
 
@@ -21,19 +22,6 @@ int TextLines(const std::vector<int>& rows) {
 
 class DrawingTest : public GuiTest {};
 
-// Keeps the system colours of a test apart and puts them back.
-struct TColorScope {
-  std::vector<int> idx;
-  std::vector<COLORREF> old;
-  void Set(int i, COLORREF c) {
-    idx.push_back(i);
-    old.push_back(GetSysColor(i));
-    SetSysColors(1, &i, &c);
-  }
-  ~TColorScope() {
-    if (!idx.empty()) SetSysColors(int(idx.size()), idx.data(), old.data());
-  }
-};
 
 }  // namespace
 
@@ -336,7 +324,7 @@ TEST_F(DrawingTest, FillRectGoesThroughACombinedClipRegion) {
 }
 
 TEST_F(DrawingTest, DrawEdgeUsesTheClassicColoursPerRing) {
-  TColorScope colors;
+  TSysColorScope colors;
   colors.Set(COLOR_3DLIGHT, RGB(230, 230, 230));
   const COLORREF light = RGB(230, 230, 230), hi = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW),
                  dark = GetSysColor(COLOR_3DDKSHADOW), face = GetSysColor(COLOR_BTNFACE);
