@@ -82,8 +82,11 @@ void TCustomForm::CreateParams(TCreateParams& P) {
   }
   if (FBorderStyle != bsNone && (FBorderIcons & biSystemMenu)) {
     P.Style |= WS_SYSMENU;
-    if (FBorderIcons & biMinimize) P.Style |= WS_MINIMIZEBOX;
-    if (FBorderIcons & biMaximize) P.Style |= WS_MAXIMIZEBOX;
+    // dialogs and tool windows carry only the close box, whatever the icons say
+    if (FBorderStyle == bsSingle || FBorderStyle == bsSizeable) {
+      if (FBorderIcons & biMinimize) P.Style |= WS_MINIMIZEBOX;
+      if (FBorderIcons & biMaximize) P.Style |= WS_MAXIMIZEBOX;
+    }
   }
   if (!Enabled()) P.Style |= WS_DISABLED;
   if (FFormStyle == fsStayOnTop) P.ExStyle |= WS_EX_TOPMOST;

@@ -671,6 +671,24 @@ TEST_F(ControlTest, RecreatingTheWindowKeepsChildrenFocusAndBounds) {
   EXPECT_EQ(GetFocus(), c->Handle());
 }
 
+TEST_F(ControlTest, OnlySingleAndSizeableFormsGetMinimizeAndMaximizeBoxes) {
+  const struct {
+    TFormBorderStyle Style;
+    bool Boxes;
+  } kCases[] = {{bsSingle, true}, {bsSizeable, true}, {bsDialog, false}, {bsToolWindow, false},
+                {bsSizeToolWin, false}};
+  for (const auto& c : kCases) {
+    TForm* form = NewForm();
+    form->SetBorderStyle(c.Style);
+    form->Show();
+    Pump();
+    const LONG style = GetWindowLong(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU) << int(c.Style);
+    EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, c.Boxes) << int(c.Style);
+    EXPECT_EQ((style & WS_MAXIMIZEBOX) != 0, c.Boxes) << int(c.Style);
+  }
+}
+
 TEST_F(ControlTest, NotificationsAreReflectedAndPerformLetsExceptionsThrough) {
   TForm* form = NewForm();
   auto* panel = AddControl(form, 0, 0, 200, 100);
