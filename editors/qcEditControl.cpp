@@ -792,11 +792,16 @@ TqcCustomEdit* TqcInplaceEditList::CreateEdit(TqcCustomEditProperties* AProperti
 }
 
 TqcCustomEdit* TqcInplaceEditList::GetEdit(TqcCustomEditProperties* AProperties) {
-  TqcCustomEditPropertiesClass AClass = qcFindEditPropertiesClass(AProperties->ClassInfo());
+  // Entries match by class information: a class object enters the table of class
+  // objects only when first reached, which may be while the editor is being made.
+  const TClassInfo* AInfo = AProperties->ClassInfo();
   TqcCustomEdit* AEdit = nullptr;
   for (const TEntry& E : FItems)
-    if (E.Properties == AProperties && E.PropertiesClass == AClass) AEdit = E.Edit;
-  if (!AEdit) AEdit = Keep(CreateEdit(AProperties), AProperties, AClass);
+    if (E.Properties == AProperties && E.PropertiesClass && E.PropertiesClass->ClassInfo() == AInfo) AEdit = E.Edit;
+  if (!AEdit) {
+    AEdit = CreateEdit(AProperties);
+    AEdit = Keep(AEdit, AProperties, qcFindEditPropertiesClass(AInfo));
+  }
   if (AEdit && !AEdit->RepositoryItem()) AEdit->Properties()->Assign(AProperties);
   return AEdit;
 }
