@@ -87,7 +87,8 @@ TEST_F(RequesterFixture, RequestIsSignedStoredAndRemoved) {
   Make(server.Address());
   Requester->RequestCertificate(Base);  // queued before the first connection
   Requester->Start();
-  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
+  // the queued request may reach the server before the requirements reach us
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1 && !Requirements.empty(); }));
   EXPECT_EQ(Requirements, std::vector<String>{R"({"MinLength":8})"});
   server.SignPending();
   ASSERT_TRUE(PumpUntil([&] { return Certificates == 1; }));
