@@ -6,22 +6,6 @@
 
 namespace qcControlsImpl {
 
-// Sets a flag when the control goes; forgets it otherwise.
-class TDestroyWatch {
-public:
-  explicit TDestroyWatch(TControl* AControl) : FControl(AControl) { FControl->RegisterDestroyFlag(&FDestroyed); }
-  ~TDestroyWatch() {
-    if (!FDestroyed) FControl->UnregisterDestroyFlag(&FDestroyed);
-  }
-  TDestroyWatch(const TDestroyWatch&) = delete;
-  TDestroyWatch& operator=(const TDestroyWatch&) = delete;
-  explicit operator bool() const { return FDestroyed; }
-
-private:
-  TControl* FControl;
-  bool FDestroyed = false;
-};
-
 constexpr uintptr_t kScrollModeTimer = 0x5C01;
 constexpr int kScrollModeInterval = 20;
 const char* const kScrollImageClass = "TqcScrollModeImage";
@@ -56,7 +40,6 @@ void RegisterScrollImageClass() {
 
 }  // namespace qcControlsImpl
 
-using qcControlsImpl::TDestroyWatch;
 
 // ---------------------------------------------------------------- TqcControl
 
@@ -128,9 +111,9 @@ void TqcControl::SetMouseCaptureObject(TObject* Value) {
   TObject* previous = FMouseCaptureObject;
   FMouseCaptureObject = Value;
   if (previous && previous != Value) {
-    TDestroyWatch gone(this);
+    TqcDestroyWatch gone(this);
     if (auto* client = dynamic_cast<IqcMouseCaptureClient*>(previous)) client->MouseCaptureLost();
-    if (gone) return;
+    if (gone.Gone()) return;
   }
   SetMouseCapture(FMouseCaptureObject != nullptr);
 }
@@ -264,13 +247,13 @@ void TqcControl::UpdateScrollBars() {
   ++FUpdateScrollBarsDepth;
   bool wasUpdating = FUpdatingScrollBars;
   bool hAtStart = h->Visible(), vAtStart = v->Visible();
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   struct TRestore {
     TqcControl* self;
     bool wasUpdating, outermost;
-    TDestroyWatch& gone;
+    TqcDestroyWatch& gone;
     ~TRestore() {
-      if (gone) return;
+      if (gone.Gone()) return;
       self->FUpdatingScrollBars = wasUpdating;
       --self->FUpdateScrollBarsDepth;
       if (outermost) self->FScrollBarsStable = false;
@@ -286,7 +269,7 @@ void TqcControl::UpdateScrollBars() {
     for (int pass = 0; pass < 4; ++pass) {
       bool hv = h->Data.Visible, vv = v->Data.Visible;
       InitScrollBarsParameters();
-      if (gone) return;
+      if (gone.Gone()) return;
       if (h->Data.Visible == hv && v->Data.Visible == vv) break;
     }
     // two bars that only need each other: both go when the descendant allows
@@ -408,7 +391,7 @@ bool TqcControl::GetDesignHitTest(int X, int Y, TShiftState Shift) {
 // ---------------------------------------------------------------- messages
 
 void TqcControl::WndProc(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   bool left = M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK;
   if (DragMode == dmAutomatic && !Dragging() && left &&
       (!IsDesigning() || GetDesignHitTest(M.XPos(), M.YPos(), ssLeft))) {
@@ -421,7 +404,7 @@ void TqcControl::WndProc(TMessage& M) {
   } else {
     TCustomControl::WndProc(M);
   }
-  if (gone) return;
+  if (gone.Gone()) return;
   switch (M.Msg) {
     case WM_SETFOCUS: case WM_KILLFOCUS: FocusChanged(); break;
     case WM_LBUTTONUP: ControlState &= ~csLButtonDown; break;
@@ -490,25 +473,25 @@ void TqcControl::WMSetCursor(TWMSetCursor& M) {
 }
 
 void TqcControl::WMCancelMode(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   FinishDragAndDrop(false);
-  if (gone) return;
+  if (gone.Gone()) return;
   CancelMouseOperations();
-  if (gone) return;
+  if (gone.Gone()) return;
   TCustomControl::WMCancelMode(M);
 }
 
 void TqcControl::CMMouseEnter(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (Parent()) Parent()->Perform(CM_MOUSEENTER, 0, M.LParam ? M.LParam : LPARAM(this));
-  if (gone) return;
+  if (gone.Gone()) return;
   MouseEnter(M.LParam ? reinterpret_cast<TControl*>(M.LParam) : this);
 }
 
 void TqcControl::CMMouseLeave(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (Parent()) Parent()->Perform(CM_MOUSELEAVE, 0, M.LParam ? M.LParam : LPARAM(this));
-  if (gone) return;
+  if (gone.Gone()) return;
   MouseLeave(M.LParam ? reinterpret_cast<TControl*>(M.LParam) : this);
 }
 
@@ -521,9 +504,9 @@ void TqcControl::MouseLeave(TControl*) {
 }
 
 void TqcControl::CMFontChanged(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   FontChanged();
-  if (gone) return;
+  if (gone.Gone()) return;
   TCustomControl::CMFontChanged(M);
 }
 
@@ -544,9 +527,9 @@ void TqcControl::CMCursorChanged(TMessage& M) {
 }
 
 void TqcControl::CMVisibleChanged(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   TCustomControl::CMVisibleChanged(M);
-  if (!gone) VisibleChanged();
+  if (!gone.Gone()) VisibleChanged();
 }
 
 void TqcControl::FocusChanged() {
@@ -556,23 +539,23 @@ void TqcControl::FocusChanged() {
 // ---------------------------------------------------------------- mouse and keys
 
 void TqcControl::AfterMouseDown(TMouseButton AButton, int X, int Y) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (AButton == mbLeft && DragMode == dmAutomatic && (!IsDesigning() || AllowDragAtDesignTime(0)) && CanDrag(X, Y) &&
       CanDragAt(X, Y)) {
     int detected = qcDragDetect(Handle());
-    if (gone) return;
+    if (gone.Gone()) return;
     if (detected == qcddDrag) BeginDrag(false);
-    if (gone) return;
+    if (gone.Gone()) return;
   }
   if (AButton == mbMiddle) StartScrollingContent();
 }
 
 void TqcControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   FMouseDownPos = TPoint(X, Y);
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (FocusOnClick() && !(Shift & ssDouble)) {
     SetFocus();
-    if (gone) return;
+    if (gone.Gone()) return;
     if (!IsFocused() && !MayMouseDownWithoutFocus()) {
       SetMouseCapture(false);
       if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
@@ -585,9 +568,9 @@ void TqcControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   } else {
     FinishDragAndDrop(false);
   }
-  if (gone) return;
+  if (gone.Gone()) return;
   BeforeMouseDown(Button, Shift, X, Y);
-  if (gone) return;
+  if (gone.Gone()) return;
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -595,9 +578,9 @@ void TqcControl::MouseMove(TShiftState Shift, int X, int Y) {
   FSettingCursor = true;
   SetCursor(GetCurrentCursor(X, Y));
   FSettingCursor = false;
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   TCustomControl::MouseMove(Shift, X, Y);
-  if (gone) return;
+  if (gone.Gone()) return;
   if (FDragAndDropState == ddsStarting) {
     if (!IsMouseInPressedArea(X, Y)) BeginDragAndDrop();
   } else if (FDragAndDropState == ddsInProcess) {
@@ -607,23 +590,23 @@ void TqcControl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqcControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   CancelDragAndDropAndCapture();
-  if (gone) return;
+  if (gone.Gone()) return;
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TqcControl::CancelDragAndDropAndCapture() {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   FinishDragAndDrop(true);
-  if (!gone) SetMouseCaptureObject(nullptr);
+  if (!gone.Gone()) SetMouseCaptureObject(nullptr);
 }
 
 void TqcControl::KeyDown(Word& Key, TShiftState Shift) {
   if (Key == VK_ESCAPE && FDragAndDropState != ddsNone) {
-    TDestroyWatch gone(this);
+    TqcDestroyWatch gone(this);
     FinishDragAndDrop(false);
-    if (gone) return;
+    if (gone.Gone()) return;
   }
   TCustomControl::KeyDown(Key, Shift);
 }
@@ -634,7 +617,7 @@ bool TqcControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
   if (kind == mwskNone || WheelDelta == 0) return false;
   bool forward = WheelDelta > 0;
   int lines = Mouse()->WheelScrollLines();
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (lines < 0) {
     // the page setting: one page per notch
     TqcControlScrollBar* bar = kind == mwskVertical ? FVScrollBar.get() : FHScrollBar.get();
@@ -643,7 +626,7 @@ bool TqcControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
     return true;
   }
   TqcDirection dir = kind == mwskVertical ? (forward ? dirUp : dirDown) : (forward ? dirLeft : dirRight);
-  for (int i = 0; i < std::min(lines, 100) && !gone; ++i) ScrollContent(dir);
+  for (int i = 0; i < std::min(lines, 100) && !gone.Gone(); ++i) ScrollContent(dir);
   return true;
 }
 
@@ -676,9 +659,9 @@ void TqcControl::SetDragAndDropState(TqcDragAndDropState Value) {
 }
 
 void TqcControl::BeginDragAndDrop() {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   GetDragAndDropObject()->Init();
-  if (gone) return;
+  if (gone.Gone()) return;
   SetMouseCapture(true);
   FDragAndDropPrevCursor = Screen()->Cursor();
   FDragAndDropState = ddsInProcess;
@@ -689,9 +672,9 @@ void TqcControl::DragAndDrop(const TPoint& P, bool& Accepted) { GetDragAndDropOb
 void TqcControl::EndDragAndDrop(bool Accepted) {
   FDragAndDropState = ddsNone;
   Screen()->SetCursor(FDragAndDropPrevCursor);
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   SetMouseCaptureObject(nullptr);
-  if (gone) return;
+  if (gone.Gone()) return;
   SetMouseCapture(false);
   GetDragAndDropObject()->DoEndDragAndDrop(Accepted);
 }
@@ -699,10 +682,10 @@ void TqcControl::EndDragAndDrop(bool Accepted) {
 void TqcControl::FinishDragAndDrop(bool Accepted) {
   if (FFinishingDragAndDrop) return;
   FFinishingDragAndDrop = true;
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (FDragAndDropState == ddsInProcess) EndDragAndDrop(Accepted);
   else FDragAndDropState = ddsNone;
-  if (gone) return;
+  if (gone.Gone()) return;
   FDragAndDropObject.reset();
   FFinishingDragAndDrop = false;
 }
@@ -752,16 +735,16 @@ void TqcControl::RunScrollMode() {
   ShowWindow(imageWnd, SW_SHOWNA);
   TCursor savedCursor = Screen()->Cursor();
   HWND wnd = Handle();
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   SetCapture(wnd);
   SetTimer(wnd, kScrollModeTimer, kScrollModeInterval);
   Screen()->SetCursor(ScrollModeCursor(at, image));
   bool leftImage = false;
   for (;;) {
-    if (gone || GetCapture() != wnd) break;
+    if (gone.Gone() || GetCapture() != wnd) break;
     TMsg m;
     bool fetched = GetMessage(m, nullptr, 0, 0);
-    if (gone) break;  // a hook destroyed the control
+    if (gone.Gone()) break;  // a hook destroyed the control
     if (!fetched) {
       PostQuitMessage(int(m.wParam));
       break;
@@ -805,7 +788,7 @@ void TqcControl::RunScrollMode() {
   }
   DestroyWindow(imageWnd);
   Screen()->SetCursor(savedCursor);
-  if (gone) return;
+  if (gone.Gone()) return;
   if (GetCapture() == wnd) ReleaseCapture();
   KillTimer(wnd, kScrollModeTimer);
   FScrollMode = TScrollModeState();
@@ -951,17 +934,17 @@ void TqcPopupWindow::DrawFrame() {
 }
 
 void TqcPopupWindow::WMActivate(TWMActivate& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   if (M.Active() != WA_INACTIVE) {
     FPrevActiveWindow = M.ActiveWindow();
     // the window the popup came from keeps its active caption
     if (FPrevActiveWindow && IsWindow(FPrevActiveWindow)) SendMessage(FPrevActiveWindow, WM_NCACTIVATE, TRUE, 0);
-    if (gone) return;
+    if (gone.Gone()) return;
     TForm::WMActivate(M);
     return;
   }
   TForm::WMActivate(M);
-  if (gone) return;
+  if (gone.Gone()) return;
   // another window of the application: the popup goes; another application:
   // the application's deactivation hides it
   if (M.ActiveWindow()) HidePopup();
@@ -969,9 +952,9 @@ void TqcPopupWindow::WMActivate(TWMActivate& M) {
 
 void TqcPopupWindow::Dispatch(TMessage& M) {
   if (M.Msg == WM_ACTIVATEAPP && M.WParam == 0) {
-    TDestroyWatch gone(this);
+    TqcDestroyWatch gone(this);
     TForm::Dispatch(M);
-    if (gone) return;
+    if (gone.Gone()) return;
     ActivateApp(false);
     return;
   }
@@ -985,7 +968,7 @@ void TqcPopupWindow::ActivateApp(bool AActive) {
 }
 
 void TqcPopupWindow::CMVisibleChanged(TMessage& M) {
-  TDestroyWatch gone(this);
+  TqcDestroyWatch gone(this);
   TForm::CMVisibleChanged(M);
-  if (!gone) VisibleChanged();
+  if (!gone.Gone()) VisibleChanged();
 }
