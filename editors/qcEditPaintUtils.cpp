@@ -1,6 +1,8 @@
 #include "editors/qcEditPaintUtils.h"
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 
 #include "controls/qcUxTheme.h"
 #include "platform/gui/Graphics.h"
@@ -257,35 +259,305 @@ void DrawEditButtonContent(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Butt
   }
 }
 
+TqcEditButtonStyle GetEditButtonDrawStyle(const TqcEditButtonPaintInfo& Button) {
+  if (Button.Style == btsSimple && IsActive(Button.State) && Button.ThemedPart == 0) return btsFlat;
+  return Button.Style;
+}
+
+void GetEditButtonColors(const TqcEditButtonPaintInfo& Button, TqcEditButtonStyle Style, TColor& FillColour,
+                         TColor& ContentColour) {
+  FillColour = GetEditButtonColor(Button);
+  ContentColour = clBtnText;
+  if (Style == btsHotFlat) {
+    if (Button.State == ebstPressed) FillColour = clBtnText;
+    else if (Button.State == ebstHot) FillColour = Button.Transparent ? Button.BackgroundColor : TColor(clBtnShadow);
+    else FillColour = clBtnFace;
+    if (IsActive(Button.State)) ContentColour = clWindow;
+  } else if (Style == btsUltraFlat) {
+    if (Button.State == ebstPressed) FillColour = qcGetPressedColor();
+    else if (Button.State == ebstHot) FillColour = qcGetHotTrackColor();
+  }
+}
+
+bool DrawThemedEditButton(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, TRect& Content) {
+  if (Button.ThemedState == 0) return false;
+  const TqcThemedObjectType type = Button.Kind == bkDown ? totComboBox : totButton;
+  if (!DrawThemedPart(Canvas, type, Button.ThemedPart, Button.ThemedState, Button.Bounds)) return false;
+  Content = Button.Bounds;
+  if (HTHEME theme = OpenTheme(type))
+    qcUxTheme::GetThemeBackgroundContentRect(theme, Canvas.GetHandle(), Button.ThemedPart, Button.ThemedState,
+                                             &Button.Bounds, &Content);
+  return true;
+}
+
 void DrawEditButton(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button) {
-  if (Button.ThemedState != 0) {
-    const TqcThemedObjectType type = Button.Kind == bkDown ? totComboBox : totButton;
-    if (DrawThemedPart(Canvas, type, Button.ThemedPart, Button.ThemedState, Button.Bounds)) {
-      TRect content = Button.Bounds;
-      if (HTHEME theme = OpenTheme(type))
-        qcUxTheme::GetThemeBackgroundContentRect(theme, Canvas.GetHandle(), Button.ThemedPart, Button.ThemedState,
-                                                 &Button.Bounds, &content);
-      // the themed drop-down part carries its own arrow
-      if (Button.Kind != bkDown) DrawEditButtonContent(Canvas, Button, content, clNone, clBtnText);
-      return;
-    }
+  TRect r;
+  if (DrawThemedEditButton(Canvas, Button, r)) {
+    // the themed drop-down part carries its own arrow
+    if (Button.Kind != bkDown) DrawEditButtonContent(Canvas, Button, r, clNone, clBtnText);
+    return;
   }
-  TqcEditButtonStyle style = Button.Style;
-  if (style == btsSimple && IsActive(Button.State) && Button.ThemedPart == 0) style = btsFlat;
-  TRect r = Button.Bounds;
+  const TqcEditButtonStyle style = GetEditButtonDrawStyle(Button);
+  r = Button.Bounds;
   DrawEditButtonFrame(Canvas, Button, style, r);
-  TColor fill = GetEditButtonColor(Button), content = clBtnText;
-  if (style == btsHotFlat) {
-    if (Button.State == ebstPressed) fill = clBtnText;
-    else if (Button.State == ebstHot) fill = Button.Transparent ? Button.BackgroundColor : TColor(clBtnShadow);
-    else fill = clBtnFace;
-    if (IsActive(Button.State)) content = clWindow;
-  } else if (style == btsUltraFlat) {
-    if (Button.State == ebstPressed) fill = qcGetPressedColor();
-    else if (Button.State == ebstHot) fill = qcGetHotTrackColor();
-  }
+  TColor fill, content;
+  GetEditButtonColors(Button, style, fill, content);
   DrawEditButtonContent(Canvas, Button, r, fill, content);
 }
+
+// ---------------------------------------------------------------- editors and text editors
+
+namespace qcEditPaintUtilsImpl {
+
+bool EditUsesVisualStyles(const TqcCustomEditViewData& ViewData) {
+  const TqcCustomEditStyle* style = ViewData.Style();
+  const TqcLookAndFeel* lookAndFeel = style ? style->LookAndFeel() : nullptr;
+  return lookAndFeel != nullptr && AreVisualStylesMustBeUsed(lookAndFeel->NativeStyle(), totEdit);
+}
+
+int FontRowHeight(TqcCanvas& Canvas) {
+  TqcTextParams params;
+  qcPrepareCanvasTextParams(&Canvas, qctoSingleLine, params);
+  return std::max(0, params.RowHeight);
+}
+
+// Sets the style's font on the canvas; false without one.
+bool SelectStyleFont(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData) {
+  const TqcCustomEditStyle* style = ViewData.Style();
+  TFont* font = style ? style->Font() : nullptr;
+  if (font == nullptr) return false;
+  Canvas.SetFont(font);
+  return true;
+}
+
+}  // namespace qcEditPaintUtilsImpl
+
+TRect GetEditBorderExtent(const TqcCustomEditViewData& ViewData) {
+  if (ViewData.IsInplace()) return ViewData.ContentExtent;
+  const TqcCustomEditStyle* style = ViewData.Style();
+  const bool themed = EditUsesVisualStyles(ViewData);
+  int width;
+  if (style != nullptr && (style->TransparentBorder() || style->HotTrack() || themed)) width = 2;
+  else width = qcGetEditBorderWidth(ViewData.GetBorderStyle(0));
+  TRect extent(width, width, width, width);
+  if (style != nullptr && style->Shadow() && !themed) {
+    extent.Right += 3;
+    extent.Bottom += 3;
+  }
+  return extent;
+}
+
+TSize GetTextEditContentOffsets(const TqcCustomEditViewData& ViewData) {
+  if (!ViewData.IsInplace()) return TSize{3, 4};
+  return TSize{3, EditUsesVisualStyles(ViewData) ? 3 : 2};
+}
+
+TRect GetTextEditMargins(bool IsInplace, TAlignment Alignment, bool IsMemo) {
+  const bool right = Alignment == taRightJustify;
+  if (IsMemo) return right ? TRect(0, 1, 2, 1) : TRect(1, 1, 1, 1);
+  return TRect(1, 1, right ? 2 : 1, IsInplace ? 1 : 3);
+}
+
+bool HasEditShadow(const TqcCustomEditViewData& ViewData) {
+  const TqcCustomEditStyle* style = ViewData.Style();
+  return !ViewData.IsInplace() && style != nullptr && style->Shadow() && !EditUsesVisualStyles(ViewData);
+}
+
+TRect GetEditHotRect(const TqcCustomEditViewInfo& ViewInfo, const TRect& Bounds) {
+  TRect r = Bounds;
+  const bool themed = ViewInfo.ThemeState != 0;
+  if (ViewInfo.IsInplace || !themed) qcApplyRectBorders(r, ViewInfo.BorderExtent);
+  if (!themed) {
+    const int width = qcGetEditBorderWidth(ViewInfo.EditBorderStyle);
+    auto has = [&](TqcBorder b) { return (ViewInfo.Edges & qcBorderBit(b)) != 0; };
+    if (has(bLeft)) r.Left -= width;
+    if (has(bTop)) r.Top -= width;
+    if (has(bRight)) r.Right += width;
+    if (has(bBottom)) r.Bottom += width;
+  }
+  return r;
+}
+
+TSize CalculateEditTextSize(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData, const String& Text,
+                            int EditingStyle, const TqcEditSizeProperties& SizeProperties, bool AddContentOffsets) {
+  TSize size{0, 0};
+  if (SelectStyleFont(Canvas, ViewData)) {
+    const int rowHeight = FontRowHeight(Canvas);
+    if (SizeProperties.MaxWidth > 0) {
+      TqcTextParams params;
+      qcPrepareCanvasTextParams(&Canvas, qctoWordBreak | qctoExpandTabs, params);
+      TqcTextRows rows;
+      int count = 0;
+      const int maxRows = std::max(SizeProperties.MaxLineCount, 0);
+      qcMakeCanvasTextRows(&Canvas, Text, TRect(0, 0, SizeProperties.MaxWidth, INT32_MAX), maxRows, rows, count, params);
+      size.cx = qcGetLongestTextRowWidth(rows, count);
+      size.cy = rowHeight * std::max(count, 1);
+    } else {
+      size.cx = Text.empty() ? 0 : Canvas.TextWidth(Text);
+      size.cy = rowHeight;
+    }
+  }
+  if ((EditingStyle == 2 || EditingStyle == 3) && (ViewData.IsInplace() || !EditUsesVisualStyles(ViewData))) ++size.cy;
+  if (AddContentOffsets) {
+    const TSize offsets = GetTextEditContentOffsets(ViewData);
+    size.cx += offsets.cx;
+    size.cy += offsets.cy;
+  }
+  return TSize{std::max(size.cx, 0), std::max(size.cy, 0)};
+}
+
+void CalculateTextEditDrawFlags(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData,
+                                const TqcCustomEditViewInfo& ViewInfo, TqcTextEditPaintInfo& TextInfo,
+                                int DefaultFlags) {
+  (void)ViewInfo;
+  if (!SelectStyleFont(Canvas, ViewData)) return;
+  TextInfo.DrawTextFlags = DefaultFlags;
+  if (!TextInfo.MultiLineText || TextInfo.Text.empty()) return;
+  const TRect margins = GetTextEditMargins(ViewData.IsInplace(), ViewData.HorzAlignment);
+  const TRect extent = GetEditBorderExtent(ViewData);
+  int64_t width = int64_t(TextInfo.TextRect.Width()) + margins.Left + margins.Right -
+                  GetTextEditContentOffsets(ViewData).cx - extent.Left - extent.Right;
+  if (ViewData.HorzAlignment == taRightJustify) ++width;
+  width = std::clamp<int64_t>(width, 0, INT32_MAX);
+  const int rowFlags =
+      ((DefaultFlags & ~qctoSingleLine) | qctoWordBreak | qctoFullRowsOnly | qctoReturnRowCount) & ~qctoVertAlignMask;
+  TqcTextParams params;
+  qcPrepareCanvasTextParams(&Canvas, rowFlags, params);
+  // Only whether the text takes more than one row, and more than the height
+  // holds, matters: the rows stop one past what the rectangle can show, so a
+  // huge text costs what is drawn.
+  const int fontHeight = std::max(params.FontHeight, 1);
+  const int maxRows = std::max(TextInfo.TextRect.Height(), 0) / fontHeight + 2;
+  TqcTextRows rows;
+  int count = 0;
+  qcMakeCanvasTextRows(&Canvas, TextInfo.Text, TRect(0, 0, int(width), INT32_MAX), maxRows, rows, count, params);
+  if (count <= 1) return;
+  TextInfo.DrawTextFlags = (TextInfo.DrawTextFlags & ~qctoSingleLine) | qctoWordBreak | qctoFullRowsOnly;
+  if (int64_t(count) * params.FontHeight > TextInfo.TextRect.Height())
+    TextInfo.DrawTextFlags &= ~qctoVertAlignMask;
+}
+
+void DrawEditButton(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, int Index) {
+  if (Index < 0 || Index >= ViewInfo.ButtonCount()) return;
+  const TqcEditButtonViewInfo& button = *ViewInfo.Buttons(Index);
+  TRect r;
+  if (DrawThemedEditButton(Canvas, button, r)) {
+    if (button.Kind != bkDown) ViewInfo.DrawButtonContent(Canvas, Index, clNone, clBtnText, r);
+    return;
+  }
+  ViewInfo.DrawButtonBorder(Canvas, Index, GetEditButtonDrawStyle(button), button.Bounds);
+}
+
+void DrawEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, bool DrawBackground,
+              const TRect* ThemedInnerRect) {
+  const TColor background = ViewInfo.BackgroundColor();
+  Canvas.SaveClipRegion();
+  for (int i = 0; i < ViewInfo.ButtonCount(); ++i) Canvas.ExcludeClipRect(ViewInfo.Buttons(i)->VisibleBounds);
+  if (DrawBackground) {
+    HTHEME theme = ViewInfo.ThemeState != 0 ? OpenTheme(totEdit) : nullptr;
+    if (theme != nullptr) {
+      TRect content = ViewInfo.Bounds;
+      qcUxTheme::GetThemeBackgroundContentRect(theme, Canvas.GetHandle(), ViewInfo.ThemePart, ViewInfo.ThemeState,
+                                               &ViewInfo.Bounds, &content);
+      // The theme never paints over the text area, so the text does not flicker.
+      Canvas.SaveClipRegion();
+      Canvas.ExcludeClipRect(ThemedInnerRect ? *ThemedInnerRect : content);
+      qcUxTheme::DrawThemeBackground(theme, Canvas.GetHandle(), ViewInfo.ThemePart, ViewInfo.ThemeState,
+                                     &ViewInfo.Bounds, nullptr);
+      Canvas.RestoreClipRegion();
+      Canvas.FillRect(content, background);
+    } else {
+      ViewInfo.TqcContainerViewInfo::Paint(Canvas);
+    }
+  }
+  Canvas.RestoreClipRegion();
+  for (int i = 0; i < ViewInfo.ButtonCount(); ++i) {
+    const TqcEditButtonViewInfo& button = *ViewInfo.Buttons(i);
+    Canvas.SaveClipRegion();
+    // A button reaching past the editor shows only its part inside.
+    if (!PtInRect(ViewInfo.Bounds, button.Bounds.TopLeft()) ||
+        !PtInRect(ViewInfo.Bounds, TPoint{button.Bounds.Right - 1, button.Bounds.Bottom - 1}))
+      Canvas.IntersectClipRect(ViewInfo.Bounds);
+    ViewInfo.DrawButton(Canvas, i);
+    Canvas.RestoreClipRegion();
+  }
+}
+
+void TqcTextEditPaintInfo::DrawText(TqcCanvas& Canvas) const { DrawEditText(Canvas, *this); }
+
+void DrawEditText(TqcCanvas& Canvas, const TqcTextEditPaintInfo& TextInfo) {
+  if (TextInfo.Font == nullptr || TextInfo.Text.empty() || TextInfo.TextRect.IsEmpty()) return;
+  Canvas.SetFont(TextInfo.Font);
+  Canvas.GetFont().SetColor(TextInfo.IsSelected ? TColor(clHighlightText) : TextInfo.TextColor);
+  TRect r = TextInfo.TextRect;
+  const bool selection = TextInfo.HasSelection && TextInfo.SelLength > 0;
+  HDC dc = Canvas.GetHandle();
+  SetTextColor(dc, ColorToRGB(Canvas.GetFont().Color()));
+  SetBkMode(dc, TRANSPARENT);
+  qcTextOutEx(dc, TextInfo.Text, r, 0, 0, 0, TextInfo.SelTextColor, TextInfo.SelBackgroundColor,
+              selection ? TextInfo.SelLength : 0, selection ? TextInfo.SelStart : 0, TextInfo.DrawTextFlags);
+}
+
+void DrawTextEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, const TqcTextEditPaintInfo& TextInfo) {
+  const bool themed = ViewInfo.ThemeState != 0;
+  TRect themedInner;
+  const TRect* inner = nullptr;
+  if (themed && !ViewInfo.IsInplace && TextInfo.UseAlternativeThemedInnerRect) {
+    if (TextInfo.EditingStyle == 2 || TextInfo.EditingStyle == 3) {
+      themedInner = ViewInfo.ClientRect;
+    } else {
+      themedInner = Inset(ViewInfo.Bounds, 3);
+      themedInner.Right = ViewInfo.ClientRect.Right - 1;
+    }
+    inner = &themedInner;
+  }
+  DrawEdit(Canvas, ViewInfo, !ViewInfo.Transparent && !TextInfo.IsSelected, inner);
+
+  TRect client = ViewInfo.ClientRect;
+  if (!ViewInfo.IsInplace && !themed && !ViewInfo.Transparent && TextInfo.EditingStyle != 3 && Width(client) > 0 &&
+      Height(client) > 0) {
+    Canvas.FrameRect(client, ViewInfo.BackgroundColor());
+    client = Inset(client, 1);
+  }
+  if (TextInfo.IsSelected) Canvas.FillRect(client, clHighlight);
+  if (!TextInfo.InnerEditShowsText) TextInfo.DrawText(Canvas);
+  if (ViewInfo.Focused && !ViewInfo.IsInplace && !TextInfo.InnerEditShowsText && !TextInfo.HideFocusRect &&
+      Width(client) > 0 && Height(client) > 0) {
+    Canvas.GetFont().SetColor(TextInfo.IsSelected ? TColor(clHighlightText) : TColor(clBtnText));
+    Canvas.SetBrushColor(TextInfo.IsSelected ? TColor(clHighlight) : ViewInfo.BackgroundColor());
+    Canvas.DrawFocusRect(client);
+  }
+}
+
+// ---------------------------------------------------------------- images
+
+void qcEditDrawImage(TqcCanvas& Canvas, TCustomImageList* ImageList, int Index, TPoint P, TColor BackgroundColor,
+                     bool Enabled, TBitmap* Buffer) {
+  if (ImageList == nullptr || Index < 0 || Index >= ImageList->Count()) return;
+  const int w = ImageList->Width(), h = ImageList->Height();
+  if (w <= 0 || h <= 0) return;
+  std::unique_ptr<TBitmap> temporary;
+  if (Buffer == nullptr) {
+    temporary = std::make_unique<TBitmap>(w, h);
+    Buffer = temporary.get();
+  } else if (Buffer->Width() < w || Buffer->Height() < h) {
+    Buffer->SetSize(std::max(Buffer->Width(), w), std::max(Buffer->Height(), h));
+  }
+  // Drawn into the buffer over the background, then copied in one piece, so
+  // the image's transparent pixels show the background without flicker.
+  TCanvas& buffer = Buffer->Canvas();
+  buffer.Brush().SetColor(BackgroundColor);
+  buffer.FillRect(TRect(0, 0, w, h));
+  ImageList->Draw(buffer, 0, 0, Index, Enabled);
+  Canvas.CopyRect(TRect(P.X, P.Y, P.X + w, P.Y + h), &buffer, TRect(0, 0, w, h));
+}
+
+void qcEditFillRect(HDC DC, const TRect& R, HBRUSH Brush) {
+  if (DC == nullptr || Brush == nullptr || R.IsEmpty()) return;
+  FillRect(DC, R, Brush);
+}
+
+bool IsGlyphAssigned(const TBitmap* Bitmap) { return Bitmap != nullptr && !Bitmap->Empty(); }
 
 // ---------------------------------------------------------------- spin buttons
 

@@ -15,30 +15,15 @@
 #include <vector>
 
 #include "controls/qcContainer.h"
+#include "controls/qcEditTextUtils.h"
 #include "controls/qcGraphics.h"
 #include "controls/qcLookAndFeelPainters.h"
 #include "controls/qcLookAndFeels.h"
 #include "controls/qcThemeManager.h"
 #include "editors/qcEditViewInfo.h"
+#include "platform/gui/ImgList.h"
 
 enum TqcSpinEditButtonsPosition : uint8_t { sbpHorzLeftRight, sbpHorzRight, sbpVert };
-
-// What the routines read of one edit button.
-class TqcEditButtonPaintInfo {
-public:
-  virtual ~TqcEditButtonPaintInfo() = default;
-  TRect Bounds;
-  TqcEditButtonState State = ebstNormal;
-  TqcEditButtonStyle Style = btsDefault;
-  TqcEditButtonKind Kind = bkDown;
-  TBitmap* Glyph = nullptr;  // not owned
-  bool IsInplace = false;
-  bool LeftAlignment = false;  // a button left of the text: its separating line is at its right
-  bool Transparent = false;
-  TColor BackgroundColor = clWindow;  // the editor's, copied when the button is calculated
-  // A themed state of 0: drawn without visual styles.
-  int ThemedPart = 0, ThemedState = 0;
-};
 
 // What the routines read of an editor: its spin buttons, their position, the
 // arrow size and the separating line.
@@ -68,6 +53,38 @@ public:
   bool NativeStyle = false;
   bool Shadow = false;
   int GripCorner = 3;  // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+};
+
+// What the text routines read of a text editor's view info beside its editor
+// fields: the text view info derives from it and TqcCustomEditViewInfo.
+class TqcTextEditPaintInfo {
+public:
+  virtual ~TqcTextEditPaintInfo() = default;
+  // The text painting (DrawEditText); a descendant that shows something else
+  // in the text area (a caption, an image) paints it here.
+  virtual void DrawText(TqcCanvas& Canvas) const;
+
+  String Text;
+  TFont* Font = nullptr;  // the style's font (not owned); none draws no text
+  TColor TextColor = clWindowText;
+  TRect TextRect;
+  int DrawTextFlags = qctoSingleLine | qctoEndEllipsis;  // qcto flags
+  // A range of the text shown selected (lookup completion).
+  bool HasSelection = false;
+  int SelStart = 0, SelLength = 0;
+  TColor SelTextColor = clHighlightText, SelBackgroundColor = clHighlight;
+  // Drawn in a selected cell: highlight background, highlight text.
+  bool IsSelected = false;
+  int EditingStyle = 0;        // 3: no editing, no frame around the text
+  bool MultiLineText = false;  // the text may wrap (CalculateTextEditDrawFlags)
+  // The editor's answers: its inner edit window shows the text itself, and it
+  // wants no focus rectangle.
+  bool InnerEditShowsText = false;
+  bool HideFocusRect = false;
+  // Themed standalone editors leave the text area out of the theme's edit
+  // background: the client rectangle (editing styles 2 and 3) or the bounds
+  // inset by 3, instead of the theme's content rectangle.
+  bool UseAlternativeThemedInnerRect = false;
 };
 
 // ---------------------------------------------------------------- choices and sizes
@@ -101,8 +118,16 @@ void DrawPolyline(TqcCanvas& Canvas, const std::vector<TPoint>& Points, bool Thi
 // The button colour: clBtnFace, or the editor's background for a transparent
 // button that is not disabled.
 TColor GetEditButtonColor(const TqcEditButtonPaintInfo& Button);
-// Draws one button: its frame by style, then its content; a pressed or hot
-// simple button without a themed part draws flat.
+// The style a button is drawn in: a pressed or hot simple button without a
+// themed part draws flat.
+TqcEditButtonStyle GetEditButtonDrawStyle(const TqcEditButtonPaintInfo& Button);
+// The fill and content colours of a button drawn in Style.
+void GetEditButtonColors(const TqcEditButtonPaintInfo& Button, TqcEditButtonStyle Style, TColor& FillColour,
+                         TColor& ContentColour);
+// A button with a themed state: its themed part over Bounds; Content becomes
+// the theme's content rectangle. False when it is not drawn themed.
+bool DrawThemedEditButton(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, TRect& Content);
+// Draws one button: themed, or its frame by style, then its content.
 void DrawEditButton(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button);
 // The frame of a style over R; R becomes the content rectangle.
 void DrawEditButtonFrame(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, TqcEditButtonStyle Style,
@@ -110,6 +135,63 @@ void DrawEditButtonFrame(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button
 // The arrow, ellipsis or glyph in R over AColor (engraved when disabled).
 void DrawEditButtonContent(TqcCanvas& Canvas, const TqcEditButtonPaintInfo& Button, const TRect& R, TColor AColor,
                            TColor AContentColor);
+
+// ---------------------------------------------------------------- editors and text editors
+
+// The border extent (left, top, right, bottom as a rectangle): in place the
+// one the view data holds; standalone 2 on every side with TransparentBorder,
+// HotTrack or visual styles, else the border width, plus 3 at the right and
+// bottom for a shadow drawn without visual styles.
+TRect GetEditBorderExtent(const TqcCustomEditViewData& ViewData);
+// Horizontal offset 3; vertical 4 standalone, 2 in place (3 with visual styles).
+TSize GetTextEditContentOffsets(const TqcCustomEditViewData& ViewData);
+// The margins (left, top, right, bottom) between a text editor's content
+// rectangle and its text; right-aligned text keeps one more pixel at the right.
+TRect GetTextEditMargins(bool IsInplace, TAlignment Alignment, bool IsMemo = false);
+// A standalone editor with Shadow whose edits are not drawn with visual styles.
+bool HasEditShadow(const TqcCustomEditViewData& ViewData);
+// Where the pointer counts as over the editor: Bounds less the border extent
+// (in place or without a themed edit state), then, without one, widened by
+// the border width at each edge present.
+TRect GetEditHotRect(const TqcCustomEditViewInfo& ViewInfo, const TRect& Bounds);
+// The size of a display text in the style's font: one line high, as wide as
+// the text; wrapped into rows when SizeProperties gives a positive MaxWidth
+// (at most MaxLineCount rows when that is positive). Editing styles 2 and 3
+// add a pixel of height unless drawn standalone with visual styles; the
+// content offsets are added when asked. Never negative.
+TSize CalculateEditTextSize(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData, const String& Text,
+                            int EditingStyle, const TqcEditSizeProperties& SizeProperties, bool AddContentOffsets);
+// The draw flags of a text view that may wrap: DefaultFlags, and with
+// MultiLineText and more than one row word-wrapped full rows, top-aligned
+// when the rows are taller than the text rectangle. Sets the canvas's font.
+void CalculateTextEditDrawFlags(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData,
+                                const TqcCustomEditViewInfo& ViewInfo, TqcTextEditPaintInfo& TextInfo, int DefaultFlags);
+
+// The editor painting: background and border (unless DrawBackground is off),
+// with visual styles the themed edit part leaving out ThemedInnerRect, then
+// each visible button over the editor's colour, clipped to the editor.
+void DrawEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, bool DrawBackground,
+              const TRect* ThemedInnerRect = nullptr);
+// Button Index of the view info: themed, or through the view info's
+// button-border operation in the style it is drawn in.
+void DrawEditButton(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, int Index);
+// The text in its rectangle, font and flags; highlight text when selected.
+void DrawEditText(TqcCanvas& Canvas, const TqcTextEditPaintInfo& TextInfo);
+// A text editor: the editor painting, the frame around the text area, the
+// selected fill, the text (unless the inner edit shows it) and the focus
+// rectangle of a focused standalone editor.
+void DrawTextEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, const TqcTextEditPaintInfo& TextInfo);
+
+// ---------------------------------------------------------------- images
+
+// Image Index of ImageList at P, enabled or disabled, over BackgroundColor:
+// drawn into Buffer (or a temporary bitmap of the image size) filled with that
+// colour, then copied. An index outside the list draws nothing.
+void qcEditDrawImage(TqcCanvas& Canvas, TCustomImageList* ImageList, int Index, TPoint P, TColor BackgroundColor,
+                     bool Enabled, TBitmap* Buffer = nullptr);
+void qcEditFillRect(HDC DC, const TRect& R, HBRUSH Brush);
+// The bitmap exists and is not empty.
+bool IsGlyphAssigned(const TBitmap* Bitmap);
 
 // ---------------------------------------------------------------- spin buttons
 

@@ -5,6 +5,7 @@
 
 #include "controls/qcLookAndFeelPainters.h"
 #include "controls/qcUxTheme.h"
+#include "editors/qcEditPaintUtils.h"
 
 namespace qcEditViewInfoImpl {
 
@@ -26,29 +27,6 @@ TqcEditButtonStyle ResolveButtonStyle(TqcEditButtonStyle AStyle, TqcEditBorderSt
       return btsUltraFlat;
   }
   return bts3D;
-}
-
-TqcButtonState PainterState(TqcEditButtonState AState) {
-  switch (AState) {
-    case ebstDisabled:
-      return qcbsDisabled;
-    case ebstPressed:
-      return qcbsPressed;
-    case ebstHot:
-      return qcbsHot;
-    default:
-      return qcbsNormal;
-  }
-}
-
-// Three dots of ADotSize, 2 pixels apart, centred in R.
-void DrawEllipsis(TqcCanvas& ACanvas, const TRect& R, TColor AColor) {
-  int ADot = R.Width() < 10 ? 1 : 2;
-  int AWidth = 3 * ADot + 4;
-  if (R.Width() < AWidth || R.Height() < ADot) return;
-  int X = R.Left + (R.Width() - AWidth) / 2;
-  int Y = R.Top + (R.Height() - ADot) / 2;
-  for (int i = 0; i < 3; ++i) ACanvas.FillRect(TRect(X + i * (ADot + 2), Y, X + i * (ADot + 2) + ADot, Y + ADot), AColor);
 }
 
 }  // namespace qcEditViewInfoImpl
@@ -247,20 +225,12 @@ void TqcEditStyleController::SetEditStyle(TqcContainerStyle* Value) {
 // ================================================================ button view info
 
 void TqcEditButtonViewInfo::Assign(const TqcEditButtonViewInfo& Source) {
-  Bounds = Source.Bounds;
+  TqcEditButtonPaintInfo::operator=(Source);
   Data = Source.Data;
   Default = Source.Default;
-  IsInplace = Source.IsInplace;
-  Kind = Source.Kind;
-  LeftAlignment = Source.LeftAlignment;
   IsLeftmost = Source.IsLeftmost;
   IsRightmost = Source.IsRightmost;
-  State = Source.State;
-  Style = Source.Style;
-  Transparent = Source.Transparent;
-  Glyph = Source.Glyph;
   IsTransparentBackground = Source.IsTransparentBackground;
-  BackgroundColor = Source.BackgroundColor;
   Index = Source.Index;
   VisibleBounds = Source.VisibleBounds;
   Width = Source.Width;
@@ -325,6 +295,10 @@ void TqcCustomEditViewInfo::Assign(const TqcContainerViewInfo& Source) {
   PressedButton = AEdit->PressedButton;
   HotButton = AEdit->HotButton;
   InnerEditRect = AEdit->InnerEditRect;
+  BorderExtent = AEdit->BorderExtent;
+  ThemePart = AEdit->ThemePart;
+  ThemeState = AEdit->ThemeState;
+  ThemedObjectType = AEdit->ThemedObjectType;
   IsInplace = AEdit->IsInplace;
   Enabled = AEdit->Enabled;
   Focused = AEdit->Focused;
@@ -381,113 +355,21 @@ bool TqcCustomEditViewInfo::NeedShowHint(TqcCanvas& ACanvas, const TPoint& P, St
   return GetHintInfo(ACanvas, P, AText);
 }
 
-void TqcCustomEditViewInfo::Paint(TqcCanvas& ACanvas) {
-  ACanvas.SaveClipRegion();
-  for (const auto& AButton : ButtonsInfo) ACanvas.ExcludeClipRect(AButton->VisibleBounds);
-  if (!Transparent) TqcContainerViewInfo::Paint(ACanvas);
-  ACanvas.RestoreClipRegion();
-  for (int i = 0; i < ButtonCount(); ++i) {
-    TqcEditButtonViewInfo* AButton = Buttons(i);
-    if (AButton->VisibleBounds.IsEmpty()) continue;
-    ACanvas.SaveClipRegion();
-    ACanvas.IntersectClipRect(AButton->VisibleBounds);
-    TRect R = AButton->Bounds;
-    TColor AColor =
-        AButton->Transparent && AButton->State != ebstDisabled ? AButton->BackgroundColor : TColor(clBtnFace);
-    DrawButtonBackground(ACanvas, i, R, AColor);
-    TColor AContentColor = clBtnText;
-    DrawButtonBorder(ACanvas, i, R, AContentColor);
-    DrawButtonContent(ACanvas, i, R, AContentColor);
-    ACanvas.RestoreClipRegion();
-  }
+void TqcCustomEditViewInfo::Paint(TqcCanvas& ACanvas) { DrawEdit(ACanvas, *this, !Transparent); }
+
+void TqcCustomEditViewInfo::DrawButton(TqcCanvas& ACanvas, int AIndex) { DrawEditButton(ACanvas, *this, AIndex); }
+
+void TqcCustomEditViewInfo::DrawButtonBorder(TqcCanvas& ACanvas, int AIndex, TqcEditButtonStyle AStyle, TRect R) {
+  const TqcEditButtonViewInfo& AButton = *Buttons(AIndex);
+  DrawEditButtonFrame(ACanvas, AButton, AStyle, R);
+  TColor AFill, AContent;
+  GetEditButtonColors(AButton, AStyle, AFill, AContent);
+  DrawButtonContent(ACanvas, AIndex, AFill, AContent, R);
 }
 
-void TqcCustomEditViewInfo::DrawButtonBackground(TqcCanvas& ACanvas, int AIndex, const TRect& R, TColor AColor) {
-  TqcEditButtonViewInfo* AButton = Buttons(AIndex);
-  TColor AFill = AColor;
-  if (AButton->Style == btsHotFlat) {
-    if (AButton->State == ebstPressed) AFill = clBtnText;
-    else if (AButton->State == ebstHot) AFill = AButton->Transparent ? AButton->BackgroundColor : TColor(clBtnShadow);
-  } else if (AButton->Style == btsUltraFlat && (AButton->State == ebstHot || AButton->State == ebstPressed)) {
-    AFill = qcPainter<TqcUltraFlatLookAndFeelPainter>()->ButtonColor(qcEditViewInfoImpl::PainterState(AButton->State));
-  }
-  ACanvas.FillRect(R, AFill);
-}
-
-void TqcCustomEditViewInfo::DrawButtonBorder(TqcCanvas& ACanvas, int AIndex, TRect& R, TColor& AContentColor) {
-  TqcEditButtonViewInfo* AButton = Buttons(AIndex);
-  bool APressed = AButton->State == ebstPressed;
-  TqcEditButtonStyle AStyle = AButton->Style;
-  if (AStyle == btsSimple && (APressed || AButton->State == ebstHot)) AStyle = btsFlat;
-  TColor AColor = AButton->Transparent && AButton->State != ebstDisabled ? AButton->BackgroundColor : TColor(clBtnFace);
-  // The side toward the text: right of a left button, left of a right one.
-  TqcBorders AInner = AButton->LeftAlignment ? qcBorderBit(bRight) : qcBorderBit(bLeft);
-  switch (AStyle) {
-    case bts3D:
-      if (APressed) {
-        ACanvas.FrameRect(R, clBtnShadow);
-        InflateRect(R, -1, -1);
-        ACanvas.FrameRect(R, AColor);
-      } else {
-        ACanvas.DrawComplexFrame(R, cl3DLight, cl3DDkShadow);
-        InflateRect(R, -1, -1);
-        ACanvas.DrawComplexFrame(R, clBtnHighlight, clBtnShadow);
-      }
-      InflateRect(R, -1, -1);
-      break;
-    case btsFlat:
-      ACanvas.FrameRect(R, AColor, 1, AInner);
-      if (AButton->LeftAlignment) --R.Right; else ++R.Left;
-      ACanvas.DrawComplexFrame(R, APressed ? clBtnShadow : clBtnHighlight, APressed ? clBtnHighlight : clBtnShadow);
-      InflateRect(R, -1, -1);
-      break;
-    case btsSimple:
-      if (!AButton->IsInplace) ACanvas.FrameRect(R, AColor);
-      InflateRect(R, -1, -1);
-      break;
-    case btsHotFlat:
-      ACanvas.FrameRect(R, clBtnShadow, 1, AInner);
-      if (AButton->LeftAlignment) --R.Right; else ++R.Left;
-      if (APressed || AButton->State == ebstHot) AContentColor = clWindow;
-      break;
-    case btsUltraFlat:
-      ACanvas.FrameRect(R, APressed || AButton->State == ebstHot ? TColor(clHighlight) : AButton->BackgroundColor);
-      InflateRect(R, -1, -1);
-      break;
-    default:
-      break;
-  }
-}
-
-void TqcCustomEditViewInfo::DrawButtonContent(TqcCanvas& ACanvas, int AIndex, const TRect& R, TColor AContentColor) {
-  TqcEditButtonViewInfo* AButton = Buttons(AIndex);
-  if (R.IsEmpty()) return;
-  TRect AContent = R;
-  if (AButton->State == ebstPressed && AButton->Style != btsHotFlat) OffsetRect(AContent, 1, 1);
-  auto ADrawSymbol = [&](const TRect& AR, TColor AColor) {
-    TqcLookAndFeelPainterClass APainter = Painter ? Painter : qcPainter<TqcStandardLookAndFeelPainter>();
-    if (AButton->Kind == bkDown) {
-      APainter->DrawArrow(ACanvas, AR, adDown, AColor, true);
-    } else if (AButton->Kind == bkEllipsis) {
-      qcEditViewInfoImpl::DrawEllipsis(ACanvas, AR, AColor);
-    }
-  };
-  if (AButton->Kind == bkGlyph) {
-    if (AButton->Glyph && !AButton->Glyph->Empty()) {
-      int X = AContent.Left + (AContent.Width() - AButton->Glyph->Width()) / 2;
-      int Y = AContent.Top + (AContent.Height() - AButton->Glyph->Height()) / 2;
-      ACanvas.DrawGlyph(X, Y, AButton->Glyph, AButton->State != ebstDisabled);
-    }
-    return;
-  }
-  if (AButton->State == ebstDisabled) {
-    TRect AShifted = AContent;
-    OffsetRect(AShifted, 1, 1);
-    ADrawSymbol(AShifted, clBtnHighlight);
-    ADrawSymbol(AContent, clBtnShadow);
-  } else {
-    ADrawSymbol(AContent, AContentColor);
-  }
+void TqcCustomEditViewInfo::DrawButtonContent(TqcCanvas& ACanvas, int AIndex, TColor AFillColour,
+                                              TColor AContentColour, const TRect& R) {
+  DrawEditButtonContent(ACanvas, *Buttons(AIndex), R, AFillColour, AContentColour);
 }
 
 // ================================================================ view data
@@ -525,22 +407,8 @@ int TqcCustomEditViewData::GetButtonNeededWidth(const TqcEditButton* AButton, Tq
 }
 
 void TqcCustomEditViewData::GetClientExtent(TqcCustomEditViewInfo* AViewInfo, TRect& AExtent) {
-  if (FIsInplace) {
-    AExtent = ContentExtent;
-    return;
-  }
-  int AWidth;
-  bool ANative = AViewInfo ? AViewInfo->NativeStyle : false;
-  if (FStyle && (FStyle->TransparentBorder() || FStyle->HotTrack() || ANative)) {
-    AWidth = 2;
-  } else {
-    AWidth = qcGetEditBorderWidth(AViewInfo ? AViewInfo->EditBorderStyle : GetBorderStyle(1));
-  }
-  AExtent = TRect(AWidth, AWidth, AWidth, AWidth);
-  if (FStyle && FStyle->Shadow() && !ANative) {
-    AExtent.Right += 3;
-    AExtent.Bottom += 3;
-  }
+  (void)AViewInfo;
+  AExtent = GetEditBorderExtent(*this);
 }
 
 TRect TqcCustomEditViewData::GetEditExtent() {
@@ -582,8 +450,15 @@ void TqcCustomEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, 
   AViewInfo->BorderStyle = TqcContainerBorderStyle(AViewInfo->EditBorderStyle);
   AViewInfo->BorderWidth = qcGetEditBorderWidth(AViewInfo->EditBorderStyle);
   AViewInfo->Edges = FStyle ? FStyle->Edges() : qcAllBorders;
-  AViewInfo->Shadow = !FIsInplace && FStyle && FStyle->Shadow() && !AViewInfo->NativeStyle;
-  AViewInfo->SetBackgroundColor(Enabled ? (FStyle ? FStyle->Color() : TColor(clWindow)) : TColor(clBtnFace));
+  AViewInfo->Shadow = HasEditShadow(*this);
+  // Only a standalone editor draws the themed edit frame; a cell's editor has none.
+  AViewInfo->ThemedObjectType = totEdit;
+  AViewInfo->ThemePart = AViewInfo->ThemeState = 0;
+  if (AViewInfo->NativeStyle && !FIsInplace) {
+    AViewInfo->ThemePart = EP_EDITTEXT;
+    AViewInfo->ThemeState = GetEditThemeState(Enabled, !IsValueEditable, Focused, IsHot);
+  }
+  AViewInfo->SetBackgroundColor(GetEditBackgroundColor(AViewInfo));
   if (BorderStyle == ebsUltraFlat) {
     bool AActive = Focused || (IsHot && FStyle && FStyle->HotTrack());
     AViewInfo->BorderColor = AActive ? clHighlight : clBtnShadow;
@@ -593,6 +468,7 @@ void TqcCustomEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, 
 
   TRect AExtent;
   GetClientExtent(AViewInfo, AExtent);
+  AViewInfo->BorderExtent = AExtent;
   TRect AInner = ABounds;
   qcApplyRectBorders(AInner, AExtent);
   // The frame is drawn outside BorderRect on the edges that have one.
@@ -620,6 +496,18 @@ void TqcCustomEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, 
     TqcEditBorderStyle AStyle = AViewInfo->EditBorderStyle;
     AViewInfo->EdgeCode = (AStyle == ebsNone || AStyle == ebsFlat) ? 3 : 1;
   }
+}
+
+TColor TqcCustomEditViewData::GetEditBackgroundColor(const TqcCustomEditViewInfo* AViewInfo) const {
+  if (Enabled) return FStyle ? FStyle->Color() : TColor(clWindow);
+  if (AViewInfo && AViewInfo->ThemeState != 0) {
+    if (HTHEME ATheme = OpenTheme(totEdit)) {
+      COLORREF AFill = 0;
+      if (qcUxTheme::GetThemeColor(ATheme, AViewInfo->ThemePart, AViewInfo->ThemeState, TMT_FILLCOLOR, &AFill) == S_OK)
+        return TColor(AFill);
+    }
+  }
+  return clBtnFace;
 }
 
 void TqcCustomEditViewData::CalculateButtonsViewInfo(TqcCanvas* ACanvas, const TRect& ABounds, const TPoint& P,

@@ -114,7 +114,24 @@ private:
 
 // ================================================================ button view info
 
-class TqcEditButtonViewInfo : public TObject {
+// What the painting routines read of one edit button.
+class TqcEditButtonPaintInfo {
+public:
+  virtual ~TqcEditButtonPaintInfo() = default;
+  TRect Bounds;
+  TqcEditButtonState State = ebstNormal;
+  TqcEditButtonStyle Style = btsDefault;
+  TqcEditButtonKind Kind = bkDown;
+  TBitmap* Glyph = nullptr;  // the button's glyph (not owned), or none
+  bool IsInplace = false;
+  bool LeftAlignment = false;  // a button left of the text: its separating line is at its right
+  bool Transparent = false;
+  TColor BackgroundColor = clWindow;  // the editor's, copied when the button is calculated
+  // A themed state of 0: drawn without visual styles.
+  int ThemedPart = 0, ThemedState = 0;
+};
+
+class TqcEditButtonViewInfo : public TObject, public TqcEditButtonPaintInfo {
 public:
   TqcEditButtonViewInfo() = default;
   String ClassName() const override { return "TqcEditButtonViewInfo"; }
@@ -127,20 +144,11 @@ public:
   bool Repaint(TWinControl* AControl, const TqcEditButtonViewInfo& Other) const;
   bool DiffersFrom(const TqcEditButtonViewInfo& Other) const;
 
-  TRect Bounds;
   int32_t Data = 0;
   bool Default = false;
-  bool IsInplace = false;
-  TqcEditButtonKind Kind = bkDown;
-  bool LeftAlignment = false;
   bool IsLeftmost = false, IsRightmost = false;
-  TqcEditButtonState State = ebstNormal;
-  TqcEditButtonStyle Style = btsDefault;
-  bool Transparent = false;
-  TBitmap* Glyph = nullptr;  // the button's glyph (not owned), or none
   bool IsTransparentBackground = false;
-  TColor BackgroundColor = clBtnFace;  // the editor's colour for transparent buttons
-  int Index = -1;                      // the button's collection index
+  int Index = -1;  // the button's collection index
   TRect VisibleBounds;
   int Width = 0;
 };
@@ -162,10 +170,14 @@ public:
   virtual std::unique_ptr<TqcRegion> GetUpdateRegion(const TqcCustomEditViewInfo& Other) const;
   void Offset(int DX, int DY) override;
   virtual TqcEditButtonViewInfoClass GetButtonViewInfoClass() const;
-  // The three stages of one button: background, frame, content.
-  virtual void DrawButtonBackground(TqcCanvas& ACanvas, int AIndex, const TRect& R, TColor AColor);
-  virtual void DrawButtonBorder(TqcCanvas& ACanvas, int AIndex, TRect& R, TColor& AContentColor);
-  virtual void DrawButtonContent(TqcCanvas& ACanvas, int AIndex, const TRect& R, TColor AContentColor);
+  // The three button drawing operations: one whole button; its frame in a
+  // style over R, then its content; the content (arrow, dots, glyph) in R
+  // over AFillColour. Editors with buttons of their own (spin) override the
+  // last two.
+  virtual void DrawButton(TqcCanvas& ACanvas, int AIndex);
+  virtual void DrawButtonBorder(TqcCanvas& ACanvas, int AIndex, TqcEditButtonStyle AStyle, TRect R);
+  virtual void DrawButtonContent(TqcCanvas& ACanvas, int AIndex, TColor AFillColour, TColor AContentColour,
+                                 const TRect& R);
   bool HasHotButton() const;
   // Clears AText, then asks GetHintInfo.
   virtual bool NeedShowHint(TqcCanvas& ACanvas, const TPoint& P, String& AText);
@@ -190,6 +202,7 @@ public:
   bool HasActiveButton = false;
   int PressedButton = -1, HotButton = -1;
   TRect InnerEditRect;  // where the inner control goes
+  TRect BorderExtent;   // left, top, right, bottom: Bounds less it is the content
   bool IsInplace = false;
   bool Enabled = true;
   bool Focused = false;
@@ -243,6 +256,9 @@ public:
   // The border extent on each side (left, top, right, bottom as a rectangle).
   virtual void GetClientExtent(TqcCustomEditViewInfo* AViewInfo, TRect& AExtent);
   virtual TRect GetEditExtent();
+  // The style's colour when enabled; disabled clBtnFace, or the theme's fill
+  // colour of the edit part in its state when drawn themed.
+  TColor GetEditBackgroundColor(const TqcCustomEditViewInfo* AViewInfo) const;
   virtual void GetEditConstantPartSize(TqcCanvas* ACanvas, const TqcEditSizeProperties& ASizeProperties, TSize& ASize,
                                        TSize& AMinContentSize);
   virtual TSize GetEditContentSize(TqcCanvas* ACanvas, const Variant& AEditValue,
