@@ -269,10 +269,13 @@ void GetEditButtonColors(const TqcEditButtonPaintInfo& Button, TqcEditButtonStyl
   FillColour = GetEditButtonColor(Button);
   ContentColour = clBtnText;
   if (Style == btsHotFlat) {
+    // A transparent button shows the editor's colour except while pressed;
+    // hot over that colour its content stays dark to be seen.
     if (Button.State == ebstPressed) FillColour = clBtnText;
     else if (Button.State == ebstHot) FillColour = Button.Transparent ? Button.BackgroundColor : TColor(clBtnShadow);
-    else FillColour = clBtnFace;
-    if (IsActive(Button.State)) ContentColour = clWindow;
+    else FillColour = GetEditButtonColor(Button);
+    if (Button.State == ebstPressed || (Button.State == ebstHot && !Button.Transparent)) ContentColour = clWindow;
+    else if (Button.State == ebstHot) ContentColour = clBtnShadow;
   } else if (Style == btsUltraFlat) {
     if (Button.State == ebstPressed) FillColour = qcGetPressedColor();
     else if (Button.State == ebstHot) FillColour = qcGetHotTrackColor();
@@ -440,6 +443,8 @@ void CalculateTextEditDrawFlags(TqcCanvas& Canvas, const TqcCustomEditViewData& 
 void DrawEditButton(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, int Index) {
   if (Index < 0 || Index >= ViewInfo.ButtonCount()) return;
   const TqcEditButtonViewInfo& button = *ViewInfo.Buttons(Index);
+  // A themed part with see-through corners shows the editor under it.
+  if (button.ThemedState != 0 && button.IsTransparentBackground) Canvas.FillRect(button.Bounds, button.BackgroundColor);
   TRect r;
   if (DrawThemedEditButton(Canvas, button, r)) {
     if (button.Kind != bkDown) ViewInfo.DrawButtonContent(Canvas, Index, clNone, clBtnText, r);

@@ -33,6 +33,12 @@ TqcEditButtonStyle ResolveButtonStyle(TqcEditButtonStyle AStyle, TqcEditBorderSt
 
 // ================================================================ enumerations
 
+const TTypeInfo* TypeInfo_TqcEditBorderStyle() {
+  static const TTypeInfo AInfo = MakeEnumTypeInfo(
+      "TqcEditBorderStyle", {"ebsNone", "ebsSingle", "ebsThick", "ebsFlat", "ebs3D", "ebsUltraFlat"});
+  return &AInfo;
+}
+
 const TTypeInfo* TypeInfo_TqcEditButtonStyle() {
   static const TTypeInfo AInfo = MakeEnumTypeInfo(
       "TqcEditButtonStyle", {"btsDefault", "bts3D", "btsFlat", "btsSimple", "btsHotFlat", "btsUltraFlat"});
@@ -86,8 +92,71 @@ int qcGetEditButtonFrameWidth(TqcEditButtonStyle AStyle) {
 
 // ================================================================ style
 
+const TClassInfo& TqcCustomEditStyle::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    TPublisher<TqcCustomEditStyle> p;
+    return p.Build("TqcCustomEditStyle", &TqcContainerStyle::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+namespace qcEditViewInfoImpl {
+const TTypeInfo* EditStyleValuesTypeInfo() {
+  static const TTypeInfo AValue =
+      MakeEnumTypeInfo("TqcEditStyleValue", {"BorderColor", "BorderStyle", "Color", "Edges", "Font", "HotTrack", "Shadow",
+                                             "TransparentBorder", "ButtonStyle", "ButtonTransparency",
+                                             "PopupBorderStyle"});
+  static const TTypeInfo AInfo = MakeSetTypeInfo("TqcEditStyleValues", &AValue);
+  return &AInfo;
+}
+
+// A published setter that refuses a damaged stored ordinal (a read error)
+// instead of casting it into an invalid value.
+template <class E>
+auto CheckedEnumSetter(void (TqcCustomEditStyle::*ASetter)(E), const TTypeInfo* (*AType)()) {
+  return [ASetter, AType](TqcEditStyle& AStyle, int64_t AValue) {
+    (AStyle.*ASetter)(E(qcEditCheckEnumValue(AType(), AValue)));
+  };
+}
+}  // namespace qcEditViewInfoImpl
+
+const TClassInfo& TqcEditStyle::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    using C = TqcEditStyle;
+    TPublisher<C> p;
+    p.Ordinal("AssignedValues", qcEditViewInfoImpl::EditStyleValuesTypeInfo(), &C::AssignedValues,
+              &C::SetAssignedValues);
+    p.NotStored();
+    // The container's BorderStyle again, under the editor's value names; it
+    // is stored as the container decides.
+    p.Enum("BorderStyle", TypeInfo_TqcEditBorderStyle(), &C::EditBorderStyle,
+           qcEditViewInfoImpl::CheckedEnumSetter(&C::SetEditBorderStyle, TypeInfo_TqcEditBorderStyle));
+    p.StoredWhen([](const C& AStyle) {
+      const TPropInfo* AInherited = TqcContainerStyle::StaticClassInfo().FindProp("BorderStyle");
+      return AInherited && IsStoredProp(&AStyle, AInherited);
+    });
+    p.Enum("ButtonStyle", TypeInfo_TqcEditButtonStyle(), &C::ButtonStyle,
+           qcEditViewInfoImpl::CheckedEnumSetter(&C::SetButtonStyle, TypeInfo_TqcEditButtonStyle));
+    p.StoredWhen(&C::IsButtonStyleStored);
+    p.Enum("ButtonTransparency", TypeInfo_TqcEditButtonTransparency(), &C::ButtonTransparency,
+           qcEditViewInfoImpl::CheckedEnumSetter(&C::SetButtonTransparency, TypeInfo_TqcEditButtonTransparency));
+    p.StoredWhen(&C::IsButtonTransparencyStored);
+    p.Enum("PopupBorderStyle", TypeInfo_TqcEditPopupBorderStyle(), &C::PopupBorderStyle,
+           qcEditViewInfoImpl::CheckedEnumSetter(&C::SetPopupBorderStyle, TypeInfo_TqcEditPopupBorderStyle));
+    p.StoredWhen(&C::IsPopupBorderStyleStored);
+    return p.Build("TqcEditStyle", &TqcCustomEditStyle::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
 TqcCustomEditStyle::TqcCustomEditStyle(TPersistent* AOwner, bool ADirectAccessMode)
     : TqcContainerStyle(AOwner, ADirectAccessMode) {}
+
+TColor TqcCustomEditStyle::DefaultColor() const {
+  auto* AEdit = dynamic_cast<TqcCustomEdit*>(Container());
+  if (AEdit && AEdit->IsInplace()) return clWindow;
+  return TqcContainerStyle::DefaultColor();
+}
 
 const TqcCustomEditStyle* TqcCustomEditStyle::InheritedEditStyle(TqcContainerStyleValue V) const {
   // A controller chain is acyclic (the container style refuses a cycle); the
@@ -401,8 +470,22 @@ void TqcCustomEditViewData::InitializeFromProperties() {
 
 int TqcCustomEditViewData::GetButtonNeededWidth(const TqcEditButton* AButton, TqcEditButtonStyle AStyle) const {
   int AFrames = qcGetEditButtonFrameWidth(AStyle);
+  if (AreButtonsThemed()) {
+    // The themed push button's content margins, measured on a large rectangle.
+    if (HTHEME ATheme = OpenTheme(totButton)) {
+      const TRect ABox(0, 0, 100, 100);
+      TRect AContent = ABox;
+      qcUxTheme::GetThemeBackgroundContentRect(ATheme, nullptr, BP_PUSHBUTTON, PBS_NORMAL, &ABox, &AContent);
+      AFrames = std::max(0, ABox.Width() - AContent.Width());
+    }
+  }
   if (AButton->Width() >= AFrames && AButton->Width() > 0) return AButton->Width();
-  if (AButton->Kind() == bkGlyph && AButton->HasGlyph()) return AButton->Glyph()->Width() + AFrames;
+  if (AButton->Kind() == bkGlyph && AButton->HasGlyph()) {
+    // Flat and simple buttons also draw a separating line toward the text;
+    // without its pixel the glyph would not fit and would not show.
+    const int ASeparator = AStyle == btsFlat || AStyle == btsSimple ? 1 : 0;
+    return AButton->Glyph()->Width() + AFrames + ASeparator;
+  }
   return GetSystemMetrics(SM_CYHSCROLL);
 }
 
@@ -530,6 +613,7 @@ void TqcCustomEditViewData::CalculateButtonsViewInfo(TqcCanvas* ACanvas, const T
 
   TqcEditButtonStyle AStyle = qcEditViewInfoImpl::ResolveButtonStyle(FStyle ? FStyle->ButtonStyle() : btsDefault,
                                                                     AViewInfo->EditBorderStyle, BorderStyle);
+  const bool AThemed = AreButtonsThemed();
   TRect R = ABounds;
   int ASlot = ACount - 1;
   const TShiftState AAnyKey = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle | ssDouble;
@@ -555,6 +639,7 @@ void TqcCustomEditViewData::CalculateButtonsViewInfo(TqcCanvas* ACanvas, const T
       AInfo->State = ebstNormal;
     }
     if (AInfo->State == ebstPressed || ACapturing) AViewInfo->HasActiveButton = true;
+    SetButtonThemedState(AInfo, AThemed);
     --ASlot;
   }
 
@@ -598,6 +683,25 @@ void TqcCustomEditViewData::CalculateButtonsViewInfo(TqcCanvas* ACanvas, const T
     }
   }
   AViewInfo->ClientRect = R;
+}
+
+bool TqcCustomEditViewData::AreButtonsThemed() const {
+  TqcLookAndFeel* ALookAndFeel = FStyle ? FStyle->LookAndFeel() : nullptr;
+  return ALookAndFeel && AreVisualStylesMustBeUsed(ALookAndFeel->NativeStyle(), totButton);
+}
+
+void TqcCustomEditViewData::SetButtonThemedState(TqcEditButtonViewInfo* AInfo, bool AThemed) const {
+  AInfo->ThemedPart = AInfo->ThemedState = 0;
+  AInfo->IsTransparentBackground = false;
+  if (!AThemed) return;
+  // The push button's and the drop-down part's states share their numbers.
+  static const int kThemedStates[] = {PBS_DISABLED, PBS_NORMAL, PBS_PRESSED, PBS_HOT};
+  const bool ADropDown = AInfo->Kind == bkDown;
+  AInfo->ThemedPart = ADropDown ? int(CP_DROPDOWNBUTTON) : int(BP_PUSHBUTTON);
+  AInfo->ThemedState = kThemedStates[std::clamp(int(AInfo->State), 0, 3)];
+  if (HTHEME ATheme = OpenTheme(ADropDown ? totComboBox : totButton))
+    AInfo->IsTransparentBackground =
+        qcUxTheme::IsThemeBackgroundPartiallyTransparent(ATheme, AInfo->ThemedPart, AInfo->ThemedState);
 }
 
 void TqcCustomEditViewData::CalculateButtonViewInfo(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, const TRect& R,

@@ -22,6 +22,7 @@ enum TqcEditBorderStyle { ebsNone, ebsSingle, ebsThick, ebsFlat, ebs3D, ebsUltra
 enum TqcEditButtonStyle { btsDefault, bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat };
 enum TqcEditButtonTransparency { ebtNone, ebtInactive, ebtAlways, ebtHideInactive, ebtHideUnselected };
 enum TqcEditPopupBorderStyle { epbsDefault, epbsSingle, epbsFrame3D, epbsFlat };
+const TTypeInfo* TypeInfo_TqcEditBorderStyle();
 const TTypeInfo* TypeInfo_TqcEditButtonStyle();
 const TTypeInfo* TypeInfo_TqcEditButtonTransparency();
 const TTypeInfo* TypeInfo_TqcEditPopupBorderStyle();
@@ -47,9 +48,10 @@ int qcGetEditButtonFrameWidth(TqcEditButtonStyle AStyle);
 enum : TqcContainerStyleValue { svButtonStyle = 8, svButtonTransparency = 9, svPopupBorderStyle = 10 };
 
 class TqcCustomEditStyle : public TqcContainerStyle {
+  QM_DECLARE_CLASSINFO()
 public:
   TqcCustomEditStyle(TPersistent* AOwner, bool ADirectAccessMode);
-  String ClassName() const override { return "TqcCustomEditStyle"; }
+  String ClassName() const override { return ClassInfo()->ClassName; }
 
   // Copies the three editor values and the editor-style flag inside one update
   // besides the container style's values, and reports one change.
@@ -64,6 +66,7 @@ public:
   TqcEditPopupBorderStyle PopupBorderStyle() const;
   void SetPopupBorderStyle(TqcEditPopupBorderStyle Value);
   TqcEditBorderStyle EditBorderStyle() const { return TqcEditBorderStyle(BorderStyle()); }
+  void SetEditBorderStyle(TqcEditBorderStyle Value) { SetBorderStyle(TqcContainerBorderStyle(Value)); }
   bool IsEditStyle() const { return FIsEditStyle; }
 
   // A value is stored when set here and the controller's style does not set it.
@@ -72,6 +75,9 @@ public:
   bool IsPopupBorderStyleStored() const { return IsEditValueStored(svPopupBorderStyle); }
 
   bool IsValueAssigned(TqcContainerStyleValue AValue) const override;
+  // The window colour; a standalone editor with ParentColor inside a parent
+  // takes the parent's colour (an in-place editor never does).
+  TColor DefaultColor() const override;
   int GetStyleValueCount() const override { return 11; }
   bool GetStyleValueName(TqcContainerStyleValue AStyleValue, String& StyleValueName) const override;
 
@@ -90,10 +96,12 @@ private:
   bool FIsEditStyle = true;
 };
 
+// Publishes the editor values beside the container style's: AssignedValues
+// (not stored), BorderStyle, ButtonStyle, ButtonTransparency, PopupBorderStyle.
 class TqcEditStyle : public TqcCustomEditStyle {
+  QM_DECLARE_CLASSINFO()
 public:
   using TqcCustomEditStyle::TqcCustomEditStyle;
-  String ClassName() const override { return "TqcEditStyle"; }
 };
 
 class TqcEditStyleController : public TqcStyleController {
@@ -267,6 +275,10 @@ public:
   // The width a visible button needs: its Width when at least its frames,
   // else its glyph plus the frames, else the horizontal scroll bar's height.
   int GetButtonNeededWidth(const TqcEditButton* AButton, TqcEditButtonStyle AStyle) const;
+  // The buttons are the theme's push buttons and drop-down parts.
+  bool AreButtonsThemed() const;
+  // The themed part and state of a calculated button, none when not themed.
+  void SetButtonThemedState(TqcEditButtonViewInfo* AInfo, bool AThemed) const;
 
   TqcCustomEditProperties* Properties() const { return FProperties; }
   TqcCustomEditStyle* Style() const { return FStyle; }

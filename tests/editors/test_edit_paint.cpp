@@ -253,6 +253,25 @@ TEST_F(EditPaint, ButtonFramesFollowTheirStyleAndState) {
   DrawEditButton(S.Canvas, Button(bkDown, btsHotFlat, ebstPressed));
   EXPECT_GT(S.Count(Rgb(clWindow)), 0);
 
+  // a transparent hot-flat button shows the editor's colour but while pressed,
+  // its arrow dark enough to be seen on it
+  struct TTransparentCase {
+    TqcEditButtonState State;
+    COLORREF Fill, Arrow;
+  };
+  const TTransparentCase TransparentCases[] = {{ebstNormal, Rgb(clYellow), Text},
+                                               {ebstHot, Rgb(clYellow), Shadow},
+                                               {ebstPressed, Text, Rgb(clWindow)}};
+  for (const TTransparentCase& C : TransparentCases) {
+    TSurface H(17, 17);
+    TqcEditButtonPaintInfo HB = Button(bkDown, btsHotFlat, C.State);
+    HB.Transparent = true;
+    HB.BackgroundColor = clYellow;
+    DrawEditButton(H.Canvas, HB);
+    EXPECT_EQ(H.At(3, 3), C.Fill) << C.State;
+    EXPECT_GT(H.Count(C.Arrow), 0) << C.State;
+  }
+
   // a transparent button takes the editor's colour unless disabled
   TqcEditButtonPaintInfo T = Button(bkDown, btsDefault, ebstNormal);
   T.Transparent = true;

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/qcThemeManager.h"
+#include "controls/qcUxTheme.h"
 #include "editors/qcEdit.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Pictures.h"
+#include "platform/gui/UxTheme.h"
+#include "platform/gui/Windows.h"
 
 namespace {
 
@@ -371,6 +377,115 @@ TEST_F(TEditViewInfoFixture, UpdateRegionAndRepaint) {
   EXPECT_EQ(ViewInfo.Buttons(0)->Bounds, TRect(190, 3, 210, 24));
   EXPECT_EQ(ViewInfo.ClientRect, TRect(10, 3, 190, 24));
   EXPECT_EQ(ViewInfo.InnerEditRect, TRect(10, 3, 190, 24));
+}
+
+TEST_F(TEditViewInfoFixture, GlyphButtonsAreWideEnoughToShowTheirGlyphInEveryStyle) {
+  TqcEditButton* AButton = AddButton(false, 0, bkGlyph);
+  AButton->Glyph()->SetSize(7, 7);
+  AButton->Glyph()->Canvas().Brush().SetColor(clNavy);
+  AButton->Glyph()->Canvas().FillRect(TRect(0, 0, 7, 7));
+  AButton->Glyph()->SetTransparentColor(clFuchsia);
+  for (TqcEditButtonStyle AStyle : {bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat}) {
+    SCOPED_TRACE(int(AStyle));
+    Style->SetButtonStyle(AStyle);
+    auto AData = Data();
+    TBitmap ABitmap(200, 21);
+    TqcCanvas ACanvas(&ABitmap.Canvas());
+    AData->Calculate(&ACanvas, TRect(0, 0, 200, 21), TPoint{-1, -1}, mbLeft, 0, &ViewInfo, false);
+    ASSERT_EQ(ViewInfo.ButtonCount(), 1);
+    ViewInfo.Paint(ACanvas);
+    const TRect& B = ViewInfo.Buttons(0)->Bounds;
+    int ANavy = 0;
+    for (int Y = B.Top; Y < B.Bottom; ++Y)
+      for (int X = B.Left; X < B.Right; ++X) ANavy += GetPixel(ABitmap.Canvas().Handle(), X, Y) == ColorToRGB(clNavy);
+    EXPECT_EQ(ANavy, 49);
+  }
+}
+
+TEST(EditStyle, PublishedValuesUseTheEditorNamesAndRefuseDamagedOrdinals) {
+  TqcEditStyle AStyle(nullptr, false);
+  EXPECT_EQ(AStyle.ClassName(), "TqcEditStyle");
+  for (const char* AName : {"AssignedValues", "BorderStyle", "ButtonStyle", "ButtonTransparency", "PopupBorderStyle",
+                            "StyleController", "Color", "Font", "HotTrack", "LookAndFeel", "Shadow"})
+    EXPECT_NE(GetPropInfo(&AStyle, AName), nullptr) << AName;
+  const TPropInfo* ABorder = GetPropInfo(&AStyle, "BorderStyle");
+  const TPropInfo* AButtons = GetPropInfo(&AStyle, "ButtonStyle");
+  EXPECT_FALSE(IsStoredProp(&AStyle, AButtons));
+  SetEnumProp(&AStyle, AButtons, "btsHotFlat");
+  EXPECT_EQ(AStyle.ButtonStyle(), btsHotFlat);
+  EXPECT_TRUE(IsStoredProp(&AStyle, AButtons));
+  SetEnumProp(&AStyle, ABorder, "ebsUltraFlat");
+  EXPECT_EQ(AStyle.EditBorderStyle(), ebsUltraFlat);
+  EXPECT_EQ(GetEnumProp(&AStyle, ABorder), "ebsUltraFlat");
+  EXPECT_TRUE(IsStoredProp(&AStyle, ABorder));
+  EXPECT_FALSE(IsStoredProp(&AStyle, GetPropInfo(&AStyle, "AssignedValues")));
+  EXPECT_NE(AStyle.AssignedValues() & qcStyleValueBit(svButtonStyle), 0u);
+  // A stored ordinal past the enumeration is a read error, and changes nothing.
+  for (const char* AName : {"BorderStyle", "ButtonStyle", "ButtonTransparency", "PopupBorderStyle"}) {
+    EXPECT_THROW(SetOrdProp(&AStyle, GetPropInfo(&AStyle, AName), 99), EReadError) << AName;
+  }
+  EXPECT_EQ(AStyle.ButtonStyle(), btsHotFlat);
+  EXPECT_EQ(AStyle.EditBorderStyle(), ebsUltraFlat);
+}
+
+TEST(EditStyle, OnlyAStandaloneEditorTakesItsParentsColour) {
+  ProcessPendingMessages();
+  TForm AForm(nullptr);
+  AForm.SetColor(clYellow);
+  struct TCase {
+    bool Inplace, ParentColor;
+    TColor Color;
+  };
+  const TCase Cases[] = {{false, true, clYellow}, {false, false, clWindow}, {true, true, clWindow}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Inplace * 10 + C.ParentColor);
+    auto AEdit = std::make_unique<TqcCustomEdit>(nullptr, C.Inplace);
+    AEdit->SetParent(&AForm);
+    AEdit->SetParentColor(C.ParentColor);
+    EXPECT_EQ(AEdit->Style()->Color(), C.Color);
+    AEdit->SetParent(nullptr);
+  }
+  // Without a parent there is no parent colour to take.
+  TqcCustomEdit ALone(nullptr, false);
+  ALone.SetParentColor(true);
+  EXPECT_EQ(ALone.Style()->Color(), TColor(clWindow));
+}
+
+TEST_F(TEditViewInfoFixture, ThemedEditorsUseThePushButtonAndDropDownParts) {
+  SetThemeLibraryAbsent(false);
+  qcInitializeUxTheme();
+  qcInitializeThemeManager();
+  SetThemeActive(true);
+  AddButton(false, 0, bkEllipsis);
+  AddButton(false, 0, bkDown);
+  Style->LookAndFeel()->SetNativeStyle(true);
+  auto AData = Data();
+  Calculate(*AData);
+  ASSERT_EQ(ViewInfo.ButtonCount(), 2);
+  EXPECT_EQ(ViewInfo.Buttons(0)->ThemedPart, int(BP_PUSHBUTTON));
+  EXPECT_EQ(ViewInfo.Buttons(1)->ThemedPart, int(CP_DROPDOWNBUTTON));
+  EXPECT_EQ(ViewInfo.Buttons(1)->ThemedState, int(CBXS_NORMAL));
+  EXPECT_NE(ViewInfo.ThemeState, 0);  // the standalone editor's themed edit frame
+  // Pressed and disabled states carry over.
+  const TRect B = ViewInfo.Buttons(1)->Bounds;
+  Calculate(*AData, TPoint{(B.Left + B.Right) / 2, 10}, ssLeft, true);
+  EXPECT_EQ(ViewInfo.Buttons(1)->ThemedState, int(CBXS_PRESSED));
+  AData->Enabled = false;
+  Calculate(*AData);
+  EXPECT_EQ(ViewInfo.Buttons(0)->ThemedState, int(PBS_DISABLED));
+  // A cell's editor keeps its buttons themed but draws no edit frame.
+  auto AInplace = Data(true);
+  Calculate(*AInplace);
+  EXPECT_EQ(ViewInfo.ThemeState, 0);
+  EXPECT_EQ(ViewInfo.Buttons(0)->ThemedPart, int(BP_PUSHBUTTON));
+  // Without visual styles nothing is themed.
+  SetThemeActive(false);
+  qcInitializeThemeManager();
+  Calculate(*AData);
+  EXPECT_EQ(ViewInfo.Buttons(1)->ThemedState, 0);
+  EXPECT_EQ(ViewInfo.ThemeState, 0);
+  SetThemeActive(true);
+  qcInitializeThemeManager();
 }
 
 }  // namespace

@@ -41,12 +41,16 @@ struct TEditPaintRow {
   TqcEditButtonStyle Buttons;
   bool Inplace;
   bool Shadow;
+  TqcEditButtonTransparency Transparency = ebtNone;
 };
 const TEditPaintRow kEditPaintRows[] = {
     {cbs3D, btsDefault, false, false},      {cbsSingle, btsDefault, false, false},
     {cbsFlat, btsDefault, false, false},    {cbsUltraFlat, btsDefault, false, false},
     {cbsNone, btsDefault, false, false},    {cbs3D, bts3D, false, true},
     {cbsSingle, btsSimple, false, false},   {cbs3D, btsDefault, true, false},
+    {cbs3D, btsFlat, false, false},         {cbs3D, btsHotFlat, false, false},
+    {cbs3D, btsUltraFlat, false, false},    {cbsSingle, btsDefault, false, false, ebtAlways},
+    {cbsSingle, btsHotFlat, false, false, ebtInactive}, {cbsFlat, btsFlat, true, false, ebtAlways},
 };
 
 bool EditPaintHasInk(TBitmap& ABitmap, const TRect& R, COLORREF AColor) {
@@ -69,13 +73,24 @@ protected:
 };
 
 TEST_F(EditViewInfoPaint, FramesAndButtonsInEveryLookAndState) {
-  const int kCellW = 120, kCellH = 21, kGap = 6;
+  const int kCellW = 140, kCellH = 21, kGap = 6;
   const int AColumns = int(std::size(kEditPaintColumns)), ARows = int(std::size(kEditPaintRows));
   TqcCustomEditProperties AProperties;
   AProperties.Buttons()->Add()->SetKind(bkEllipsis);
   AProperties.Buttons()->Items(0)->SetLeftAlignment(true);
   AProperties.Buttons()->Add()->SetKind(bkDown);
   AProperties.Buttons()->Add()->SetKind(bkEllipsis);
+  // A glyph button at the left: a small arrow-like mark on a fuchsia (transparent) ground.
+  TqcEditButton* AGlyphButton = AProperties.Buttons()->Add();
+  AGlyphButton->SetKind(bkGlyph);
+  AGlyphButton->SetLeftAlignment(true);
+  AGlyphButton->Glyph()->SetSize(7, 7);
+  AGlyphButton->Glyph()->Canvas().Brush().SetColor(clFuchsia);
+  AGlyphButton->Glyph()->Canvas().FillRect(TRect(0, 0, 7, 7));
+  AGlyphButton->Glyph()->Canvas().Brush().SetColor(clNavy);
+  AGlyphButton->Glyph()->Canvas().FillRect(TRect(1, 1, 6, 3));
+  AGlyphButton->Glyph()->Canvas().FillRect(TRect(2, 3, 5, 5));
+  AGlyphButton->Glyph()->Canvas().FillRect(TRect(3, 5, 4, 6));
   for (const TEditPaintLook& ALook : kEditPaintLooks) {
     SCOPED_TRACE(ALook.Name);
     TBitmap ABitmap(kGap + AColumns * (kCellW + kGap), kGap + ARows * (kCellH + kGap));
@@ -89,6 +104,8 @@ TEST_F(EditViewInfoPaint, FramesAndButtonsInEveryLookAndState) {
       AStyle.SetBorderStyle(R.Border);
       AStyle.SetButtonStyle(R.Buttons);
       AStyle.SetShadow(R.Shadow);
+      AStyle.SetButtonTransparency(R.Transparency);
+      AStyle.SetColor(R.Transparency == ebtNone ? TColor(clWindow) : TColor(clInfoBk));
       for (int Col = 0; Col < AColumns; ++Col) {
         const TEditPaintColumn& C = kEditPaintColumns[Col];
         SCOPED_TRACE(Row * 10 + Col);
@@ -106,13 +123,15 @@ TEST_F(EditViewInfoPaint, FramesAndButtonsInEveryLookAndState) {
           P = TPoint{(B.Left + B.Right) / 2, (B.Top + B.Bottom) / 2};
         }
         AData->Calculate(&ACanvas, ABounds, P, mbLeft, C.Shift, &AViewInfo, C.Shift != 0);
-        ASSERT_EQ(AViewInfo.ButtonCount(), 3);
+        ASSERT_EQ(AViewInfo.ButtonCount(), 4);
         AViewInfo.Paint(ACanvas);
         // Every button shows its symbol over its face.
         for (int i = 0; i < AViewInfo.ButtonCount(); ++i) {
           TqcEditButtonViewInfo* AButton = AViewInfo.Buttons(i);
           TRect AInner = AButton->Bounds;
-          InflateRect(AInner, -4, -4);
+          // A glyph fills the button but for the frame; the symbols sit in the middle.
+          const int AInset = AButton->Kind == bkGlyph ? 2 : 4;
+          InflateRect(AInner, -AInset, -AInset);
           COLORREF AFace = GetPixel(ABitmap.Canvas().Handle(), AInner.Left, AInner.Top);
           EXPECT_TRUE(EditPaintHasInk(ABitmap, AInner, AFace)) << "button " << i;
         }
