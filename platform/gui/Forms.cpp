@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Dialogs.h"
 #include "platform/rtl/Threads.h"
 
 namespace {
 std::function<void(const String&, const TExceptionInfo&)> g_logger;
-std::function<int(const String&, const String&, UINT)> g_messageBoxHook;
 
 // Keeps a weak view of a windowed control: false once it is destroyed.
 struct TAliveRef {
@@ -41,10 +41,6 @@ TMouse* Mouse() {
 
 void SetExceptionLogger(std::function<void(const String&, const TExceptionInfo&)> logger) {
   g_logger = std::move(logger);
-}
-
-void SetMessageBoxHook(std::function<int(const String&, const String&, UINT)> hook) {
-  g_messageBoxHook = std::move(hook);
 }
 
 // ---------------------------------------------------------------- TCustomForm
@@ -91,9 +87,27 @@ void TCustomForm::CreateParams(TCreateParams& P) {
   if (!Enabled()) P.Style |= WS_DISABLED;
   if (FFormStyle == fsStayOnTop) P.ExStyle |= WS_EX_TOPMOST;
   P.WndParent = nullptr;
-  TCustomForm* main = Application()->MainForm();
-  if (main && main != this && main->HandleAllocated()) P.WndParent = main->Handle();
+  if (Parent()) {
+    // a child window of the parent, keeping the frame its border style gives
+    P.Style = (P.Style & ~WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS;
+    P.ExStyle &= ~WS_EX_TOPMOST;
+    P.WndParent = Parent()->Handle();
+  } else {
+    TCustomForm* main = Application()->MainForm();
+    if (main && main != this && main->HandleAllocated()) P.WndParent = main->Handle();
+  }
   P.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::SetParent(TWinControl* AParent) {
+  if (AParent == Parent()) return;
+  // the window changes kind: the top-level one goes before the form moves in
+  if (!Parent()) DestroyHandle();
+  TWinControl::SetParent(AParent);
+  if (!Parent() && FVisible) {
+    ShowTopLevel();
+    ShowWindow(FHandle, SW_SHOW);
+  }
 }
 
 void TCustomForm::CreateWnd() {
@@ -139,14 +153,28 @@ void TCustomForm::PlaceOnFirstShow() {
               Width(), Height());
 }
 
-void TCustomForm::CMVisibleChanged(TMessage&) {
+// The top-level window and its children are made and showing; the window
+// itself is shown by the caller.
+void TCustomForm::ShowTopLevel() {
+  FShowing = true;
+  HandleNeeded();
+  for (TControl* c : std::vector<TControl*>(FControls))
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->UpdateShowing();
+}
+
+void TCustomForm::CMVisibleChanged(TMessage& M) {
   TAliveRef self(this);
+  if (Parent()) {
+    // a child form shows with its parent, as any child control
+    TWinControl::CMVisibleChanged(M);
+    if (!self.Alive()) return;
+    if (FVisible) DoShow();
+    else DoHide();
+    return;
+  }
   if (FVisible) {
     PlaceOnFirstShow();
-    FShowing = true;
-    HandleNeeded();
-    for (TControl* c : std::vector<TControl*>(FControls))
-      if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->UpdateShowing();
+    ShowTopLevel();
     DoShow();
     if (!self.Alive()) return;
     // a form whose window never activates (WS_EX_NOACTIVATE) shows without it
@@ -161,6 +189,10 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
 void TCustomForm::Show() {
   SetVisible(true);
   if (!FHandle) return;
+  if (Parent()) {
+    BringWindowToTop(FHandle);
+    return;
+  }
   BringWindowToTop(FHandle);
   if (!(GetWindowLong(FHandle, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowEnabled(FHandle)) SetActiveWindow(FHandle);
 }
@@ -783,59 +815,8 @@ void TApplication::ShowException(std::exception_ptr E) {
   MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
 }
 
-namespace {
-// The standard box: the text, an OK button drawn in the client area; Enter,
-// Escape, Space or a click on the button close it.
-class TMessageForm : public TForm {
-public:
-  TMessageForm(const String& text, const String& caption) : TForm(nullptr), FTextLines(text) {
-    SetBorderStyle(bsDialog);
-    SetText(caption);
-    Position = poScreenCenter;
-    KeyPreview = true;
-    HDC dc = GetDC(nullptr);
-    TCanvas c;
-    c.SetHandle(dc);
-    TSize s = c.TextExtent(text);
-    c.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
-    SetClientSize(std::max(s.cx + 40, 160), s.cy + 70);
-    OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-      if (key == VK_RETURN || key == VK_ESCAPE || key == VK_SPACE) SetModalResult(mrOk);
-    };
-    OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int x, int y) {
-      if (ButtonRect().Contains({x, y})) SetModalResult(mrOk);
-    };
-  }
-  String ClassName() const override { return "TMessageForm"; }
-
-protected:
-  TRect ButtonRect() {
-    TRect c = ClientRect();
-    return Bounds((c.Width() - 75) / 2, c.Height() - 35, 75, 23);
-  }
-  void Paint() override {
-    Canvas().Brush().SetStyle(bsClear);
-    Canvas().TextOut(20, 16, FTextLines);
-    TRect b = ButtonRect();
-    Canvas().Brush().SetColor(clBtnFace);
-    Canvas().Pen().SetColor(clBlack);
-    Canvas().Rectangle(b);
-    Canvas().Brush().SetStyle(bsClear);
-    int tw = Canvas().TextWidth("OK");
-    Canvas().TextOut(b.Left + (b.Width() - tw) / 2, b.Top + 4, "OK");
-  }
-
-private:
-  String FTextLines;
-};
-}  // namespace
-
 int TApplication::MessageBox(const String& Text, const String& Caption, UINT Flags) {
-  if (g_messageBoxHook) return g_messageBoxHook(Text, Caption, Flags);
-  TMessageForm f(Text, Caption.empty() ? Title : Caption);
-  f.ShowModal();
-  return IDOK;
+  return ShowMessageBox(Text, Caption.empty() ? Title : Caption, Flags);
 }
 
 // ---------------------------------------------------------------- TTimer

@@ -42,6 +42,12 @@ struct TList {
   bool MultiColumn() const { return (Style() & LBS_MULTICOLUMN) != 0; }
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
+  // Items without text or data, only counted (LB_SETCOUNT): owner-drawn fixed
+  // rows, neither strings nor sorting.
+  bool NoData() const {
+    DWORD st = Style();
+    return (st & LBS_NODATA) && (st & LBS_OWNERDRAWFIXED) && !(st & (LBS_HASSTRINGS | LBS_SORT | LBS_OWNERDRAWVARIABLE));
+  }
   int Count() const { return int(items.size()); }
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
@@ -257,14 +263,11 @@ void ShowItem(TList& s, int i) {
     if (i / rows > last) SetTop(s, (i / rows - VisibleColumns(s) + 1) * rows);
     return;
   }
+  // the highest top from which the rows down to i fit, found walking up from
+  // i: the walk is as long as a page, however far i lies below the top
   int h = Client(s).Height();
-  int top = s.top;
-  auto bottomOf = [&](int t) {
-    int y = 0;
-    for (int k = t; k <= i; ++k) y += HeightOf(s, k);
-    return y;
-  };
-  while (top < i && bottomOf(top) > h) ++top;
+  int top = i, y = HeightOf(s, i);
+  while (top > s.top && y + HeightOf(s, top - 1) <= h) y += HeightOf(s, --top);
   SetTop(s, top);
 }
 
@@ -304,7 +307,7 @@ int SortedIndex(TList& s, const String& text) {
 }
 
 void DeleteItem(TList& s, int i) {
-  if (s.OwnerDraw()) {
+  if (s.OwnerDraw() && !s.NoData()) {
     TDeleteItemStruct dis{ODT_LISTBOX, UINT(GetWindowLongPtr(s.wnd, GWL_ID)), UINT(i), s.wnd, s.items[size_t(i)].data};
     SendOwnerMessage(s, WM_DELETEITEM, LPARAM(&dis));
   }
@@ -687,12 +690,23 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       Changed(s);
       return s.Count();
     case LB_RESETCONTENT:
+      if (s.NoData()) s.items.clear();
       while (s.Count() > 0) DeleteItem(s, s.Count() - 1);
       s.caret = s.anchor = -1;
       s.top = 0;
       Changed(s);
       return 0;
     case LB_GETCOUNT: return s.Count();
+    case LB_SETCOUNT: {
+      // one empty entry per item, made in one step; the selection starts
+      // empty and a current item past the new count is dropped
+      if (!s.NoData() || i < 0) return LB_ERR;
+      s.items.assign(size_t(i), TItem{});
+      if (s.caret >= i) s.caret = -1;
+      if (s.anchor >= i) s.anchor = -1;
+      Changed(s);
+      return 0;
+    }
     case LB_INITSTORAGE: return s.Count() + int(w);
     case LB_GETTEXT:
       if (!s.Valid(i)) return LB_ERR;

@@ -438,6 +438,28 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
 
 }  // namespace
 
+namespace {
+// The height of an item row: the menu font's line with its padding, at least
+// the system's menu height, and room for the images.
+int MenuRowHeight(HFONT font, TCustomImageList* images) {
+  qmstd::TMeasureDC m(font);
+  int h = std::max(qmstd::LineHeight(m.dc()) + 5, GetSystemMetrics(SM_CYMENU) - 1);
+  if (images) h = std::max(h, images->Height() + 4);
+  return h;
+}
+}  // namespace
+
+int TPopupMenu::PopupHeight() {
+  TLogFont lf;
+  HFONT font = CreateFontIndirect(lf);
+  TMenuRun probe;
+  probe.itemHeight = MenuRowHeight(font, Images);
+  DeleteObject(static_cast<void*>(font));
+  int h = 0;
+  for (TMenuItem* it : VisibleItems(FItems.get())) h += ItemHeight(probe, it);
+  return h + 2 * kBorder;
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {}
 
 TPopupMenu::~TPopupMenu() {
@@ -452,14 +474,8 @@ void TPopupMenu::Popup(int X, int Y) {
   run.menu = this;
   TLogFont lf;
   run.font = CreateFontIndirect(lf);
-  {
-    qmstd::TMeasureDC m(run.font);
-    run.itemHeight = std::max(qmstd::LineHeight(m.dc()) + 5, GetSystemMetrics(SM_CYMENU) - 1);
-  }
-  if (Images) {
-    run.itemHeight = std::max(run.itemHeight, Images->Height() + 4);
-    run.checkColumn = std::max(run.checkColumn, Images->Width() + 4);
-  }
+  run.itemHeight = MenuRowHeight(run.font, Images);
+  if (Images) run.checkColumn = std::max(run.checkColumn, Images->Width() + 4);
   g_run = &run;
   TLevel probe;
   probe.items = VisibleItems(FItems.get());

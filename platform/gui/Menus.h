@@ -72,6 +72,9 @@ public:
   // Shows the menu with its corner at a screen point and runs it until an item
   // is chosen or it is cancelled.
   virtual void Popup(int X, int Y);
+  // The height of the menu window for the visible items as they are now, its
+  // frame included: what Popup will open, known before it does.
+  int PopupHeight();
   // The popup windows of the open menu levels, outermost first (tests).
   static std::vector<HWND> OpenMenuWindows();
   // Closes any open popup menu (as a click elsewhere does).

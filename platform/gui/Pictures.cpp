@@ -1,6 +1,8 @@
-// Bitmaps, icons, JPEG images and pictures. BMP and ICO go through Qt's image
-// readers and writers; JPEG through libjpeg, whose fatal errors and warnings
-// come back to us as an exception instead of ending the program.
+// Bitmaps, icons, metafiles, JPEG images and pictures. BMP and ICO go through
+// Qt's image readers and writers; JPEG through libjpeg, whose fatal errors and
+// warnings come back to us as an exception instead of ending the program. Every
+// reader learns the image size from the header and checks it before pixels are
+// allocated, so hostile bytes cannot ask for gigabytes.
 #include "Pictures.h"
 
 #include <QBuffer>
@@ -42,6 +44,55 @@ QByteArray Encode(const QImage& img, const char* format) {
   return out;
 }
 
+// The size a BMP's information header states (the core header of 12 bytes
+// has 16-bit fields, the later ones 32-bit; a negative height is top-down).
+bool BmpHeaderSize(const QByteArray& d, int64_t& w, int64_t& h) {
+  if (d.size() < 26) return false;
+  auto u = [&](int at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(d[at + i]);
+    return v;
+  };
+  uint32_t header = u(14, 4);
+  if (header == 12) {
+    w = u(18, 2);
+    h = u(20, 2);
+  } else {
+    w = std::abs(int64_t(int32_t(u(18, 4))));
+    h = std::abs(int64_t(int32_t(u(22, 4))));
+  }
+  return true;
+}
+
+// The size in a JPEG's frame header, found by walking its marker segments.
+bool JpegFrameSize(const QByteArray& d, int64_t& w, int64_t& h) {
+  const auto* p = reinterpret_cast<const uint8_t*>(d.constData());
+  int64_t n = d.size(), at = 2;
+  while (at + 4 <= n) {
+    if (p[at] != 0xFF) return false;
+    uint8_t marker = p[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += 2;
+      continue;
+    }
+    int64_t len = (int64_t(p[at + 2]) << 8) | p[at + 3];
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > n) return false;
+      h = (int64_t(p[at + 5]) << 8) | p[at + 6];
+      w = (int64_t(p[at + 7]) << 8) | p[at + 8];
+      return true;
+    }
+    if (marker == 0xDA || len < 2) return false;  // the scan starts: no frame before it
+    at += 2 + len;
+  }
+  return false;
+}
+
 // Draws an image with alpha into r of a context (scaled without smoothing).
 void DrawAlpha(HDC dc, const QRect& r, const QImage& img) {
   if (!dc || img.isNull() || r.isEmpty()) return;
@@ -54,6 +105,12 @@ void DrawAlpha(HDC dc, const QRect& r, const QImage& img) {
 }  // namespace
 
 // ---------------------------------------------------------------- TGraphic
+
+void CheckGraphicSize(int64_t Width, int64_t Height) {
+  if (Width <= 0 || Height <= 0) throw EInvalidGraphic("Image has no pixels");
+  if (Width > kMaxGraphicSide || Height > kMaxGraphicSide || Width * Height > kMaxGraphicPixels)
+    throw EInvalidGraphic(Format("Image is too large (%lld x %lld pixels)", (long long)Width, (long long)Height));
+}
 
 void TGraphic::Changed() {
   FModified = true;
@@ -224,8 +281,17 @@ void TBitmap::Assign(const TPersistent* Source) {
 
 void TBitmap::LoadFromStream(TStream& Stream) {
   QByteArray data = ReadAll(Stream);
-  QImage img;
-  if (!data.startsWith("BM") || !img.loadFromData(data, "BMP")) throw EInvalidGraphic("Bitmap image is not valid");
+  if (!data.startsWith("BM")) throw EInvalidGraphic("Bitmap image is not valid");
+  int64_t w = 0, h = 0;
+  if (BmpHeaderSize(data, w, h)) CheckGraphicSize(w, h);
+  QBuffer buf(&data);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, "BMP");
+  QSize size = reader.size();
+  if (!size.isValid()) throw EInvalidGraphic("Bitmap image is not valid");
+  CheckGraphicSize(size.width(), size.height());
+  QImage img = reader.read();
+  if (img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   bool mono = img.depth() == 1;
   img = img.convertToFormat(QImage::Format_RGB32);
   SetSize(0, 0);
@@ -344,6 +410,8 @@ void TIcon::LoadFromStream(TStream& Stream) {
     int n = std::max(reader.imageCount(), 1);
     for (int i = 0; i < n; ++i) {
       if (i > 0 && !reader.jumpToImage(i)) break;
+      QSize size = reader.size();
+      if (size.isValid()) CheckGraphicSize(size.width(), size.height());
       QImage img = reader.read();
       if (!img.isNull() && qint64(img.width()) * img.height() > qint64(best.width()) * best.height()) best = img;
     }
@@ -387,7 +455,7 @@ void JpegEmitMessage(j_common_ptr c, int level) {
 
 // Plain C-style work between setjmp and longjmp: no object with a destructor
 // lives in these frames. Answers false with the codec's message.
-bool DecodeJpeg(const unsigned char* data, size_t size, QImage* out, char* message) {
+bool DecodeJpeg(const unsigned char* data, size_t size, QImage* out, char* message, bool* tooLarge) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -401,9 +469,21 @@ bool DecodeJpeg(const unsigned char* data, size_t size, QImage* out, char* messa
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width > JDIMENSION(kMaxGraphicSide) || cinfo.image_height > JDIMENSION(kMaxGraphicSide) ||
+      int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > kMaxGraphicPixels) {
+    *tooLarge = true;
+    std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels", unsigned(cinfo.image_width), unsigned(cinfo.image_height));
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_EXT_BGRX;  // the memory order of 32-bit image pixels
   jpeg_start_decompress(&cinfo);
   *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  if (out->isNull()) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = out->scanLine(int(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
@@ -472,8 +552,14 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   QImage img;
   char message[JMSG_LENGTH_MAX] = {0};
   if (data.isEmpty()) throw EJPEG("JPEG error: the stream is empty");
-  if (!DecodeJpeg(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), &img, message))
+  int64_t w = 0, h = 0;
+  if (JpegFrameSize(data, w, h)) CheckGraphicSize(w, h);
+  bool tooLarge = false;
+  if (!DecodeJpeg(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), &img, message,
+                  &tooLarge)) {
+    if (tooLarge) throw EInvalidGraphic(String("Image is too large (") + message + ")");
     throw EJPEG(String("JPEG error: ") + message);
+  }
   FBitmap.SetSize(0, 0);
   FBitmap.SetSize(img.width(), img.height());
   if (FBitmap.Handle()) FBitmap.Handle()->image = img;
@@ -502,6 +588,196 @@ void TJPEGImage::SaveToStream(TStream& Stream) {
 
 void TJPEGImage::Draw(TCanvas& ACanvas, const TRect& r) { FBitmap.Draw(ACanvas, r); }
 
+// ---------------------------------------------------------------- metafiles
+
+namespace {
+
+uint16_t MetaWord(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t MetaDword(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+int32_t MetaLong(const unsigned char* p) { return int32_t(MetaDword(p)); }
+int16_t MetaShort(const unsigned char* p) { return int16_t(MetaWord(p)); }
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr size_t kPlaceableSize = 22, kWmfHeaderSize = 18, kEmfHeaderMin = 88;
+
+bool PlainWmfHeader(const unsigned char* p, size_t n) {
+  if (n < kWmfHeaderSize) return false;
+  uint16_t type = MetaWord(p), words = MetaWord(p + 2), version = MetaWord(p + 4);
+  return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
+}
+
+// The window extent a plain metafile sets, found by walking its records (each
+// a size in 16-bit words, then the function); at most a bounded number of them.
+bool WmfWindowExtent(const unsigned char* p, size_t n, int& w, int& h) {
+  size_t at = kWmfHeaderSize;
+  for (int k = 0; k < 4096 && at + 6 <= n; ++k) {
+    uint32_t words = MetaDword(p + at);
+    uint16_t function = MetaWord(p + at + 4);
+    if (words < 3 || function == 0) return false;  // malformed or the end record
+    if (function == 0x020C && at + 10 <= n) {      // set window extent: height, width
+      h = std::abs(int(MetaShort(p + at + 6)));
+      w = std::abs(int(MetaShort(p + at + 8)));
+      return true;
+    }
+    if (words > (n - at) / 2) return false;
+    at += size_t(words) * 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+TMetafile::TMetafile() = default;
+TMetafile::~TMetafile() = default;
+
+bool TMetafile::IsMetafileSignature(const unsigned char* p, size_t n) {
+  if (n >= 4 && MetaDword(p) == kPlaceableKey) return true;
+  if (n >= 44 && MetaDword(p) == 1 && MetaDword(p + 40) == kEmfSignature) return true;
+  return PlainWmfHeader(p, n);
+}
+
+void TMetafile::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a metafile"); }
+void TMetafile::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a metafile"); }
+
+void TMetafile::Assign(const TPersistent* Source) {
+  if (!Source) {
+    FData.clear();
+    FWidth = FHeight = 0;
+    Changed();
+    return;
+  }
+  if (auto* m = dynamic_cast<const TMetafile*>(Source)) {
+    if (m == this) return;
+    FData = m->FData;
+    FWidth = m->FWidth;
+    FHeight = m->FHeight;
+    FEnhanced = m->FEnhanced;
+    Changed();
+    return;
+  }
+  TGraphic::Assign(Source);
+}
+
+void TMetafile::LoadFromStream(TStream& Stream) {
+  QByteArray data = ReadAll(Stream);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+  size_t n = size_t(data.size());
+  int w = 0, h = 0;
+  bool enhanced = false;
+  if (n >= 4 && MetaDword(p) == kPlaceableKey) {
+    if (n < kPlaceableSize + kWmfHeaderSize || !PlainWmfHeader(p + kPlaceableSize, n - kPlaceableSize))
+      throw EInvalidGraphic("Metafile is not valid");
+    int64_t left = MetaShort(p + 6), top = MetaShort(p + 8), right = MetaShort(p + 10), bottom = MetaShort(p + 12);
+    int64_t inch = MetaWord(p + 14);
+    if (inch == 0 || right <= left || bottom <= top) throw EInvalidGraphic("Metafile is not valid");
+    int64_t pw = (right - left) * 96 / inch, ph = (bottom - top) * 96 / inch;
+    CheckGraphicSize(std::max<int64_t>(pw, 1), std::max<int64_t>(ph, 1));
+    w = int(std::max<int64_t>(pw, 1));
+    h = int(std::max<int64_t>(ph, 1));
+  } else if (n >= 44 && MetaDword(p) == 1 && MetaDword(p + 40) == kEmfSignature) {
+    uint32_t headerSize = MetaDword(p + 4);
+    if (n < kEmfHeaderMin || headerSize < kEmfHeaderMin || headerSize > n) throw EInvalidGraphic("Metafile is not valid");
+    // the frame is in hundredths of a millimetre; the bounds in device pixels
+    int64_t fw = int64_t(MetaLong(p + 32)) - MetaLong(p + 24), fh = int64_t(MetaLong(p + 36)) - MetaLong(p + 28);
+    int64_t pw = fw * 96 / 2540, ph = fh * 96 / 2540;
+    if (pw <= 0 || ph <= 0) {
+      pw = int64_t(MetaLong(p + 16)) - MetaLong(p + 8) + 1;
+      ph = int64_t(MetaLong(p + 20)) - MetaLong(p + 12) + 1;
+    }
+    CheckGraphicSize(pw, ph);
+    w = int(pw);
+    h = int(ph);
+    enhanced = true;
+  } else if (PlainWmfHeader(p, n)) {
+    if (WmfWindowExtent(p, n, w, h) && w > 0 && h > 0) CheckGraphicSize(w, h);
+    else w = h = 0;
+  } else {
+    throw EInvalidGraphic("Metafile is not valid");
+  }
+  FData.assign(data.constData(), size_t(data.size()));
+  FWidth = w;
+  FHeight = h;
+  FEnhanced = enhanced;
+  Changed();
+}
+
+void TMetafile::SaveToStream(TStream& Stream) {
+  if (FData.empty()) throw EInvalidGraphicOperation("Cannot save an empty metafile");
+  Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+}
+
+// The records are not played: no drawing is better than a wrong one.
+void TMetafile::Draw(TCanvas&, const TRect&) {}
+
+// ---------------------------------------------------------------- graphic classes
+
+namespace {
+
+template <class G>
+TGraphicClassInfo* NewGraphicClass(const char* name, std::vector<std::pair<String, String>> formats) {
+  auto* c = new TGraphicClassInfo;
+  c->ClassName = name;
+  c->Create = [] { return std::unique_ptr<TGraphic>(new G); };
+  c->Formats = std::move(formats);
+  return c;
+}
+
+String GraphicMasks(const std::vector<std::pair<String, String>>& formats) {
+  String out;
+  for (auto& f : formats) out += (out.empty() ? "*." : ";*.") + f.first;
+  return out;
+}
+
+}  // namespace
+
+const std::vector<const TGraphicClassInfo*>& GraphicClasses() {
+  static const std::vector<const TGraphicClassInfo*> classes = {
+      NewGraphicClass<TBitmap>("TBitmap", {{"bmp", "Bitmaps"}}),
+      NewGraphicClass<TIcon>("TIcon", {{"ico", "Icons"}}),
+      NewGraphicClass<TMetafile>("TMetafile", {{"emf", "Enhanced Metafiles"}, {"wmf", "Metafiles"}}),
+      NewGraphicClass<TJPEGImage>("TJPEGImage", {{"jpg", "JPEG Image File"}, {"jpeg", "JPEG Image File"}}),
+  };
+  return classes;
+}
+
+const TGraphicClassInfo* FindGraphicClass(const String& Name) {
+  for (const TGraphicClassInfo* c : GraphicClasses())
+    if (SameText(c->ClassName, Name)) return c;
+  return nullptr;
+}
+
+const TGraphicClassInfo* GraphicClassOf(const TGraphic* Graphic) {
+  return Graphic ? FindGraphicClass(Graphic->ClassName()) : nullptr;
+}
+
+String GraphicFilter(const TGraphicClassInfo* Class) {
+  std::vector<std::pair<String, String>> formats;
+  for (const TGraphicClassInfo* c : GraphicClasses())
+    if (!Class || c == Class) formats.insert(formats.end(), c->Formats.begin(), c->Formats.end());
+  String out;
+  if (formats.size() > 1) out = "All (" + GraphicMasks(formats) + ")|" + GraphicMasks(formats);
+  for (auto& f : formats) {
+    String mask = "*." + f.first;
+    out += (out.empty() ? "" : "|") + f.second + " (" + mask + ")|" + mask;
+  }
+  return out;
+}
+
+String GraphicExtension(const TGraphicClassInfo* Class) {
+  return Class && !Class->Formats.empty() ? Class->Formats.front().first : String();
+}
+
+const TGraphicClassInfo* GraphicClassOfExtension(const String& Ext) {
+  String e = LowerCase(Ext);
+  if (!e.empty() && e[0] == '.') e.erase(0, 1);
+  if (e == "jpe" || e == "jfif") e = "jpg";
+  for (const TGraphicClassInfo* c : GraphicClasses())
+    for (auto& f : c->Formats)
+      if (f.first == e) return c;
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- TPicture
 
 TPicture::TPicture() = default;
@@ -517,6 +793,7 @@ namespace {
 std::unique_ptr<TGraphic> NewOfKind(const TGraphic* g) {
   if (dynamic_cast<const TJPEGImage*>(g)) return std::make_unique<TJPEGImage>();
   if (dynamic_cast<const TIcon*>(g)) return std::make_unique<TIcon>();
+  if (dynamic_cast<const TMetafile*>(g)) return std::make_unique<TMetafile>();
   return std::make_unique<TBitmap>();
 }
 }  // namespace
@@ -562,11 +839,9 @@ TIcon& TPicture::Icon() {
 void TPicture::LoadFromFile(const String& FileName) {
   String ext = LowerCase(ExtractFileExt(FileName));
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  std::unique_ptr<TGraphic> g;
-  if (ext == "bmp") g = std::make_unique<TBitmap>();
-  else if (ext == "ico") g = std::make_unique<TIcon>();
-  else if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") g = std::make_unique<TJPEGImage>();
-  else throw EInvalidGraphic(Format("Unknown picture file extension (.%s)", ext.c_str()));
+  const TGraphicClassInfo* cls = GraphicClassOfExtension(ext);
+  if (!cls) throw EInvalidGraphic(Format("Unknown picture file extension (.%s)", ext.c_str()));
+  std::unique_ptr<TGraphic> g = cls->Create();
   g->LoadFromFile(FileName);
   Take(std::move(g));
 }
@@ -576,14 +851,15 @@ void TPicture::SaveToFile(const String& FileName) {
 }
 
 void TPicture::LoadFromStream(TStream& Stream) {
-  unsigned char sig[4] = {0, 0, 0, 0};
+  unsigned char sig[44] = {0};
   int64_t start = Stream.Position();
-  int64_t got = Stream.Read(sig, 4);
+  int64_t got = Stream.Read(sig, sizeof sig);
   Stream.SetPosition(start);
   std::unique_ptr<TGraphic> g;
   if (got >= 2 && sig[0] == 'B' && sig[1] == 'M') g = std::make_unique<TBitmap>();
   else if (got >= 2 && sig[0] == 0xFF && sig[1] == 0xD8) g = std::make_unique<TJPEGImage>();
   else if (got >= 4 && sig[0] == 0 && sig[1] == 0 && sig[2] == 1 && sig[3] == 0) g = std::make_unique<TIcon>();
+  else if (got > 0 && TMetafile::IsMetafileSignature(sig, size_t(got))) g = std::make_unique<TMetafile>();
   else throw EInvalidGraphic("Unknown picture format");
   g->LoadFromStream(Stream);
   Take(std::move(g));

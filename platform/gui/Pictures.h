@@ -1,8 +1,13 @@
-// The class library's pictures: TGraphic and its bitmap, icon and JPEG image,
-// and TPicture, which holds one of them and reads and writes BMP, ICO and JPEG.
+// The class library's pictures: TGraphic and its bitmap, icon, metafile and JPEG
+// image, the graphic classes known by name with their file-dialog filters, and
+// TPicture, which holds one of them and reads and writes BMP, ICO, WMF, EMF and
+// JPEG. Readers refuse images over kMaxGraphicSide pixels a side or
+// kMaxGraphicPixels pixels (EInvalidGraphic) before they allocate pixels.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Canvas.h"
 #include "platform/rtl/Classes.h"
@@ -14,6 +19,11 @@ QM_DECLARE_EXCEPTION(EJPEG, EInvalidGraphic);
 QM_DECLARE_EXCEPTION(EResNotFound, Exception);
 
 struct HICON__; using HICON = HICON__*;
+
+constexpr int kMaxGraphicSide = 16384;
+constexpr int64_t kMaxGraphicPixels = 64000000;
+// Raises EInvalidGraphic unless a width x height image may be made.
+void CheckGraphicSize(int64_t Width, int64_t Height);
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
@@ -143,6 +153,34 @@ enum : UINT { DI_MASK = 1, DI_IMAGE = 2, DI_NORMAL = 3 };
 bool DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
 inline bool DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
+// A metafile picture (placeable or plain WMF, EMF): the bytes are kept as they
+// were read and written back unchanged; the size comes from the header. Its
+// records are not played here, so drawing leaves the target as it is.
+class TMetafile : public TGraphic {
+public:
+  TMetafile();
+  ~TMetafile() override;
+  String ClassName() const override { return "TMetafile"; }
+  void Assign(const TPersistent* Source) override;
+  bool Empty() const override { return FData.empty(); }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  void SetWidth(int v) override;
+  void SetHeight(int v) override;
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream) override;
+  void Draw(TCanvas& ACanvas, const TRect& r) override;
+  // True for an EMF, false for a WMF.
+  bool Enhanced() const { return FEnhanced; }
+  // Whether the first bytes start a metafile (WMF, placeable WMF or EMF).
+  static bool IsMetafileSignature(const unsigned char* data, size_t size);
+
+private:
+  std::string FData;
+  int FWidth = 0, FHeight = 0;
+  bool FEnhanced = false;
+};
+
 // A JPEG image: decoded into a bitmap on load; saved at CompressionQuality.
 class TJPEGImage : public TGraphic {
 public:
@@ -167,6 +205,29 @@ private:
   TBitmap FBitmap;
 };
 
+// A graphic class known by name: its class name, how to make one, and the file
+// formats it reads (extension without the dot, description).
+struct TGraphicClassInfo {
+  String ClassName;
+  std::function<std::unique_ptr<TGraphic>()> Create;
+  std::vector<std::pair<String, String>> Formats;
+};
+// The graphic classes known by name, in this order: TBitmap, TIcon, TMetafile,
+// TJPEGImage.
+const std::vector<const TGraphicClassInfo*>& GraphicClasses();
+// The class of that name, without regard to case; nullptr when none.
+const TGraphicClassInfo* FindGraphicClass(const String& Name);
+// The class a graphic is an instance of; nullptr for another class.
+const TGraphicClassInfo* GraphicClassOf(const TGraphic* Graphic);
+// A file-dialog filter ("Description (*.ext)|*.ext|...") for the formats of one
+// class, or of every class when Class is nullptr; more than one format is led by
+// an entry "All (...)" for all of them.
+String GraphicFilter(const TGraphicClassInfo* Class);
+// The first file extension of a class ("bmp"); empty for nullptr.
+String GraphicExtension(const TGraphicClassInfo* Class);
+// The class that reads files of an extension (with or without the dot).
+const TGraphicClassInfo* GraphicClassOfExtension(const String& Ext);
+
 // Holds one graphic (owned); loads by file extension or stream signature.
 class TPicture : public TPersistent {
 public:
@@ -181,10 +242,10 @@ public:
   TIcon& Icon();
   int Width() const { return FGraphic ? FGraphic->Width() : 0; }
   int Height() const { return FGraphic ? FGraphic->Height() : 0; }
-  // .bmp, .ico, .jpg/.jpeg; another extension raises EInvalidGraphic.
+  // .bmp, .ico, .wmf, .emf, .jpg/.jpeg; another extension raises EInvalidGraphic.
   void LoadFromFile(const String& FileName);
   void SaveToFile(const String& FileName);
-  // Recognises BMP, ICO and JPEG by their first bytes.
+  // Recognises BMP, ICO, WMF, EMF and JPEG by their first bytes.
   void LoadFromStream(TStream& Stream);
   std::function<void(TObject*)> OnChange;
 
