@@ -1,0 +1,1800 @@
+#include "DB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DBFilter.h"
+#include "platform/rtl/DateParse.h"
+
+const char* const SCircularDataLink = "Circular datalinks are not allowed";
+const char* const SRecordChanged = "Record not found or changed by another user";
+const char* const SFieldNotFound = "Field '%s' not found";
+const char* const SDataSetClosed = "Cannot perform this operation on a closed dataset";
+const char* const SDataSetReadOnly = "Cannot modify a read-only dataset";
+const char* const SNotEditing = "Dataset not in edit or insert mode";
+const char* const SFieldReadOnly = "Field '%s' cannot be modified";
+const char* const SInvalidBookmark = "Invalid bookmark";
+const char* const SDataSetEmpty = "Cannot perform this operation on an empty dataset";
+const char* const SLookupInfoError = "Lookup information for field '%s' is incomplete";
+const char* const SFieldRangeError = "%s is not a valid value for field '%s'. The allowed range is %s to %s";
+const char* const SInvalidFieldValue = "'%s' is not a valid value for field '%s'";
+
+void DatabaseError(const String& Message, const TComponent* Component) {
+  if (Component && !Component->Name().empty()) throw EDatabaseError(Component->Name() + ": " + Message);
+  throw EDatabaseError(Message);
+}
+
+std::vector<String> DBSplitFieldNames(const String& ANames) {
+  std::vector<String> r;
+  size_t start = 0;
+  while (start <= ANames.size()) {
+    size_t end = ANames.find(';', start);
+    if (end == String::npos) end = ANames.size();
+    String name = Trim(std::string_view(ANames).substr(start, end - start));
+    if (!name.empty()) r.push_back(name);
+    start = end + 1;
+  }
+  return r;
+}
+
+namespace dbunit {
+namespace {
+
+bool SameName(const String& a, const String& b) { return UpperCase(a) == UpperCase(b); }
+
+const TFormatSettings& Invariant() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = '.';
+    s.ThousandSeparator = ',';
+    return s;
+  }();
+  return fs;
+}
+
+String PlainNumber(double v) { return Format("%.15g", v); }
+
+// ISO-8601 text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both, separated by a
+// blank or "T"; a trailing "Z" is accepted.
+bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
+  auto digits = [&](size_t pos, size_t n, int& v) {
+    if (pos + n > s.size()) return false;
+    v = 0;
+    for (size_t i = 0; i < n; ++i) {
+      char c = s[pos + i];
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    return true;
+  };
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) s.remove_suffix(1);
+  TDateTime date = 0, time = 0;
+  size_t pos = 0;
+  int y, mo, d;
+  bool haveDate = false;
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)) {
+    if (!TryEncodeDate(y, mo, d, date)) return false;
+    haveDate = true;
+    pos = 10;
+    if (pos == s.size()) {
+      out = date;
+      return true;
+    }
+    if (s[pos] != ' ' && s[pos] != 'T' && s[pos] != 't') return false;
+    ++pos;
+  }
+  int h, n, sec = 0, ms = 0;
+  if (!digits(pos, 2, h) || pos + 2 >= s.size() || s[pos + 2] != ':' || !digits(pos + 3, 2, n)) return false;
+  pos += 5;
+  if (pos < s.size()) {
+    if (s[pos] != ':' || !digits(pos + 1, 2, sec)) return false;
+    pos += 3;
+    if (pos < s.size()) {
+      if (s[pos] != '.') return false;
+      ++pos;
+      int scale = 100;
+      if (pos >= s.size()) return false;
+      for (; pos < s.size(); ++pos) {
+        if (s[pos] < '0' || s[pos] > '9') return false;
+        ms += (s[pos] - '0') * scale;
+        scale /= 10;
+      }
+    }
+  }
+  if (!TryEncodeTime(h, n, sec, ms, time)) return false;
+  out = haveDate ? (date >= 0 ? date + time : date - time) : time;
+  return true;
+}
+
+String IsoDate(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return Format("%04d-%02d-%02d", y, m, d);
+}
+
+String IsoTime(TDateTime dt) {
+  int h, n, s, ms;
+  DecodeTime(dt, h, n, s, ms);
+  return ms ? Format("%02d:%02d:%02d.%03d", h, n, s, ms) : Format("%02d:%02d:%02d", h, n, s);
+}
+
+// Money and fixed-point values keep four decimals.
+Currency ToCurrencyUnits(double d) { return Currency(std::llround(d * 10000.0)); }
+
+bool ParseCurrencyText(const String& AText, Currency& out) {
+  double d;
+  if (!TryStrToFloat(Trim(AText), d, Invariant())) return false;
+  out = ToCurrencyUnits(d);
+  return true;
+}
+
+[[noreturn]] void InvalidValue(const TField* AField, const String& AText) {
+  DatabaseError(Format(SInvalidFieldValue, AText.c_str(), AField->DisplayLabel().c_str()));
+}
+
+}  // namespace
+}  // namespace dbunit
+
+using namespace dbunit;
+
+// ---------------------------------------------------------------- FormatFloat
+
+String FormatFloat(const String& AFormat, double AValue) {
+  if (AFormat.empty()) return FloatToStr(AValue);
+  // Split into sections outside quotes.
+  std::vector<String> sections(1);
+  char quote = 0;
+  for (char c : AFormat) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      sections.emplace_back();
+      continue;
+    }
+    sections.back() += c;
+  }
+  String sec = sections[0];
+  bool minus = AValue < 0;
+  if (AValue < 0 && sections.size() > 1 && !sections[1].empty()) {
+    sec = sections[1];
+    minus = false;
+  } else if (AValue == 0 && sections.size() > 2 && !sections[2].empty()) {
+    sec = sections[2];
+  }
+  double v = std::fabs(AValue);
+  // Read the placeholders.
+  int intZeros = 0, fracZeros = 0, fracHashes = 0, expDigits = 0;
+  bool inFrac = false, thousands = false, exponent = false, expPlus = false, seenDigit = false;
+  String prefix, suffix;
+  quote = 0;
+  for (size_t i = 0; i < sec.size(); ++i) {
+    char c = sec[i];
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        (seenDigit ? suffix : prefix) += c;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (exponent) {
+      if (c == '0') ++expDigits;
+      else suffix += c;
+    } else if (c == '0' || c == '#') {
+      seenDigit = true;
+      if (!suffix.empty()) suffix.clear();  // text between digits is dropped
+      if (inFrac)
+        (c == '0' ? fracZeros : fracHashes)++;
+      else if (c == '0' || intZeros > 0)
+        ++intZeros;
+    } else if (c == '.') {
+      inFrac = true;
+      seenDigit = true;
+    } else if (c == ',' && !inFrac) {
+      thousands = true;
+    } else if ((c == 'E' || c == 'e') && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
+      exponent = true;
+      expPlus = sec[i + 1] == '+';
+      ++i;
+    } else {
+      (seenDigit ? suffix : prefix) += c;
+    }
+  }
+  const TFormatSettings& fs = FormatSettings();
+  int decimals = fracZeros + fracHashes;
+  int exp10 = 0;
+  if (exponent && v != 0) {
+    exp10 = int(std::floor(std::log10(v)));
+    v /= std::pow(10.0, exp10);
+  }
+  String digits = Format("%.*f", decimals, v);
+  size_t dot = digits.find('.');
+  String ip = dot == String::npos ? digits : digits.substr(0, dot);
+  String fp = dot == String::npos ? String() : digits.substr(dot + 1);
+  while (int(fp.size()) > fracZeros && !fp.empty() && fp.back() == '0') fp.pop_back();
+  if (ip == "0" && intZeros == 0) ip.clear();
+  while (int(ip.size()) < intZeros) ip.insert(ip.begin(), '0');
+  if (thousands && fs.ThousandSeparator)
+    for (int pos = int(ip.size()) - 3; pos > 0; pos -= 3) ip.insert(size_t(pos), 1, fs.ThousandSeparator);
+  String number = ip;
+  if (!fp.empty()) number += fs.DecimalSeparator + fp;
+  if (number.empty()) number = "0";
+  if (exponent) {
+    String e = Format("%0*d", std::max(expDigits, 1), std::abs(exp10));
+    number += String("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + e;
+  }
+  bool allZero = number.find_first_not_of("0.,E+-") == String::npos;
+  return (minus && !allZero ? "-" : "") + prefix + number + suffix;
+}
+
+// ---------------------------------------------------------------- fields
+
+TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+
+TField::~TField() {
+  if (FDataSet) FDataSet->RemoveField(this);
+  if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+}
+
+void TField::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+void TField::SetDataSet(TDataSet* Value) {
+  if (Value == FDataSet) return;
+  if ((FDataSet && FDataSet->Active()) || (Value && Value->Active()))
+    DatabaseError("Cannot perform this operation on an open dataset", this);
+  if (FDataSet) FDataSet->RemoveField(this);
+  if (Value) Value->AddField(this);
+}
+
+void TField::SetFieldName(const String& Value) {
+  if (FDataSet && FDataSet->Active()) DatabaseError("Cannot perform this operation on an open dataset", this);
+  FFieldName = Value;
+}
+
+void TField::SetLookupDataSet(TDataSet* Value) {
+  if (Value == FLookupDataSet) return;
+  if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+  FLookupDataSet = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+int TField::Index() const {
+  if (!FDataSet) return -1;
+  auto it = std::find(FDataSet->FFields.begin(), FDataSet->FFields.end(), this);
+  return it == FDataSet->FFields.end() ? -1 : int(it - FDataSet->FFields.begin());
+}
+
+const TDBValue* TField::Stored() const {
+  if (!FDataSet || FColumn < 0) return nullptr;
+  const TDBRecord* r = FDataSet->ActiveRecordData();
+  if (!r || size_t(FColumn) >= r->Values.size()) return nullptr;
+  return &r->Values[size_t(FColumn)];
+}
+
+Variant TField::LookupValue() const {
+  if (!FDataSet || !FLookupDataSet || !FLookupDataSet->Active()) return Variant::Null();
+  try {
+    return FLookupDataSet->Lookup(FLookupKeyFields, FDataSet->FieldValues(FKeyFields), FLookupResultField);
+  } catch (const EDatabaseError&) {
+    return Variant::Null();  // incomplete lookup information shows nothing
+  }
+}
+
+Variant TField::Value() const {
+  if (FFieldKind == fkLookup) return LookupValue();
+  const TDBValue* s = Stored();
+  if (!s || s->IsNull()) return Variant::Null();
+  bool ok = true;
+  Variant v = FromStored(*s, ok);
+  return ok ? v : Variant::Null();
+}
+
+bool TField::IsNull() const { return Value().IsNull(); }
+
+String TField::GetText(bool ADisplay) const {
+  if (FFieldKind == fkLookup) return VarToStr(LookupValue());
+  const TDBValue* s = Stored();
+  if (!s || s->IsNull()) return FormatValue(Variant::Null(), ADisplay);
+  bool ok = true;
+  Variant v = FromStored(*s, ok);
+  if (ok) return FormatValue(v, ADisplay);
+  // Shown as stored.
+  switch (s->Kind) {
+    case TDBValue::vkInteger: return IntToStr(s->Int);
+    case TDBValue::vkFloat: return PlainNumber(s->Float);
+    default: return s->Text;
+  }
+}
+
+String TField::AsString() const { return GetText(false); }
+
+int TField::AsInteger() const {
+  Variant v = Value();
+  return v.IsNull() ? 0 : v.AsInteger();
+}
+
+int64_t TField::AsLargeInt() const {
+  Variant v = Value();
+  return v.IsNull() ? 0 : v.AsInt64();
+}
+
+double TField::AsFloat() const {
+  Variant v = Value();
+  return v.IsNull() ? 0 : v.AsDouble();
+}
+
+Currency TField::AsCurrency() const {
+  Variant v = Value();
+  return v.IsNull() ? 0 : v.AsCurrency();
+}
+
+bool TField::AsBoolean() const {
+  Variant v = Value();
+  return v.IsNull() ? false : v.AsBoolean();
+}
+
+TDateTime TField::AsDateTime() const {
+  Variant v = Value();
+  return v.IsNull() ? 0 : v.AsDateTime();
+}
+
+Variant TField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger: return Variant(AStored.Int);
+    case TDBValue::vkFloat: return Variant(AStored.Float);
+    default: return Variant(AStored.Text);
+  }
+}
+
+TDBValue TField::ToStored(const Variant& AValue) const { return TDBValue::OfText(VarToStr(AValue)); }
+
+String TField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  (void)ADisplay;
+  return VarToStr(AValue);
+}
+
+Variant TField::ParseText(const String& AText) const { return Variant(AText); }
+
+void TField::SetValue(const Variant& AValue) {
+  if (!FDataSet) DatabaseError(Format("Field '%s' has no dataset", FFieldName.c_str()));
+  if (FFieldKind == fkLookup) {
+    if (!CanModify()) DatabaseError(Format(SFieldReadOnly, DisplayLabel().c_str()));
+    // The key of the lookup record whose result is the value goes into KeyFields.
+    Variant key = AValue.IsNull() || !FLookupDataSet
+                      ? Variant::Null()
+                      : FLookupDataSet->Lookup(FLookupResultField, AValue, FLookupKeyFields);
+    if (key.IsNull() && DBSplitFieldNames(FKeyFields).size() > 1) {
+      std::vector<TField*> keys;
+      FDataSet->GetFieldList(keys, FKeyFields);
+      for (TField* k : keys) k->Clear();
+      return;
+    }
+    FDataSet->SetFieldValues(FKeyFields, key);
+    return;
+  }
+  if (FDataSet->State() != dsEdit && FDataSet->State() != dsInsert) DatabaseError(SNotEditing, FDataSet);
+  if (FReadOnly || FColumnReadOnly || FColumn < 0) DatabaseError(Format(SFieldReadOnly, DisplayLabel().c_str()));
+  TDBValue s;
+  const Variant& v = AValue.Deref();
+  if (!v.IsNull() && !v.IsEmpty()) {
+    CheckRange(v);
+    try {
+      s = ToStored(v);
+    } catch (const EVariantError&) {
+      InvalidValue(this, VarToStr(v));
+    } catch (const EConvertError&) {
+      InvalidValue(this, VarToStr(v));
+    }
+  }
+  *FDataSet->EditValue(this) = std::move(s);
+  FDataSet->FieldChanged(this);
+}
+
+void TField::SetAsString(const String& AValue) {
+  if (AValue.empty() && FDataType != ftString && FDataType != ftWideString && FDataType != ftMemo) {
+    Clear();
+    return;
+  }
+  SetValue(ParseText(AValue));
+}
+
+bool TField::CanModify() const {
+  if (FReadOnly || !FDataSet) return false;
+  if (FFieldKind == fkLookup) {
+    // A lookup field is changed through its key fields; a missing one makes it
+    // unchangeable without raising.
+    std::vector<String> names = DBSplitFieldNames(FKeyFields);
+    if (names.empty()) return false;
+    for (const String& n : names) {
+      TField* k = FDataSet->FindField(n);
+      if (!k || k == this || !k->CanModify()) return false;
+    }
+    return true;
+  }
+  return FColumn >= 0 && !FColumnReadOnly && FDataSet->CanModify();
+}
+
+bool TField::IsValidChar(char32_t C) const {
+  (void)C;
+  return true;
+}
+
+void TField::FocusControl() {
+  if (FDataSet && FDataSet->Active()) FDataSet->DataEvent(deFocusControl, this);
+}
+
+// ---- strings
+
+TStringField::TStringField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftString); }
+
+Variant TStringField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
+    case TDBValue::vkFloat: return Variant(PlainNumber(AStored.Float));
+    default: return Variant(AStored.Text);
+  }
+}
+
+TDBValue TStringField::ToStored(const Variant& AValue) const {
+  String s = VarToStr(AValue);
+  if (Size() > 0 && Utf8Length(s) > size_t(Size())) s = Utf8Copy(s, 0, size_t(Size()));
+  return TDBValue::OfText(std::move(s));
+}
+
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
+
+// ---- numbers
+
+TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) { SetAlignment(faRightJustify); }
+
+bool TNumericField::IsValidChar(char32_t C) const {
+  char dec = FormatSettings().DecimalSeparator;
+  if (C >= '0' && C <= '9') return true;
+  if (C == '+' || C == '-') return true;
+  bool isFloat = DataType() == ftFloat || DataType() == ftCurrency || DataType() == ftBCD;
+  return isFloat && (C == char32_t(dec) || C == 'E' || C == 'e');
+}
+
+TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
+
+Variant TIntegerField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = false;
+  int64_t v = 0;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: Ok = true; return Variant::Null();
+    case TDBValue::vkInteger: v = AStored.Int; break;
+    case TDBValue::vkFloat:
+      if (std::nearbyint(AStored.Float) != AStored.Float || std::fabs(AStored.Float) > 9.2e18) return Variant::Null();
+      v = int64_t(AStored.Float);
+      break;
+    default:
+      if (!TryStrToInt64(Trim(AStored.Text), v)) return Variant::Null();
+  }
+  if (v < TypeMin() || v > TypeMax()) return Variant::Null();
+  Ok = true;
+  return MakeValue(v);
+}
+
+TDBValue TIntegerField::ToStored(const Variant& AValue) const {
+  int64_t v = AValue.AsInt64();
+  if (v < TypeMin() || v > TypeMax()) InvalidValue(this, IntToStr(v));
+  return TDBValue::Of(v);
+}
+
+String TIntegerField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (AValue.IsNull()) return String();
+  if (ADisplay && !DisplayFormat().empty()) return FormatFloat(DisplayFormat(), double(AValue.AsInt64()));
+  return IntToStr(AValue.AsInt64());
+}
+
+Variant TIntegerField::ParseText(const String& AText) const {
+  int64_t v;
+  if (!TryStrToInt64(Trim(AText), v)) InvalidValue(this, AText);
+  return Variant(v);
+}
+
+void TIntegerField::CheckRange(const Variant& AValue) const {
+  if (FMinValue == 0 && FMaxValue == 0) return;
+  int64_t v;
+  try {
+    v = AValue.AsInt64();
+  } catch (const Exception&) {
+    return;  // not a number: the conversion reports it
+  }
+  if (v < FMinValue || v > FMaxValue)
+    DatabaseError(Format(SFieldRangeError, IntToStr(v).c_str(), DisplayLabel().c_str(), IntToStr(FMinValue).c_str(),
+                         IntToStr(FMaxValue).c_str()));
+}
+
+TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftSmallint); }
+TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftWord); }
+TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
+TLargeintField::TLargeintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftLargeint); }
+
+TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+
+Variant TFloatField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger: return Variant(double(AStored.Int));
+    case TDBValue::vkFloat: return Variant(AStored.Float);
+    default: {
+      double d;
+      if (TryStrToFloat(Trim(AStored.Text), d, Invariant())) return Variant(d);
+      Ok = false;
+      return Variant::Null();
+    }
+  }
+}
+
+TDBValue TFloatField::ToStored(const Variant& AValue) const {
+  if (DataType() == ftCurrency) return TDBValue::OfFloat(double(AValue.AsCurrency()) / 10000.0);
+  return TDBValue::OfFloat(AValue.AsDouble());
+}
+
+String TFloatField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (AValue.IsNull()) return String();
+  double d = AValue.AsDouble();
+  if (ADisplay && !DisplayFormat().empty()) return FormatFloat(DisplayFormat(), d);
+  if (ADisplay && FCurrency) return FormatFloat("#,##0.00", d);
+  if (Precision() >= 15) return FloatToStr(d);
+  String s = Format("%.*g", Precision(), d);
+  if (FormatSettings().DecimalSeparator != '.') std::replace(s.begin(), s.end(), '.', FormatSettings().DecimalSeparator);
+  return s;
+}
+
+Variant TFloatField::ParseText(const String& AText) const {
+  double d;
+  if (!TryStrToFloat(Trim(AText), d)) InvalidValue(this, AText);
+  return Variant(d);
+}
+
+void TFloatField::CheckRange(const Variant& AValue) const {
+  if (FMinValue == 0 && FMaxValue == 0) return;
+  double v;
+  try {
+    v = AValue.AsDouble();
+  } catch (const Exception&) {
+    return;
+  }
+  if (v < FMinValue || v > FMaxValue)
+    DatabaseError(Format(SFieldRangeError, FloatToStr(v).c_str(), DisplayLabel().c_str(),
+                         FloatToStr(FMinValue).c_str(), FloatToStr(FMaxValue).c_str()));
+}
+
+TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
+  SetDataType(ftCurrency);
+  SetCurrency(true);
+}
+
+Variant TCurrencyField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Variant v = TFloatField::FromStored(AStored, Ok);
+  if (!Ok || v.IsNull()) return v;
+  return Variant::FromCurrency(ToCurrencyUnits(v.AsDouble()));
+}
+
+TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftBCD); }
+
+Variant TBCDField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger: return Variant::FromCurrency(AStored.Int * 10000);
+    case TDBValue::vkFloat: return Variant::FromCurrency(ToCurrencyUnits(AStored.Float));
+    default: {
+      ::Currency c;
+      if (ParseCurrencyText(AStored.Text, c)) return Variant::FromCurrency(c);
+      Ok = false;
+      return Variant::Null();
+    }
+  }
+}
+
+TDBValue TBCDField::ToStored(const Variant& AValue) const {
+  ::Currency c = AValue.AsCurrency();
+  if (c % 10000 == 0) return TDBValue::Of(c / 10000);
+  return TDBValue::OfFloat(double(c) / 10000.0);
+}
+
+String TBCDField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (AValue.IsNull()) return String();
+  if (ADisplay && !DisplayFormat().empty()) return FormatFloat(DisplayFormat(), AValue.AsDouble());
+  if (ADisplay && FCurrency) return FormatFloat("#,##0.00", AValue.AsDouble());
+  return CurrToStr(AValue.AsCurrency());
+}
+
+Variant TBCDField::ParseText(const String& AText) const {
+  double d;
+  if (!TryStrToFloat(Trim(AText), d)) InvalidValue(this, AText);
+  return Variant::FromCurrency(ToCurrencyUnits(d));
+}
+
+void TBCDField::CheckRange(const Variant& AValue) const {
+  if (FMinValue == 0 && FMaxValue == 0) return;
+  ::Currency v;
+  try {
+    v = AValue.AsCurrency();
+  } catch (const Exception&) {
+    return;
+  }
+  if (v < FMinValue || v > FMaxValue)
+    DatabaseError(Format(SFieldRangeError, CurrToStr(v).c_str(), DisplayLabel().c_str(), CurrToStr(FMinValue).c_str(),
+                         CurrToStr(FMaxValue).c_str()));
+}
+
+// ---- Boolean
+
+TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBoolean); }
+
+Variant TBooleanField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger:
+      if (AStored.Int == 0 || AStored.Int == 1) return Variant(AStored.Int == 1);
+      break;
+    case TDBValue::vkFloat:
+      if (AStored.Float == 0 || AStored.Float == 1) return Variant(AStored.Float == 1);
+      break;
+    default: {
+      String u = UpperCase(Trim(AStored.Text));
+      if (u == "0" || u == "FALSE") return Variant(false);
+      if (u == "1" || u == "TRUE") return Variant(true);
+    }
+  }
+  Ok = false;
+  return Variant::Null();
+}
+
+TDBValue TBooleanField::ToStored(const Variant& AValue) const { return TDBValue::Of(AValue.AsBoolean() ? 1 : 0); }
+
+String TBooleanField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  (void)ADisplay;
+  if (AValue.IsNull()) return String();
+  return AValue.AsBoolean() ? "True" : "False";
+}
+
+Variant TBooleanField::ParseText(const String& AText) const {
+  String u = UpperCase(Trim(AText));
+  if (u == "TRUE" || u == "T" || u == "YES" || u == "Y" || u == "1") return Variant(true);
+  if (u == "FALSE" || u == "F" || u == "NO" || u == "N" || u == "0") return Variant(false);
+  InvalidValue(this, AText);
+}
+
+// ---- dates and times
+
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+
+Variant TDateTimeField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  if (AStored.IsNull()) return Variant::Null();
+  TDateTime dt;
+  if (AStored.Kind == TDBValue::vkText && ParseIsoDateTime(AStored.Text, dt)) return Variant::FromDate(dt);
+  Ok = false;
+  return Variant::Null();
+}
+
+TDBValue TDateTimeField::ToStored(const Variant& AValue) const {
+  TDateTime dt = AValue.AsDateTime();
+  switch (DataType()) {
+    case ftDate: return TDBValue::OfText(IsoDate(dt));
+    case ftTime: return TDBValue::OfText(IsoTime(dt));
+    default: return TDBValue::OfText(IsoDate(dt) + " " + IsoTime(dt));
+  }
+}
+
+String TDateTimeField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (AValue.IsNull()) return String();
+  TDateTime dt = AValue.AsDateTime();
+  if (ADisplay && !FDisplayFormat.empty()) return FormatDateTime(FDisplayFormat, dt);
+  switch (DataType()) {
+    case ftDate: return DateToStr(dt);
+    case ftTime: return TimeToStr(dt);
+    default: return DateTimeToStr(dt);
+  }
+}
+
+Variant TDateTimeField::ParseText(const String& AText) const {
+  TDateTime dt;
+  if (ParseIsoDateTime(Trim(AText), dt) || TryStrToDateTime(AText, dt) || TryVarDateFromStr(AText, dt))
+    return Variant::FromDate(dt);
+  InvalidValue(this, AText);
+}
+
+TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
+
+// ---- blobs
+
+TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
+
+Variant TBlobField::FromStored(const TDBValue& AStored, bool& Ok) const {
+  Ok = true;
+  switch (AStored.Kind) {
+    case TDBValue::vkNull: return Variant::Null();
+    case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
+    case TDBValue::vkFloat: return Variant(PlainNumber(AStored.Float));
+    default: return Variant(AStored.Text);
+  }
+}
+
+TDBValue TBlobField::ToStored(const Variant& AValue) const { return TDBValue::OfBlob(VarToStr(AValue)); }
+
+String TBlobField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (!ADisplay) return VarToStr(AValue);
+  bool empty = AValue.IsNull() || VarToStr(AValue).empty();
+  return DataType() == ftGraphic ? (empty ? "(Graphic)" : "(GRAPHIC)") : (empty ? "(Blob)" : "(BLOB)");
+}
+
+TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }
+
+TDBValue TMemoField::ToStored(const Variant& AValue) const { return TDBValue::OfText(VarToStr(AValue)); }
+
+String TMemoField::FormatValue(const Variant& AValue, bool ADisplay) const {
+  if (!ADisplay) return VarToStr(AValue);
+  return AValue.IsNull() || VarToStr(AValue).empty() ? "(Memo)" : "(MEMO)";
+}
+
+TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftGraphic); }
+
+TAggregateField::TAggregateField(TComponent* AOwner) : TField(AOwner) {
+  SetDataType(ftUnknown);
+  SetFieldKind(fkAggregate);
+}
+
+std::unique_ptr<TField> CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
+  switch (AType) {
+    case ftString:
+    case ftFixedChar:
+    case ftGuid: return std::make_unique<TStringField>(AOwner);
+    case ftWideString: return std::make_unique<TWideStringField>(AOwner);
+    case ftSmallint: return std::make_unique<TSmallintField>(AOwner);
+    case ftInteger: return std::make_unique<TIntegerField>(AOwner);
+    case ftWord: return std::make_unique<TWordField>(AOwner);
+    case ftAutoInc: return std::make_unique<TAutoIncField>(AOwner);
+    case ftLargeint: return std::make_unique<TLargeintField>(AOwner);
+    case ftBoolean: return std::make_unique<TBooleanField>(AOwner);
+    case ftFloat: return std::make_unique<TFloatField>(AOwner);
+    case ftCurrency: return std::make_unique<TCurrencyField>(AOwner);
+    case ftBCD: return std::make_unique<TBCDField>(AOwner);
+    case ftDate: return std::make_unique<TDateField>(AOwner);
+    case ftTime: return std::make_unique<TTimeField>(AOwner);
+    case ftDateTime: return std::make_unique<TDateTimeField>(AOwner);
+    case ftMemo:
+    case ftFmtMemo: return std::make_unique<TMemoField>(AOwner);
+    case ftGraphic: return std::make_unique<TGraphicField>(AOwner);
+    case ftBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftTypedBinary: return std::make_unique<TBlobField>(AOwner);
+    default: DatabaseError(Format("Field type %d is not supported", int(AType)));
+  }
+}
+
+// ---------------------------------------------------------------- data links
+
+TDataLink::~TDataLink() {
+  if (FDataSource) {
+    auto& l = FDataSource->FLinks;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    FDataSource = nullptr;
+  }
+}
+
+void TDataLink::SetDataSource(TDataSource* Value) {
+  if (Value == FDataSource) return;
+  if (FDataSource) {
+    auto& l = FDataSource->FLinks;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  FDataSource = Value;
+  if (Value) Value->FLinks.push_back(this);
+  UpdateState();
+}
+
+TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+
+void TDataLink::SetReadOnly(bool Value) {
+  if (Value == FReadOnly) return;
+  FReadOnly = Value;
+  UpdateState();
+}
+
+void TDataLink::SetBufferCount(int Value) {
+  FBufferCount = std::max(Value, 1);
+  if (FActive) UpdateWindow();
+}
+
+int TDataLink::ActiveRecord() const {
+  TDataSet* ds = DataSet();
+  if (!FActive || !ds) return 0;
+  int pos = ds->FReadPosition >= 0 ? ds->FReadPosition : ds->FCurrent;
+  return std::max(pos - FFirstRecord, 0);
+}
+
+void TDataLink::SetActiveRecord(int Value) {
+  TDataSet* ds = DataSet();
+  if (!FActive || !ds) return;
+  int pos = FFirstRecord + Value;
+  ds->SetReadPosition(pos == ds->FCurrent ? -1 : pos);
+}
+
+int TDataLink::RecordCount() const {
+  TDataSet* ds = DataSet();
+  if (!FActive || !ds) return 0;
+  return std::clamp(int(ds->FRecords.size()) - FFirstRecord, 0, FBufferCount);
+}
+
+int TDataLink::MoveBy(int Distance) {
+  TDataSet* ds = DataSet();
+  return FActive && ds ? ds->MoveBy(Distance) : 0;
+}
+
+bool TDataLink::Edit() {
+  if (!FReadOnly && FDataSource && FActive) FDataSource->Edit();
+  return FEditing;
+}
+
+void TDataLink::UpdateRecord() {
+  FUpdating = true;
+  try {
+    UpdateData();
+  } catch (...) {
+    FUpdating = false;
+    throw;
+  }
+  FUpdating = false;
+}
+
+int TDataLink::UpdateWindow() {
+  TDataSet* ds = DataSet();
+  if (!ds) return 0;
+  int rows = int(ds->FRecords.size());
+  int cur = std::max(ds->FCurrent, 0);
+  int old = FFirstRecord;
+  int first = old;
+  if (cur < first) first = cur;
+  if (cur >= first + FBufferCount) first = cur - FBufferCount + 1;
+  first = std::min(first, std::max(rows - FBufferCount, 0));
+  FFirstRecord = std::max(first, 0);
+  return FFirstRecord - old;
+}
+
+void TDataLink::UpdateState() {
+  TDataSet* ds = DataSet();
+  bool active = FDataSource && FDataSource->Enabled() && ds && ds->Active();
+  if (active != FActive) {
+    FActive = active;
+    if (active) {
+      FFirstRecord = 0;
+      UpdateWindow();
+    }
+    ActiveChanged();
+  }
+  bool editing = FActive && !FReadOnly && (ds->State() == dsEdit || ds->State() == dsInsert);
+  if (editing != FEditing) {
+    FEditing = editing;
+    EditingChanged();
+  }
+}
+
+void TDataLink::DataEvent(TDataEvent Event, TField* Field) {
+  if (Event == deUpdateState) {
+    UpdateState();
+    return;
+  }
+  if (!FActive) return;
+  switch (Event) {
+    case deFieldChange:
+    case deRecordChange:
+      if (!FUpdating) RecordChanged(Field);
+      break;
+    case deDataSetChange:
+      UpdateWindow();
+      DataSetChanged();
+      break;
+    case deDataSetScroll: DataSetScrolled(UpdateWindow()); break;
+    case deLayoutChange:
+      UpdateWindow();
+      LayoutChanged();
+      break;
+    case deUpdateRecord: UpdateRecord(); break;
+    case deCheckBrowseMode: CheckBrowseMode(); break;
+    case deFocusControl: FocusControl(Field); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- data sources
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+  SetDataSet(nullptr);
+  std::vector<TDataLink*> links = FLinks;
+  FLinks.clear();
+  for (TDataLink* l : links) {
+    l->FDataSource = nullptr;
+    l->UpdateState();
+  }
+}
+
+void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) SetDataSet(nullptr);
+}
+
+void TDataSource::SetDataSet(TDataSet* Value) {
+  if (Value == FDataSet) return;
+  if (FDataSet) {
+    auto& s = FDataSet->FDataSources;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    FDataSet->RemoveFreeNotification(this);
+  }
+  FDataSet = Value;
+  if (Value) {
+    Value->FDataSources.push_back(this);
+    Value->FreeNotification(this);
+  }
+  DataEvent(deUpdateState, nullptr);
+}
+
+void TDataSource::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  std::vector<TDataLink*> links = FLinks;
+  for (TDataLink* l : links)
+    if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->UpdateState();
+}
+
+TDataSetState TDataSource::State() const { return FDataSet ? FDataSet->State() : dsInactive; }
+
+void TDataSource::Edit() {
+  if (FAutoEdit && FDataSet && FDataSet->State() == dsBrowse) FDataSet->Edit();
+}
+
+bool TDataSource::IsLinkedTo(const TDataSet* ADataSet) const {
+  for (const TDataSource* s = this; s && s->FDataSet;) {
+    if (s->FDataSet == ADataSet) return true;
+    s = s->FDataSet->GetMasterSource();
+    if (s == this) break;
+  }
+  return false;
+}
+
+void TDataSource::DataEvent(TDataEvent Event, TField* Field) {
+  if (Event == deUpdateState) {
+    if (OnStateChange) OnStateChange(this);
+  } else if (!FEnabled) {
+    return;
+  }
+  std::vector<TDataLink*> links = FLinks;
+  for (TDataLink* l : links)
+    if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->DataEvent(Event, Field);
+  if (OnDataChange && (Event == deDataSetChange || Event == deDataSetScroll || Event == deRecordChange))
+    OnDataChange(this, Field);
+}
+
+// ---------------------------------------------------------------- parameters
+
+void TParam::Assign(const TPersistent* Source) {
+  if (auto* p = dynamic_cast<const TParam*>(Source)) {
+    FName = p->FName;
+    FValue = p->FValue;
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+TParams::TParams(TPersistent* AOwner) : TOwnedCollection(AOwner, TParam::StaticClassInfo()) {}
+
+TParam* TParams::AddParam(const String& AName) {
+  auto* p = static_cast<TParam*>(Add());
+  p->SetName(AName);
+  return p;
+}
+
+TParam* TParams::FindParam(const String& AName) const {
+  for (int i = 0; i < Count(); ++i)
+    if (SameName(Items(i)->Name(), AName)) return Items(i);
+  return nullptr;
+}
+
+TParam* TParams::ParamByName(const String& AName) const {
+  TParam* p = FindParam(AName);
+  if (!p) DatabaseError(Format("Parameter '%s' not found", AName.c_str()));
+  return p;
+}
+
+Variant TParams::ParamValues(const String& ANames) const {
+  std::vector<String> names = DBSplitFieldNames(ANames);
+  if (names.size() == 1) return ParamByName(names[0])->Value();
+  Variant r = Variant::CreateArray({0, int(names.size()) - 1}, varVariant);
+  for (size_t i = 0; i < names.size(); ++i) VarArrayItem(r, int(i)) = ParamByName(names[i])->Value();
+  return r;
+}
+
+void TParams::SetParamValues(const String& ANames, const Variant& AValues) {
+  std::vector<String> names = DBSplitFieldNames(ANames);
+  if (names.size() == 1) {
+    ParamByName(names[0])->SetValue(AValues);
+    return;
+  }
+  for (size_t i = 0; i < names.size(); ++i) ParamByName(names[i])->SetValue(VarArrayItem(AValues, int(i)));
+}
+
+// ---------------------------------------------------------------- dataset
+
+namespace dbunit {
+namespace {
+// The link through which a detail dataset follows its master.
+class TMasterLink : public TDataLink {
+public:
+  explicit TMasterLink(TDataSet* ADetail, std::function<void()> AChanged)
+      : FDetail(ADetail), FChanged(std::move(AChanged)) {}
+  String ClassName() const override { return "TMasterDataLink"; }
+
+protected:
+  void ActiveChanged() override { FChanged(); }
+  void DataSetChanged() override { FChanged(); }
+  void DataSetScrolled(int) override { FChanged(); }
+
+private:
+  TDataSet* FDetail;
+  std::function<void()> FChanged;
+};
+}  // namespace
+}  // namespace dbunit
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet() {
+  // A descendant closes in its own destructor; here nothing of it is left.
+  FState = dsInactive;
+  FMasterLink.reset();
+  std::vector<TDataSource*> sources = FDataSources;
+  FDataSources.clear();
+  for (TDataSource* s : sources) {
+    s->FDataSet = nullptr;
+    RemoveFreeNotification(s);
+    s->DataEvent(deUpdateState, nullptr);
+  }
+  DestroyFields();
+  for (TField* f : FFields) f->FDataSet = nullptr;
+  FFields.clear();
+}
+
+void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) DatabaseError(SDataSetClosed, this);
+}
+
+void TDataSet::CheckCanModify() const {
+  if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
+}
+
+void TDataSet::AddField(TField* AField) {
+  FFields.push_back(AField);
+  AField->FDataSet = this;
+}
+
+void TDataSet::RemoveField(TField* AField) {
+  FFields.erase(std::remove(FFields.begin(), FFields.end(), AField), FFields.end());
+  AField->FDataSet = nullptr;
+}
+
+void TDataSet::CreateFields() {
+  bool persistentData = false;
+  for (TField* f : FFields)
+    if (f->FieldKind() == fkData) persistentData = true;
+  std::vector<TField*> persistent = FFields;
+  for (TField* f : persistent) {
+    f->FColumn = -1;
+    if (f->FieldKind() != fkData) continue;
+    for (size_t c = 0; c < FFieldDefs.size(); ++c)
+      if (SameName(FFieldDefs[c].Name, f->FieldName())) {
+        f->FColumn = int(c);
+        f->FColumnReadOnly = FFieldDefs[c].ReadOnly;
+      }
+    if (f->FColumn < 0) DatabaseError(Format(SFieldNotFound, f->FieldName().c_str()), this);
+  }
+  if (persistentData) return;
+  // Default fields come first, in column order; persistent lookup fields follow.
+  std::vector<TField*> made;
+  for (size_t c = 0; c < FFieldDefs.size(); ++c) {
+    const TFieldDef& d = FFieldDefs[c];
+    std::unique_ptr<TField> f = CreateFieldOfType(d.DataType);
+    f->FFieldName = d.Name;
+    f->FSize = d.Size;
+    f->FRequired = d.Required;
+    f->FColumnReadOnly = d.ReadOnly;
+    f->FColumn = int(c);
+    f->FDefault = true;
+    f->FDataSet = this;
+    made.push_back(f.get());
+    FOwnedFields.push_back(std::move(f));
+  }
+  made.insert(made.end(), FFields.begin(), FFields.end());
+  FFields = std::move(made);
+}
+
+void TDataSet::DestroyFields() {
+  std::vector<std::unique_ptr<TField>> owned = std::move(FOwnedFields);
+  FOwnedFields.clear();
+  FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [](TField* f) { return f->FDefault; }), FFields.end());
+  for (auto& f : owned) f->FDataSet = nullptr;
+  owned.clear();
+  for (TField* f : FFields) f->FColumn = -1;
+}
+
+TField* TDataSet::FindField(const String& AName) const {
+  for (TField* f : FFields)
+    if (SameName(f->FieldName(), AName)) return f;
+  return nullptr;
+}
+
+TField* TDataSet::FieldByName(const String& AName) const {
+  TField* f = FindField(AName);
+  if (!f) DatabaseError(Format(SFieldNotFound, AName.c_str()), this);
+  return f;
+}
+
+void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& ANames) const {
+  for (const String& n : DBSplitFieldNames(ANames)) AList.push_back(FieldByName(n));
+}
+
+Variant TDataSet::FieldValues(const String& ANames) const {
+  std::vector<TField*> fields;
+  GetFieldList(fields, ANames);
+  if (fields.size() == 1) return fields[0]->Value();
+  Variant r = Variant::CreateArray({0, int(fields.size()) - 1}, varVariant);
+  for (size_t i = 0; i < fields.size(); ++i) VarArrayItem(r, int(i)) = fields[i]->Value();
+  return r;
+}
+
+void TDataSet::SetFieldValues(const String& ANames, const Variant& AValues) {
+  std::vector<TField*> fields;
+  GetFieldList(fields, ANames);
+  if (fields.size() == 1) {
+    fields[0]->SetValue(AValues);
+    return;
+  }
+  for (size_t i = 0; i < fields.size(); ++i)
+    fields[i]->SetValue(AValues.Deref().IsArray() ? VarArrayItem(AValues.Deref(), int(i)) : Variant::Null());
+}
+
+// ---- state and events
+
+void TDataSet::SetState(TDataSetState Value) {
+  if (Value == FState) return;
+  FState = Value;
+  DataEvent(deUpdateState);
+}
+
+void TDataSet::DataEvent(TDataEvent Event, TField* Field) {
+  if (FDisableCount > 0) {
+    if (Event != deUpdateState && Event != deFocusControl && Event != deCheckBrowseMode && Event != deUpdateRecord)
+      FEventsHeld = true;
+    // The links still write their pending values before a post.
+    if (Event != deUpdateRecord) return;
+  }
+  std::vector<TDataSource*> sources = FDataSources;
+  for (TDataSource* s : sources)
+    if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) s->DataEvent(Event, Field);
+}
+
+void TDataSet::DisableControls() {
+  if (FDisableCount++ == 0) {
+    FDisableState = FState;
+    FEventsHeld = false;
+  }
+}
+
+void TDataSet::EnableControls() {
+  if (FDisableCount == 0) return;
+  if (--FDisableCount > 0) return;
+  if (FDisableState != FState) DataEvent(deUpdateState);
+  if ((FEventsHeld || FDisableState != FState) && Active()) DataEvent(deDataSetChange);
+  FEventsHeld = false;
+}
+
+// ---- open and close
+
+void TDataSet::SetActive(bool Value) {
+  if (Value == Active()) return;
+  if (Value) {
+    std::vector<TFieldDef> defs;
+    std::vector<TDBRecord> records;
+    std::unique_ptr<TDBFilterExpr> expr;
+    if (FFiltered && !Trim(FFilter).empty()) expr = TDBFilterExpr::Parse(FFilter);
+    FMasterValues = CurrentMasterValues();
+    InternalLoad(defs, records, expr.get());
+    FFieldDefs = std::move(defs);
+    try {
+      CreateFields();
+    } catch (...) {
+      DestroyFields();
+      FFieldDefs.clear();
+      throw;
+    }
+    FRecords = std::move(records);
+    FFilterExpr = std::move(expr);
+    FIdIndexValid = false;
+    FCurrent = FRecords.empty() ? -1 : 0;
+    FBOF = true;
+    FEOF = FRecords.empty();
+    FModified = false;
+    SetState(dsBrowse);
+    if (AfterOpen) AfterOpen(this);
+  } else {
+    if (FState == dsEdit || FState == dsInsert) Cancel();
+    InternalClose();
+    DestroyFields();
+    FRecords.clear();
+    FIdIndex.clear();
+    FIdIndexValid = false;
+    FCurrent = -1;
+    FReadPosition = -1;
+    FBOF = FEOF = true;
+    SetState(dsInactive);
+    if (AfterClose) AfterClose(this);
+  }
+}
+
+void TDataSet::Reload(const String& AFilter, bool AFiltered) {
+  std::unique_ptr<TDBFilterExpr> expr;
+  if (AFiltered && !Trim(AFilter).empty()) expr = TDBFilterExpr::Parse(AFilter);
+  std::vector<TFieldDef> defs;
+  std::vector<TDBRecord> records;
+  std::vector<String> master = CurrentMasterValues();
+  InternalLoad(defs, records, expr.get());
+  // Only now, after the source answered, does anything change.
+  FMasterValues = std::move(master);
+  FRecords = std::move(records);
+  FFilterExpr = std::move(expr);
+  FIdIndexValid = false;
+}
+
+void TDataSet::Refresh() {
+  CheckActive();
+  CheckBrowseMode();
+  int64_t id = FCurrent >= 0 ? FRecords[size_t(FCurrent)].Id : 0;
+  int pos = FCurrent;
+  Reload(FFilter, FFiltered);
+  int found = FCurrent >= 0 ? FindRecordById(id) : -1;
+  FCurrent = found >= 0 ? found : std::min(std::max(pos, 0), int(FRecords.size()) - 1);
+  FBOF = FCurrent <= 0;
+  FEOF = FRecords.empty();
+  DataEvent(deDataSetChange);
+}
+
+void TDataSet::SetFilter(const String& Value) {
+  if (Value == FFilter) return;
+  if (Active() && FFiltered) {
+    CheckBrowseMode();
+    Reload(Value, true);
+    FFilter = Value;
+    FCurrent = FRecords.empty() ? -1 : 0;
+    FBOF = true;
+    FEOF = FRecords.empty();
+    DataEvent(deDataSetChange);
+    return;
+  }
+  if (!Trim(Value).empty()) TDBFilterExpr::Parse(Value);  // a text that does not parse is refused now
+  FFilter = Value;
+}
+
+void TDataSet::SetFiltered(bool Value) {
+  if (Value == FFiltered) return;
+  if (Active()) {
+    CheckBrowseMode();
+    Reload(FFilter, Value);
+    FFiltered = Value;
+    FCurrent = FRecords.empty() ? -1 : 0;
+    FBOF = true;
+    FEOF = FRecords.empty();
+    DataEvent(deDataSetChange);
+    return;
+  }
+  FFiltered = Value;
+}
+
+// ---- master
+
+void TDataSet::SetMasterLink(TDataSource* ASource) {
+  if (ASource == MasterLinkSource()) return;
+  CheckMasterSource(ASource);
+  if (!FMasterLink) FMasterLink = std::make_unique<TMasterLink>(this, [this] { MasterChanged(); });
+  FMasterLink->SetDataSource(ASource);
+}
+
+TDataSource* TDataSet::MasterLinkSource() const { return FMasterLink ? FMasterLink->DataSource() : nullptr; }
+
+void TDataSet::CheckMasterSource(TDataSource* ASource) const {
+  std::vector<const TDataSource*> seen;
+  for (TDataSource* s = ASource; s;) {
+    if (std::find(seen.begin(), seen.end(), s) != seen.end()) DatabaseError(SCircularDataLink, this);
+    seen.push_back(s);
+    TDataSet* ds = s->DataSet();
+    if (!ds) break;
+    if (ds == this) DatabaseError(SCircularDataLink, this);
+    s = ds->GetMasterSource();
+  }
+}
+
+std::vector<String> TDataSet::CurrentMasterValues() const {
+  std::vector<String> r;
+  TDataSource* src = MasterLinkSource();
+  TDataSet* master = src ? src->DataSet() : nullptr;
+  if (!master || !master->Active()) return r;
+  for (const String& n : DBSplitFieldNames(MasterFieldNames())) {
+    TField* f = master->FindField(n);
+    r.push_back(f ? (f->IsNull() ? String("\x01null") : f->AsString()) : String());
+  }
+  return r;
+}
+
+void TDataSet::MasterChanged() {
+  if (!Active() || FState == dsInsert) return;
+  if (CurrentMasterValues() == FMasterValues) return;
+  CheckBrowseMode();
+  Reload(FFilter, FFiltered);
+  FCurrent = FRecords.empty() ? -1 : 0;
+  FBOF = true;
+  FEOF = FRecords.empty();
+  DataEvent(deDataSetChange);
+}
+
+// ---- records
+
+int TDataSet::RecordCount() const {
+  if (!Active()) return 0;
+  return int(FRecords.size()) - (FState == dsInsert ? 1 : 0);
+}
+
+int TDataSet::RecNo() const {
+  if (!Active() || FState == dsInsert || FCurrent < 0) return -1;
+  return FCurrent + 1;
+}
+
+const TDBRecord* TDataSet::ActiveRecordData() const {
+  if (!Active()) return nullptr;
+  bool editing = FState == dsEdit || FState == dsInsert;
+  if (FReadPosition >= 0 && FReadPosition < int(FRecords.size()))
+    return FReadPosition == FCurrent && editing ? &FEditRecord : &FRecords[size_t(FReadPosition)];
+  if (editing) return &FEditRecord;
+  return FCurrent >= 0 ? &FRecords[size_t(FCurrent)] : nullptr;
+}
+
+void TDataSet::SetReadPosition(int APosition) {
+  FReadPosition = APosition >= 0 && APosition < int(FRecords.size()) ? APosition : -1;
+}
+
+TDBValue* TDataSet::EditValue(const TField* AField) { return &FEditRecord.Values.at(size_t(AField->FColumn)); }
+
+void TDataSet::FieldChanged(TField* AField) {
+  if (AField->FColumn >= 0 && size_t(AField->FColumn) < FChanged.size()) FChanged[size_t(AField->FColumn)] = true;
+  FModified = true;
+  DataEvent(deFieldChange, AField);
+}
+
+// ---- navigation
+
+void TDataSet::MoveTo(int APosition, bool AScroll) {
+  (void)AScroll;
+  if (APosition == FCurrent) return;
+  FCurrent = APosition;
+  FReadPosition = -1;
+  DataEvent(deDataSetScroll);
+  if (AfterScroll) AfterScroll(this);
+}
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  FBOF = true;
+  FEOF = FRecords.empty();
+  if (!FRecords.empty()) MoveTo(0, true);
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  CheckBrowseMode();
+  FEOF = true;
+  FBOF = FRecords.empty();
+  if (!FRecords.empty()) MoveTo(int(FRecords.size()) - 1, true);
+}
+
+int TDataSet::MoveBy(int Distance) {
+  CheckActive();
+  CheckBrowseMode();
+  int n = int(FRecords.size());
+  if (n == 0) {
+    FBOF = FEOF = true;
+    return 0;
+  }
+  if (Distance == 0) return 0;
+  int64_t target = int64_t(FCurrent) + Distance;
+  if (Distance > 0) {
+    FBOF = false;
+    FEOF = target > n - 1;
+  } else {
+    FEOF = false;
+    FBOF = target < 0;
+  }
+  int pos = int(std::clamp<int64_t>(target, 0, n - 1));
+  int moved = pos - FCurrent;
+  MoveTo(pos, true);
+  return moved;
+}
+
+void TDataSet::SetRecNo(int Value) {
+  CheckActive();
+  CheckBrowseMode();
+  if (FRecords.empty()) return;
+  int pos = std::clamp(Value, 1, int(FRecords.size())) - 1;
+  FBOF = FEOF = false;
+  MoveTo(pos, true);
+}
+
+// ---- bookmarks
+
+namespace dbunit {
+namespace {
+constexpr uint8_t kBookmarkTag[2] = {'Q', 'B'};
+}
+}  // namespace dbunit
+
+TBookmark TDataSet::GetBookmark() const {
+  if (!Active() || FCurrent < 0 || FState == dsInsert) return {};
+  TBookmark b(kBookmarkTag, kBookmarkTag + 2);
+  int64_t id = FRecords[size_t(FCurrent)].Id;
+  for (int i = 0; i < 8; ++i) b.push_back(uint8_t(uint64_t(id) >> (8 * i)));
+  return b;
+}
+
+int TDataSet::FindRecordById(int64_t AId) const {
+  if (!FIdIndexValid) {
+    FIdIndex.clear();
+    FIdIndex.reserve(FRecords.size());
+    for (size_t i = 0; i < FRecords.size(); ++i) FIdIndex.emplace(FRecords[i].Id, int(i));
+    FIdIndexValid = true;
+  }
+  auto it = FIdIndex.find(AId);
+  return it == FIdIndex.end() ? -1 : it->second;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& ABookmark) const {
+  if (!Active() || ABookmark.size() != 10 || ABookmark[0] != kBookmarkTag[0] || ABookmark[1] != kBookmarkTag[1])
+    return false;
+  uint64_t id = 0;
+  for (int i = 0; i < 8; ++i) id |= uint64_t(ABookmark[size_t(2 + i)]) << (8 * i);
+  int pos = FindRecordById(int64_t(id));
+  return pos >= 0 && !(FState == dsInsert && pos == FCurrent);
+}
+
+void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
+  CheckActive();
+  if (!BookmarkValid(ABookmark)) DatabaseError(SInvalidBookmark, this);
+  CheckBrowseMode();
+  uint64_t id = 0;
+  for (int i = 0; i < 8; ++i) id |= uint64_t(ABookmark[size_t(2 + i)]) << (8 * i);
+  int pos = FindRecordById(int64_t(id));
+  if (pos < 0) DatabaseError(SInvalidBookmark, this);  // gone while posting
+  FBOF = FEOF = false;
+  MoveTo(pos, true);
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) const {
+  if (A.empty() && B.empty()) return 0;
+  if (A.empty()) return -1;
+  if (B.empty()) return 1;
+  int pa = BookmarkValid(A) ? FindRecordById(0) : -1;
+  (void)pa;
+  auto pos = [&](const TBookmark& b) {
+    if (!BookmarkValid(b)) return -1;
+    uint64_t id = 0;
+    for (int i = 0; i < 8; ++i) id |= uint64_t(b[size_t(2 + i)]) << (8 * i);
+    return FindRecordById(int64_t(id));
+  };
+  int a = pos(A), b = pos(B);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+TBookmarkStr TDataSet::Bookmark() const {
+  TBookmark b = GetBookmark();
+  return TBookmarkStr(b.begin(), b.end());
+}
+
+void TDataSet::SetBookmark(const TBookmarkStr& Value) { GotoBookmark(TBookmark(Value.begin(), Value.end())); }
+
+// ---- locate and lookup
+
+int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) const {
+  CheckActive();
+  std::vector<TField*> fields;
+  GetFieldList(fields, AKeyFields);
+  if (fields.empty()) return -1;
+  const Variant& keys = AKeyValues.Deref();
+  std::vector<Variant> values;
+  if (fields.size() == 1 && !keys.IsArray()) {
+    values.push_back(keys);
+  } else {
+    if (!keys.IsArray() || VarArrayDimCount(keys) != 1) return -1;
+    int lo = VarArrayLowBound(keys, 1);
+    if (VarArrayHighBound(keys, 1) - lo + 1 != int(fields.size())) return -1;
+    for (size_t i = 0; i < fields.size(); ++i) values.push_back(VarArrayItem(keys, lo + int(i)));
+  }
+  bool ci = (AOptions & LocateOption(loCaseInsensitive)) != 0;
+  bool partial = (AOptions & LocateOption(loPartialKey)) != 0;
+  std::vector<String> texts(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!values[i].Deref().IsNull()) texts[i] = ci ? UpperCase(VarToStr(values[i])) : VarToStr(values[i]);
+  int saved = FReadPosition;
+  int found = -1;
+  int count = int(FRecords.size());
+  for (int r = 0; r < count && found < 0; ++r) {
+    if (FState == dsInsert && r == FCurrent) continue;
+    FReadPosition = r;
+    bool match = true;
+    for (size_t i = 0; i < fields.size() && match; ++i) {
+      Variant v = fields[i]->Value();
+      const Variant& k = values[i].Deref();
+      if (k.IsNull() || k.IsEmpty()) {
+        match = v.IsNull();
+      } else if (v.IsNull()) {
+        match = false;
+      } else if (k.VType() == varString || k.VType() == varOleStr || ci || partial) {
+        String t = fields[i]->AsString();
+        if (ci) t = UpperCase(t);
+        match = partial ? t.compare(0, texts[i].size(), texts[i]) == 0 : t == texts[i];
+      } else {
+        try {
+          match = VarCompare(v, k) == 0;
+        } catch (const EVariantError&) {
+          match = VarToStr(v) == VarToStr(k);
+        }
+      }
+    }
+    if (match) found = r;
+  }
+  FReadPosition = saved;
+  return found;
+}
+
+bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBrowseMode();
+  int pos = FindRecord(AKeyFields, AKeyValues, AOptions);
+  if (pos < 0) return false;
+  FBOF = FEOF = false;
+  MoveTo(pos, true);
+  return true;
+}
+
+Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields) {
+  int pos = FindRecord(AKeyFields, AKeyValues, 0);
+  if (pos < 0) return Variant::Null();
+  int saved = FReadPosition;
+  FReadPosition = pos;
+  Variant r;
+  try {
+    r = FieldValues(AResultFields);
+  } catch (...) {
+    FReadPosition = saved;
+    throw;
+  }
+  FReadPosition = saved;
+  return r;
+}
+
+// ---- editing
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (FRecords.empty()) {
+    Insert();
+    return;
+  }
+  CheckCanModify();
+  FEditRecord = FRecords[size_t(FCurrent)];
+  FOriginal = FEditRecord;
+  FChanged.assign(FFieldDefs.size(), false);
+  FModified = false;
+  FReadPosition = -1;
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+}
+
+void TDataSet::Insert() {
+  CheckActive();
+  CheckBrowseMode();
+  CheckCanModify();
+  FCurrentBeforeInsert = FCurrent;
+  int pos = std::max(FCurrent, 0);
+  TDBRecord r;
+  r.Values.resize(FFieldDefs.size());
+  FRecords.insert(FRecords.begin() + pos, r);
+  FIdIndexValid = false;
+  FCurrent = pos;
+  FReadPosition = -1;
+  FEditRecord = r;
+  FChanged.assign(FFieldDefs.size(), false);
+  SetState(dsInsert);
+  DataEvent(deDataSetChange);
+  DoNewRecord();
+  if (OnNewRecord) OnNewRecord(this);
+  FModified = false;
+}
+
+void TDataSet::Append() {
+  CheckActive();
+  CheckBrowseMode();
+  CheckCanModify();
+  FCurrentBeforeInsert = FCurrent;
+  TDBRecord r;
+  r.Values.resize(FFieldDefs.size());
+  FRecords.push_back(r);
+  FIdIndexValid = false;
+  FCurrent = int(FRecords.size()) - 1;
+  FReadPosition = -1;
+  FEditRecord = r;
+  FChanged.assign(FFieldDefs.size(), false);
+  FBOF = false;
+  FEOF = true;
+  SetState(dsInsert);
+  DataEvent(deDataSetChange);
+  DoNewRecord();
+  if (OnNewRecord) OnNewRecord(this);
+  FModified = false;
+}
+
+void TDataSet::UpdateRecord() {
+  if (FState != dsEdit && FState != dsInsert) DatabaseError(SNotEditing, this);
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode);
+  if (FState != dsEdit && FState != dsInsert) return;
+  UpdateRecord();
+  if (FModified)
+    Post();
+  else
+    Cancel();
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert) return;
+  UpdateRecord();
+  bool inserting = FState == dsInsert;
+  TDBRecord rec = FEditRecord;
+  // Raises with the record still in edit and the user's values kept.
+  InternalPost(rec, inserting ? nullptr : &FOriginal, FChanged);
+  FEditRecord = rec;
+  FRecords[size_t(FCurrent)] = std::move(rec);
+  FIdIndexValid = false;
+  FModified = false;
+  FBOF = FEOF = false;
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  if (AfterPost) AfterPost(this);
+}
+
+void TDataSet::DropInserted() {
+  FRecords.erase(FRecords.begin() + FCurrent);
+  FIdIndexValid = false;
+  int n = int(FRecords.size());
+  FCurrent = n == 0 ? -1 : std::clamp(FCurrentBeforeInsert, 0, n - 1);
+}
+
+void TDataSet::Cancel() {
+  if (FState != dsEdit && FState != dsInsert) return;
+  if (FState == dsInsert) DropInserted();
+  FModified = false;
+  FReadPosition = -1;
+  FBOF = FCurrent <= 0;
+  FEOF = FRecords.empty();
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  if (AfterCancel) AfterCancel(this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (FRecords.empty()) DatabaseError(SDataSetEmpty, this);
+  CheckCanModify();
+  InternalDelete(FRecords[size_t(FCurrent)]);
+  if (FState == dsEdit) {
+    FModified = false;
+    SetState(dsBrowse);
+  }
+  FRecords.erase(FRecords.begin() + FCurrent);
+  FIdIndexValid = false;
+  int n = int(FRecords.size());
+  FCurrent = n == 0 ? -1 : std::min(FCurrent, n - 1);
+  FReadPosition = -1;
+  FBOF = n == 0;
+  FEOF = n == 0;
+  DataEvent(deDataSetChange);
+  if (AfterDelete) AfterDelete(this);
+}
+
+// ---------------------------------------------------------------- class information
+
+#define QM_DB_CLASSINFO(Cls, Parent)                                                          \
+  const TClassInfo& Cls::StaticClassInfo() {                                                  \
+    static const TClassInfo info = TPublisher<Cls>().Build(#Cls, &Parent::StaticClassInfo()); \
+    return info;                                                                              \
+  }
+
+const TClassInfo& TField::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TField> p;
+    p.Str("FieldName", &TField::FieldName, &TField::SetFieldName);
+    p.Str("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel);
+    p.Int("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth);
+    p.Bool("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly, 0);
+    p.Bool("Required", &TField::Required, &TField::SetRequired, 0);
+    p.Bool("Visible", &TField::Visible, &TField::SetVisible, 1);
+    return p.Build("TField", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
+QM_DB_CLASSINFO(TStringField, TField)
+QM_DB_CLASSINFO(TWideStringField, TStringField)
+QM_DB_CLASSINFO(TNumericField, TField)
+QM_DB_CLASSINFO(TIntegerField, TNumericField)
+QM_DB_CLASSINFO(TSmallintField, TIntegerField)
+QM_DB_CLASSINFO(TWordField, TIntegerField)
+QM_DB_CLASSINFO(TAutoIncField, TIntegerField)
+QM_DB_CLASSINFO(TLargeintField, TIntegerField)
+QM_DB_CLASSINFO(TFloatField, TNumericField)
+QM_DB_CLASSINFO(TCurrencyField, TFloatField)
+QM_DB_CLASSINFO(TBCDField, TNumericField)
+QM_DB_CLASSINFO(TBooleanField, TField)
+QM_DB_CLASSINFO(TDateTimeField, TField)
+QM_DB_CLASSINFO(TDateField, TDateTimeField)
+QM_DB_CLASSINFO(TTimeField, TDateTimeField)
+QM_DB_CLASSINFO(TBlobField, TField)
+QM_DB_CLASSINFO(TMemoField, TBlobField)
+QM_DB_CLASSINFO(TGraphicField, TBlobField)
+QM_DB_CLASSINFO(TAggregateField, TField)
+QM_DB_CLASSINFO(TDataSource, TComponent)
+QM_DB_CLASSINFO(TParams, TOwnedCollection)
+QM_DB_CLASSINFO(TDataSet, TComponent)
+
+const TClassInfo& TParam::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TParam> p;
+    p.Str("Name", &TParam::Name, &TParam::SetName);
+    p.Var("Value", &TParam::Value, &TParam::SetValue);
+    return p.Build("TParam", &TCollectionItem::StaticClassInfo());
+  }();
+  return info;
+}
+
+#undef QM_DB_CLASSINFO

@@ -1,0 +1,769 @@
+#include "SQLiteDB.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "DBFilter.h"
+
+String SQLiteQuoteName(const String& AName) { return "\"" + StringReplaceAll(AName, "\"", "\"\"") + "\""; }
+
+namespace sqlitedb {
+namespace {
+
+bool SameText(const String& a, const String& b) { return UpperCase(a) == UpperCase(b); }
+
+// A prepared statement, finalised when it goes out of scope.
+class TStatement {
+public:
+  TStatement(const TSQLiteConnection* AConnection, const String& ASQL) : FConnection(AConnection) {
+    int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &FStmt, nullptr);
+    if (rc != SQLITE_OK) AConnection->RaiseError(rc);
+  }
+  ~TStatement() { sqlite3_finalize(FStmt); }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  sqlite3_stmt* Get() const { return FStmt; }
+  void Bind(int AIndex, const TDBValue& AValue) {
+    int rc;
+    switch (AValue.Kind) {
+      case TDBValue::vkInteger: rc = sqlite3_bind_int64(FStmt, AIndex, AValue.Int); break;
+      case TDBValue::vkFloat: rc = sqlite3_bind_double(FStmt, AIndex, AValue.Float); break;
+      case TDBValue::vkText:
+        rc = sqlite3_bind_text(FStmt, AIndex, AValue.Text.data(), int(AValue.Text.size()), SQLITE_TRANSIENT);
+        break;
+      case TDBValue::vkBlob:
+        rc = sqlite3_bind_blob(FStmt, AIndex, AValue.Text.data(), int(AValue.Text.size()), SQLITE_TRANSIENT);
+        break;
+      default: rc = sqlite3_bind_null(FStmt, AIndex);
+    }
+    if (rc != SQLITE_OK) FConnection->RaiseError(rc);
+  }
+  // True while there is a row.
+  bool Step() {
+    int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    FConnection->RaiseError(rc);
+  }
+  TDBValue Column(int AIndex) const {
+    switch (sqlite3_column_type(FStmt, AIndex)) {
+      case SQLITE_INTEGER: return TDBValue::Of(sqlite3_column_int64(FStmt, AIndex));
+      case SQLITE_FLOAT: return TDBValue::OfFloat(sqlite3_column_double(FStmt, AIndex));
+      case SQLITE_TEXT: {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
+        return TDBValue::OfText(String(p, size_t(sqlite3_column_bytes(FStmt, AIndex))));
+      }
+      case SQLITE_BLOB: {
+        auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, AIndex));
+        int n = sqlite3_column_bytes(FStmt, AIndex);
+        return TDBValue::OfBlob(p ? String(p, size_t(n)) : String());
+      }
+      default: return TDBValue::Null();
+    }
+  }
+  int ColumnCount() const { return sqlite3_column_count(FStmt); }
+  static String Text(const char* p) { return p ? String(p) : String(); }
+
+private:
+  const TSQLiteConnection* FConnection;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+TDBValue VariantToDB(const Variant& AValue) {
+  const Variant& v = AValue.Deref();
+  switch (v.VType()) {
+    case varEmpty:
+    case varNull: return TDBValue::Null();
+    case varBoolean: return TDBValue::Of(v.AsBoolean() ? 1 : 0);
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return TDBValue::Of(v.AsInt64());
+    case varSingle:
+    case varDouble: return TDBValue::OfFloat(v.AsDouble());
+    case varCurrency: return TDBValue::OfFloat(double(v.AsCurrency()) / 10000.0);
+    case varDate: {
+      TDateTimeField f;
+      return f.ToStored(v);
+    }
+    default: return TDBValue::OfText(VarToStr(v));
+  }
+}
+
+// The field type of a declared column type; Size gets VARCHAR's length.
+TFieldType FieldTypeOfDecl(const String& ADecl, int& ASize) {
+  ASize = 0;
+  String d = UpperCase(Trim(ADecl));
+  if (d.empty()) return ftUnknown;
+  String base = d.substr(0, d.find('('));
+  base = Trim(base);
+  size_t open = d.find('(');
+  if (open != String::npos) {
+    int n = 0;
+    for (size_t i = open + 1; i < d.size() && std::isdigit(static_cast<unsigned char>(d[i])); ++i) n = n * 10 + (d[i] - '0');
+    ASize = n;
+  }
+  struct TMap {
+    const char* Name;
+    TFieldType Type;
+  };
+  static const TMap kExact[] = {
+      {"INTEGER", ftInteger}, {"INT", ftInteger},          {"BIGINT", ftLargeint},  {"INT8", ftLargeint},
+      {"SMALLINT", ftSmallint}, {"TINYINT", ftSmallint},   {"BOOLEAN", ftBoolean},  {"BOOL", ftBoolean},
+      {"REAL", ftFloat},       {"FLOAT", ftFloat},         {"DOUBLE", ftFloat},     {"DOUBLE PRECISION", ftFloat},
+      {"MONEY", ftCurrency},   {"CURRENCY", ftCurrency},   {"DECIMAL", ftBCD},      {"NUMERIC", ftBCD},
+      {"DATE", ftDate},        {"TIME", ftTime},           {"DATETIME", ftDateTime}, {"TIMESTAMP", ftDateTime},
+      {"VARCHAR", ftString},   {"CHAR", ftString},         {"CHARACTER", ftString}, {"NVARCHAR", ftString},
+      {"TEXT", ftString},      {"MEMO", ftMemo},           {"CLOB", ftMemo},        {"BLOB", ftBlob},
+      {"IMAGE", ftGraphic},    {"GRAPHIC", ftGraphic},
+  };
+  for (const TMap& m : kExact)
+    if (base == m.Name) {
+      if (m.Type != ftString) ASize = 0;
+      return m.Type;
+    }
+  // SQLite's affinity rules for everything else.
+  if (d.find("INT") != String::npos) return ftLargeint;
+  if (d.find("CHAR") != String::npos || d.find("CLOB") != String::npos || d.find("TEXT") != String::npos)
+    return ftString;
+  if (d.find("BLOB") != String::npos) return ftBlob;
+  if (d.find("REAL") != String::npos || d.find("FLOA") != String::npos || d.find("DOUB") != String::npos)
+    return ftFloat;
+  return ftFloat;
+}
+
+TFieldType FieldTypeOfValue(const TDBValue& AValue) {
+  switch (AValue.Kind) {
+    case TDBValue::vkInteger: return ftLargeint;
+    case TDBValue::vkFloat: return ftFloat;
+    case TDBValue::vkBlob: return ftBlob;
+    default: return ftString;
+  }
+}
+
+bool IsRowIdName(const String& AName) {
+  String u = UpperCase(AName);
+  return u == "ROWID" || u == "_ROWID_" || u == "OID";
+}
+
+// Turns a filter tree into SQL over the statement's columns; values become
+// bound parameters, names are quoted.
+class TFilterSQL {
+public:
+  TFilterSQL(const std::vector<TFieldDef>& ADefs, std::vector<TDBValue>& ABinds) : FDefs(ADefs), FBinds(ABinds) {}
+
+  // Operands are built strictly left to right: the bound values follow the
+  // order of the "?" marks.
+  String Build(const TDBFilterExpr& E) {
+    switch (E.Kind) {
+      case TDBFilterExpr::ekAnd:
+      case TDBFilterExpr::ekOr: {
+        String a = Build(*E.Items[0]);
+        String b = Build(*E.Items[1]);
+        return "(" + a + (E.Kind == TDBFilterExpr::ekAnd ? " AND " : " OR ") + b + ")";
+      }
+      case TDBFilterExpr::ekNot: return "(NOT " + Build(*E.Items[0]) + ")";
+      case TDBFilterExpr::ekIsNull:
+        return "(" + Operand(*E.Items[0], nullptr, false) + (E.Negated ? " IS NOT NULL)" : " IS NULL)");
+      case TDBFilterExpr::ekCompare: {
+        const TFieldDef* t = TypeOf(*E.Items[0]);
+        if (!t) t = TypeOf(*E.Items[1]);
+        String a = Operand(*E.Items[0], t, false);
+        String b = Operand(*E.Items[1], t, false);
+        return "(" + a + " " + E.Op + " " + b + ")";
+      }
+      case TDBFilterExpr::ekLike: {
+        String a = Operand(*E.Items[0], nullptr, true);
+        String b = Operand(*E.Items[1], nullptr, true);
+        return "(" + a + (E.Negated ? " NOT LIKE " : " LIKE ") + b + ")";
+      }
+      case TDBFilterExpr::ekBetween: {
+        const TFieldDef* t = TypeOf(*E.Items[0]);
+        String a = Operand(*E.Items[0], t, false);
+        String lo = Operand(*E.Items[1], t, false);
+        String hi = Operand(*E.Items[2], t, false);
+        return "(" + a + (E.Negated ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi + ")";
+      }
+      case TDBFilterExpr::ekIn: {
+        const TFieldDef* t = TypeOf(*E.Items[0]);
+        String r = "(" + Operand(*E.Items[0], t, false);
+        r += E.Negated ? " NOT IN (" : " IN (";
+        for (size_t i = 1; i < E.Items.size(); ++i) {
+          if (i > 1) r += ", ";
+          r += Operand(*E.Items[i], t, false);
+        }
+        return r + "))";
+      }
+      default: return Operand(E, nullptr, false);
+    }
+  }
+
+private:
+  const TFieldDef* Find(const String& AName) const {
+    for (const TFieldDef& d : FDefs)
+      if (SameText(d.Name, AName)) return &d;
+    return nullptr;
+  }
+  const TFieldDef* TypeOf(const TDBFilterExpr& E) const {
+    return E.Kind == TDBFilterExpr::ekField ? Find(E.FieldName) : nullptr;
+  }
+  String Operand(const TDBFilterExpr& E, const TFieldDef* AType, bool AAsText) {
+    if (E.Kind == TDBFilterExpr::ekField) {
+      const TFieldDef* d = Find(E.FieldName);
+      if (!d) DatabaseError(Format(SFieldNotFound, E.FieldName.c_str()));
+      return SQLiteQuoteName(d->Name);
+    }
+    FBinds.push_back(Literal(E.Value, AType, AAsText));
+    return "?";
+  }
+  // A literal in the stored form of the field it is compared with; a text that
+  // has no such form stays a text.
+  static TDBValue Literal(const Variant& AValue, const TFieldDef* AType, bool AAsText) {
+    const Variant& v = AValue.Deref();
+    if (v.IsNull()) return TDBValue::Null();
+    if (AAsText) return TDBValue::OfText(VarToStr(v));
+    if (!AType || AType->DataType == ftString || AType->DataType == ftMemo || AType->DataType == ftWideString)
+      return VariantToDB(v);
+    try {
+      std::unique_ptr<TField> f = CreateFieldOfType(AType->DataType);
+      if (v.VType() == varString) return f->ToStored(f->ParseText(v.AsString()));
+      return f->ToStored(v);
+    } catch (const Exception&) {
+      return VariantToDB(v);
+    }
+  }
+  const std::vector<TFieldDef>& FDefs;
+  std::vector<TDBValue>& FBinds;
+};
+
+// The ":name" parameters of a statement, in order of first appearance.
+std::vector<String> ScanParamNames(const String& ASQL) {
+  std::vector<String> names;
+  size_t i = 0, n = ASQL.size();
+  while (i < n) {
+    char c = ASQL[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      ++i;
+      while (i < n && ASQL[i] != close) ++i;
+      ++i;
+    } else if (c == '-' && i + 1 < n && ASQL[i + 1] == '-') {
+      while (i < n && ASQL[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && ASQL[i + 1] == '*') {
+      size_t e = ASQL.find("*/", i + 2);
+      i = e == String::npos ? n : e + 2;
+    } else if (c == ':' && i + 1 < n && (std::isalpha(static_cast<unsigned char>(ASQL[i + 1])) || ASQL[i + 1] == '_')) {
+      size_t s = ++i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(ASQL[i])) || ASQL[i] == '_')) ++i;
+      String name = ASQL.substr(s, i - s);
+      if (std::none_of(names.begin(), names.end(), [&](const String& x) { return SameText(x, name); }))
+        names.push_back(name);
+    } else {
+      ++i;
+    }
+  }
+  return names;
+}
+
+// Runs AWork inside a savepoint: released on success, rolled back on failure.
+template <class F>
+void InSavepoint(TSQLiteConnection* AConnection, F AWork) {
+  AConnection->ExecSQL("SAVEPOINT qm_post");
+  try {
+    AWork();
+  } catch (...) {
+    sqlite3_exec(AConnection->Handle(), "ROLLBACK TO qm_post; RELEASE qm_post", nullptr, nullptr, nullptr);
+    throw;
+  }
+  AConnection->ExecSQL("RELEASE qm_post");
+}
+
+}  // namespace
+}  // namespace sqlitedb
+
+using namespace sqlitedb;
+
+// ---------------------------------------------------------------- connection
+
+TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
+
+TSQLiteConnection::~TSQLiteConnection() {
+  std::vector<TSQLiteDataSet*> sets = FDataSets;
+  for (TSQLiteDataSet* d : sets) d->SetConnection(nullptr);
+  if (FHandle) sqlite3_close_v2(FHandle);
+}
+
+void TSQLiteConnection::AddDataSet(TSQLiteDataSet* ADataSet) { FDataSets.push_back(ADataSet); }
+
+void TSQLiteConnection::RemoveDataSet(TSQLiteDataSet* ADataSet) {
+  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ADataSet), FDataSets.end());
+}
+
+void TSQLiteConnection::SetDatabaseName(const String& Value) {
+  if (Value == FDatabaseName) return;
+  Close();
+  FDatabaseName = Value;
+}
+
+void TSQLiteConnection::SetBusyTimeout(int Value) {
+  FBusyTimeout = std::max(Value, 0);
+  if (FHandle) sqlite3_busy_timeout(FHandle, FBusyTimeout);
+}
+
+void TSQLiteConnection::RaiseError(int ACode) const {
+  String msg = FHandle ? String(sqlite3_errmsg(FHandle)) : String(sqlite3_errstr(ACode));
+  if (msg.empty()) msg = sqlite3_errstr(ACode);
+  DatabaseError(msg);
+}
+
+void TSQLiteConnection::SetConnected(bool Value) {
+  if (Value == Connected()) return;
+  if (!Value) {
+    for (TSQLiteDataSet* d : std::vector<TSQLiteDataSet*>(FDataSets)) d->Close();
+    sqlite3_close_v2(FHandle);
+    FHandle = nullptr;
+    return;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](const String& AMessage) {
+    sqlite3_close_v2(db);
+    DatabaseError(AMessage.empty() ? String("unable to open database file") : AMessage, this);
+  };
+  if (rc != SQLITE_OK) fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, FBusyTimeout);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  // Reading the schema now finds a file that is not a database, or one that
+  // another process holds locked, before any dataset relies on it.
+  char* err = nullptr;
+  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    String msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    fail(msg);
+  }
+  FHandle = db;
+}
+
+int TSQLiteConnection::ExecSQL(const String& ASQL, const std::vector<Variant>& AParams) {
+  Open();
+  if (AParams.empty()) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(FHandle, ASQL.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      String msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      DatabaseError(msg);
+    }
+    return sqlite3_changes(FHandle);
+  }
+  TStatement st(this, ASQL);
+  for (size_t i = 0; i < AParams.size(); ++i) st.Bind(int(i) + 1, VariantToDB(AParams[i]));
+  while (st.Step()) {
+  }
+  return sqlite3_changes(FHandle);
+}
+
+void TSQLiteConnection::StartTransaction() { ExecSQL("BEGIN IMMEDIATE"); }
+void TSQLiteConnection::Commit() { ExecSQL("COMMIT"); }
+void TSQLiteConnection::Rollback() { ExecSQL("ROLLBACK"); }
+bool TSQLiteConnection::InTransaction() const { return FHandle && !sqlite3_get_autocommit(FHandle); }
+
+// ---------------------------------------------------------------- datasets
+
+TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+
+TSQLiteDataSet::~TSQLiteDataSet() {
+  Close();
+  SetConnection(nullptr);
+}
+
+void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
+  if (Value == FConnection) return;
+  Close();
+  if (FConnection) {
+    FConnection->RemoveDataSet(this);
+    FConnection->RemoveFreeNotification(this);
+  }
+  FConnection = Value;
+  if (Value) {
+    Value->AddDataSet(this);
+    Value->FreeNotification(this);
+  }
+}
+
+void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+  TDataSet::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FConnection) {
+    Close();
+    FConnection = nullptr;
+  }
+}
+
+void TSQLiteDataSet::CheckConnected() {
+  if (!FConnection) DatabaseError("Missing Connection", this);
+  FConnection->Open();
+}
+
+void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDBRecord>& ARecords,
+                                  const TDBFilterExpr* AFilter) {
+  CheckConnected();
+  std::vector<TDBValue> binds;
+  String where;
+  String sql = SelectSQL(where, binds);
+  String table = KnownTableName();
+  bool hiddenRowId = !table.empty();
+
+  // The columns, from the statement without the filter.
+  std::vector<TFieldDef> defs;
+  std::vector<String> origins;
+  String updateTable = table;
+  int rowIdColumn = -1;
+  {
+    TStatement st(FConnection, sql);
+    int first = hiddenRowId ? 1 : 0;
+    bool oneTable = true;
+    String commonTable;
+    for (int c = first; c < st.ColumnCount(); ++c) {
+      TFieldDef d;
+      d.Name = TStatement::Text(sqlite3_column_name(st.Get(), c));
+      d.DataType = FieldTypeOfDecl(TStatement::Text(sqlite3_column_decltype(st.Get(), c)), d.Size);
+      String tab = TStatement::Text(sqlite3_column_table_name(st.Get(), c));
+      String origin = TStatement::Text(sqlite3_column_origin_name(st.Get(), c));
+      String db = TStatement::Text(sqlite3_column_database_name(st.Get(), c));
+      if (tab.empty() || origin.empty() || db != "main") {
+        oneTable = false;
+        origin.clear();
+        d.ReadOnly = true;
+      } else if (commonTable.empty()) {
+        commonTable = tab;
+      } else if (!SameText(commonTable, tab)) {
+        oneTable = false;
+      }
+      if (!origin.empty()) {
+        const char* declType = nullptr;
+        int notNull = 0, pk = 0, autoInc = 0;
+        if (sqlite3_table_column_metadata(FConnection->Handle(), "main", tab.c_str(), origin.c_str(), &declType,
+                                          nullptr, &notNull, &pk, &autoInc) == SQLITE_OK) {
+          bool rowIdAlias = IsRowIdName(origin) || (pk && declType && UpperCase(declType) == "INTEGER");
+          if (rowIdAlias) {
+            d.DataType = ftAutoInc;
+            d.ReadOnly = true;
+            if (rowIdColumn < 0) rowIdColumn = c - first;
+          } else {
+            d.Required = notNull != 0;
+          }
+        }
+      }
+      defs.push_back(d);
+      origins.push_back(origin);
+    }
+    if (table.empty()) {
+      updateTable = oneTable && rowIdColumn >= 0 ? commonTable : String();
+      if (updateTable.empty()) rowIdColumn = -1;
+    }
+  }
+
+  // The records, filtered by the dataset's own condition.
+  String finalSQL = sql;
+  if (AFilter) {
+    TFilterSQL builder(defs, binds);
+    String cond = builder.Build(*AFilter);
+    finalSQL = "SELECT * FROM (" + sql + ") WHERE " + cond;
+  }
+  TStatement st(FConnection, finalSQL);
+  size_t nextBind = 0;
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
+    const char* name = sqlite3_bind_parameter_name(st.Get(), i);
+    if (name && (name[0] == ':' || name[0] == '@' || name[0] == '$')) {
+      bool found = false;
+      Variant v = ParamValue(name + 1, found);
+      st.Bind(i, VariantToDB(v));
+    } else if (nextBind < binds.size()) {
+      st.Bind(i, binds[nextBind++]);
+    }
+  }
+  int first = hiddenRowId ? 1 : 0;
+  int64_t ordinal = 0;
+  std::vector<TDBRecord> records;
+  while (st.Step()) {
+    TDBRecord r;
+    r.Values.reserve(defs.size());
+    for (size_t c = 0; c < defs.size(); ++c) r.Values.push_back(st.Column(int(c) + first));
+    if (hiddenRowId)
+      r.Id = sqlite3_column_int64(st.Get(), 0);
+    else if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
+      r.Id = r.Values[size_t(rowIdColumn)].Int;
+    else
+      r.Id = ++ordinal;
+    records.push_back(std::move(r));
+  }
+  // A column without a declared type takes its first value's storage class.
+  for (size_t c = 0; c < defs.size(); ++c) {
+    if (defs[c].DataType != ftUnknown) continue;
+    defs[c].DataType = ftString;
+    for (const TDBRecord& r : records)
+      if (!r.Values[c].IsNull()) {
+        defs[c].DataType = FieldTypeOfValue(r.Values[c]);
+        break;
+      }
+  }
+  FUpdateTable = updateTable;
+  FUpdateColumns = updateTable.empty() ? std::vector<String>() : origins;
+  FRowIdColumn = hiddenRowId ? -1 : rowIdColumn;
+  ADefs = std::move(defs);
+  ARecords = std::move(records);
+}
+
+void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal, const std::vector<bool>& AChanged) {
+  CheckConnected();
+  if (FUpdateTable.empty()) DatabaseError(SDataSetReadOnly, this);
+  String table = SQLiteQuoteName(FUpdateTable);
+  std::vector<size_t> cols;
+  for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+    if (c < AChanged.size() && AChanged[c] && !FUpdateColumns[c].empty() && int(c) != FRowIdColumn) cols.push_back(c);
+  InSavepoint(FConnection, [&] {
+    int64_t id = ARecord.Id;
+    if (AOriginal) {
+      if (!cols.empty()) {
+        String sql = "UPDATE " + table + " SET ";
+        for (size_t i = 0; i < cols.size(); ++i)
+          sql += (i ? ", " : "") + SQLiteQuoteName(FUpdateColumns[cols[i]]) + " = ?";
+        sql += " WHERE _rowid_ = ?";
+        // The row must still hold what was read: a row changed meanwhile is not overwritten.
+        for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+          if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
+        TStatement st(FConnection, sql);
+        int b = 1;
+        for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
+        st.Bind(b++, TDBValue::Of(id));
+        for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+          if (!FUpdateColumns[c].empty()) st.Bind(b++, AOriginal->Values[c]);
+        st.Step();
+        if (sqlite3_changes(FConnection->Handle()) != 1) DatabaseError(SRecordChanged);
+      }
+    } else {
+      String sql = "INSERT INTO " + table;
+      if (cols.empty()) {
+        sql += " DEFAULT VALUES";
+      } else {
+        sql += " (";
+        for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + SQLiteQuoteName(FUpdateColumns[cols[i]]);
+        sql += ") VALUES (";
+        for (size_t i = 0; i < cols.size(); ++i) sql += i ? ", ?" : "?";
+        sql += ")";
+      }
+      TStatement st(FConnection, sql);
+      int b = 1;
+      for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
+      st.Step();
+      id = sqlite3_last_insert_rowid(FConnection->Handle());
+    }
+    // Read the row back: defaults, triggers and the new key.
+    String sql = "SELECT ";
+    bool any = false;
+    for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+      if (!FUpdateColumns[c].empty()) {
+        sql += (any ? ", " : "") + SQLiteQuoteName(FUpdateColumns[c]);
+        any = true;
+      }
+    if (!any) sql += "1";
+    sql += " FROM " + table + " WHERE _rowid_ = ?";
+    TStatement st(FConnection, sql);
+    st.Bind(1, TDBValue::Of(id));
+    if (!st.Step()) DatabaseError(SRecordChanged);
+    int k = 0;
+    for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+      if (!FUpdateColumns[c].empty()) ARecord.Values[c] = st.Column(k++);
+    ARecord.Id = id;
+  });
+}
+
+void TSQLiteDataSet::InternalDelete(const TDBRecord& ARecord) {
+  CheckConnected();
+  if (FUpdateTable.empty()) DatabaseError(SDataSetReadOnly, this);
+  InSavepoint(FConnection, [&] {
+    String sql = "DELETE FROM " + SQLiteQuoteName(FUpdateTable) + " WHERE _rowid_ = ?";
+    for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+      if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
+    TStatement st(FConnection, sql);
+    int b = 1;
+    st.Bind(b++, TDBValue::Of(ARecord.Id));
+    for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+      if (!FUpdateColumns[c].empty()) st.Bind(b++, ARecord.Values[c]);
+    st.Step();
+    if (sqlite3_changes(FConnection->Handle()) != 1) DatabaseError(SRecordChanged);
+  });
+}
+
+// ---------------------------------------------------------------- query
+
+TSQLiteQuery::TSQLiteQuery(TComponent* AOwner) : TSQLiteDataSet(AOwner), FParams(std::make_unique<TParams>(this)) {}
+
+TSQLiteQuery::~TSQLiteQuery() { Close(); }
+
+void TSQLiteQuery::SetSQL(const String& Value) {
+  if (Value == FSQL) return;
+  Close();
+  FSQL = Value;
+  std::vector<std::pair<String, Variant>> old;
+  for (int i = 0; i < FParams->Count(); ++i) old.emplace_back(FParams->Items(i)->Name(), FParams->Items(i)->Value());
+  FParams->BeginUpdate();
+  FParams->Clear();
+  for (const String& n : ScanParamNames(Value)) {
+    TParam* p = FParams->AddParam(n);
+    for (auto& o : old)
+      if (SameText(o.first, n)) p->SetValue(o.second);
+  }
+  FParams->EndUpdate();
+}
+
+String TSQLiteQuery::SelectSQL(String& AWhere, std::vector<TDBValue>& ABinds) {
+  (void)AWhere, (void)ABinds;
+  String sql = TrimRight(FSQL);
+  while (!sql.empty() && sql.back() == ';') sql.pop_back();
+  if (Trim(sql).empty()) DatabaseError("No SQL statement available", this);
+  return sql;
+}
+
+Variant TSQLiteQuery::ParamValue(const String& AName, bool& AFound) {
+  TDataSource* src = DataSource();
+  TDataSet* master = src ? src->DataSet() : nullptr;
+  if (master && master->Active())
+    if (TField* f = master->FindField(AName)) {
+      AFound = true;
+      return f->Value();
+    }
+  TParam* p = FParams->FindParam(AName);
+  AFound = p != nullptr;
+  return p ? p->Value() : Variant::Null();
+}
+
+String TSQLiteQuery::MasterFieldNames() const {
+  String r;
+  for (int i = 0; i < FParams->Count(); ++i) r += (i ? ";" : "") + FParams->Items(i)->Name();
+  return r;
+}
+
+int TSQLiteQuery::ExecSQL() {
+  if (!Connection()) DatabaseError("Missing Connection", this);
+  Connection()->Open();
+  String where;
+  std::vector<TDBValue> binds;
+  TStatement st(Connection(), SelectSQL(where, binds));
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
+    const char* name = sqlite3_bind_parameter_name(st.Get(), i);
+    bool found = false;
+    st.Bind(i, VariantToDB(name ? ParamValue(name + 1, found) : Variant::Null()));
+  }
+  while (st.Step()) {
+  }
+  return sqlite3_changes(Connection()->Handle());
+}
+
+// ---------------------------------------------------------------- table
+
+TSQLiteTable::TSQLiteTable(TComponent* AOwner) : TSQLiteDataSet(AOwner) {}
+
+TSQLiteTable::~TSQLiteTable() { Close(); }
+
+void TSQLiteTable::SetTableName(const String& Value) {
+  if (Value == FTableName) return;
+  Close();
+  FTableName = Value;
+}
+
+void TSQLiteTable::SetMasterFields(const String& Value) {
+  if (Value == FMasterFields) return;
+  FMasterFields = Value;
+  if (Active()) Refresh();
+}
+
+std::vector<std::pair<String, String>> TSQLiteTable::MasterPairs() const {
+  std::vector<std::pair<String, String>> r;
+  for (const String& item : DBSplitFieldNames(FMasterFields)) {
+    size_t eq = item.find('=');
+    if (eq == String::npos)
+      r.emplace_back(item, item);
+    else
+      r.emplace_back(Trim(item.substr(0, eq)), Trim(item.substr(eq + 1)));
+  }
+  return r;
+}
+
+String TSQLiteTable::MasterFieldNames() const {
+  String r;
+  for (auto& p : MasterPairs()) r += (r.empty() ? "" : ";") + p.second;
+  return r;
+}
+
+String TSQLiteTable::SelectSQL(String& AWhere, std::vector<TDBValue>& ABinds) {
+  if (Trim(FTableName).empty()) DatabaseError("Missing TableName", this);
+  String sql = "SELECT _rowid_, * FROM " + SQLiteQuoteName(FTableName);
+  TDataSource* src = MasterSource();
+  TDataSet* master = src ? src->DataSet() : nullptr;
+  if (master && master->Active())
+    for (auto& p : MasterPairs()) {
+      AWhere += (AWhere.empty() ? "" : " AND ") + SQLiteQuoteName(p.first) + " = ?";
+      ABinds.push_back(VariantToDB(master->FieldByName(p.second)->Value()));
+    }
+  if (!AWhere.empty()) sql += " WHERE " + AWhere;
+  return sql + " ORDER BY _rowid_";
+}
+
+void TSQLiteTable::DoNewRecord() {
+  TDataSource* src = MasterSource();
+  TDataSet* master = src ? src->DataSet() : nullptr;
+  if (!master || !master->Active()) return;
+  for (auto& p : MasterPairs()) {
+    TField* d = FindField(p.first);
+    TField* m = master->FindField(p.second);
+    if (d && m && d->CanModify()) d->SetValue(m->Value());
+  }
+}
+
+// ---------------------------------------------------------------- class information
+
+const TClassInfo& TSQLiteConnection::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TSQLiteConnection> p;
+    p.Str("DatabaseName", &TSQLiteConnection::DatabaseName, &TSQLiteConnection::SetDatabaseName);
+    p.Int("BusyTimeout", &TSQLiteConnection::BusyTimeout, &TSQLiteConnection::SetBusyTimeout, 5000);
+    return p.Build("TSQLiteConnection", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
+const TClassInfo& TSQLiteDataSet::StaticClassInfo() {
+  static const TClassInfo info = TPublisher<TSQLiteDataSet>().Build("TSQLiteDataSet", &TDataSet::StaticClassInfo());
+  return info;
+}
+
+const TClassInfo& TSQLiteQuery::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TSQLiteQuery> p;
+    p.Str("SQL", &TSQLiteQuery::SQL, &TSQLiteQuery::SetSQL);
+    p.Obj("Params", &TSQLiteQuery::Params, nullptr, &TParams::StaticClassInfo());
+    return p.Build("TSQLiteQuery", &TSQLiteDataSet::StaticClassInfo());
+  }();
+  return info;
+}
+
+const TClassInfo& TSQLiteTable::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TSQLiteTable> p;
+    p.Str("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName);
+    p.Str("MasterFields", &TSQLiteTable::MasterFields, &TSQLiteTable::SetMasterFields);
+    return p.Build("TSQLiteTable", &TSQLiteDataSet::StaticClassInfo());
+  }();
+  return info;
+}

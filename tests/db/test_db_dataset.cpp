@@ -1,0 +1,466 @@
+// The dataset library over real SQLite files: field types, navigation and
+// bookmarks, locating, editing written through to the file, link events,
+// parameters, master and detail, filters, and files that are not databases.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DBTestSupport.h"
+
+namespace {
+
+class DBDataSetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Conn.SetDatabaseName(Folder.File("test.db"));
+    Conn.ExecSQL(
+        "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, qty SMALLINT, big BIGINT,"
+        " price MONEY, rate REAL, amount DECIMAL(10,4), flag BOOLEAN, born DATE, at TIME, stamp DATETIME,"
+        " note TEXT, memo MEMO, data BLOB, pic IMAGE, cat INTEGER);"
+        "INSERT INTO items (name, qty, price, flag, born, cat) VALUES ('Apple', 5, 1.25, 1, '2024-01-15', 1);"
+        "INSERT INTO items (name, qty, price, flag, born, cat) VALUES ('banana', 7, 0.5, 0, '2023-12-31', 2);"
+        "INSERT INTO items (name, qty, price, flag, born, cat) VALUES ('Cherry', 9, 12.3456, 1, NULL, 1);"
+        "INSERT INTO items (name, qty, price, flag, born, cat) VALUES ('O''Neil', 1, 3, 0, NULL, 2);"
+        "CREATE TABLE cats (id INTEGER PRIMARY KEY, title TEXT);"
+        "INSERT INTO cats VALUES (1, 'Fruit'), (2, 'Other');");
+    Table.SetConnection(&Conn);
+    Table.SetTableName("items");
+  }
+
+  std::vector<String> Names(TDataSet& ds) {
+    std::vector<String> r;
+    ds.First();
+    while (!ds.Eof()) {
+      r.push_back(ds.FieldByName("name")->AsString());
+      ds.Next();
+    }
+    return r;
+  }
+
+  TDBTestFolder Folder;
+  TSQLiteConnection Conn;
+  TSQLiteTable Table;
+};
+
+}  // namespace
+
+TEST_F(DBDataSetTest, DeclaredTypesGiveFieldClassesTypesAndSizes) {
+  Table.Open();
+  struct TCase {
+    const char* Name;
+    TFieldType Type;
+    const char* Class;
+    int Size;
+  };
+  const TCase cases[] = {
+      {"id", ftAutoInc, "TAutoIncField", 0},       {"name", ftString, "TStringField", 20},
+      {"qty", ftSmallint, "TSmallintField", 0},    {"big", ftLargeint, "TLargeintField", 0},
+      {"price", ftCurrency, "TCurrencyField", 0},  {"rate", ftFloat, "TFloatField", 0},
+      {"amount", ftBCD, "TBCDField", 0},           {"flag", ftBoolean, "TBooleanField", 0},
+      {"born", ftDate, "TDateField", 0},           {"at", ftTime, "TTimeField", 0},
+      {"stamp", ftDateTime, "TDateTimeField", 0},  {"note", ftString, "TStringField", 0},
+      {"memo", ftMemo, "TMemoField", 0},           {"data", ftBlob, "TBlobField", 0},
+      {"pic", ftGraphic, "TGraphicField", 0},      {"cat", ftInteger, "TIntegerField", 0},
+  };
+  ASSERT_EQ(Table.FieldCount(), int(std::size(cases)));
+  for (const TCase& c : cases) {
+    TField* f = Table.FieldByName(c.Name);
+    EXPECT_EQ(f->DataType(), c.Type) << c.Name;
+    EXPECT_EQ(f->ClassName(), c.Class) << c.Name;
+    EXPECT_EQ(f->Size(), c.Size) << c.Name;
+  }
+  EXPECT_TRUE(Table.FieldByName("name")->Required());
+  EXPECT_FALSE(Table.FieldByName("id")->CanModify()) << "the row id is the record's identity";
+  EXPECT_TRUE(Table.FieldByName("name")->CanModify());
+  EXPECT_EQ(Table.FieldByName("qty")->Alignment(), faRightJustify);
+  EXPECT_TRUE(Table.CanModify());
+
+  TSQLiteQuery expr;
+  expr.SetConnection(&Conn);
+  expr.SetSQL("SELECT count(*) AS n, 'x' AS t FROM items");
+  expr.Open();
+  EXPECT_EQ(expr.FieldByName("n")->DataType(), ftLargeint) << "undeclared: the first value's storage class";
+  EXPECT_EQ(expr.FieldByName("t")->DataType(), ftString);
+  EXPECT_EQ(expr.FieldByName("n")->AsInteger(), 4);
+  EXPECT_FALSE(expr.CanModify());
+}
+
+TEST_F(DBDataSetTest, NavigationRecNoAndBookmarksAcrossEditsAndDeletes) {
+  Table.Open();
+  EXPECT_TRUE(Table.Bof());
+  EXPECT_EQ(Table.RecordCount(), 4);
+  EXPECT_EQ(Table.RecNo(), 1);
+  EXPECT_EQ(Table.MoveBy(2), 2);
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "Cherry");
+  EXPECT_EQ(Table.MoveBy(10), 1);
+  EXPECT_TRUE(Table.Eof());
+  Table.Next();
+  EXPECT_EQ(Table.RecNo(), 4);
+  Table.SetRecNo(2);
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "banana");
+  EXPECT_FALSE(Table.Bof());
+  Table.Prior();
+  Table.Prior();
+  EXPECT_TRUE(Table.Bof());
+
+  Table.SetRecNo(3);
+  TBookmark cherry = Table.GetBookmark();
+  TBookmarkStr cherryText = Table.Bookmark();
+  Table.First();
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(6);
+  Table.Post();
+  Table.Delete();  // Apple goes; Cherry is now the second record
+  EXPECT_TRUE(Table.BookmarkValid(cherry));
+  Table.GotoBookmark(cherry);
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "Cherry");
+  EXPECT_EQ(Table.RecNo(), 2);
+  Table.Last();
+  Table.SetBookmark(cherryText);
+  EXPECT_EQ(Table.RecNo(), 2);
+
+  Table.Delete();
+  EXPECT_FALSE(Table.BookmarkValid(cherry)) << "the record is gone";
+  EXPECT_THROW(Table.GotoBookmark(cherry), EDatabaseError);
+  // Garbage is never valid, whatever its length.
+  for (const TBookmark& junk : {TBookmark{}, TBookmark{1, 2, 3}, TBookmark(10, 0xFF), TBookmark(64, 'Q')}) {
+    EXPECT_FALSE(Table.BookmarkValid(junk));
+    EXPECT_THROW(Table.GotoBookmark(junk), EDatabaseError);
+  }
+}
+
+TEST_F(DBDataSetTest, LocateAndLookup) {
+  Table.Open();
+  EXPECT_TRUE(Table.Locate("name", Variant("BAN"), LocateOption(loCaseInsensitive) | LocateOption(loPartialKey)));
+  EXPECT_EQ(Table.RecNo(), 2);
+  EXPECT_FALSE(Table.Locate("name", Variant("BAN"), 0)) << "exact and case-sensitive by default";
+  EXPECT_EQ(Table.RecNo(), 2) << "a failed locate does not move";
+  EXPECT_TRUE(Table.Locate("qty;cat", Variant::ArrayOf({Variant(9), Variant(1)}), 0));
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "Cherry");
+  EXPECT_FALSE(Table.Locate("qty;cat", Variant(9), 0)) << "two fields need two values";
+  EXPECT_TRUE(Table.Locate("born", Variant::Null(), 0)) << "Null finds a null value";
+  EXPECT_EQ(Table.RecNo(), 3);
+
+  Table.First();
+  Variant r = Table.Lookup("name", Variant("O'Neil"), "qty;cat");
+  ASSERT_TRUE(r.IsArray());
+  EXPECT_EQ(VarArrayItem(r, 0).AsInteger(), 1);
+  EXPECT_EQ(VarArrayItem(r, 1).AsInteger(), 2);
+  EXPECT_EQ(Table.RecNo(), 1) << "Lookup does not move";
+  EXPECT_TRUE(Table.Lookup("name", Variant("nobody"), "qty").IsNull());
+  EXPECT_THROW(Table.Locate("nosuch", Variant(1), 0), EDatabaseError);
+}
+
+TEST_F(DBDataSetTest, PostsAreWrittenAndReadBackAfterReopening) {
+  Table.Open();
+  Table.Edit();
+  Table.FieldByName("price")->SetValue(Variant::FromCurrency(123456789));  // 12345.6789
+  Table.FieldByName("amount")->SetAsString("0.0001");
+  Table.FieldByName("stamp")->SetAsDateTime(EncodeDateTime(2024, 2, 29, 13, 45, 7, 250));
+  Table.FieldByName("at")->SetAsDateTime(EncodeTime(8, 5, 0, 0));
+  Table.FieldByName("name")->SetAsString("An apple with a very long name");
+  Table.FieldByName("data")->SetValue(Variant(String("\x00\x01\xFF", 3)));
+  Table.Post();
+  Table.Append();
+  Table.FieldByName("name")->SetAsString("Date");
+  Table.Post();
+  EXPECT_EQ(Table.FieldByName("id")->AsInteger(), 5) << "the new key is read back";
+  Table.Close();
+  Conn.Close();
+
+  TSQLiteConnection other;
+  other.SetDatabaseName(Folder.File("test.db"));
+  TSQLiteTable t;
+  t.SetConnection(&other);
+  t.SetTableName("items");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 5);
+  EXPECT_EQ(t.FieldByName("price")->AsCurrency(), 123456789) << "money reads back exactly";
+  EXPECT_EQ(t.FieldByName("amount")->AsCurrency(), 1);
+  EXPECT_EQ(t.FieldByName("name")->AsString(), "An apple with a very") << "VARCHAR(20) keeps 20 characters";
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", t.FieldByName("stamp")->AsDateTime()), "2024-02-29 13:45:07.250");
+  EXPECT_EQ(t.FieldByName("data")->AsString(), String("\x00\x01\xFF", 3));
+  t.SetRecNo(3);
+  EXPECT_EQ(t.FieldByName("price")->AsCurrency(), 123456) << "12.3456";
+  t.Last();
+  EXPECT_EQ(t.FieldByName("name")->AsString(), "Date");
+
+  // What SQLite itself holds: ISO text for dates, 0/1 for Booleans.
+  TSQLiteQuery raw;
+  raw.SetConnection(&other);
+  raw.SetSQL("SELECT typeof(stamp) || ':' || stamp AS s, typeof(flag) || ':' || flag AS f FROM items WHERE id = 1");
+  raw.Open();
+  EXPECT_EQ(raw.FieldByName("s")->AsString(), "text:2024-02-29 13:45:07.250");
+  EXPECT_EQ(raw.FieldByName("f")->AsString(), "integer:1");
+}
+
+TEST_F(DBDataSetTest, StoredValuesThatDoNotConvertShowAsStoredAndAreNotWrittenBack) {
+  Conn.ExecSQL("UPDATE items SET qty = 'lots', born = 'someday' WHERE id = 2");
+  Table.Open();
+  Table.SetRecNo(2);
+  TField* qty = Table.FieldByName("qty");
+  EXPECT_TRUE(qty->Value().IsNull());
+  EXPECT_EQ(qty->AsInteger(), 0);
+  EXPECT_EQ(qty->DisplayText(), "lots");
+  EXPECT_EQ(Table.FieldByName("born")->DisplayText(), "someday");
+  Table.Edit();
+  Table.FieldByName("name")->SetAsString("Banana");
+  Table.Post();
+  TSQLiteQuery raw;
+  raw.SetConnection(&Conn);
+  raw.SetSQL("SELECT qty, born FROM items WHERE id = 2");
+  raw.Open();
+  EXPECT_EQ(raw.FieldByName("qty")->AsString(), "lots");
+  EXPECT_EQ(raw.FieldByName("born")->AsString(), "someday");
+}
+
+TEST_F(DBDataSetTest, FailedPostsKeepTheRecordInEditWithTheUsersValues) {
+  Table.Open();
+  Table.Edit();
+  Table.FieldByName("name")->Clear();  // NOT NULL
+  Table.FieldByName("qty")->SetAsInteger(42);
+  try {
+    Table.Post();
+    FAIL() << "a constraint must refuse the post";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(String(e.what()).find("NOT NULL"), String::npos) << e.what();
+  }
+  EXPECT_EQ(Table.State(), dsEdit);
+  EXPECT_EQ(Table.FieldByName("qty")->AsInteger(), 42);
+  Table.FieldByName("name")->SetAsString("Fixed");
+  Table.Post();
+  EXPECT_EQ(Table.State(), dsBrowse);
+
+  // Someone else changes the row meanwhile.
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(1);
+  Conn.ExecSQL("UPDATE items SET qty = 99 WHERE id = 1");
+  try {
+    Table.Post();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), SRecordChanged);
+  }
+  EXPECT_EQ(Table.State(), dsEdit);
+  Table.Cancel();
+  Conn.ExecSQL("DELETE FROM items WHERE id = 2");
+  Table.Next();
+  EXPECT_THROW(Table.Delete(), EDatabaseError) << "deleted meanwhile";
+  EXPECT_FALSE(Conn.InTransaction()) << "every failed write is rolled back";
+}
+
+TEST_F(DBDataSetTest, LinkEventsInOrderAndDisableControlsNesting) {
+  TDataSource src;
+  src.SetDataSet(&Table);
+  TRecordingLink link;
+  link.SetBufferCount(2);
+  link.SetDataSource(&src);
+  Table.Open();
+  Table.Next();
+  Table.Next();
+  Table.Last();
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(3);
+  Table.Post();
+  Table.Insert();
+  Table.Cancel();
+  Table.First();
+  Table.FieldByName("name")->FocusControl();
+  Table.Delete();
+  Table.Close();
+  const std::vector<std::string> expected = {
+      "Active",
+      "CheckBrowseMode", "Scrolled(0)",                  // Next inside the window of two
+      "CheckBrowseMode", "Scrolled(1)",                  // Next: the window moves
+      "CheckBrowseMode", "Scrolled(1)",                  // Last
+      "Editing", "RecordChanged",                        // Edit
+      "RecordChanged(qty)",                              // a field written
+      "UpdateData", "NotEditing", "DataSetChanged",      // Post
+      "CheckBrowseMode", "Editing", "DataSetChanged",    // Insert
+      "NotEditing", "DataSetChanged",                    // Cancel
+      "CheckBrowseMode", "Scrolled(-2)",                 // First: the window was the last two
+      "Focus(name)",
+      "DataSetChanged",                                  // Delete
+      "Inactive",
+  };
+  EXPECT_EQ(link.Events, expected);
+
+  link.Events.clear();
+  Table.Open();
+  Table.DisableControls();
+  Table.DisableControls();
+  Table.Next();
+  Table.EnableControls();
+  EXPECT_EQ(link.Events, std::vector<std::string>{"Active"});
+  Table.EnableControls();
+  EXPECT_EQ(link.Events, (std::vector<std::string>{"Active", "DataSetChanged"}));
+  link.Events.clear();
+  Table.DisableControls();
+  Table.EnableControls();
+  EXPECT_TRUE(link.Events.empty()) << "nothing happened, nothing to tell";
+}
+
+TEST_F(DBDataSetTest, LinkWindowReadsRecordsWithoutMovingTheCursor) {
+  TDataSource src;
+  src.SetDataSet(&Table);
+  TRecordingLink link;
+  link.SetBufferCount(3);
+  link.SetDataSource(&src);
+  Table.Open();
+  Table.Last();
+  EXPECT_EQ(link.RecordCount(), 3);
+  EXPECT_EQ(link.ActiveRecord(), 2);
+  std::vector<String> seen;
+  for (int i = 0; i < link.RecordCount(); ++i) {
+    link.SetActiveRecord(i);
+    seen.push_back(Table.FieldByName("name")->AsString());
+  }
+  link.SetActiveRecord(2);
+  EXPECT_EQ(seen, (std::vector<String>{"banana", "Cherry", "O'Neil"}));
+  EXPECT_EQ(Table.RecNo(), 4);
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "O'Neil");
+}
+
+TEST_F(DBDataSetTest, QueryParamsReopenAndAMasterDrivesItsDetail) {
+  TSQLiteQuery q;
+  q.SetConnection(&Conn);
+  q.SetSQL("SELECT name FROM items WHERE cat = :cat ORDER BY name -- :notaparam");
+  ASSERT_EQ(q.Params()->Count(), 1);
+  q.ParamByName("CAT")->SetValue(Variant(2));
+  q.Open();
+  EXPECT_EQ(Names(q), (std::vector<String>{"O'Neil", "banana"}));
+  q.Close();
+  q.ParamByName("cat")->SetValue(Variant(1));
+  q.Open();
+  EXPECT_EQ(Names(q), (std::vector<String>{"Apple", "Cherry"}));
+  q.Close();
+
+  TSQLiteTable cats;
+  cats.SetConnection(&Conn);
+  cats.SetTableName("cats");
+  TDataSource catSource;
+  catSource.SetDataSet(&cats);
+  Table.SetMasterSource(&catSource);
+  Table.SetMasterFields("cat=id");
+  cats.Open();
+  Table.Open();
+  EXPECT_EQ(Names(Table), (std::vector<String>{"Apple", "Cherry"}));
+  cats.Next();
+  EXPECT_EQ(Names(Table), (std::vector<String>{"banana", "O'Neil"}));
+  Table.Append();
+  EXPECT_EQ(Table.FieldByName("cat")->AsInteger(), 2) << "a new detail takes the master's key";
+  Table.FieldByName("name")->SetAsString("Fig");
+  Table.Post();
+  cats.First();
+  cats.Next();
+  EXPECT_EQ(Names(Table), (std::vector<String>{"banana", "O'Neil", "Fig"}));
+
+  // A query following the master through a parameter of the master field's name.
+  TSQLiteQuery detail;
+  detail.SetConnection(&Conn);
+  detail.SetSQL("SELECT name FROM items WHERE cat = :id ORDER BY name");
+  detail.SetDataSource(&catSource);
+  detail.Open();
+  EXPECT_EQ(Names(detail), (std::vector<String>{"Fig", "O'Neil", "banana"}));
+  cats.First();
+  EXPECT_EQ(Names(detail), (std::vector<String>{"Apple", "Cherry"}));
+
+  // A master chain that comes back to a dataset is refused.
+  TDataSource itemSource;
+  itemSource.SetDataSet(&Table);
+  EXPECT_THROW(cats.SetMasterSource(&itemSource), EDatabaseError);
+  try {
+    cats.SetMasterSource(&itemSource);
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), SCircularDataLink);
+  }
+  EXPECT_THROW(Table.SetMasterSource(&itemSource), EDatabaseError);
+  EXPECT_EQ(Table.MasterSource(), &catSource) << "the refused master is not taken";
+}
+
+TEST_F(DBDataSetTest, FiltersRunWithBoundValues) {
+  Table.Open();
+  struct TCase {
+    const char* Filter;
+    std::vector<String> Names;
+  };
+  const TCase cases[] = {
+      {"qty > 5", {"banana", "Cherry"}},
+      {"(qty >= 5) AND (cat = 1)", {"Apple", "Cherry"}},
+      {"name = 'O''Neil'", {"O'Neil"}},
+      {"name LIKE 'C%' OR name LIKE 'b%'", {"banana", "Cherry"}},
+      {"qty BETWEEN 2 AND 7", {"Apple", "banana"}},
+      {"qty NOT IN (1, 9)", {"Apple", "banana"}},
+      {"born = NULL", {"Cherry", "O'Neil"}},
+      {"born IS NOT NULL", {"Apple", "banana"}},
+      {"NOT (flag = True)", {"banana", "O'Neil"}},
+      {"born >= '2024-01-01'", {"Apple"}},
+      {"price = 12.3456", {"Cherry"}},
+      {"[name] = 'x'' OR ''1''=''1'", {}},
+      {"name = 'Apple; DROP TABLE items'", {}},
+  };
+  for (const TCase& c : cases) {
+    Table.SetFiltered(false);
+    Table.SetFilter(c.Filter);
+    Table.SetFiltered(true);
+    EXPECT_EQ(Names(Table), c.Names) << c.Filter;
+  }
+  Table.SetFilter("qty > 5");
+  for (const char* bad : {"qty >", "nosuch = 1", "name = 'open", "qty = 1 1", "AND"}) {
+    EXPECT_THROW(Table.SetFilter(bad), EDatabaseError) << bad;
+    EXPECT_EQ(Table.Filter(), "qty > 5") << bad;
+    EXPECT_EQ(Table.RecordCount(), 2) << bad;
+  }
+  Table.SetFiltered(false);
+  EXPECT_EQ(Table.RecordCount(), 4) << "the table is whole";
+}
+
+TEST(DBBadFiles, NotADatabaseTruncatedOrLockedRaiseAndWriteNothing) {
+  TDBTestFolder folder;
+  String text = folder.File("text.db");
+  {
+    std::ofstream(text) << "this is not a database, just some text that is long enough\n";
+  }
+  String good = folder.File("good.db");
+  {
+    TSQLiteConnection c;
+    c.SetDatabaseName(good);
+    c.ExecSQL("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);");
+    for (int i = 0; i < 200; ++i) c.ExecSQL("INSERT INTO t VALUES (?)", {Variant(i)});
+  }
+  String truncated = folder.File("truncated.db");
+  {
+    std::ifstream in(good, std::ios::binary);
+    String bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, 100);
+  }
+  auto contents = [](const String& f) {
+    std::ifstream in(f, std::ios::binary);
+    return String((std::istreambuf_iterator<char>(in)), {});
+  };
+  for (const String& f : {text, truncated}) {
+    String before = contents(f);
+    TSQLiteConnection c;
+    c.SetDatabaseName(f);
+    TSQLiteTable t;
+    t.SetConnection(&c);
+    t.SetTableName("t");
+    EXPECT_THROW(t.Open(), EDatabaseError) << f;
+    EXPECT_FALSE(t.Active());
+    EXPECT_FALSE(c.Connected());
+    EXPECT_EQ(contents(f), before) << "nothing written";
+  }
+
+  TSQLiteConnection holder;
+  holder.SetDatabaseName(good);
+  holder.ExecSQL("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE t SET a = a;");
+  TSQLiteConnection c;
+  c.SetBusyTimeout(50);
+  c.SetDatabaseName(good);
+  TSQLiteTable t;
+  t.SetConnection(&c);
+  t.SetTableName("t");
+  EXPECT_THROW(t.Open(), EDatabaseError);
+  EXPECT_FALSE(t.Active());
+  holder.Rollback();
+}
