@@ -35,8 +35,7 @@ size_t TqcCustomGridViewChange::EqualityHash() const {
 
 namespace qcGridImpl {
 
-// Whether AView is AMaster or lies below it in the master chain... the other way:
-// whether AMaster is a master (at any depth) of AView.
+// Whether AMaster is a master (at any depth) of AView.
 bool IsMasterOf(TqcCustomGridView* AMaster, TqcCustomGridView* AView) {
   if (!AMaster || !AView) return false;
   int depth = 0;
@@ -49,7 +48,7 @@ bool IsMasterOf(TqcCustomGridView* AMaster, TqcCustomGridView* AView) {
 bool CoveredByLayoutOrSize(TqcCustomGridView* AView, TqcCustomGridChange* ALater) {
   auto* later = dynamic_cast<TqcCustomGridViewChange*>(ALater);
   if (!later) return false;
-  if (typeid(*later) != typeid(TqcGridLayoutChange) && typeid(*later) != typeid(TqcGridSizeChange)) return false;
+  if (!dynamic_cast<TqcGridLayoutChange*>(later) && !dynamic_cast<TqcGridSizeChange*>(later)) return false;
   return later->GridView == nullptr || IsMasterOf(later->GridView, AView);
 }
 
