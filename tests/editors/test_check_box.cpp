@@ -385,4 +385,140 @@ TEST_F(CheckBoxCells, SheetOfCellsInEveryLook) {
   }
 }
 
+TEST_F(CheckBoxCells, BoxButtonStateFromKeyboardAndMouse) {
+  TqcCheckBoxProperties AProperties;
+  TqcEditStyle AStyle(nullptr, false);
+  TBitmap ABitmap(10, 10);
+  TqcCanvas ACanvas(&ABitmap.Canvas());
+  const TRect ABounds(0, 0, 120, 21);
+  struct TCase {
+    const char* Name;
+    bool Enabled, Keyboard, OverBox;
+    TShiftState Shift;
+    bool ByPress;
+    TqcCheckBoxButtonState Before, State;
+  };
+  const TCase Cases[] = {
+      {"disabled", false, false, true, 0, false, cbbsNormal, cbbsDisabled},
+      {"held by the keyboard", true, true, false, 0, false, cbbsNormal, cbbsPressed},
+      {"pointer away", true, false, false, 0, false, cbbsHot, cbbsNormal},
+      {"pointer over, nothing held", true, false, true, 0, false, cbbsNormal, cbbsHot},
+      {"left pressed on it", true, false, true, ssLeft, true, cbbsHot, cbbsPressed},
+      {"double click press", true, false, true, ssLeft | ssDouble, true, cbbsHot, cbbsPressed},
+      {"still held, was pressed", true, false, true, ssLeft, false, cbbsPressed, cbbsPressed},
+      {"held in from outside", true, false, true, ssLeft, false, cbbsNormal, cbbsNormal},
+      {"left with Shift", true, false, true, ssLeft | ssShift, true, cbbsHot, cbbsNormal},
+      {"right button", true, false, true, ssRight, false, cbbsHot, cbbsNormal},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, false));
+    auto* ACheck = static_cast<TqcCustomCheckBoxViewData*>(AData.get());
+    TqcCustomCheckBoxViewInfo AViewInfo;
+    AData->Calculate(&ACanvas, ABounds, TPoint{-1, -1}, mbLeft, 0, &AViewInfo, false);
+    const TRect ABox = AViewInfo.CheckBoxRect;
+    AData->Enabled = C.Enabled;
+    ACheck->KeyboardPressed = C.Keyboard;
+    ACheck->PrevButtonState = C.Before;
+    const TPoint P = C.OverBox ? TPoint{(ABox.Left + ABox.Right) / 2, (ABox.Top + ABox.Bottom) / 2} : TPoint{110, 2};
+    AData->Calculate(&ACanvas, ABounds, P, C.ByPress ? mbLeft : mbRight, C.Shift, &AViewInfo, true);
+    EXPECT_EQ(AViewInfo.CheckBoxButtonState, C.State);
+  }
+}
+
+TEST_F(CheckBoxCells, LayoutByAlignmentAndSizeWithTheCaption) {
+  TqcCheckBoxProperties AProperties;
+  TqcEditStyle AStyle(nullptr, false);
+  TBitmap ABitmap(10, 10);
+  TqcCanvas ACanvas(&ABitmap.Canvas());
+  const TRect ABounds(0, 0, 120, 21);
+  auto ALayout = [&](TAlignment AAlignment, bool AInplace) {
+    AProperties.Alignment()->SetHorz(AAlignment);
+    std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, AInplace));
+    static_cast<TqcCustomCheckBoxViewData*>(AData.get())->Caption = "Caption";
+    auto AViewInfo = std::make_unique<TqcCustomCheckBoxViewInfo>();
+    AData->Calculate(&ACanvas, ABounds, TPoint{-1, -1}, mbLeft, 0, AViewInfo.get(), false);
+    return AViewInfo;
+  };
+  // Standalone: the box inside 2 + 2 pixels, the caption 3 pixels beside it.
+  auto ALeft = ALayout(taLeftJustify, false);
+  EXPECT_EQ(ALeft->CheckBoxRect, TRect(4, 4, 17, 17));
+  EXPECT_EQ(ALeft->CaptionRect.Left, 20);
+  auto ARight = ALayout(taRightJustify, false);
+  EXPECT_EQ(ARight->CheckBoxRect, TRect(103, 4, 116, 17));
+  EXPECT_EQ(ARight->CaptionRect.Right, 100);
+  auto ACentre = ALayout(taCenter, false);
+  EXPECT_EQ(ACentre->CheckBoxRect.Left, 53);
+  EXPECT_TRUE(ACentre->CaptionRect.IsEmpty());
+  // In place the box is centred in the cell and has no caption.
+  auto ACell = ALayout(taLeftJustify, true);
+  EXPECT_EQ(ACell->CheckBoxRect, TRect(53, 4, 66, 17));
+  EXPECT_TRUE(ACell->Caption.empty());
+
+  // The edit size: box, its margins, the caption without its accelerator marker.
+  AProperties.Alignment()->SetHorz(taLeftJustify);
+  std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, false));
+  auto* ACheck = static_cast<TqcCustomCheckBoxViewData*>(AData.get());
+  const TSize ABare = AData->GetEditSize(&ACanvas, Variant(true), TqcEditSizeProperties());
+  ACheck->Caption = "&Online";
+  const TSize AWith = AData->GetEditSize(&ACanvas, Variant(true), TqcEditSizeProperties());
+  ACanvas.SetFont(AStyle.Font());
+  EXPECT_EQ(AWith.cx - ABare.cx, ACanvas.TextWidth("Online") + 3);
+  EXPECT_GE(ABare.cy, 13);
+  ACheck->Caption = "a && b&";
+  const TSize AAmpersands = AData->GetEditSize(&ACanvas, Variant(true), TqcEditSizeProperties());
+  EXPECT_EQ(AAmpersands.cx - ABare.cx, ACanvas.TextWidth("a & b_") + 3);
+}
+
+TEST_F(CheckBoxCells, CustomGlyphsShowTheImageOfTheState) {
+  // Three images 5 pixels wide: red, green, blue.
+  TqcCheckBoxProperties AProperties;
+  TBitmap AStrip(15, 5);
+  const TColor AColours[] = {clRed, clLime, clBlue};
+  for (int i = 0; i < 3; ++i) {
+    AStrip.Canvas().Brush().SetColor(AColours[i]);
+    AStrip.Canvas().FillRect(TRect(i * 5, 0, i * 5 + 5, 5));
+  }
+  AStrip.SetTransparentColor(clFuchsia);
+  AProperties.SetGlyph(&AStrip);
+  AProperties.SetGlyphCount(3);
+  TqcEditStyle AStyle(nullptr, false);
+  const Variant AValues[] = {Variant(false), Variant(true), Variant::Null()};
+  for (int i = 0; i < 3; ++i) {
+    for (bool APressed : {false, true}) {
+      TBitmap ABitmap(21, 21);
+      TqcCanvas ACanvas(&ABitmap.Canvas());
+      std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
+      static_cast<TqcCustomCheckBoxViewData*>(AData.get())->EditValue = AValues[i];
+      static_cast<TqcCustomCheckBoxViewData*>(AData.get())->KeyboardPressed = APressed;
+      TqcCustomCheckBoxViewInfo AViewInfo;
+      AData->Calculate(&ACanvas, TRect(0, 0, 21, 21), TPoint{-1, -1}, mbLeft, 0, &AViewInfo, false);
+      EXPECT_EQ(AViewInfo.CheckBoxRect.Width(), 5);
+      AViewInfo.Paint(ACanvas);
+      EXPECT_EQ(GetPixel(ABitmap.Canvas().Handle(), 10, 10), ColorToRGB(AColours[i])) << i << " " << APressed;
+    }
+  }
+  // GlyphCount 0 ignores the images: the system's box.
+  AProperties.SetGlyphCount(0);
+  std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
+  EXPECT_EQ(static_cast<TqcCustomCheckBoxViewData*>(AData.get())->GetCheckSize(nullptr).cx, 13);
+  // No glyph frees the images.
+  AProperties.SetGlyph(nullptr);
+  EXPECT_FALSE(AProperties.HasGlyph());
+}
+
+TEST_F(CheckBoxControl, TheAcceleratorFocusesAndToggles) {
+  Box->Properties()->SetCaption("&Online");
+  EXPECT_EQ(Box->Perform(CM_DIALOGCHAR, 'o', 0), 1);
+  EXPECT_TRUE(Box->Focused());
+  EXPECT_EQ(Box->State(), cbsChecked);
+  EXPECT_EQ(Box->Perform(CM_DIALOGCHAR, 'x', 0), 0);
+  EXPECT_EQ(Box->State(), cbsChecked);
+  // A read-only box takes the focus but stays as it is.
+  Box->Properties()->SetReadOnly(true);
+  Box->SetEditModified(false);
+  EXPECT_EQ(Box->Perform(CM_DIALOGCHAR, 'O', 0), 1);
+  EXPECT_EQ(Box->State(), cbsChecked);
+}
+
 }  // namespace
