@@ -14,6 +14,7 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
+#include "test_edit_paint_looks.h"
 
 namespace {
 
@@ -289,12 +290,7 @@ TEST(CheckBoxRegistration, RegisteredAtStartUp) {
 class CheckBoxCells : public ::testing::Test {
 protected:
   void SetUp() override {
-    ProcessPendingMessages();
-    SetAntialiasing(false);
-    SetThemeLibraryAbsent(false);
-    qcInitializeUxTheme();
-    qcInitializeThemeManager();
-    SetThemeActive(true);
+    EditPaintSetUp();
   }
 };
 
@@ -347,13 +343,6 @@ TEST_F(CheckBoxCells, CellsShowTheirStateInTheCentredBox) {
 TEST_F(CheckBoxCells, SheetOfCellsInEveryLook) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
-  struct TLook {
-    const char* Name;
-    TqcLookAndFeelKind Kind;
-    bool Native;
-  };
-  const TLook ALooks[] = {{"standard", lfStandard, false}, {"flat", lfFlat, false},
-                          {"ultraflat", lfUltraFlat, false}, {"native", lfStandard, true}};
   const Variant AValues[] = {Variant(false), Variant(true), Variant::Null()};
   const TqcCheckBoxNullValueShowingStyle ANulls[] = {nssUnchecked, nssInactive, nssGrayedChecked};
   struct TColumn {
@@ -363,7 +352,7 @@ TEST_F(CheckBoxCells, SheetOfCellsInEveryLook) {
                               {false, false, false}};
   const int W = 100, H = 22, Gap = 4;
   const int ACols = int(std::size(AColumns)) * 3;
-  for (const TLook& ALook : ALooks) {
+  for (const TEditPaintLook& ALook : kEditPaintLooks) {
     TBitmap ABitmap(Gap + ACols * (W + Gap), Gap + 3 * (H + Gap));
     TqcCanvas ACanvas(&ABitmap.Canvas());
     ACanvas.FillRect(TRect(0, 0, ABitmap.Width(), ABitmap.Height()), clBtnFace);

@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
+#include "test_edit_paint_looks.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ struct TTextSurface {
 class EditPaintText : public ::testing::Test {
 protected:
   void SetUp() override {
-    ProcessPendingMessages();
-    SetAntialiasing(false);
-    SetThemeLibraryAbsent(false);
-    qcInitializeUxTheme();
-    qcInitializeThemeManager();
-    SetThemeActive(true);
+    EditPaintSetUp();
   }
   // A style and properties; the view data is made on demand for in-place or not.
   TqcCustomEditProperties Properties;
@@ -353,13 +349,6 @@ TEST_F(EditPaintText, ImagesOverTheirBackgroundAndAssignedGlyphs) {
 TEST_F(EditPaintText, SheetOfTextEditorsInEveryLook) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
-  struct TLook {
-    const char* Name;
-    TqcLookAndFeelKind Kind;
-    bool Native;
-  };
-  const TLook ALooks[] = {{"standard", lfStandard, false}, {"flat", lfFlat, false},
-                          {"ultraflat", lfUltraFlat, false}, {"native", lfStandard, true}};
   struct TColumn {
     const char* Name;
     bool Enabled, Focused, Selected, Inplace;
@@ -368,7 +357,7 @@ TEST_F(EditPaintText, SheetOfTextEditorsInEveryLook) {
                               {"disabled", false, false, false, false}, {"cell", true, false, false, true},
                               {"selected cell", true, false, true, true}};
   const int W = 110, H = 24, Gap = 6;
-  for (const TLook& ALook : ALooks) {
+  for (const TEditPaintLook& ALook : kEditPaintLooks) {
     TTextSurface S(Gap + int(std::size(AColumns)) * (W + Gap), Gap + 3 * (H + Gap));
     S.Canvas.FillRect(TRect(0, 0, S.Bitmap.Width(), S.Bitmap.Height()), clBtnFace);
     const TAlignment AAligns[] = {taLeftJustify, taCenter, taRightJustify};

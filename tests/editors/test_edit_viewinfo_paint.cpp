@@ -13,16 +13,9 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
+#include "test_edit_paint_looks.h"
 
 namespace {
-
-struct TEditPaintLook {
-  const char* Name;
-  TqcLookAndFeelKind Kind;
-  bool Native;
-};
-const TEditPaintLook kEditPaintLooks[] = {
-    {"standard", lfStandard, false}, {"flat", lfFlat, false}, {"ultraflat", lfUltraFlat, false}, {"native", lfStandard, true}};
 
 struct TEditPaintColumn {
   const char* Name;
@@ -63,12 +56,7 @@ bool EditPaintHasInk(TBitmap& ABitmap, const TRect& R, COLORREF AColor) {
 class EditViewInfoPaint : public ::testing::Test {
 protected:
   void SetUp() override {
-    ProcessPendingMessages();
-    SetAntialiasing(false);
-    SetThemeLibraryAbsent(false);
-    qcInitializeUxTheme();
-    qcInitializeThemeManager();
-    SetThemeActive(true);
+    EditPaintSetUp();
   }
 };
 
