@@ -575,7 +575,7 @@ TEST_F(EditPaint, SheetOfTheRoutinesInEveryLook) {
   const TqcEditButtonStyle Styles[] = {bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat};
   const TqcEditButtonState States[] = {ebstNormal, ebstHot, ebstPressed, ebstDisabled};
   const TqcEditButtonKind Kinds[] = {bkDown, bkEllipsis};
-  TSurface S(5 * 90 + 10, 210);
+  TSurface S(5 * 90 + 10, 310);
   S.Canvas.FillRect(TRect(0, 0, S.Bitmap.Width(), S.Bitmap.Height()), clWindow);
   for (int St = 0; St < 5; ++St)
     for (int I = 0; I < 4; ++I)
@@ -615,6 +615,16 @@ TEST_F(EditPaint, SheetOfTheRoutinesInEveryLook) {
       DrawSpinButtonBorder(S.Canvas, V, N, btsDefault, V.Buttons[size_t(N)].Bounds);
     }
   }
+  // popup frames: each border style, without and with the client edge, then native
+  const TqcEditPopupBorderStyle PopupStyles[] = {epbsDefault, epbsSingle, epbsFrame3D, epbsFlat};
+  for (int P = 0; P < 4; ++P)
+    for (int E = 0; E < 3; ++E) {
+      TRect R = Bounds(5 + P * 110, 210 + E * 32, 100, 28);
+      S.Canvas.FillRect(R, clBtnFace);
+      TRect Inner = R;
+      DrawPopupBorder(S.Canvas, Inner, PopupStyles[P], E > 0, E == 2);
+      S.Canvas.FillRect(Inner, clWindow);
+    }
   EXPECT_TRUE(SaveBitmapImage(S.Bitmap.Handle(), "/tmp/editpaint_sheet.png"));
   const int W = S.Bitmap.Width(), H = S.Bitmap.Height(), Z = 3;
   TBitmap Zoom(W * Z, H * Z);
