@@ -175,6 +175,7 @@ TMessageDialog::TMessageDialog(const String& Msg, const String& Caption, TMsgDlg
   int clientWidth = std::max(x + text.cx + kDlgMargin, rowWidth + 2 * kDlgMargin);
   clientWidth = std::max(clientWidth, 160);
   int buttonTop = kDlgMargin + contentHeight + 2 * kDlgMargin;
+  HandleNeeded();  // the client size needs the frame the window has
   SetClientSize(clientWidth, buttonTop + kDlgButtonHeight + kDlgMargin);
 
   int bx = (clientWidth - rowWidth) / 2;
@@ -211,7 +212,12 @@ void TMessageDialog::SetDefaultButton(TMsgDlgBtn b) {
   if (!target) return;
   for (TButton* x : FButtons) x->SetDefault(x == target);
   FDefault = b;
-  SetActiveControl(target);
+  if (Showing()) SetActiveControl(target);
+}
+
+void TMessageDialog::DoShow() {
+  if (TButton* b = FDefault != kNoDialogButton ? Button(TMsgDlgBtn(FDefault)) : nullptr) SetActiveControl(b);
+  TForm::DoShow();
 }
 
 int TMessageDialog::ShowModal() {
@@ -372,8 +378,12 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value) {
   cancel->Cancel = true;
   cancel->SetBounds(bx + kDlgButtonMinWidth + kDlgButtonGap, buttonTop, kDlgButtonMinWidth, kDlgButtonHeight);
   cancel->SetParent(&f);
+  f.HandleNeeded();
   f.SetClientSize(clientWidth, buttonTop + kDlgButtonHeight + kDlgMargin);
-  f.SetActiveControl(edit);
+  f.OnShow = [&](TObject*) {
+    f.SetActiveControl(edit);
+    edit->SelectAll();
+  };
 
   int answer;
   String entered;
@@ -393,7 +403,6 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value) {
     answer = g_dialogsPlainHook(APrompt, ACaption, MB_OKCANCEL);
     entered = Value;
   } else {
-    edit->SelectAll();
     answer = f.ShowModal();
     entered = edit->Text();
   }

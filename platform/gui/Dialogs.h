@@ -89,6 +89,10 @@ public:
   // Shown modally, or answered by the message-box hooks when one is set.
   int ShowModal() override;
 
+protected:
+  // The default button takes the focus when the dialog shows.
+  void DoShow() override;
+
 private:
   String FMessage;
   TMsgDlgType FDlgType;

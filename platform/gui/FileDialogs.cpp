@@ -123,6 +123,7 @@ public:
     cancel->ModalResult = mrCancel;
     cancel->SetBounds(clientWidth - 12 - 75, 307, 75, 25);
     cancel->SetParent(this);
+    HandleNeeded();  // the client size needs the frame the window has
     SetClientSize(clientWidth, 344);
 
     String start = d.InitialDir;
@@ -131,9 +132,13 @@ public:
     if (start.empty() || !FileDialogsIsDir(start)) start = FileDialogsCurrentDir();
     FName->SetText(ExtractFileName(proposal));
     GoTo(FileDialogsNormal(start));
-    SetActiveControl(FName);
   }
   String ClassName() const override { return "TFileDialogForm"; }
+  void DoShow() override {
+    SetActiveControl(FName);
+    FName->SelectAll();
+    TForm::DoShow();
+  }
   String Chosen;
   int ChosenFilter = 1;
 
