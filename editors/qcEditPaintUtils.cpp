@@ -366,19 +366,23 @@ bool HasEditShadow(const TqcCustomEditViewData& ViewData) {
   return !ViewData.IsInplace() && style != nullptr && style->Shadow() && !EditUsesVisualStyles(ViewData);
 }
 
-TRect GetEditHotRect(const TqcCustomEditViewInfo& ViewInfo, const TRect& Bounds) {
+TRect GetEditHotRect(const TRect& Bounds, const TRect& BorderExtent, bool IsInplace, bool Themed, int BorderWidth,
+                     TqcBorders Edges) {
   TRect r = Bounds;
-  const bool themed = ViewInfo.ThemeState != 0;
-  if (ViewInfo.IsInplace || !themed) qcApplyRectBorders(r, ViewInfo.BorderExtent);
-  if (!themed) {
-    const int width = qcGetEditBorderWidth(ViewInfo.EditBorderStyle);
-    auto has = [&](TqcBorder b) { return (ViewInfo.Edges & qcBorderBit(b)) != 0; };
-    if (has(bLeft)) r.Left -= width;
-    if (has(bTop)) r.Top -= width;
-    if (has(bRight)) r.Right += width;
-    if (has(bBottom)) r.Bottom += width;
+  if (IsInplace || !Themed) qcApplyRectBorders(r, BorderExtent);
+  if (!Themed) {
+    auto has = [&](TqcBorder b) { return (Edges & qcBorderBit(b)) != 0; };
+    if (has(bLeft)) r.Left -= BorderWidth;
+    if (has(bTop)) r.Top -= BorderWidth;
+    if (has(bRight)) r.Right += BorderWidth;
+    if (has(bBottom)) r.Bottom += BorderWidth;
   }
   return r;
+}
+
+TRect GetEditHotRect(const TqcCustomEditViewInfo& ViewInfo, const TRect& Bounds) {
+  return GetEditHotRect(Bounds, ViewInfo.BorderExtent, ViewInfo.IsInplace, ViewInfo.ThemeState != 0,
+                        qcGetEditBorderWidth(ViewInfo.EditBorderStyle), ViewInfo.Edges);
 }
 
 TSize CalculateEditTextSize(TqcCanvas& Canvas, const TqcCustomEditViewData& ViewData, const String& Text,

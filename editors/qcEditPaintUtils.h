@@ -154,6 +154,9 @@ bool HasEditShadow(const TqcCustomEditViewData& ViewData);
 // (in place or without a themed edit state), then, without one, widened by
 // the border width at each edge present.
 TRect GetEditHotRect(const TqcCustomEditViewInfo& ViewInfo, const TRect& Bounds);
+// The same from its parts, for a view data that has not filled its view info yet.
+TRect GetEditHotRect(const TRect& Bounds, const TRect& BorderExtent, bool IsInplace, bool Themed, int BorderWidth,
+                     TqcBorders Edges);
 // The size of a display text in the style's font: one line high, as wide as
 // the text; wrapped into rows when SizeProperties gives a positive MaxWidth
 // (at most MaxLineCount rows when that is positive). Editing styles 2 and 3

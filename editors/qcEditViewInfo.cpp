@@ -512,15 +512,20 @@ void TqcCustomEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, 
   AViewInfo->NativeStyle = ALookAndFeel && qcIsNativeStyle(ALookAndFeel->NativeStyle(), totEdit);
   AViewInfo->Painter = ALookAndFeel ? ALookAndFeel->Painter() : nullptr;
 
-  // The state: the pointer counts as over the editor inside its bounds, for a
-  // mouse event only while the editor holds the mouse.
+  // The state: the pointer counts as over the editor inside its hot rectangle
+  // (a shadow and a transparent border ring are not the editor), for a mouse
+  // event only while the editor holds the mouse.
+  const TRect AHotRect =
+      GetEditHotRect(ABounds, GetEditBorderExtent(*this), FIsInplace, AViewInfo->NativeStyle && !FIsInplace,
+                     qcGetEditBorderWidth(GetBorderStyle(FStyle && FStyle->HotTrack() ? 1 : 0)),
+                     FStyle ? FStyle->Edges() : qcAllBorders);
   if (!Enabled) {
     EditState = edsDisabled;
   } else if (IsDesigning) {
     EditState = edsNormal;
   } else {
     EditState = Focused ? edsFocused : edsNormal;
-    if (PtInRect(ABounds, P) && (!AIsMouseEvent || MouseCaptured)) EditState |= edsHot;
+    if (PtInRect(AHotRect, P) && (!AIsMouseEvent || MouseCaptured)) EditState |= edsHot;
   }
   IsHot = (EditState & edsHot) != 0;
   AViewInfo->EditState = EditState;

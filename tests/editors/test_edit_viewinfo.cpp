@@ -488,4 +488,26 @@ TEST_F(TEditViewInfoFixture, ThemedEditorsUseThePushButtonAndDropDownParts) {
   qcInitializeThemeManager();
 }
 
+TEST_F(TEditViewInfoFixture, ThePointerOverTheShadowOrTheOuterRingIsNotOverTheEditor) {
+  Style->SetShadow(true);
+  Style->SetHotTrack(true);
+  Style->SetBorderStyle(cbsSingle);
+  struct TCase {
+    TPoint P;
+    bool Hot;
+  };
+  // extent 2 with 3 more at the right and bottom, the single border's pixel put back
+  const TCase Cases[] = {{{100, 10}, true}, {{1, 1}, true},    {{0, 0}, false},
+                         {{195, 10}, true}, {{196, 10}, false}, {{198, 10}, false}, {{100, 19}, false}};
+  for (const TCase& C : Cases) {
+    auto AData = Data();
+    Calculate(*AData, C.P);
+    EXPECT_EQ(AData->IsHot, C.Hot) << C.P.X << "," << C.P.Y;
+  }
+  // In place the whole cell counts.
+  auto AInplace = Data(true);
+  Calculate(*AInplace, TPoint{0, 0});
+  EXPECT_TRUE(AInplace->IsHot);
+}
+
 }  // namespace
