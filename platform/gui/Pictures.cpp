@@ -402,12 +402,16 @@ void TIcon::LoadFromStream(TStream& Stream) {
   // an icon directory: reserved 0, type 1, at least one image
   bool header = data.size() >= 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0 &&
                 (data[4] != 0 || data[5] != 0);
+  // the directory of 16 bytes per image must lie within the data, or a lying
+  // count has the reader try tens of thousands of images
+  int count = header ? (uint8_t(data[4]) | (uint8_t(data[5]) << 8)) : 0;
+  if (header && 6 + qsizetype(count) * 16 > data.size()) header = false;
   QImage best;
   if (header) {
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf, "ICO");
-    int n = std::max(reader.imageCount(), 1);
+    int n = std::clamp(reader.imageCount(), 1, count);
     for (int i = 0; i < n; ++i) {
       if (i > 0 && !reader.jumpToImage(i)) break;
       QSize size = reader.size();

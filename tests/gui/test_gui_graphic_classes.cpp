@@ -132,6 +132,10 @@ TEST_F(GraphicClassTest, ReadersRefuseImagesOverTheSizeLimitBeforeAllocating) {
       EXPECT_NE(String(e.Message()).find("too large"), String::npos) << c.cls << ": " << e.Message();
     }
   }
+  // an icon directory counting more images than its bytes can hold is no icon
+  std::string ico("\0\0\1\0\x60\xEA", 6);
+  ico += std::string(40, '\0');
+  EXPECT_THROW(ReadAs("TIcon", ico), EInvalidGraphic);
   EXPECT_NO_THROW(CheckGraphicSize(8000, 8000));
   EXPECT_NO_THROW(CheckGraphicSize(16384, 1));
   EXPECT_THROW(CheckGraphicSize(0, 5), EInvalidGraphic);
