@@ -774,12 +774,25 @@ void TqcCustomCheckBox::InitializeViewData(TqcCustomEditViewData* AViewData) {
 bool TqcCustomCheckBox::RefreshContainer(const TPoint& P, int Button, TShiftState Shift, bool IsMouseEvent) {
   TqcCustomCheckBoxViewInfo* AInfo = CheckViewInfo();
   const TqcCheckBoxButtonState AOld = AInfo ? AInfo->CheckBoxButtonState : cbbsNormal;
+  // The left button as the editor's own mouse events saw it: the key state
+  // read at a recalculation may lag behind them.
+  if (IsMouseEvent) Shift = FLeftHeld ? (Shift | ssLeft) : (Shift & ~TShiftState(ssLeft));
   const bool AResult = TqcCustomEdit::RefreshContainer(P, Button, Shift, IsMouseEvent);
   AInfo = CheckViewInfo();
   // The left button released over the box: a click.
   if (AResult && AInfo && IsMouseEvent && AOld == cbbsPressed && AInfo->CheckBoxButtonState == cbbsHot)
     UserToggle();
   return AResult;
+}
+
+void TqcCustomCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) FLeftHeld = true;
+  TqcCustomEdit::MouseDown(Button, Shift, X, Y);
+}
+
+void TqcCustomCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) FLeftHeld = false;
+  TqcCustomEdit::MouseUp(Button, Shift, X, Y);
 }
 
 void TqcCustomCheckBox::PropertiesChanged(TObject* Sender) {

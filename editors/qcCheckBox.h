@@ -241,6 +241,8 @@ protected:
   void DoEditKeyUp(Word& Key, TShiftState Shift) override;
   void DoEditKeyPress(char32_t& Key) override;
   void CMDialogChar(TMessage& M) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void InternalSetEditValue(const Variant& Value, bool AValidateEditValue) override;
   // Toggles as the user: only when the editor may be modified.
   void UserToggle();
@@ -250,6 +252,7 @@ private:
   bool FParentBackground = true;
   TqcCheckBoxState FStoredState = cbsUnchecked;
   bool FInUserToggle = false;
+  bool FLeftHeld = false;  // the left button went down on the editor and is not up yet
 };
 
 class TqcCheckBox : public TqcCustomCheckBox {

@@ -510,4 +510,22 @@ TEST_F(CheckBoxControl, TheAcceleratorFocusesAndToggles) {
   EXPECT_EQ(Box->State(), cbsChecked);
 }
 
+TEST_F(CheckBoxControl, AClickReleasedOverTheBoxToggles) {
+  TqcCustomCheckBoxViewInfo* AInfo = Box->CheckViewInfo();
+  ASSERT_NE(AInfo, nullptr);
+  const TRect ABox = AInfo->CheckBoxRect;
+  const LPARAM AOver = MAKELPARAM((ABox.Left + ABox.Right) / 2, (ABox.Top + ABox.Bottom) / 2);
+  Box->Perform(WM_MOUSEMOVE, 0, AOver);
+  Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AOver);
+  EXPECT_EQ(Box->CheckViewInfo()->CheckBoxButtonState, cbbsPressed);
+  EXPECT_EQ(Box->State(), cbsUnchecked);
+  Box->Perform(WM_LBUTTONUP, 0, AOver);
+  EXPECT_EQ(Box->State(), cbsChecked);
+  // Released away from the box: no click.
+  Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AOver);
+  Box->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(140, 2));
+  Box->Perform(WM_LBUTTONUP, 0, MAKELPARAM(140, 2));
+  EXPECT_EQ(Box->State(), cbsChecked);
+}
+
 }  // namespace
