@@ -122,7 +122,25 @@ double OursThumbDrag(int n, int& paints, int& moved) {
   return ms;
 }
 
+// One pass of the application's loop after an input: messages are handled
+// until the queue is empty, then the idle step tells controls that the mouse
+// entered or left them (as Qt's side gets enter and leave), then what that
+// step invalidated is painted. The idle handler posts a message so that the
+// idle step does not wait.
+bool g_idleRan = false;
+
+void RunLikeTheApplication() {
+  g_idleRan = false;
+  while (!g_idleRan) Application()->HandleMessage();
+  ProcessPendingMessages();
+}
+
 double OursHover(int n, int& hotChanges, int& stillHot, int& hotAfterTicks) {
+  Application()->OnIdle = [](TObject*, bool& done) {
+    g_idleRan = true;
+    PostMessage(Application()->Handle(), WM_NULL, 0, 0);
+    done = true;
+  };
   TForm form(nullptr);
   form.SetBorderStyle(bsNone);
   form.SetBounds(0, 0, kCols * kCellW, kRows * kCellH);
@@ -147,7 +165,7 @@ double OursHover(int n, int& hotChanges, int& stillHot, int& hotAfterTicks) {
   for (int i = 0; i < n; ++i) {
     TPoint p = form.ClientToScreen(HoverPoint(i));
     InputMouseMove(p.X, p.Y);
-    ProcessPendingMessages();
+    RunLikeTheApplication();
     TqcContainer* now = nullptr;
     for (TqcContainer* c : boxes)
       if (c->ContainerState() & cnsHot) now = c;
@@ -164,8 +182,9 @@ double OursHover(int n, int& hotChanges, int& stillHot, int& hotAfterTicks) {
   };
   stillHot = countHot();
   // and once the mouse-tracking timers have had their ticks
-  for (double until = NowMs() + 100; NowMs() < until;) ProcessPendingMessages();
+  for (double until = NowMs() + 100; NowMs() < until;) RunLikeTheApplication();
   hotAfterTicks = countHot();
+  Application()->OnIdle = nullptr;
   return ms;
 }
 

@@ -221,8 +221,14 @@ void TqcContainer::Refresh(bool IsMouseEvent) {
 void TqcContainer::UpdateInnerControlStyle() {
   if (!FInnerControl) return;
   FInnerControl->SetColor(FViewInfo->BackgroundColor());
-  FInnerControl->Font().Assign(&Font());
-  FInnerControl->Font().SetColor(Enabled() ? Font().Color() : clBtnShadow);
+  // the style is applied on every change of the container's state (hot,
+  // focused); an inner font that already matches is left alone, as assigning
+  // it would make its window measure and repaint its text again
+  TFont& inner = FInnerControl->Font();
+  TColor color = Enabled() ? Font().Color() : clBtnShadow;
+  if (inner.Name() != Font().Name() || inner.Height() != Font().Height() || inner.Style() != Font().Style())
+    inner.Assign(&Font());
+  inner.SetColor(color);
 }
 
 void TqcContainer::AdjustInnerControlBounds() {

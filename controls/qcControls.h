@@ -92,12 +92,14 @@ public:
   IqcMouseTrackingCaller* Caller() const { return FCaller; }
   TWinControl* Control() const { return FControl; }
   const TRect& Bounds() const { return FBounds; }
+  // What a tick does: when the pointer is outside the bounds, the control gets
+  // CM_MOUSELEAVE, the caller its notice, and the tracking ends.
+  void CheckPointer();
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  void Tick();
   IqcMouseTrackingCaller* FCaller;
   TWinControl* FControl;
   TRect FBounds;

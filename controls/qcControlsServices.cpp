@@ -19,6 +19,13 @@ struct TState {
   // Timers whose tracking ended during a tick: freed once no tick runs.
   std::vector<std::unique_ptr<TMouseTrackingTimer>> retired;
   int tickDepth = 0;
+  // While anything is tracked, a mouse hook notices the pointer leaving a
+  // tracked area at once and asks, through a posted message, for the check a
+  // timer tick would make: the caller hears of it before the next input
+  // instead of up to a tick later.
+  HHOOK leaveHook = nullptr;
+  HWND leaveWindow = nullptr;
+  bool leaveCheckPosted = false;
   int hourglassCount = 0;
   TCursor hourglassSaved = crDefault;
 };
@@ -33,6 +40,59 @@ void FreeRetiredTimers() {
   if (s.tickDepth == 0) s.retired.clear();
 }
 
+constexpr UINT kCheckMouseLeft = WM_USER + 1;
+
+TMouseTrackingTimer* FindTimer(IqcMouseTrackingCaller* ACaller) {
+  for (auto& t : State().timers)
+    if (t->Caller() == ACaller) return t.get();
+  return nullptr;
+}
+
+// Every caller whose area the pointer has left hears of it now, as from a tick.
+void CheckMouseLeft() {
+  TState& s = State();
+  s.leaveCheckPosted = false;
+  std::vector<IqcMouseTrackingCaller*> callers;
+  for (auto& t : s.timers) callers.push_back(t->Caller());
+  for (IqcMouseTrackingCaller* c : callers)
+    if (TMouseTrackingTimer* t = FindTimer(c)) t->CheckPointer();  // a notice may have ended others
+}
+
+LRESULT MouseLeftHook(int Code, WPARAM W, LPARAM L) {
+  TState& s = State();
+  if (Code == HC_ACTION && !s.leaveCheckPosted && s.leaveWindow) {
+    const TPoint pt = reinterpret_cast<const TMouseHookStruct*>(L)->pt;
+    bool left = std::any_of(s.timers.begin(), s.timers.end(), [&](const auto& t) { return !PtInRect(t->Bounds(), pt); });
+    if (left && PostMessage(s.leaveWindow, kCheckMouseLeft, 0, 0)) s.leaveCheckPosted = true;
+  }
+  return CallNextHookEx(s.leaveHook, Code, W, L);
+}
+
+// The hook and its window exist exactly while something is tracked.
+void UpdateMouseLeftHook() {
+  TState& s = State();
+  if (!s.timers.empty() && !s.leaveHook) {
+    if (!s.leaveWindow)
+      s.leaveWindow = AllocateHWnd([](TMessage& M) {
+        if (M.Msg == kCheckMouseLeft) CheckMouseLeft();
+        else M.Result = DefWindowProc(State().leaveWindow, M.Msg, M.WParam, M.LParam);
+      });
+    s.leaveHook = SetWindowsHookEx(WH_MOUSE, MouseLeftHook);
+  } else if (s.timers.empty() && s.leaveHook) {
+    UnhookWindowsHookEx(s.leaveHook);
+    s.leaveHook = nullptr;
+  }
+}
+
+void FreeMouseLeftHook() {
+  TState& s = State();
+  if (s.leaveHook) UnhookWindowsHookEx(s.leaveHook);
+  s.leaveHook = nullptr;
+  if (s.leaveWindow) DeallocateHWnd(s.leaveWindow);
+  s.leaveWindow = nullptr;
+  s.leaveCheckPosted = false;
+}
+
 // Takes the caller's timer out of the list (null when it has none).
 std::unique_ptr<TMouseTrackingTimer> TakeTimer(IqcMouseTrackingCaller* ACaller) {
   auto& list = State().timers;
@@ -41,6 +101,7 @@ std::unique_ptr<TMouseTrackingTimer> TakeTimer(IqcMouseTrackingCaller* ACaller) 
   std::unique_ptr<TMouseTrackingTimer> t = std::move(*it);
   list.erase(it);
   t->SetEnabled(false);
+  UpdateMouseLeftHook();
   return t;
 }
 
@@ -79,6 +140,7 @@ void qcFinalizeControls() {
   s.timers.clear();
   s.retired.clear();
   s.tickDepth = 0;
+  qcControlsServices::FreeMouseLeftHook();
   if (s.user32) FreeLibrary(s.user32);
   s.user32 = nullptr;
   s.settings.reset();
@@ -131,7 +193,7 @@ TMouseTrackingTimer::TMouseTrackingTimer(TWinControl* AControl, const TRect& ABo
     : TTimer(nullptr), FCaller(ACaller), FControl(AControl), FBounds(ABounds) {
   if (FControl) FControl->FreeNotification(this);
   SetInterval(10);
-  SetOnTimer([this](TObject*) { Tick(); });
+  SetOnTimer([this](TObject*) { CheckPointer(); });
 }
 
 TMouseTrackingTimer::~TMouseTrackingTimer() {
@@ -143,7 +205,7 @@ void TMouseTrackingTimer::Notification(TComponent* AComponent, TOperation Operat
   if (Operation == opRemove && AComponent == FControl) FControl = nullptr;
 }
 
-void TMouseTrackingTimer::Tick() {
+void TMouseTrackingTimer::CheckPointer() {
   auto& s = State();
   qcControlsServices::FreeRetiredTimers();
   if (PtInRect(FBounds, qcGetCursorPos())) return;
@@ -157,8 +219,12 @@ void TMouseTrackingTimer::Tick() {
   struct TDepth {
     ~TDepth() { --State().tickDepth; }
   } depth;
-  if (me->FControl && me->FControl->HandleAllocated())
+  if (me->FControl && me->FControl->HandleAllocated()) {
     SendMessage(me->FControl->Handle(), CM_MOUSELEAVE, 0, LPARAM(me->FControl));
+    // a control freed by its own mouse-leave handling took the caller it owns
+    // (the container's helper) with it: nobody is left to tell
+    if (!me->FControl) return;
+  }
   me->FCaller->MouseTrackingLeave();
 }
 
@@ -171,6 +237,7 @@ void qcBeginMouseTracking(TWinControl* AControl, const TRect& ABounds, IqcMouseT
     r = TRect(tl.X, tl.Y, br.X, br.Y);
   }
   State().timers.push_back(std::make_unique<TMouseTrackingTimer>(AControl, r, ACaller));
+  qcControlsServices::UpdateMouseLeftHook();
 }
 
 void qcEndMouseTracking(IqcMouseTrackingCaller* ACaller) {

@@ -31,6 +31,8 @@ struct TEdit {
   std::u32string text;
   int anchor = 0, caret = 0;
   HFONT font = nullptr;
+  bool fontKnown = false;
+  TLogFont fontDesc;  // what the font was made from, kept as its handle may be freed
   int marginL = 1, marginR = 1;
   char32_t password = 0;
   int limit = kDefaultLimit;
@@ -157,6 +159,11 @@ void DrawRun(HDC dc, int x, int y, const std::u32string& run, const std::vector<
     }
     a = b;
   }
+}
+
+bool EditSameFontDescription(const TLogFont& a, const TLogFont& b) {
+  return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfFaceName == b.lfFaceName;
 }
 
 const std::vector<int>& Positions(TEdit& e, int start, int len) {
@@ -818,15 +825,26 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETTEXT:
       SetText(e, DecodeText(reinterpret_cast<const char*>(l)));
       return TRUE;
-    case WM_SETFONT:
-      e.font = reinterpret_cast<HFONT>(w);
-      TextChangedInternally(e);
+    case WM_SETFONT: {
+      HFONT font = reinterpret_cast<HFONT>(w);
+      TLogFont desc;
+      bool known = font && GetObjectLogFont(font, desc);
+      // owners often hand over a new font object made from the same description
+      // (on every change of their state): it measures the same, so the lines
+      // and measured runs stay valid
+      bool same = known && e.fontKnown && EditSameFontDescription(desc, e.fontDesc);
+      if (same && e.posCacheFont == e.font) e.posCacheFont = font;
+      e.font = font;
+      e.fontKnown = known;
+      if (known) e.fontDesc = desc;
+      if (!same) TextChangedInternally(e);
       if (e.focused) {
         CreateCaret(wnd, nullptr, 1, FontHeight(e));
         ShowCaret(wnd);
       }
       if (l) ScrollCaret(e);
       return 0;
+    }
     case WM_GETFONT: return LRESULT(e.font);
     case WM_GETDLGCODE: {
       LRESULT r = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;

@@ -3,6 +3,7 @@
 // and dispatching, hidden windows and broadcasts.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <list>
 
@@ -48,6 +49,8 @@ struct TQueueState {
   TPoint lastPos;
   int sendDepth = 0;
   uint64_t waitSeen = 0;
+  std::chrono::steady_clock::time_point lastAsked;  // the display was last asked for its events
+  bool askedSinceFetch = false;                     // and no message was fetched since
   std::function<void(std::exception_ptr)> onException;
   // The character text of the key message fetched last, for TranslateMessage.
   TMsg lastKey;
@@ -58,6 +61,25 @@ struct TQueueState {
 TQueueState& Q() {
   static TQueueState* q = new TQueueState;  // lives to the end of the process
   return *q;
+}
+
+// Asks the display for what it has now (input, exposures, our pixels' updates).
+void AskDisplay() {
+  PumpDisplay(0);
+  auto& q = Q();
+  q.lastAsked = std::chrono::steady_clock::now();
+  q.askedSinceFetch = true;
+}
+
+// Asking costs a round of the display's event loop with a poll of its
+// connection, and a pass that paints fetches several times per input: between
+// messages the display is asked at most this often; a pass of
+// ProcessPendingMessages and a wait always ask it before they end.
+constexpr auto kAskDisplayEvery = std::chrono::microseconds(500);
+
+void AskDisplaySoon() {
+  if (std::chrono::steady_clock::now() - Q().lastAsked < kAskDisplayEvery) return;
+  AskDisplay();
 }
 
 bool Matches(HWND filter, UINT fmin, UINT fmax, const TMsg& m) {
@@ -219,22 +241,10 @@ bool FetchTimer(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
 
 bool FetchPaint(TMsg& out, HWND wnd, UINT fmin, UINT fmax) {
   if ((fmin != 0 || fmax != 0) && (WM_PAINT < fmin || WM_PAINT > fmax)) return false;
-  TWnd* w = FindWindowNeedingPaint();
+  TWnd* within = nullptr;
+  if (wnd && !(within = FindWnd(wnd))) return false;
+  TWnd* w = FindWindowNeedingPaint(within);
   if (!w) return false;
-  if (wnd && w->handle != wnd && !::IsChild(wnd, w->handle)) {
-    // look for one inside the filter window
-    TWnd* f = FindWnd(wnd);
-    if (!f) return false;
-    std::vector<TWnd*> stack{f};
-    w = nullptr;
-    while (!stack.empty() && !w) {
-      TWnd* c = stack.back();
-      stack.pop_back();
-      if (HasUpdate(c) && IsVisibleChain(c)) w = c;
-      for (TWnd* ch : c->children) stack.push_back(ch);
-    }
-    if (!w) return false;
-  }
   out = TMsg();
   out.hwnd = w->handle;
   out.message = WM_PAINT;
@@ -251,11 +261,14 @@ bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
     // is asked first: its input, and the exposures and updates that put our
     // pixels on the screen, must not starve behind a timer that is always due
     // or a window that keeps invalidating.
-    PumpDisplay(0);
+    AskDisplaySoon();
     got = FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove) ||
           FetchPaint(out, wnd, fmin, fmax) || FetchTimer(out, wnd, fmin, fmax, remove);
   }
-  if (got) ApplyFetched(out, remove);
+  if (got) {
+    Q().askedSinceFetch = false;
+    ApplyFetched(out, remove);
+  }
   return got;
 }
 
@@ -416,7 +429,7 @@ bool WaitMessage() {
     if (QueueClock().manual.load()) {
       // a manual clock never moves by waiting: nothing else can come, so the
       // wait ends at the next timer's time
-      PumpDisplay(0);
+      AskDisplay();
       if (q.serial.load() != seen) break;
       int next = MsUntilNextPendingTimer();
       if (next > 0) {
@@ -424,9 +437,11 @@ bool WaitMessage() {
         break;
       }
       PumpDisplay(-1);
+      AskDisplay();
       continue;
     }
     PumpDisplay(MsUntilNextTimer());
+    AskDisplay();
   }
   q.waitSeen = q.serial.load();
   return true;
@@ -437,7 +452,7 @@ bool GetMessage(TMsg& msg, HWND wnd, UINT fmin, UINT fmax) {
   for (;;) {
     Q().waitSeen = Q().serial.load();
     if (Fetch(msg, wnd, fmin, fmax, PM_REMOVE)) return msg.message != WM_QUIT;
-    PumpDisplay(0);
+    AskDisplay();
     if (Fetch(msg, wnd, fmin, fmax, PM_REMOVE)) return msg.message != WM_QUIT;
     WaitMessage();
   }
@@ -683,10 +698,15 @@ void AdvanceManualClock(UINT ms) {
 void ProcessPendingMessages() {
   EnsureDisplay();
   for (int guard = 0; guard < 100000; ++guard) {
-    PumpDisplay(0);
+    // the display is asked by Fetch whenever nothing of ours waits: asking it
+    // before every message as well only doubled the cost of a pass
     TMsg m;
     if (!Fetch(m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AnythingWaiting()) return;
+      if (AnythingWaiting()) continue;
+      // nothing of ours is left: the pass ends once the display has been asked
+      // after the last message, so nothing it had is left behind
+      if (Q().askedSinceFetch) return;
+      AskDisplay();
       continue;
     }
     if (m.message == WM_QUIT) {

@@ -8,7 +8,9 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "private/DCInternal.h"
 
@@ -104,6 +106,7 @@ void AddUpdate(TWnd* w, const QRegion& clientRgn, bool erase) {
   if (!w->update) w->update = new HRGN__;
   w->update->rgn |= r;
   if (erase) w->eraseNeeded = true;
+  NotePaintPending(w);
   NoteQueueChanged();
 }
 
@@ -120,7 +123,10 @@ void Invalidate(TWnd* w, const QRegion& clientRgn, bool erase, int childMode) {
     if (part.isEmpty()) continue;
     // whole-window part (non-client too)
     QRegion inChild = part.translated(-c->rect.Left, -c->rect.Top);
-    if (!(inChild - QRegion(ToQ(c->client))).isEmpty()) c->ncPaintNeeded = true;
+    if (!(inChild - QRegion(ToQ(c->client))).isEmpty()) {
+      c->ncPaintNeeded = true;
+      NotePaintPending(c);
+    }
     Invalidate(c, inChild.translated(-c->client.Left, -c->client.Top), erase, childMode == 1 ? 1 : 0);
   }
 }
@@ -163,31 +169,82 @@ bool HasUpdate(TWnd* w) {
   return (w->update && !w->update->rgn.isEmpty()) || w->internalPaint || w->ncPaintNeeded;
 }
 
-TWnd* FindWindowNeedingPaint() {
-  std::function<TWnd*(TWnd*)> find = [&](TWnd* w) -> TWnd* {
-    if (!(w->style & WS_VISIBLE)) return nullptr;
-    if (HasUpdate(w)) return w;
-    for (TWnd* c : w->children)
-      if (TWnd* r = find(c)) return r;
-    return nullptr;
-  };
-  for (TWnd* t : TopLevels()) {
-    if (t->hidden) continue;
-    if (TWnd* r = find(t)) return r;
+namespace {
+
+// Handles of the windows that may have something to paint. The queue asks for
+// the next window to paint several times per message, so it must not walk every
+// window: a window joins when it gets an update region, a frame to draw or an
+// internal paint, and leaves when it is destroyed or is found with nothing left
+// (validated or painted). Handles are never reused, so a stale one finds nothing.
+std::unordered_set<HWND>& PaintPendingSet() {
+  static auto* pending = new std::unordered_set<HWND>;
+  return *pending;
+}
+
+// The window's place in the order the windows are painted: top-level windows
+// front first, each window before its children, children front first. Compared
+// as sequences, a window's path is a prefix of its children's paths.
+void PaintOrderPath(TWnd* w, std::vector<size_t>& path) {
+  path.clear();
+  for (TWnd* c = w; c; c = c->IsChild() ? c->parent : nullptr) {
+    auto& siblings = c->IsChild() ? c->parent->children : TopLevels();
+    path.push_back(size_t(std::find(siblings.begin(), siblings.end(), c) - siblings.begin()));
   }
-  return nullptr;
+  std::reverse(path.begin(), path.end());
+}
+
+bool PaintWithin(TWnd* w, TWnd* within) {
+  for (TWnd* c = w; c; c = c->IsChild() ? c->parent : nullptr)
+    if (c == within) return true;
+  return false;
+}
+
+}  // namespace
+
+void NotePaintPending(TWnd* w) { PaintPendingSet().insert(w->handle); }
+
+TWnd* FindWindowNeedingPaint(TWnd* within) {
+  auto& pending = PaintPendingSet();
+  TWnd* best = nullptr;
+  std::vector<size_t> bestPath, path;
+  for (auto it = pending.begin(); it != pending.end();) {
+    TWnd* w = FindWnd(*it);
+    if (!w || !HasUpdate(w)) {
+      it = pending.erase(it);
+      continue;
+    }
+    ++it;
+    // windows that cannot be seen keep their update until they are shown
+    if (!IsVisibleChain(w) || TopLevelOf(w)->hidden) continue;
+    if (within && !PaintWithin(w, within)) continue;
+    if (!best) {
+      best = w;
+      continue;
+    }
+    if (bestPath.empty()) PaintOrderPath(best, bestPath);
+    PaintOrderPath(w, path);
+    if (path < bestPath) {
+      best = w;
+      bestPath.swap(path);
+    }
+  }
+  return best;
 }
 
 void InvalidateScreenArea(TWnd* top, const TRect& topRect) {
   QRegion area(ToQ(topRect));
   // in the top-level's client coordinates, all windows under it
   Invalidate(top, area.translated(-top->client.Left, -top->client.Top), true, 1);
-  if (!(area - QRegion(ToQ(top->client))).isEmpty()) top->ncPaintNeeded = true;
+  if (!(area - QRegion(ToQ(top->client))).isEmpty()) {
+    top->ncPaintNeeded = true;
+    NotePaintPending(top);
+  }
 }
 
 void OnTopLevelResized(TWnd*) {}
 
 void PaintWindowDestroyed(TWnd* w) {
+  PaintPendingSet().erase(w->handle);
   if (w->update) {
     delete w->update;
     w->update = nullptr;
@@ -553,11 +610,13 @@ bool RedrawWindow(HWND wnd, const TRect* r, HRGN rgn, UINT flags) {
     Invalidate(w, area, (flags & RDW_ERASE) != 0, childMode);
     if (flags & RDW_FRAME) {
       w->ncPaintNeeded = true;
+      NotePaintPending(w);
       NoteQueueChanged();
     }
   }
   if (flags & RDW_INTERNALPAINT) {
     w->internalPaint = true;
+    NotePaintPending(w);
     NoteQueueChanged();
   }
   if (flags & RDW_VALIDATE) {

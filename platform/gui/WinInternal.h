@@ -87,7 +87,10 @@ void PaintWindowDestroyed(TWnd* w);
 // Painting side (Painting.cpp).
 void InvalidateWindowArea(TWnd* w, HRGN clientRgn, bool erase, bool children);  // null: all
 bool HasUpdate(TWnd* w);
-TWnd* FindWindowNeedingPaint();
+// The first window to paint, in painting order (within: only it and its descendants).
+TWnd* FindWindowNeedingPaint(TWnd* within = nullptr);
+// A window got something to paint outside InvalidateWindowArea (its frame).
+void NotePaintPending(TWnd* w);
 void InvalidateScreenArea(TWnd* top, const TRect& topRect);  // windows under an area of a top-level
 void OnTopLevelResized(TWnd* w);
 void PaintNonClient(TWnd* w);  // draws the non-client area (border, scroll bars)

@@ -1011,11 +1011,13 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     if ((flags & SWP_SHOWWINDOW) || (moved && w->IsChild()) || (flags & SWP_FRAMECHANGED)) {
       InvalidateWindowArea(w, nullptr, true, true);
       w->ncPaintNeeded = true;
+      NotePaintPending(w);
     } else if (sized) {
       UINT cs = w->cls ? w->cls->wc.style : 0;
       bool all = ((cs & CS_HREDRAW) && newRect.Width() != oldRect.Width()) ||
                  ((cs & CS_VREDRAW) && newRect.Height() != oldRect.Height()) || (flags & SWP_NOCOPYBITS);
       w->ncPaintNeeded = true;
+      NotePaintPending(w);
       if (all || oldClient.TopLeft() != w->client.TopLeft()) {
         InvalidateWindowArea(w, nullptr, true, true);
       } else {
@@ -1202,6 +1204,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, bool redraw) {
   if (visible && redraw) {
     InvalidateWindowArea(w, nullptr, true, true);
     w->ncPaintNeeded = true;
+    NotePaintPending(w);
   }
   return 1;
 }

@@ -307,6 +307,51 @@ TEST_F(QcContainerTest, ContainerDestroyedInsideItsOwnHandlerIsNotTouchedAgain) 
   AdvanceManualClock(50);
 }
 
+// The tracking timers run on the manual clock, which these tests never advance:
+// whatever ends the hot state here is the pointer's own move.
+TEST_F(QcContainerTest, PointerLeavingEndsTheHotStateAtOnceNotAtTheNextTick) {
+  auto* a = new TEditContainer(form);
+  a->SetParent(form);
+  a->SetBounds(10, 10, 120, 24);
+  auto* b = new TEditContainer(form);
+  b->SetParent(form);
+  b->SetBounds(10, 50, 120, 24);
+  int leftA = 0;
+  a->OnMouseLeave = [&](TObject*) { ++leftA; };
+  ShowForm();
+  auto hot = [](TqcContainer* c) { return (c->ContainerState() & cnsHot) != 0; };
+  MoveTo(a, 1, 12);
+  Pump();
+  ASSERT_TRUE(hot(a));
+  MoveTo(a, 60, 12);  // onto the inner edit: still inside the container
+  Pump();
+  EXPECT_TRUE(hot(a));
+  MoveTo(form, 300, 200);
+  Pump();
+  EXPECT_FALSE(hot(a));
+  EXPECT_GE(leftA, 1);
+  EXPECT_EQ(qcMouseTrackingCount(), 0);
+  // straight from one container to the next
+  MoveTo(b, 1, 12);
+  Pump();
+  MoveTo(a, 1, 12);
+  Pump();
+  EXPECT_TRUE(hot(a));
+  EXPECT_FALSE(hot(b));
+  // a container freed by its own mouse-leave handler is not touched again
+  a->OnMouseLeave = [&](TObject*) {
+    auto* gone = a;
+    a = nullptr;
+    delete gone;
+  };
+  MoveTo(form, 300, 200);
+  Pump();
+  EXPECT_EQ(a, nullptr);
+  MoveTo(b, 1, 12);
+  Pump();
+  EXPECT_TRUE(hot(b));
+}
+
 // Containers in every border style and look, hot and focused, for the eye.
 TEST_F(QcContainerTest, SampleFormOfEveryBorderStyleAndLook) {
   form->SetBounds(50, 50, 560, 300);
