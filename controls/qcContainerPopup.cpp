@@ -103,6 +103,30 @@ LRESULT GetMessageHook(int Code, WPARAM W, LPARAM L) {
   return CallNextHookEx(g_getMessageHook, Code, W, L);
 }
 
+// The window answers the message now being sent to it with 1 without handling
+// it, once: the hook runs just before the window procedure is called, so the
+// stand-in takes exactly this message and puts the procedure back.
+void AnswerOnceWithoutHandling(HWND AWnd) {
+  WNDPROC original = GetWindowProc(AWnd);
+  SetWindowProc(AWnd, [AWnd, original](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    WNDPROC back = original;  // the stand-in goes with the next line
+    SetWindowProc(AWnd, back);
+    return 1;
+  });
+}
+
+// A window losing its active caption while popups are up: the owner's form of a
+// popped-up popup (its caption stays active while the popup has the
+// activation), or any window while a click outside closes popups. When the
+// application itself loses the activation the caption does turn inactive.
+bool KeepsActiveCaption(HWND AWnd) {
+  if (!GetForegroundWindow()) return false;
+  if (g_closingByClickOutside) return true;
+  for (TqcCustomPopupWindow* p : g_poppedUp)
+    if (TCustomForm* f = OwnerForm(p); f && f->HandleAllocated() && f->Handle() == AWnd) return true;
+  return false;
+}
+
 void CloseFrom(size_t AIndex) {
   while (g_poppedUp.size() > AIndex) g_poppedUp.back()->ClosePopup(false);
 }
@@ -165,6 +189,18 @@ LRESULT CallWndHook(int Code, WPARAM W, LPARAM L) {
         }
         break;
       }
+      case WM_NCACTIVATE:
+        if (cwp->wParam == 0 && KeepsActiveCaption(cwp->hwnd)) AnswerOnceWithoutHandling(cwp->hwnd);
+        break;
+      case WM_DESTROY:
+        // a popup whose window goes from under it (its owner's window went)
+        // is closed as a form is
+        for (TqcCustomPopupWindow* p : std::vector<TqcCustomPopupWindow*>(g_poppedUp)) {
+          if (!IsPoppedUp(p) || PopupIsDestroying(p) || !p->HandleAllocated() || p->Handle() != cwp->hwnd) continue;
+          p->Close();
+          break;
+        }
+        break;
       case WM_CLOSE:
         for (TqcCustomPopupWindow* p : std::vector<TqcCustomPopupWindow*>(g_poppedUp)) {
           if (!IsPoppedUp(p) || PopupIsDestroying(p) || p->CaptureFocus()) continue;

@@ -61,6 +61,66 @@ TEST_F(QcPopupTest, ShowsBelowItsOwnerAndClosesOnAClickOnAnotherControl) {
   EXPECT_TRUE(qcPoppedUpWindows().empty());
 }
 
+// The owner's form is told of losing the activation to the popup only by the
+// window system: its own handling never sees it while the popup is up, and
+// sees every later one.
+TEST_F(QcPopupTest, OwnersFormKeepsItsActiveCaptionWhileThePopupHasTheActivation) {
+  form->SetBorderStyle(bsSizeable);
+  ShowForm();
+  SetActiveWindow(form->Handle());
+  Pump();
+  int inactiveNotices = 0;
+  form->WindowProc = [base = form->WindowProc, &inactiveNotices](TMessage& m) {
+    if (m.Msg == WM_NCACTIVATE && m.WParam == 0) ++inactiveNotices;
+    base(m);
+  };
+  TqcCustomPopupWindow* p = MakePopup();
+  p->Popup(nullptr);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), p->Handle());
+  EXPECT_EQ(inactiveNotices, 0);
+  TWindowInfo wi;
+  GetWindowInfo(form->Handle(), wi);
+  EXPECT_TRUE(wi.dwWindowStatus & WS_ACTIVECAPTION);
+  p->ClosePopup(false);
+  Pump();
+  // with no popup up, the form's own handling is back
+  auto* second = new TForm(nullptr);
+  second->SetBounds(500, 100, 100, 100);
+  second->Show();
+  SetActiveWindow(second->Handle());
+  Pump();
+  EXPECT_EQ(inactiveNotices, 1);
+  delete second;
+  Pump();
+}
+
+TEST_F(QcPopupTest, PopupWhoseWindowIsDestroyedIsClosedAsAForm) {
+  ShowForm();
+  // one that does not take the activation: losing it would close it first
+  TqcCustomPopupWindow* p = MakePopup();
+  p->SetCaptureFocus(false);
+  int closes = 0;
+  p->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  p->Popup(nullptr);
+  Pump();
+  ASSERT_TRUE(p->IsPopupVisible());
+  p->DestroyHandle();
+  Pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(p->Visible());
+  // and a popup being freed is not closed on its way
+  TqcCustomPopupWindow* q = MakePopup();
+  q->SetCaptureFocus(false);
+  q->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  q->Popup(nullptr);
+  Pump();
+  popups.pop_back();
+  delete q;
+  Pump();
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(QcPopupTest, ApplicationSwitchClosesEveryPopup) {
   ShowForm();
   TqcCustomPopupWindow* a = MakePopup();
