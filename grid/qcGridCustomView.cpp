@@ -124,7 +124,7 @@ void TqcCustomGridViewInfo::SetSiteVisible(bool AVisible) {
   if (AVisible) {
     TWinControl* parent = grid;
     if (view->IsDetail() && view->MasterGridView()) parent = view->MasterGridView()->Site();
-    if (FSite->IsParked()) FSite->SetLeft(Bounds.Left);
+    if (FSite->IsParked()) FSite->SetLeft(SiteBounds.Left);
     FSite->SetParent(parent);
   } else if (FSite->Parent()) {
     bool keep = false;
@@ -157,7 +157,12 @@ void TqcCustomGridViewInfo::Calculate(const TRect& ABounds) {
   UpdateMousePos();
   IsCalculating = true;
   try {
-    if (!FSite->IsParked() || FSite->BoundsRect() != ABounds) FSite->SetBoundsRect(ABounds);
+    SiteBounds = ABounds;
+    // a parked site keeps waiting out of sight: only its size follows
+    if (FSite->IsParked())
+      FSite->SetBounds(qcGridSiteParkingLeft, ABounds.Top, ABounds.Width(), ABounds.Height());
+    else
+      FSite->SetBoundsRect(ABounds);
     Bounds = UseFixedClientRect ? FixedClientRect : FSite->GetClientBounds();
     DoCalculate();
   } catch (...) {

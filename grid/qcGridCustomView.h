@@ -268,6 +268,8 @@ public:
   virtual TqcCustomGridCellViewInfo* Cells(int I) { (void)I; return nullptr; }
 
   TRect Bounds;
+  // The site's bounds in its parent at the last calculation.
+  TRect SiteBounds;
   bool IsCalculating = false;
   bool UseFixedClientRect = false;
   TRect FixedClientRect;

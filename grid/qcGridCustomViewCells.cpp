@@ -490,6 +490,8 @@ void TqcCustomGridController::ShowHint(const String& AText, const TRect& ATextBo
   FHintText = AText;
   FHintBounds = r;
   FHintWindow->ActivateHint(r, AText);
+  // the tracking of a previous hint's cell would hide this one
+  qcEndMouseTracking(this);
   qcBeginMouseTracking(site, FHintCellBounds, this);
 }
 

@@ -8,6 +8,9 @@ TqcCustomGridView* TTestDataController::GetGridView() { return dynamic_cast<TqcC
 
 TTestGridView* TTestRecordCell::View() const { return static_cast<TTestGridView*>(GridView()); }
 
+bool TTestRecordCell::IsPressable() { return View()->PressableCells || View()->ToggleCells; }
+bool TTestRecordCell::IsToggle() { return View()->ToggleCells; }
+
 String TTestRecordCell::GetText() {
   auto& records = View()->Records;
   return RecordIndex < int(records.size()) ? records[size_t(RecordIndex)] : String();
@@ -44,6 +47,7 @@ void TTestViewPainter::PaintContent() {
   for (int i = 0; i < viewInfo->CellCount(); ++i) {
     TqcCustomGridCellViewInfo* cell = viewInfo->Cells(i);
     if (cell->State() == gcsSelected) cell->Params.Color = LookAndFeelPainter()->DefaultHeaderColor();
+    if (cell->State() == gcsPressed) cell->Params.Color = LookAndFeelPainter()->DefaultSelectionColor();
     DrawCell(cell);
   }
 }

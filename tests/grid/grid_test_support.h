@@ -43,6 +43,8 @@ public:
     static_cast<TTestRecordHitTest*>(AHitTest)->RecordIndex = RecordIndex;
   }
   bool HasHotTrack() override { return true; }
+  bool IsPressable() override;
+  bool IsToggle() override;
   int BorderWidth(TqcBorder) override { return 1; }
   TColor BorderColor(TqcBorder) override { return LookAndFeelPainter()->DefaultGridLineColor(); }
 
@@ -82,7 +84,8 @@ public:
   explicit TTestGridView(TComponent* AOwner = nullptr) : TqcCustomGridView(AOwner) {}
   std::vector<String> Records;
   int RecordHeight = 20;
-  int Columns = 1;  // items; every record shows the first
+  bool PressableCells = false;
+  bool ToggleCells = false;
 
   TqcCustomGridControllerClass GetControllerClass() override;
   TqcCustomDataControllerClass GetDataControllerClass() override;
