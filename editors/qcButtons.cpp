@@ -36,38 +36,6 @@ uint32_t PixelWord(TColor AColor) {
 
 constexpr uint32_t kMaskTransparent = 0xFFFFFF, kMaskOpaque = 0;
 
-// The height a popup menu takes on the screen: its frame and each visible
-// item, measured as the menu measures them.
-int MenuHeight(TPopupMenu* AMenu) {
-  constexpr int kFrame = 3, kSeparatorHeight = 9;
-  int AItemHeight;
-  {
-    TLogFont ALogFont;
-    HFONT AFont = CreateFontIndirect(ALogFont);
-    HDC DC = CreateCompatibleDC(nullptr);
-    HBITMAP ABitmap = CreateBitmap(1, 1);
-    void* AOldBitmap = SelectObject(DC, ABitmap);
-    void* AOldFont = SelectObject(DC, AFont);
-    TTextMetric Metrics;
-    GetTextMetrics(DC, Metrics);
-    SelectObject(DC, AOldFont);
-    SelectObject(DC, AOldBitmap);
-    DeleteObject(ABitmap);
-    DeleteDC(DC);
-    DeleteObject(static_cast<void*>(AFont));
-    AItemHeight = std::max(std::max(1, Metrics.tmHeight) + 5, GetSystemMetrics(SM_CYMENU) - 1);
-  }
-  if (AMenu->Images) AItemHeight = std::max(AItemHeight, AMenu->Images->Height() + 4);
-  int AHeight = 2 * kFrame;
-  TMenuItem& AItems = AMenu->Items();
-  for (int I = 0; I < AItems.Count(); ++I) {
-    TMenuItem* AItem = AItems.Items(I);
-    if (!AItem->Visible) continue;
-    AHeight += AItem->IsLine() ? kSeparatorHeight : AItemHeight;
-  }
-  return AHeight;
-}
-
 }  // namespace
 }  // namespace qcButtonsImpl
 
@@ -583,7 +551,7 @@ TPoint TqcCustomButton::GetMenuPosition(int AMenuHeight) const {
 
 void TqcCustomButton::DropDown() {
   if (!FDropDownMenu || FMenuOpen || !HandleAllocated()) return;
-  TPoint P = GetMenuPosition(qcButtonsImpl::MenuHeight(FDropDownMenu));
+  TPoint P = GetMenuPosition(FDropDownMenu->PopupHeight());
   FMenuOpen = true;
   Invalidate();
   UpdateWindow(Handle());

@@ -7,8 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "controls/qcThemeManager.h"
+#include "controls/qcUxTheme.h"
 #include "editors/qcButtons.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
 
 namespace {
@@ -393,9 +397,144 @@ TEST_F(ButtonsTest, MenuGoesBelowOrAboveAndNeverLeftOfZero) {
   Form->SetBounds(-50, 100, 420, 200);
   ProcessPendingMessages();
   EXPECT_EQ(AButton->GetMenuPosition(60).X, 0);
+  // the menu that opens lies right below the button, or right above it near
+  // the bottom of the screen
+  TButtonsTestMenu ARealMenu(Form);
+  AButton->SetKind(qcbkDropDown);
+  AButton->SetDropDownMenu(ARealMenu.Menu);
+  for (int AFormTop : {100, AScreen - 60}) {
+    Form->SetBounds(100, AFormTop, 420, 50);
+    ProcessPendingMessages();
+    ARealMenu.Opened.clear();
+    ClickAt(AButton, 20, 12);
+    ProcessPendingMessages();
+    ASSERT_EQ(ARealMenu.Opened.size(), 1u);
+    const TRect& R = ARealMenu.Opened.front();
+    TPoint AButtonTop = AButton->ClientToScreen(TPoint{0, 0});
+    EXPECT_EQ(R.Height(), ARealMenu.Menu->PopupHeight());
+    EXPECT_EQ(R.Left, AButtonTop.X);
+    if (AFormTop == 100) EXPECT_EQ(R.Top, AButtonTop.Y + AButton->Height());
+    else EXPECT_EQ(R.Bottom, AButtonTop.Y);
+  }
   // a removed menu is forgotten
   auto* AMenu = new TPopupMenu(Form);
   AButton->SetDropDownMenu(AMenu);
   delete AMenu;
   EXPECT_EQ(AButton->DropDownMenu(), nullptr);
+}
+
+namespace {
+
+struct TButtonsLook {
+  const char* Name;
+  TqcLookAndFeelKind Kind;
+  bool Native, UseSystemPaint;
+};
+const TButtonsLook kButtonsLooks[] = {{"standard", lfStandard, false, false}, {"flat", lfFlat, false, false},
+                                      {"ultraflat", lfUltraFlat, false, false}, {"native", lfStandard, true, false},
+                                      {"system", lfStandard, false, true}};
+enum TButtonsColumn { bcNormal, bcDefault, bcHot, bcPressed, bcFocused, bcDisabled };
+const char* const kButtonsColumnNames[] = {"normal", "default", "hot", "pressed", "focused", "disabled"};
+
+class ButtonsPaintTest : public ButtonsTest {
+protected:
+  void SetUp() override {
+    ButtonsTest::SetUp();
+    SetAntialiasing(false);
+    SetThemeLibraryAbsent(false);
+    qcInitializeUxTheme();
+    qcInitializeThemeManager();
+    SetThemeActive(true);
+  }
+};
+
+}  // namespace
+
+TEST_F(ButtonsPaintTest, EveryKindInEveryLookAndState) {
+  auto AGlyph = ButtonsTestGlyph(32, 16);  // up and disabled slices
+  const int kW = 96, kH = 25, kGap = 4;
+  const TqcButtonKind AKinds[] = {qcbkStandard, qcbkDropDown, qcbkDropDownButton};
+  const int ARowsPerLook = int(std::size(AKinds));
+  Form->SetBounds(0, 0, 6 * (kW + kGap) + kGap, int(std::size(kButtonsLooks)) * ARowsPerLook * (kH + kGap) + kGap);
+  Form->SetColor(clBtnFace);
+  std::vector<std::pair<TqcButton*, TButtonsColumn>> AButtons;
+  int ARow = 0;
+  for (const TButtonsLook& ALook : kButtonsLooks) {
+    for (TqcButtonKind AKind : AKinds) {
+      for (int C = bcNormal; C <= bcDisabled; ++C) {
+        TqcButton* AButton = MakeButton(kGap + C * (kW + kGap), kGap + ARow * (kH + kGap), kW, kH);
+        AButton->SetCaption(kButtonsColumnNames[C]);
+        AButton->SetKind(AKind);
+        AButton->SetUseSystemPaint(ALook.UseSystemPaint);
+        AButton->LookAndFeel()->SetKind(ALook.Kind);
+        AButton->LookAndFeel()->SetNativeStyle(ALook.Native);
+        if (AKind == qcbkStandard && !ALook.UseSystemPaint) AButton->SetGlyph(AGlyph.get());
+        if (C == bcDefault) AButton->SetDefault(true);
+        if (C == bcDisabled) AButton->SetEnabled(false);
+        AButtons.emplace_back(AButton, TButtonsColumn(C));
+      }
+      ++ARow;
+    }
+  }
+  Show();
+  for (auto& [AButton, AColumn] : AButtons) {
+    if (AColumn == bcHot) AButton->Perform(CM_MOUSEENTER, 0, 0);
+    if (AColumn == bcPressed) AButton->Perform(BM_SETSTATE, 1, 0);
+  }
+  // one focused button per row
+  for (auto& [AButton, AColumn] : AButtons)
+    if (AColumn == bcFocused) {
+      AButton->SetFocus();
+      AButton->Repaint();
+    }
+  Form->Repaint();
+  ProcessPendingMessages();
+  for (auto& [AButton, AColumn] : AButtons) {
+    SCOPED_TRACE(testing::Message() << AButton->LookAndFeel()->Kind() << " " << kButtonsColumnNames[AColumn]);
+    // the face is drawn: the pixels differ from the form's colour somewhere
+    bool AInk = false;
+    for (int X = 0; X < kW && !AInk; X += 3)
+      AInk = GetWindowPixel(AButton->Handle(), X, kH / 2) != GetWindowPixel(Form->Handle(), 1, 1);
+    EXPECT_TRUE(AInk);
+  }
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-buttons.png");
+  // the focus in each look: one picture per look, its focused buttons in turn
+  size_t AFirst = 0;
+  for (const TButtonsLook& ALook : kButtonsLooks) {
+    for (size_t I = AFirst; I < AFirst + size_t(ARowsPerLook) * 6; ++I)
+      if (AButtons[I].second == bcFocused && AButtons[I].first->Kind() == qcbkDropDownButton) {
+        AButtons[I].first->SetFocus();
+        ProcessPendingMessages();
+        EXPECT_EQ(AButtons[I].first->GetButtonState(), qcbsDefault) << ALook.Name;
+      }
+    AFirst += size_t(ARowsPerLook) * 6;
+    if (ADir) Form->SaveToPng(String(ADir) + "/qm-buttons-focus-" + ALook.Name + ".png");
+  }
+}
+
+TEST_F(ButtonsPaintTest, GlyphAndCaptionFollowTheLayout) {
+  auto AGlyph = ButtonsTestGlyph(16, 16);
+  const TButtonLayout ALayouts[] = {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom};
+  Form->SetBounds(0, 0, 4 * 104 + 4, 60);
+  std::vector<TqcButton*> AButtons;
+  for (int I = 0; I < 4; ++I) {
+    TqcButton* AButton = MakeButton(4 + I * 104, 4, 100, 50);
+    AButton->SetCaption("Layout");
+    AButton->SetGlyph(AGlyph.get());
+    AButton->SetLayout(ALayouts[I]);
+    AButton->SetMargin(4);
+    AButton->LookAndFeel()->SetKind(lfFlat);
+    AButtons.push_back(AButton);
+  }
+  Show();
+  Form->Repaint();
+  ProcessPendingMessages();
+  // the glyph's black square: 4 pixels in from the margin edge of its side
+  EXPECT_EQ(GetWindowPixel(AButtons[0]->Handle(), 4 + 8, 25), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(AButtons[1]->Handle(), 100 - 4 - 8, 25), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(AButtons[2]->Handle(), 50, 4 + 8), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(AButtons[3]->Handle(), 50, 50 - 4 - 8), RGB(0, 0, 0));
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-buttons-layout.png");
 }

@@ -8,10 +8,13 @@
 #include <set>
 #include <vector>
 
+#include "controls/qcThemeManager.h"
+#include "controls/qcUxTheme.h"
 #include "editors/qcEditPaintUtils.h"
 #include "editors/qcRadioGroup.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
 #include "tests/support/SysColorScope.h"
 
@@ -410,4 +413,135 @@ TEST_F(RadioGroupTest, ArrowKeysMoveThroughColumnsAndWrap) {
     EXPECT_EQ(AGroup->ItemIndex(), C.Expected);
     EXPECT_TRUE(AGroup->Buttons(C.Expected)->Focused());
   }
+}
+
+namespace {
+
+struct TRadioLook {
+  const char* Name;
+  TqcLookAndFeelKind Kind;
+  TqcContainerBorderStyle Border;
+  bool Native;
+};
+const TRadioLook kRadioLooks[] = {{"standard", lfStandard, cbs3D, false},
+                                  {"flat", lfFlat, cbsFlat, false},
+                                  {"ultraflat", lfUltraFlat, cbsUltraFlat, false},
+                                  {"native", lfStandard, cbs3D, true}};
+
+class RadioGroupPaintTest : public RadioGroupTest {
+protected:
+  void SetUp() override {
+    RadioGroupTest::SetUp();
+    SetThemeLibraryAbsent(false);
+    qcInitializeUxTheme();
+    qcInitializeThemeManager();
+    SetThemeActive(true);
+  }
+};
+
+}  // namespace
+
+TEST_F(RadioGroupPaintTest, GroupWindowsInEveryLook) {
+  const int kW = 150, kH = 110, kGap = 6;
+  Form->SetBounds(0, 0, 4 * (kW + kGap) + kGap, 3 * (kH + kGap) + kGap);
+  Form->SetColor(clBtnFace);
+  std::vector<TqcRadioGroup*> AFocused;
+  for (int L = 0; L < 4; ++L) {
+    for (int S = 0; S < 3; ++S) {  // enabled, disabled, focused
+      TqcRadioGroup* AGroup = MakeGroup(5, 2);
+      AGroup->SetBounds(kGap + L * (kW + kGap), kGap + S * (kH + kGap), kW, kH);
+      AGroup->SetCaption(String(kRadioLooks[L].Name) + (S == 1 ? " off" : S == 2 ? " focus" : ""));
+      AGroup->Style()->LookAndFeel()->SetKind(kRadioLooks[L].Kind);
+      AGroup->Style()->LookAndFeel()->SetNativeStyle(kRadioLooks[L].Native);
+      AGroup->Style()->SetBorderStyle(kRadioLooks[L].Border);
+      AGroup->SetItemIndex(S + 1);
+      if (S == 1) AGroup->SetEnabled(false);
+      if (S == 2) AFocused.push_back(AGroup);
+    }
+  }
+  Show();
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  for (size_t L = 0; L < AFocused.size(); ++L) {
+    TqcRadioGroup* AGroup = AFocused[L];
+    AGroup->Buttons(AGroup->ItemIndex())->SetFocus();
+    ProcessPendingMessages();
+    EXPECT_TRUE(AGroup->IsEditFocused());
+    // each button window stands where the layout put its item, and shows a glyph
+    TqcCustomRadioGroupViewInfo* AInfo = AGroup->RadioViewInfo();
+    ASSERT_NE(AInfo, nullptr);
+    ASSERT_EQ(AInfo->RadioButtons.size(), 5u);
+    for (int I = 0; I < 5; ++I) {
+      TqcCustomRadioGroupButton* AButton = AGroup->Buttons(I);
+      EXPECT_EQ(AButton->BoundsRect(), AInfo->RadioButtons[size_t(I)].Bounds);
+      EXPECT_TRUE(AButton->Visible());
+    }
+    if (ADir && L + 1 == AFocused.size()) Form->SaveToPng(String(ADir) + "/qm-radio-groups.png");
+  }
+  if (ADir) {
+    AFocused[2]->Buttons(AFocused[2]->ItemIndex())->SetFocus();
+    ProcessPendingMessages();
+    Form->SaveToPng(String(ADir) + "/qm-radio-groups-ultraflat-focus.png");
+  }
+}
+
+TEST_F(RadioGroupPaintTest, CellsArePaintedWithoutAWindow) {
+  const int kW = 150, kH = 60, kGap = 4;
+  struct TCellState {
+    const char* Name;
+    bool Enabled;
+    TPoint Mouse;  // over item 1 or outside
+    TShiftState Shift;
+  };
+  const TCellState AStates[] = {{"normal", true, {-1, -1}, 0},
+                                {"hot", true, {30, 30}, 0},
+                                {"pressed", true, {30, 30}, ssLeft},
+                                {"disabled", false, {-1, -1}, 0}};
+  TBitmap ASheet(4 * (kW + kGap) + kGap, 4 * (kH + kGap) + kGap);
+  ASheet.Canvas().Brush().SetColor(clWhite);
+  ASheet.Canvas().FillRect(TRect(0, 0, ASheet.Width(), ASheet.Height()));
+  TqcCanvas ACanvas(&ASheet.Canvas());
+  TqcRadioGroupProperties AProperties;
+  for (const char* ACaption : {"Red", "Green", "Blue"}) AProperties.Items()->Add()->SetCaption(ACaption);
+  AProperties.SetColumns(2);
+  for (int L = 0; L < 4; ++L) {
+    TqcEditStyle AStyle(nullptr, true);
+    AStyle.LookAndFeel()->SetKind(kRadioLooks[L].Kind);
+    AStyle.LookAndFeel()->SetNativeStyle(kRadioLooks[L].Native);
+    for (int S = 0; S < 4; ++S) {
+      SCOPED_TRACE(testing::Message() << kRadioLooks[L].Name << " " << AStates[S].Name);
+      std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
+      auto* ARadioData = dynamic_cast<TqcCustomRadioGroupViewData*>(AData.get());
+      ASSERT_NE(ARadioData, nullptr);
+      ARadioData->LookAndFeelKind = kRadioLooks[L].Kind;
+      ARadioData->NativeStyle = kRadioLooks[L].Native;
+      ARadioData->Enabled = AStates[S].Enabled;
+      ARadioData->EditValueToDrawValue(String("Green"));
+      std::unique_ptr<TqcContainerViewInfo> AInfoBase(AProperties.GetViewInfoClass()());
+      auto* AInfo = static_cast<TqcCustomRadioGroupViewInfo*>(AInfoBase.get());
+      TRect R = Bounds(kGap + L * (kW + kGap), kGap + S * (kH + kGap), kW, kH);
+      TPoint AMouse = AStates[S].Mouse.X < 0 ? AStates[S].Mouse : TPoint{R.Left + AStates[S].Mouse.X, R.Top + AStates[S].Mouse.Y};
+      ARadioData->Calculate(&ACanvas, R, AMouse, mbLeft, AStates[S].Shift, AInfo, true);
+      ASSERT_EQ(AInfo->RadioButtons.size(), 3u);
+      EXPECT_TRUE(AInfo->RadioButtons[1].Checked);
+      AInfo->Paint(ACanvas);
+      const TqcRadioGroupButtonViewInfo& AGreen = AInfo->RadioButtons[1];
+      EXPECT_EQ(AGreen.State, !AStates[S].Enabled ? ebstDisabled
+                              : AStates[S].Mouse.X < 0 ? ebstNormal
+                              : AStates[S].Shift ? ebstPressed : ebstHot);
+      if (!kRadioLooks[L].Native) {
+        // the checked glyph's dot in its colour
+        const TqcRadioGlyphGeometry& G = qcRadioGlyphGeometry();
+        int X = AGreen.GlyphRect.Left + G.CircleBox.Left + G.CircleBox.Width() / 2;
+        int Y = AGreen.GlyphRect.Top + G.CircleBox.Top + G.CircleBox.Height() / 2;
+        EXPECT_EQ(GetPixel(ASheet.Canvas().Handle(), X, Y),
+                  GetSysColor(AStates[S].Enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW));
+      }
+    }
+  }
+  // shown through a form to keep it as a picture
+  Form->SetBounds(0, 0, ASheet.Width(), ASheet.Height());
+  Show();
+  Form->Canvas().Draw(0, 0, &ASheet);
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-radio-cells.png");
 }
