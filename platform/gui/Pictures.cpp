@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "Clipbrd.h"
 #include "private/DCInternal.h"
 
 using namespace qmgui;
@@ -116,6 +117,29 @@ void TGraphic::Changed() {
   FModified = true;
   if (OnChange) OnChange(this);
 }
+
+void TGraphic::AssignTo(TPersistent* Dest) const {
+  if (!dynamic_cast<TClipboard*>(Dest)) {
+    TPersistent::AssignTo(Dest);
+    return;
+  }
+  if (dynamic_cast<const TMetafile*>(this))
+    throw EInvalidGraphicOperation("Metafile pictures cannot be copied to the clipboard");
+  TBitmap b;
+  b.Assign(this);
+  if (b.Empty() || !ClipboardSetBitmap(b.Handle())) throw EInvalidGraphicOperation("Cannot copy the picture to the clipboard");
+}
+
+namespace {
+// The clipboard's picture as a new bitmap; EInvalidGraphic when there is none.
+std::unique_ptr<TBitmap> BitmapFromClipboard() {
+  HBITMAP h = ClipboardGetBitmap();
+  if (!h) throw EInvalidGraphic("The clipboard holds no picture");
+  auto b = std::make_unique<TBitmap>();
+  b->SetHandle(h);
+  return b;
+}
+}  // namespace
 
 void TGraphic::SetTransparent(bool v) {
   if (v == FTransparent) return;
@@ -256,6 +280,10 @@ void TBitmap::SetTransparentColor(TColor v) {
 void TBitmap::Assign(const TPersistent* Source) {
   if (!Source) {
     SetSize(0, 0);
+    return;
+  }
+  if (dynamic_cast<const TClipboard*>(Source)) {
+    Assign(BitmapFromClipboard().get());
     return;
   }
   if (auto* b = dynamic_cast<const TBitmap*>(Source)) {
@@ -821,11 +849,23 @@ void TPicture::Assign(const TPersistent* Source) {
     SetGraphic(p->Graphic());
     return;
   }
+  if (dynamic_cast<const TClipboard*>(Source)) {
+    Take(BitmapFromClipboard());
+    return;
+  }
   if (auto* g = dynamic_cast<const TGraphic*>(Source)) {
     SetGraphic(const_cast<TGraphic*>(g));
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void TPicture::AssignTo(TPersistent* Dest) const {
+  if (dynamic_cast<TClipboard*>(Dest) && FGraphic) {
+    Dest->Assign(FGraphic.get());
+    return;
+  }
+  TPersistent::AssignTo(Dest);
 }
 
 TBitmap& TPicture::Bitmap() {

@@ -50,6 +50,9 @@ public:
 
 protected:
   void Changed();
+  // Clipboard()->Assign(graphic) puts a bitmap of it on the clipboard; a
+  // metafile, whose records are not played here, raises instead.
+  void AssignTo(TPersistent* Dest) const override;
   bool FTransparent = false;
   bool FModified = false;
 };
@@ -237,6 +240,8 @@ public:
   void Assign(const TPersistent* Source) override;
   TGraphic* Graphic() const { return FGraphic.get(); }
   void SetGraphic(TGraphic* Value);  // copies Value
+  // Assign(Clipboard()) takes the clipboard's picture as a bitmap
+  // (EInvalidGraphic when it holds none).
   // The graphic as a bitmap (made, replacing another kind, when it is not one).
   TBitmap& Bitmap();
   TIcon& Icon();
@@ -248,6 +253,10 @@ public:
   // Recognises BMP, ICO, WMF, EMF and JPEG by their first bytes.
   void LoadFromStream(TStream& Stream);
   std::function<void(TObject*)> OnChange;
+
+protected:
+  // Clipboard()->Assign(picture): the picture goes to the clipboard as a bitmap.
+  void AssignTo(TPersistent* Dest) const override;
 
 private:
   void Take(std::unique_ptr<TGraphic> g);

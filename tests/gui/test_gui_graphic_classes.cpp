@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Pictures.h"
 
@@ -216,4 +217,28 @@ TEST_F(GraphicClassTest, BlobAndMenuBitmapsAreDrawnOnOlive) {
   }
   TBitmap unknown;
   EXPECT_THROW(unknown.LoadFromResourceName(nullptr, "QCBMBLOB_VIDEO"), EResNotFound);
+}
+
+TEST_F(GraphicClassTest, TheClipboardCarriesPicturesAsBitmaps) {
+  TPicture p;
+  p.Bitmap().SetSize(3, 2);
+  p.Bitmap().Canvas().SetPixel(1, 1, clRed);
+  Clipboard()->Assign(&p);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  TPicture pasted;
+  pasted.Assign(Clipboard());
+  ASSERT_NE(dynamic_cast<TBitmap*>(pasted.Graphic()), nullptr);
+  EXPECT_EQ(pasted.Width(), 3);
+  EXPECT_EQ(COLORREF(pasted.Bitmap().Canvas().Pixel(1, 1)), ColorToRGB(clRed));
+  // a bitmap takes the clipboard's picture too
+  TBitmap b;
+  b.Assign(Clipboard());
+  EXPECT_EQ(b.Height(), 2);
+  // a metafile is not drawn here, so it is not copied as a blank bitmap
+  TMetafile m;
+  EXPECT_THROW(Clipboard()->Assign(&m), EInvalidGraphicOperation);
+  Clipboard()->Clear();
+  TPicture none;
+  EXPECT_THROW(none.Assign(Clipboard()), EInvalidGraphic);
+  EXPECT_EQ(none.Graphic(), nullptr);
 }
