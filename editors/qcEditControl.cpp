@@ -7,6 +7,7 @@
 #include "controls/qcVariants.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/Streaming.h"
 
 namespace qcEditControlImpl {
 
@@ -117,6 +118,7 @@ TqcCustomEdit::TqcCustomEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditP
 
 void TqcCustomEdit::Construct(TqcCustomEditPropertiesClass APropertiesClass) {
   FProperties.reset(APropertiesClass->Create(this));
+  ControlStyle |= csCaptureMouse | csSetCaption;
   SetTabStop(true);
   FDataBinding = std::make_unique<TqcEditDataBinding>(this);
   FAutoSize = !FIsInplace;
@@ -124,12 +126,127 @@ void TqcCustomEdit::Construct(TqcCustomEditPropertiesClass APropertiesClass) {
   FProperties->OnPropertiesChanged = [this](TObject* Sender) { PropertiesChanged(Sender); };
   RecreateStyleObjects();
   if (!FIsInplace) FProperties->SetIDefaultValuesProvider(FDataBinding->IDefaultValuesProvider());
+  FClickTimer = std::make_unique<TTimer>(nullptr);
+  FClickTimer->SetEnabled(false);
+  FClickTimer->SetInterval(GetDoubleClickTime());
+  FClickTimer->SetOnTimer([this](TObject*) { FClickTimer->SetEnabled(false); });
   PropertiesChanged(GetActiveProperties());
   SynchronizeDisplayValue();
 }
 
+void TqcCustomEdit::CreateInnerEdit() {
+  if (FInnerEdit) return;
+  FInnerEdit = CreateInnerControl();
+  if (!FInnerEdit) return;
+  FInnerControlObject = FInnerEdit->GetControl();
+  InitializeInnerEdit();
+  SetInnerControl(FInnerControlObject);
+  PropertiesChanged(GetActiveProperties());
+  SynchronizeDisplayValue();
+}
+
+IqcCustomInnerEdit* TqcCustomEdit::CreateInnerControl() {
+  TqcInnerEditClass AClass = GetInnerControlClass();
+  return AClass ? AClass(this) : nullptr;
+}
+
+void TqcCustomEdit::InitializeInnerEdit() {
+  TWinControl* AControl = FInnerEdit->GetControl();
+  AControl->SetParent(this);
+  AControl->DragMode = DragMode;
+  FInnerEdit->SetOnChange([this](TObject* Sender) { ChangeHandler(Sender); });
+  SubclassInnerEdit();
+}
+
+void TqcCustomEdit::AdjustInnerEditPosition() {
+  TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
+  if (!FInnerControlObject || !AViewInfo) return;
+  const TRect& R = AViewInfo->InnerEditRect;
+  if (FInnerControlObject->BoundsRect() != R) FInnerControlObject->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+}
+
+void TqcCustomEdit::ChangeHandler(TObject* Sender) {
+  (void)Sender;
+  if (FDestroyingEdit) return;
+  if (IsEditFocused()) SetEditModified(true);
+  DoChange();
+}
+
+void TqcCustomEdit::SubclassInnerEdit() {
+  if (!FInnerControlObject || FInnerSubclassed) return;
+  FInnerDefWndProc = FInnerControlObject->WindowProc;
+  FInnerControlObject->WindowProc = [this](TMessage& Message) { InnerEditWndProc(Message); };
+  FInnerSubclassed = true;
+}
+
+void TqcCustomEdit::RestoreInnerEdit() {
+  if (!FInnerControlObject || !FInnerSubclassed) return;
+  FInnerControlObject->WindowProc = FInnerDefWndProc;
+  FInnerDefWndProc = nullptr;
+  FInnerSubclassed = false;
+}
+
+void TqcCustomEdit::InnerEditWndProc(TMessage& Message) {
+  // A click that reaches the inner control does not take the focus away from
+  // it again through the container's own click handling.
+  bool AMouse = Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST;
+  if (!AMouse) {
+    if (FInnerDefWndProc) FInnerDefWndProc(Message);
+    return;
+  }
+  qcEditControlImpl::TFlagScope AScope(InnerMouseEvent, true);
+  if (FInnerDefWndProc) FInnerDefWndProc(Message);
+}
+
+void TqcCustomEdit::InnerFocusChanged() {
+  if (FDestroyingEdit || IsDestroying()) return;
+  FocusChanged();
+}
+
+bool TqcCustomEdit::IsActivateByKeyAccepted(char32_t Key) {
+  char32_t AKey = Key;
+  FilterTypedChar(AKey);
+  return AKey != 0;
+}
+
+void TqcCustomEdit::Loaded() {
+  TqcContainer::Loaded();
+  TqcCustomEditProperties* AProperties = GetActiveProperties();
+  if (!FIsInplace && FProperties->IDefaultValuesProvider() == nullptr)
+    FProperties->SetIDefaultValuesProvider(FDataBinding->IDefaultValuesProvider());
+  PropertiesChanged(AProperties);
+  SynchronizeDisplayValue();
+}
+
+void TqcCustomEdit::ReadState(TReader& Reader) {
+  // The properties read one by one would each tell a change; they tell once
+  // when loading ends.
+  TNotifyEvent AHandler = FProperties->OnPropertiesChanged;
+  FProperties->OnPropertiesChanged = nullptr;
+  SetComponentState(ComponentState() | csLoading | csReading);
+  try {
+    Reader.ReadRootObject(this);
+  } catch (...) {
+    SetComponentState(ComponentState() & ~(csLoading | csReading));
+    FProperties->OnPropertiesChanged = AHandler;
+    throw;
+  }
+  SetComponentState(ComponentState() & ~csReading);
+  FProperties->OnPropertiesChanged = AHandler;
+  Loaded();
+}
+
 TqcCustomEdit::~TqcCustomEdit() {
   FDestroyingEdit = true;
+  if (FClickTimer) FClickTimer->SetEnabled(false);
+  if (FInnerControlObject) {
+    RestoreInnerEdit();
+    TWinControl* AControl = FInnerControlObject;
+    FInnerControlObject = nullptr;
+    FInnerEdit = nullptr;
+    SetInnerControl(nullptr);
+    delete AControl;
+  }
   if (FEditData) FEditData->FEdit = nullptr;
   if (FRepositoryItem) FRepositoryItem->RemoveListener(this);
   FRepositoryItem = nullptr;
@@ -201,6 +318,7 @@ void TqcCustomEdit::PropertiesChanged(TObject* Sender) {
   (void)Sender;
   if (FDestroyingEdit) return;
   FEditValueValidated = false;
+  if (FInnerEdit) FInnerEdit->SetReadOnly(GetActiveProperties()->ReadOnly());
   ShortRefreshContainer(false);
 }
 
@@ -434,6 +552,14 @@ void TqcCustomEdit::Dispatch(TMessage& Message) {
         PasteFromClipboard();
       }
       return;
+    case WM_NCCALCSIZE:
+      // The window region is being set: the frame is the editor's own.
+      if (FInRefresh) {
+        Message.Result = 0;
+        return;
+      }
+      TqcContainer::Dispatch(Message);
+      return;
     case QCM_EDITERROR:
       // Only a queued text is raised; a message from elsewhere finds none.
       if (!FErrorTexts.empty()) {
@@ -646,9 +772,13 @@ bool TqcCustomEdit::RefreshContainer(const TPoint& P, int Button, TShiftState Sh
   TMouseButton AButton = Button == 1 ? mbLeft : Button == 3 ? mbMiddle : mbRight;
   AData->Calculate(qcCanvas(), TRect(0, 0, Width(), Height()), P, AButton, Shift, AViewInfo, IsMouseEvent);
   AViewInfo->Repaint(this, AOld.get());
-  if (InnerControl()) {
-    const TRect& R = AViewInfo->InnerEditRect;
-    InnerControl()->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  AdjustInnerEditPosition();
+  if (!FIsInplace) {
+    qcEditControlImpl::TFlagScope AScope(FInRefresh, true);
+    TRect AExtent;
+    GetBorderExtent(AExtent);
+    qcUpdateWindowRegion(this, AExtent, AViewInfo->BorderWidth, AViewInfo->Edges, AViewInfo->Shadow,
+                         AViewInfo->NativeStyle);
   }
   UpdateButtonStates(AOld.get());
   return true;
@@ -717,13 +847,18 @@ void TqcCustomEdit::Activate(TqcCustomEditData*& AEditData) {
 }
 
 void TqcCustomEdit::ActivateByKey(char32_t Key, TqcCustomEditData*& AEditData) {
+  PrepareActivateByKey();
+  TqcDestroyWatch AWatch(this);
   Activate(AEditData);
-  char32_t AKey = Key;
-  FilterTypedChar(AKey);
-  if (AKey != 0 && HandleAllocated()) {
+  if (AWatch.Gone()) return;
+  if (IsActivateByKeyAccepted(Key) && HandleAllocated()) {
+    // The key goes through the window as if typed, so the editor's own
+    // filtering and completion see it once.
     HWND AWnd = InnerControl() && InnerControl()->HandleAllocated() ? InnerControl()->Handle() : Handle();
-    SendMessage(AWnd, WM_CHAR, WPARAM(AKey), 0);
+    SendMessage(AWnd, WM_CHAR, WPARAM(Key), 0);
+    if (AWatch.Gone()) return;
   }
+  FinishActivateByKey();
 }
 
 void TqcCustomEdit::ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEditData*& AEditData) {
@@ -746,7 +881,9 @@ void TqcCustomEdit::ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEd
   if (Shift & ssRight) AKeys |= MK_RBUTTON;
   if (Shift & ssMiddle) AKeys |= MK_MBUTTON;
   LPARAM APos = LPARAM((P.Y & 0xFFFF) << 16 | (P.X & 0xFFFF));
+  TqcDestroyWatch AWatch(this);
   SendMessage(AWnd, (Shift & ssLeft) ? WM_LBUTTONDOWN : WM_LBUTTONUP, AKeys, APos);
+  if (!AWatch.Gone()) FClickTimer->SetEnabled(true);
 }
 
 bool TqcCustomEdit::Deactivate() {

@@ -11,6 +11,27 @@
 #include "editors/qcEdit.h"
 
 class TqcCustomEdit;
+class TReader;
+
+// The inner window control of an editor (an edit box), as the editor sees it.
+// The object behind the interface belongs to the inner control.
+class IqcCustomInnerEdit : public IqcContainerInnerControl {
+public:
+  // The value the inner control shows.
+  virtual Variant GetEditValue() = 0;
+  virtual void SetEditValue(const Variant& Value) = 0;
+  virtual bool GetReadOnly() = 0;
+  virtual void SetReadOnly(bool Value) = 0;
+  // The control's change notification, set by the editor.
+  virtual void SetOnChange(TNotifyEvent Value) = 0;
+  // Focuses the control when it can take the focus.
+  virtual void SafelySetFocus() = 0;
+  // While locked, the control ignores bounds it is given (counted).
+  virtual void LockBounds(bool ALock) = 0;
+};
+// Makes the inner control of an editor (a child of the editor) and answers its
+// interface; the editor frees the control.
+using TqcInnerEditClass = std::function<IqcCustomInnerEdit*(TqcCustomEdit* AEdit)>;
 
 // Per-activation data of an in-place editor, handed in by its host. It and the
 // editor watch each other: whichever goes first is forgotten by the other.
@@ -103,6 +124,20 @@ public:
   void ShortRefreshContainer(bool ACanRepaint);
 
   virtual bool CanModify();
+  // The inner control: made from GetInnerControlClass, prepared, placed.
+  virtual IqcCustomInnerEdit* CreateInnerControl();
+  virtual TqcInnerEditClass GetInnerControlClass() const { return {}; }
+  virtual void InitializeInnerEdit();
+  virtual void AdjustInnerEditPosition();
+  void LockInnerEditSync() { FInnerEditSyncLocked = true; }
+  void UnlockInnerEditSync() { FInnerEditSyncLocked = false; }
+  bool InnerEditSyncLocked() const { return FInnerEditSyncLocked; }
+  // The inner control's change: marks the value modified while focused, then DoChange.
+  virtual void ChangeHandler(TObject* Sender);
+  // The window procedure put in front of the inner control's own.
+  virtual void InnerEditWndProc(TMessage& Message);
+  virtual void SubclassInnerEdit();
+  virtual void RestoreInnerEdit();
   virtual void DoClickDefaultButton();
   virtual void DoButtonClick(int AIndex);
   virtual void DoButtonDown(int AIndex) { (void)AIndex; }
@@ -140,9 +175,44 @@ public:
   virtual void ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEditData*& AEditData);
   virtual bool Deactivate();
   virtual void SelectAll() {}
+  virtual void ClearSelection() {}
   virtual void CopyToClipboard() {}
   virtual void CutToClipboard() {}
   virtual void PasteFromClipboard() {}
+  // Before and after the typed key of an activation by key.
+  virtual void PrepareActivateByKey() {}
+  virtual void FinishActivateByKey() {}
+  // Whether a typed key goes on to the editor's window as input.
+  virtual bool IsActivateByKeyAccepted(char32_t Key);
+
+  // The inner control and its interface; none for editors without one.
+  IqcCustomInnerEdit* InnerEdit() const { return FInnerEdit; }
+  TTimer* ClickTimer() const { return FClickTimer.get(); }
+  bool InRefresh() const { return FInRefresh; }
+  bool IsEditorDestroying() const { return FDestroyingEdit; }
+  // What the inner control hands on to the editor (its own key, focus and
+  // mouse handling): the editor's key handlers and focus notification.
+  void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+  void InnerKeyPress(char32_t& Key) { KeyPress(Key); }
+  void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
+  void InnerFocusChanged();
+  // Runs ACall as a user action (the flag is given back afterwards).
+  template <class F>
+  void AsUserAction(F&& ACall) {
+    bool AOld = FIsUserAction;
+    FIsUserAction = true;
+    try {
+      ACall();
+    } catch (...) {
+      FIsUserAction = AOld;
+      throw;
+    }
+    FIsUserAction = AOld;
+  }
+
+  // Reads the published properties from a stream: the properties' change
+  // notice is held meanwhile, and Loaded runs once reading ended.
+  void ReadState(TReader& Reader);
 
   // IqcRepositoryItemListener
   void ItemRemoved(TqcEditRepositoryItem* Sender) override;
@@ -172,10 +242,22 @@ protected:
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DoEnter() override;
   void DoExit() override;
+  void Loaded() override;
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // Queues an error text and posts QCM_EDITERROR to raise it later.
   void PostErrorText(const String& AText);
+  // Makes the inner control of a descendant that has one (CreateInnerControl is
+  // virtual: the base constructor cannot reach the descendant's), initialises
+  // and places it, and gives it the properties and the value. Called at the
+  // end of the descendant's constructor.
+  void CreateInnerEdit();
+  // Saves and restores the modified flags around a change that is not the user's.
+  void SaveModifiedState() { SaveModified(); }
+  void RestoreModifiedState() { RestoreModified(); }
+  // Stores the value without updating the display (a descendant whose display
+  // already shows it).
+  void SetEditValueField(const Variant& Value) { FEditValue = Value; }
 
   bool FInFocusChange = false;
 
@@ -209,6 +291,13 @@ private:
   std::unique_ptr<TqcCustomEditProperties> FProperties;
   std::deque<String> FErrorTexts;
   bool FDestroyingEdit = false;
+  IqcCustomInnerEdit* FInnerEdit = nullptr;
+  TWinControl* FInnerControlObject = nullptr;  // freed by the editor
+  bool FInnerEditSyncLocked = false;
+  bool FInRefresh = false;
+  std::function<void(TMessage&)> FInnerDefWndProc;
+  bool FInnerSubclassed = false;
+  std::unique_ptr<TTimer> FClickTimer;
 };
 
 // One hidden in-place editor per properties object. Editors freed elsewhere (a

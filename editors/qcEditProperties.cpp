@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editors/qcEdit.h"
+#include "editors/qcTextEdit.h"
 #include "controls/qcEditConsts.h"
 #include "platform/rtl/Streaming.h"
 
@@ -508,6 +509,7 @@ TqcCustomEditPropertiesClass qcFindRegisteredEditProperties(const String& AClass
 void qcInitializeEdit() {
   qcEditProperties::NeedPropertiesList();
   qcGetRegisteredEditProperties();
+  qcInitializeTextEdit();
 }
 
 void qcFinalizeEdit() {
