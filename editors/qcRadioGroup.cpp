@@ -1090,6 +1090,26 @@ TqcCustomRadioGroupButton::TqcCustomRadioGroupButton(TqcCustomRadioGroup* AGroup
 
 bool TqcCustomRadioGroupButton::IsInplace() const { return FGroup->IsInplace(); }
 
+void TqcCustomRadioGroupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcRadioButton::MouseDown(Button, Shift, X, Y);
+  if (FGroup->OnMouseDown) FGroup->OnMouseDown(FGroup, Button, Shift, X + Left(), Y + Top());
+}
+
+void TqcCustomRadioGroupButton::MouseMove(TShiftState Shift, int X, int Y) {
+  TqcRadioButton::MouseMove(Shift, X, Y);
+  if (FGroup->OnMouseMove) FGroup->OnMouseMove(FGroup, Shift, X + Left(), Y + Top());
+}
+
+void TqcCustomRadioGroupButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcRadioButton::MouseUp(Button, Shift, X, Y);
+  if (FGroup->OnMouseUp) FGroup->OnMouseUp(FGroup, Button, Shift, X + Left(), Y + Top());
+}
+
+void TqcCustomRadioGroupButton::DblClick() {
+  TqcRadioButton::DblClick();
+  if (FGroup->OnDblClick) FGroup->OnDblClick(FGroup);
+}
+
 void TqcCustomRadioGroupButton::Click() { FGroup->ButtonClicked(FIndex); }
 
 void TqcCustomRadioGroupButton::Dispatch(TMessage& M) {
@@ -1128,6 +1148,8 @@ const TClassInfo& TqcCustomRadioGroup::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
     using C = TqcCustomRadioGroup;
     TPublisher<C> p;
+    p.Str("Caption", [](const C& AObj) { return const_cast<C&>(AObj).Caption(); },
+          [](C& AObj, const String& V) { AObj.SetCaption(V); });
     p.Int("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1);
     p.Bool("ParentBackground", &C::ParentBackground, &C::SetParentBackground, 1);
     return p.Build("TqcCustomRadioGroup", &TqcCustomEdit::StaticClassInfo());
@@ -1192,13 +1214,29 @@ void TqcCustomRadioGroup::SynchronizeButtons() {
   }
   if (FItemIndex >= ACount) FItemIndex = ACount - 1;
   TqcLookAndFeel* AStyleLookAndFeel = Style() ? Style()->LookAndFeel() : nullptr;
-  FSyncingButtons = true;
   for (int I = 0; I < ACount; ++I) {
     TqcCustomRadioGroupButton* AButton = FButtons[size_t(I)];
     AButton->SetCaption(AProperties->Items()->Items(I)->Caption());
     AButton->SetWordWrap(AProperties->WordWrap());
     if (AStyleLookAndFeel) AButton->LookAndFeel()->SetNativeStyle(AStyleLookAndFeel->NativeStyle());
-    AButton->SetChecked(I == FItemIndex);
+  }
+  CheckButtons();
+}
+
+void TqcCustomRadioGroup::CheckButtons() {
+  FSyncingButtons = true;
+  try {
+    for (size_t I = 0; I < FButtons.size(); ++I) {
+      // unchecking first, so checking never has a second checked sibling to clear
+      if (int(I) != FItemIndex) FButtons[I]->SetChecked(false);
+    }
+    const bool AAnyChecked = FItemIndex >= 0 && FItemIndex < int(FButtons.size());
+    if (AAnyChecked) FButtons[size_t(FItemIndex)]->SetChecked(true);
+    for (size_t I = 0; I < FButtons.size(); ++I)
+      FButtons[I]->SetTabStop(AAnyChecked ? int(I) == FItemIndex : I == 0);
+  } catch (...) {
+    FSyncingButtons = false;
+    throw;
   }
   FSyncingButtons = false;
 }
@@ -1268,9 +1306,7 @@ void TqcCustomRadioGroup::SynchronizeDisplayValue() {
   int AIndex = AProperties ? AProperties->GetRadioGroupItemIndex(EditValue()) : -1;
   if (AIndex == FItemIndex) return;
   FItemIndex = AIndex;
-  FSyncingButtons = true;
-  for (size_t I = 0; I < FButtons.size(); ++I) FButtons[I]->SetChecked(int(I) == AIndex);
-  FSyncingButtons = false;
+  CheckButtons();
   ShortRefreshContainer(false);
 }
 
@@ -1286,9 +1322,6 @@ void TqcCustomRadioGroup::SetItemIndex(int AValue) {
     if (!FInButtonClick) SetModifiedAfterEnter(false);
     return;
   }
-  FSyncingButtons = true;
-  if (FItemIndex >= 0 && FItemIndex < int(FButtons.size())) FButtons[size_t(FItemIndex)]->SetChecked(false);
-  FSyncingButtons = false;
   FItemIndex = AValue;
   FSettingValue = true;
   try {
@@ -1298,9 +1331,7 @@ void TqcCustomRadioGroup::SetItemIndex(int AValue) {
     throw;
   }
   FSettingValue = false;
-  FSyncingButtons = true;
-  if (FItemIndex >= 0 && FItemIndex < int(FButtons.size())) FButtons[size_t(FItemIndex)]->SetChecked(true);
-  FSyncingButtons = false;
+  CheckButtons();
   ShortRefreshContainer(false);
 }
 
@@ -1318,9 +1349,7 @@ void TqcCustomRadioGroup::ButtonClicked(int AIndex) {
   if (AIndex == FItemIndex) return;
   if (!DoEditing()) {
     // the click is undone
-    FSyncingButtons = true;
-    for (size_t I = 0; I < FButtons.size(); ++I) FButtons[I]->SetChecked(int(I) == FItemIndex);
-    FSyncingButtons = false;
+    CheckButtons();
     return;
   }
   FInButtonClick = true;

@@ -338,6 +338,11 @@ public:
 
 protected:
   void Dispatch(TMessage& M) override;
+  // The group's mouse events hear the button's, in the group's coordinates.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
 
 private:
   TqcCustomRadioGroup* FGroup;
@@ -395,6 +400,9 @@ protected:
 
 private:
   void SynchronizeButtons();
+  // Checks the button of the item index only; with none checked the first
+  // button takes the Tab key, so the group can still be reached.
+  void CheckButtons();
   void PlaceButtons();
   void FocusButton(int AIndex);
   std::vector<TqcCustomRadioGroupButton*> FButtons;

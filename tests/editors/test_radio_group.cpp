@@ -545,3 +545,65 @@ TEST_F(RadioGroupPaintTest, CellsArePaintedWithoutAWindow) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-radio-cells.png");
 }
+
+TEST_F(RadioGroupTest, RegisteredAndMeasuredWithoutAWindow) {
+  TqcCustomEditPropertiesClass AClass = qcFindRegisteredEditProperties("TqcRadioGroupProperties");
+  ASSERT_NE(AClass, nullptr);
+  EXPECT_EQ(AClass->GetContainerClass(), qcEditClass<TqcRadioGroup>());
+
+  TqcRadioGroupProperties AProperties;
+  AProperties.SetColumns(2);
+  for (const char* ACaption : {"A", "Longest caption", "C"}) AProperties.Items()->Add()->SetCaption(ACaption);
+  TqcEditStyle AStyle(nullptr, true);
+  std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
+  auto* ARadioData = dynamic_cast<TqcCustomRadioGroupViewData*>(AData.get());
+  ASSERT_NE(ARadioData, nullptr);
+  TBitmap ABitmap(10, 10);
+  TqcCanvas ACanvas(&ABitmap.Canvas());
+  TqcEditSizeProperties ANoLimit;
+  TSize ASize = ARadioData->GetEditContentSize(&ACanvas, Variant::Null(), ANoLimit);
+  const int AGlyph = qcRadioGlyphGeometry().GlyphSize.cx;
+  EXPECT_EQ(ASize.cx, 2 * (ACanvas.TextWidth("Longest caption") + AGlyph + 5) + 6 - 5);
+  TRect AExtent;
+  ARadioData->GetClientExtent(nullptr, AExtent);
+  EXPECT_EQ(ASize.cy, 2 * (ACanvas.TextHeight("Zg") + AExtent.Top + AExtent.Bottom));
+  // a width limit wraps long captions and the tallest column counts
+  AProperties.SetWordWrap(true);
+  TqcEditSizeProperties ALimited;
+  ALimited.MaxWidth = 2 * (AGlyph + 30);
+  TSize AWrapped = ARadioData->GetEditContentSize(&ACanvas, Variant::Null(), ALimited);
+  EXPECT_GT(AWrapped.cy, 2 * ACanvas.TextHeight("Zg")) << "the long caption takes more than a line";
+  // no items: one line
+  TqcRadioGroupProperties AEmpty;
+  std::unique_ptr<TqcCustomEditViewData> AEmptyData(AEmpty.CreateViewData(&AStyle, true));
+  EXPECT_EQ(AEmptyData->GetEditContentSize(&ACanvas, Variant::Null(), ANoLimit).cy, ACanvas.TextHeight("Zg"));
+}
+
+TEST_F(RadioGroupTest, ParentColourTabKeyAndMouseEventsOfTheButtons) {
+  Form->SetColor(clTeal);
+  TqcRadioGroup* AGroup = MakeGroup(3);
+  std::vector<TPoint> ADowns;
+  AGroup->OnMouseDown = [&](TObject* Sender, TMouseButton, TShiftState, int X, int Y) {
+    EXPECT_EQ(Sender, AGroup);
+    ADowns.push_back(TPoint{X, Y});
+  };
+  Show();
+  EXPECT_EQ(AGroup->Style()->Color(), clTeal) << "the parent's colour";
+  ASSERT_NE(AGroup->RadioViewInfo(), nullptr);
+  EXPECT_EQ(AGroup->RadioViewInfo()->BackgroundColor(), clTeal);
+  AGroup->SetParentColor(false);
+  AGroup->Style()->RestoreDefaults();
+  EXPECT_TRUE(AGroup->ParentColor()) << "restoring the style takes the parent's colour again";
+  // nothing chosen: the first button takes the Tab key
+  EXPECT_TRUE(AGroup->Buttons(0)->TabStop());
+  AGroup->SetItemIndex(2);
+  EXPECT_FALSE(AGroup->Buttons(0)->TabStop());
+  EXPECT_TRUE(AGroup->Buttons(2)->TabStop());
+  // a press on a button reaches the group's event in its coordinates
+  TqcCustomRadioGroupButton* AButton = AGroup->Buttons(1);
+  AButton->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+  AButton->Perform(WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
+  ASSERT_EQ(ADowns.size(), 1u);
+  EXPECT_EQ(ADowns[0], TPoint(AButton->Left() + 3, AButton->Top() + 4));
+  EXPECT_EQ(AGroup->ItemIndex(), 1) << "and the click chose it";
+}
