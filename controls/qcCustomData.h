@@ -579,7 +579,7 @@ public:
                                  const String& ADisplayValue) override;
   TqcFilterCriteriaItem* FindItemByItemLink(TObject* AItemLink) override;
 
-  bool IsFiltering();
+  virtual bool IsFiltering();
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   TqcCustomDataController* DataController() const { return FDataController; }

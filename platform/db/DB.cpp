@@ -1462,9 +1462,10 @@ constexpr uint8_t kBookmarkTag[2] = {'Q', 'B'};
 }  // namespace dbunit
 
 TBookmark TDataSet::GetBookmark() const {
-  if (!Active() || FCurrent < 0 || FState == dsInsert) return {};
+  int pos = FReadPosition >= 0 ? FReadPosition : FCurrent;
+  if (!Active() || pos < 0 || (FState == dsInsert && pos == FCurrent)) return {};
   TBookmark b(kBookmarkTag, kBookmarkTag + 2);
-  int64_t id = FRecords[size_t(FCurrent)].Id;
+  int64_t id = FRecords[size_t(pos)].Id;
   for (int i = 0; i < 8; ++i) b.push_back(uint8_t(uint64_t(id) >> (8 * i)));
   return b;
 }

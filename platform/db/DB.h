@@ -694,8 +694,13 @@ public:
   int RecNo() const;
   void SetRecNo(int Value);
   bool IsSequenced() const { return true; }
+  // 0-based position of the current record in the list (a record being
+  // inserted included), -1 when there is none; the list's length.
+  int CurrentPosition() const { return Active() ? FCurrent : -1; }
+  int PositionCount() const { return Active() ? int(FRecords.size()) : 0; }
 
-  // Bookmarks: bytes that name a record; the text form holds the same bytes.
+  // Bookmarks: bytes that name a record (the one the fields read); the text
+  // form holds the same bytes.
   TBookmark GetBookmark() const;
   void GotoBookmark(const TBookmark& ABookmark);  // raises SInvalidBookmark
   bool BookmarkValid(const TBookmark& ABookmark) const;

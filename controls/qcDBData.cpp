@@ -1,0 +1,917 @@
+#include "qcDBData.h"
+
+#include <algorithm>
+
+TqcValueTypeClass qcGetValueTypeClassByField(const TField* AField) {
+  if (!AField) return qcValueType<TqcStringValueType>();
+  switch (AField->DataType()) {
+    case ftString: return qcValueType<TqcStringValueType>();
+    case ftSmallint: return qcValueType<TqcSmallintValueType>();
+    case ftInteger:
+    case ftAutoInc: return qcValueType<TqcIntegerValueType>();
+    case ftWord: return qcValueType<TqcWordValueType>();
+    case ftBoolean: return qcValueType<TqcBooleanValueType>();
+    case ftFloat: return qcValueType<TqcFloatValueType>();
+    case ftCurrency:
+    case ftBCD: return qcValueType<TqcCurrencyValueType>();
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return qcValueType<TqcDateTimeValueType>();
+    case ftWideString: return qcValueType<TqcWideStringValueType>();
+    default: return qcValueType<TqcVariantValueType>();
+  }
+}
+
+namespace qcdbdata {
+namespace {
+String KeyPart(const Variant& v) { return v.Deref().IsNull() ? String("\x01") : VarToStr(v); }
+}  // namespace
+}  // namespace qcdbdata
+
+// ---------------------------------------------------------------- mode controller
+
+void TqcDBDataModeController::Assign(const TPersistent* Source) {
+  auto* src = dynamic_cast<const TqcDBDataModeController*>(Source);
+  if (!src) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  FDetailInSQLMode = src->FDetailInSQLMode;
+  FSmartRefresh = src->FSmartRefresh;
+  FSyncMode = src->FSyncMode;
+  FDetailIsCurrentQuerySet = src->FDetailIsCurrentQuerySet;
+  FSyncInsert = src->FSyncInsert;
+  OnDetailFirst = src->OnDetailFirst;
+  OnDetailIsCurrentQuery = src->OnDetailIsCurrentQuery;
+  SetGridModeBufferCount(src->FGridModeBufferCount);
+  SetGridMode(src->FGridMode);
+}
+
+void TqcDBDataModeController::SetGridMode(bool Value) {
+  if (Value == FGridMode) return;
+  FGridMode = Value;
+  if (!FDataController) return;
+  FDataController->DoGridModeChanged();
+  // The window's records keep their values like all records do: loading again is enough.
+  FDataController->Provider()->UpdateGridModeBufferCount();
+  FDataController->Provider()->LoadDataSet();
+}
+
+void TqcDBDataModeController::SetGridModeBufferCount(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FGridModeBufferCount) return;
+  FGridModeBufferCount = Value;
+  if (FDataController) FDataController->UpdateGridModeBufferCount();
+}
+
+void TqcDBDataModeController::SetSmartRefresh(bool Value) {
+  if (Value == FSmartRefresh) return;
+  FSmartRefresh = Value;
+  if (FDataController && !FGridMode && FDataController->Provider()->IsActive()) FDataController->Provider()->LoadDataSet();
+}
+
+void TqcDBDataModeController::SetSyncMode(bool Value) {
+  if (Value == FSyncMode) return;
+  FSyncMode = Value;
+  if (FDataController && FDataController->Provider()->IsActive()) FDataController->Provider()->LoadDataSet();
+}
+
+// ---------------------------------------------------------------- link
+
+void TqcDBDataLink::ActiveChanged() { FProvider->DataSetActiveChanged(); }
+void TqcDBDataLink::DataSetChanged() { FProvider->DataSetChanged(); }
+void TqcDBDataLink::DataSetScrolled(int Distance) { FProvider->DataSetScrolled(Distance); }
+void TqcDBDataLink::EditingChanged() { FProvider->DataSetEditingChanged(); }
+void TqcDBDataLink::FocusControl(TField* Field) { FProvider->DataSetFocusControl(Field); }
+void TqcDBDataLink::LayoutChanged() { FProvider->DataSetActiveChanged(); }
+void TqcDBDataLink::RecordChanged(TField* Field) { FProvider->DataSetRecordChanged(Field); }
+
+// ---------------------------------------------------------------- fields
+
+TqcDBDataField::~TqcDBDataField() { RemoveSubFields(); }
+
+void TqcDBDataField::RemoveSubFields() {
+  for (TqcDBDataField* f : FFields) delete f;
+  FFields.clear();
+}
+
+void TqcDBDataField::AddSubField(TqcDBDataField* ADataField) {
+  if (ADataField->FParentField) throw EqcInvalidDataControllerOperation("ADataField.FParentField <> nil");
+  ADataField->FParentField = this;
+  FFields.push_back(ADataField);
+}
+
+void TqcDBDataField::SetFieldName(const String& Value) {
+  if (Value == FFieldName) return;
+  FFieldName = Value;
+  FField = nullptr;
+  RemoveSubFields();
+  if (!qcIsMultipleFieldNames(Value)) return;
+  for (const String& n : DBSplitFieldNames(Value)) {
+    auto* sub = new TqcDBDataField(FieldList(), nullptr, true);
+    sub->FFieldName = n;
+    AddSubField(sub);
+  }
+}
+
+void TqcDBDataField::BindTo(TDataSet* ADataSet) {
+  FField = nullptr;
+  for (TqcDBDataField* f : FFields) f->BindTo(ADataSet);
+  if (!IsMultiple() && ADataSet && !FFieldName.empty()) FField = ADataSet->FindField(FFieldName);
+}
+
+Variant TqcDBDataField::ReadValue() const {
+  if (!IsMultiple()) return FField ? FField->Value() : Variant::Null();
+  Variant r = Variant::CreateArray({0, int(FFields.size()) - 1}, varVariant);
+  for (size_t i = 0; i < FFields.size(); ++i) VarArrayItem(r, int(i)) = FFields[i]->ReadValue();
+  return r;
+}
+
+Variant TqcValueDefDBReader::GetValue(TqcValueDef* AValueDef) {
+  auto* f = dynamic_cast<TqcDBDataField*>(AValueDef->LinkObject());
+  return f && !f->IsInternal() ? f->ReadValue() : Variant::Null();
+}
+
+String TqcValueDefDBReader::GetDisplayText(TqcValueDef* AValueDef) {
+  auto* f = dynamic_cast<TqcDBDataField*>(AValueDef->LinkObject());
+  return f && f->Field() ? f->Field()->DisplayText() : String();
+}
+
+bool TqcValueDefDBReader::IsInternal(TqcValueDef* AValueDef) {
+  auto* f = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
+  return f && f->IsInternal();
+}
+
+// ---------------------------------------------------------------- provider
+
+TqcDBDataProvider::TqcDBDataProvider(TqcCustomDataController* ADataController)
+    : TqcCustomDataProvider(ADataController), FDataLink(std::make_unique<TqcDBDataLink>(this)) {
+  // The dataset owns the record being edited: a reload keeps the editing state.
+  FKeepInternalRecords = true;
+}
+
+TqcDBDataProvider::~TqcDBDataProvider() = default;
+
+TqcDBDataController* TqcDBDataProvider::DBDataController() const {
+  return static_cast<TqcDBDataController*>(DataController());
+}
+
+bool TqcDBDataProvider::IsGridMode() {
+  TqcDBDataModeController* m = DBDataController()->DataModeController();
+  return m && m->GridMode();
+}
+
+template <class F>
+void TqcDBDataProvider::Synced(F AProc) {
+  ++FSyncing;
+  try {
+    AProc();
+  } catch (...) {
+    --FSyncing;
+    throw;
+  }
+  --FSyncing;
+}
+
+bool TqcDBDataProvider::IsBOF() {
+  TDataSet* ds = DataSet();
+  return !ds || !IsActive() || ds->Bof();
+}
+
+bool TqcDBDataProvider::IsEOF() {
+  TDataSet* ds = DataSet();
+  if (FLoadingRecords) {
+    // Loading every record: the end of the list.
+    bool end = !ds || !IsActive() || FLoadPosition >= ds->PositionCount();
+    if (end) {
+      if (ds) ds->SetReadPosition(-1);
+      FLoadingRecords = false;
+    }
+    return end;
+  }
+  return !ds || !IsActive() || ds->Eof();
+}
+
+bool TqcDBDataProvider::IsEditing() { return TqcCustomDataProvider::IsEditing(); }
+
+bool TqcDBDataProvider::IsInserting() {
+  TDataSet* ds = DataSet();
+  return IsEditing() && ds && ds->State() == dsInsert;
+}
+
+bool TqcDBDataProvider::IsModified() {
+  TDataSet* ds = DataSet();
+  return IsEditing() && ds && ds->Modified();
+}
+
+bool TqcDBDataProvider::CanModify() {
+  TDataSet* ds = DataSet();
+  return IsActive() && ds && ds->CanModify() && !FDataLink->ReadOnly();
+}
+
+bool TqcDBDataProvider::CanDelete() { return CanModify() && DataSet()->RecordCount() > 0; }
+
+// Full mode: the controller loads record by record through First, Next and
+// IsEOF, and the fields read each record without the dataset moving.
+void TqcDBDataProvider::First() {
+  TDataSet* ds = DataSet();
+  if (!IsGridMode()) {
+    FLoadingRecords = true;
+    FLoadPosition = 0;
+    if (ds && IsActive()) ds->SetReadPosition(0);
+    return;
+  }
+  if (ds && IsActive()) ds->First();
+}
+
+void TqcDBDataProvider::Next() {
+  TDataSet* ds = DataSet();
+  if (FLoadingRecords) {
+    ++FLoadPosition;
+    if (ds) ds->SetReadPosition(FLoadPosition);
+    return;
+  }
+  if (ds && IsActive()) ds->Next();
+}
+
+void TqcDBDataProvider::Last() {
+  if (TDataSet* ds = DataSet(); ds && IsActive()) ds->Last();
+}
+
+void TqcDBDataProvider::Prior() {
+  if (TDataSet* ds = DataSet(); ds && IsActive()) ds->Prior();
+}
+
+void TqcDBDataProvider::MoveBy(int ADistance) {
+  if (TDataSet* ds = DataSet(); ds && IsActive()) ds->MoveBy(ADistance);
+}
+
+void TqcDBDataProvider::Scroll(int ADistance) { MoveBy(ADistance); }
+
+Variant TqcDBDataProvider::GetValue(int ARecordIndex, TqcCustomDataField* AField) {
+  if (FLoadingRecords && ARecordIndex >= 0) {
+    auto* f = dynamic_cast<TqcDBDataField*>(AField);
+    return f ? f->ReadValue() : Variant::Null();
+  }
+  return TqcCustomDataProvider::GetValue(ARecordIndex, AField);
+}
+
+String TqcDBDataProvider::GetDisplayText(int ARecordIndex, TqcCustomDataField* AField) {
+  if (FLoadingRecords && ARecordIndex >= 0) {
+    auto* f = dynamic_cast<TqcDBDataField*>(AField);
+    return f && f->Field() ? f->Field()->DisplayText() : String();
+  }
+  return TqcCustomDataProvider::GetDisplayText(ARecordIndex, AField);
+}
+
+int TqcDBDataProvider::RecordPosition(int ARecordIndex) const {
+  return const_cast<TqcDBDataProvider*>(this)->IsGridMode() ? FWindowFirst + ARecordIndex : ARecordIndex;
+}
+
+void TqcDBDataProvider::ReadRecord(int ARecordIndex, const std::function<void()>& AProc) {
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive()) {
+    AProc();
+    return;
+  }
+  ds->SetReadPosition(RecordPosition(ARecordIndex));
+  try {
+    AProc();
+  } catch (...) {
+    ds->SetReadPosition(-1);
+    throw;
+  }
+  ds->SetReadPosition(-1);
+}
+
+void TqcDBDataProvider::MoveToRecord(int ARecordIndex) {
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive() || ARecordIndex < 0) return;
+  int pos = RecordPosition(ARecordIndex);
+  if (pos == ds->CurrentPosition() || pos >= ds->PositionCount()) return;
+  // The focus is already there: the scroll that follows needs no answer.
+  Synced([&] { ds->MoveBy(pos - ds->CurrentPosition()); });
+}
+
+void TqcDBDataProvider::SyncFocus() {
+  TDataSet* ds = DataSet();
+  TqcCustomDataController* dc = DataController();
+  if (!ds || !IsActive()) return;
+  int r = IsGridMode() ? FDataLink->ActiveRecord() : ds->CurrentPosition();
+  if (r < 0 || r >= dc->GetRecordCount()) return;
+  Synced([&] { dc->ChangeFocusedRecordIndex(r); });
+}
+
+void TqcDBDataProvider::LoadDataSet() {
+  TqcDBDataController* dc = DBDataController();
+  if (!dc->CanLoadData()) return;
+  dc->KeyIndexChanged();
+  if (IsGridMode()) {
+    LoadWindow();
+    return;
+  }
+  bool keepSelection = !dc->FKeyFields.empty() && dc->GetSelectedCount() > 0;
+  if (keepSelection) {
+    dc->FSaveObject->SelectedKeys.Clear();
+    dc->FSaveObject->SelectedKeys.Save();
+  }
+  try {
+    dc->LoadData();
+  } catch (...) {
+    FLoadingRecords = false;
+    if (TDataSet* ds = DataSet()) ds->SetReadPosition(-1);
+    throw;
+  }
+  FLoadingRecords = false;
+  if (TDataSet* ds = DataSet()) ds->SetReadPosition(-1);
+  SyncFocus();
+  DataSetEditingChanged();
+  if (keepSelection) dc->FSaveObject->SelectedKeys.Restore();
+}
+
+void TqcDBDataProvider::LoadWindow() {
+  TqcDBDataController* dc = DBDataController();
+  TDataSet* ds = DataSet();
+  FLoadingWindow = true;
+  dc->BeginUpdate();
+  try {
+    dc->LoadData();  // in grid mode this only empties the records
+    dc->ClearSelection();  // rows of records that left; the selection keeps their bookmarks
+    if (ds && IsActive()) {
+      int n = FDataLink->RecordCount(), active = FDataLink->ActiveRecord();
+      FWindowFirst = std::max(ds->CurrentPosition(), 0) - active;
+      TqcDataStorage* st = dc->DataStorage();
+      TqcValueDefDBReader reader;
+      for (int i = 0; i < n; ++i) {
+        FDataLink->SetActiveRecord(i);
+        int r = st->AppendRecord();
+        st->ReadRecord(r, reader, true);
+      }
+      FDataLink->SetActiveRecord(active);
+    } else {
+      FWindowFirst = 0;
+    }
+    dc->DataChanged(4, -1, -1);
+  } catch (...) {
+    if (ds) ds->SetReadPosition(-1);
+    FLoadingWindow = false;
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
+  FLoadingWindow = false;
+  SyncFocus();
+  DataSetEditingChanged();
+  if (TqcDBDataSelection* sel = dc->DBSelection()) sel->RestoreFromBookmarks();
+}
+
+void TqcDBDataProvider::UpdateGridModeBufferCount() {
+  FDataLink->SetBufferCount(IsGridMode() ? DBDataController()->GetGridModeBufferCount() : 1);
+}
+
+void TqcDBDataProvider::RefreshCurrentRecord() {
+  TqcCustomDataController* dc = DataController();
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive()) return;
+  int pos = ds->CurrentPosition();
+  int r = IsGridMode() ? pos - FWindowFirst : pos;
+  if (r < 0 || r >= dc->GetRecordCount()) return;
+  DBDataController()->KeyIndexChanged();
+  TqcDataStorage* st = dc->DataStorage();
+  for (int i = 0; i < dc->ItemCount(); ++i) {
+    auto* f = static_cast<TqcDBDataField*>(dc->TqcCustomDataController::GetItemField(i));
+    if (f->ValueDef() && !f->ReferenceField()) st->SetValue(r, f->ValueDef(), f->ReadValue());
+  }
+  dc->DataChanged(1, -1, r);
+}
+
+void TqcDBDataProvider::DataSetActiveChanged() {
+  TqcDBDataController* dc = DBDataController();
+  dc->BeginUpdate();
+  try {
+    UpdateGridModeBufferCount();
+    dc->BindFields();
+  } catch (...) {
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
+  LoadDataSet();
+}
+
+void TqcDBDataProvider::DataSetChanged() {
+  if (!DBDataController()->DataModeController()->SyncMode() && !IsGridMode()) return;
+  LoadDataSet();
+}
+
+void TqcDBDataProvider::DataSetScrolled(int ADistance) {
+  (void)ADistance;
+  if (FSyncing) return;
+  if (IsGridMode()) {
+    LoadWindow();
+    if (DBDataController()->IsSequenced()) DBDataController()->DoDataSetScrolled();
+  } else {
+    SyncFocus();
+  }
+}
+
+void TqcDBDataProvider::DataSetEditingChanged() {
+  TDataSet* ds = DataSet();
+  TqcCustomDataController* dc = DataController();
+  bool editing = ds && IsActive() && (ds->State() == dsEdit || ds->State() == dsInsert);
+  if (!editing) {
+    if (TqcCustomDataProvider::IsEditing()) {
+      ResetEditing();
+      dc->Change(dcicView);
+    }
+    return;
+  }
+  int pos = ds->CurrentPosition();
+  int r = IsGridMode() ? pos - FWindowFirst : pos;
+  if (r < 0 || r >= dc->GetRecordCount()) return;  // the record arrives with the reload that follows
+  if (FEditingRecordIndex == r && FInserting == (ds->State() == dsInsert)) return;
+  FEditingRecordIndex = r;
+  FInserting = ds->State() == dsInsert;
+  dc->Change(dcicView);
+}
+
+void TqcDBDataProvider::DataSetRecordChanged(TField* AField) {
+  (void)AField;
+  RefreshCurrentRecord();
+}
+
+void TqcDBDataProvider::DataSetFocusControl(TField* AField) {
+  TqcCustomDataController* dc = DataController();
+  for (int i = 0; i < dc->ItemCount(); ++i)
+    if (DBDataController()->GetItemField(i) == AField) {
+      bool done = false;
+      dc->FocusControl(i, done);
+      return;
+    }
+}
+
+// ---- editing through the dataset
+
+void TqcDBDataProvider::Edit() {
+  if (IsEditing()) return;
+  TDataSet* ds = DataSet();
+  int r = DataController()->GetFocusedRecordIndex();
+  if (!ds || !IsActive() || r < 0) return;
+  MoveToRecord(r);
+  ds->Edit();
+  DataSetEditingChanged();
+}
+
+void TqcDBDataProvider::Insert() {
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive()) return;
+  int r = DataController()->GetFocusedRecordIndex();
+  if (r >= 0) MoveToRecord(r);
+  ds->Insert();
+}
+
+void TqcDBDataProvider::Append() {
+  if (TDataSet* ds = DataSet(); ds && IsActive()) ds->Append();
+}
+
+void TqcDBDataProvider::Post() {
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive()) return;
+  PostEditorsValues();
+  ds->Post();
+}
+
+void TqcDBDataProvider::Cancel() {
+  if (TDataSet* ds = DataSet(); ds && IsActive()) ds->Cancel();
+}
+
+void TqcDBDataProvider::DeleteFocused() {
+  TDataSet* ds = DataSet();
+  int r = DataController()->GetFocusedRecordIndex();
+  if (!ds || !CanDelete() || r < 0) return;
+  MoveToRecord(r);
+  ds->Delete();
+}
+
+void TqcDBDataProvider::DeleteRecords(std::vector<int> ARecordIndexes) {
+  TDataSet* ds = DataSet();
+  if (!ds || !CanDelete()) return;
+  std::vector<int> positions;
+  for (int r : ARecordIndexes) positions.push_back(RecordPosition(r));
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  ds->DisableControls();
+  try {
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+      ds->MoveBy(*it - ds->CurrentPosition());
+      ds->Delete();
+    }
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
+
+Variant TqcDBDataProvider::GetEditValue(TqcCustomDataField* AField) {
+  auto* f = dynamic_cast<TqcDBDataField*>(AField);
+  if (!IsEditing() || !f) return TqcCustomDataProvider::GetEditValue(AField);
+  return f->ReadValue();
+}
+
+void TqcDBDataProvider::SetEditValue(TqcCustomDataField* AField, const Variant& AValue, bool AIsText) {
+  auto* f = dynamic_cast<TqcDBDataField*>(AField);
+  if (!f) return;
+  if (!IsEditing()) Edit();
+  if (!IsEditing()) throw EqcInvalidDataControllerOperation("RecordIndex out of range");
+  if (f->IsMultiple()) {
+    std::vector<TField*> fields;
+    for (int i = 0; i < f->SubFieldCount(); ++i)
+      if (TField* sf = f->SubFields(i)->Field()) fields.push_back(sf);
+    qcSetFieldsValue(fields, AValue);
+  } else if (TField* field = f->Field()) {
+    if (AIsText)
+      field->SetAsString(VarToStr(AValue));
+    else
+      field->SetValue(AValue);
+  }
+  FModified = true;
+}
+
+// ---------------------------------------------------------------- selection
+
+TBookmarkStr TqcDBDataSelection::BookmarkOf(int ARecordIndex) const {
+  TBookmarkStr b;
+  TqcDBDataProvider* p = FDataController->Provider();
+  if (ARecordIndex < 0 || !p || !p->DataSet() || !p->IsActive()) return b;
+  p->ReadRecord(ARecordIndex, [&] { b = p->DataSet()->Bookmark(); });
+  return b;
+}
+
+void TqcDBDataSelection::Add(int APosition, int ARowIndex, int ALevel, int ARecordIndex) {
+  TqcDataSelection::Add(APosition, ARowIndex, ALevel, ARecordIndex);
+  if (!FRestoring && FDataController->IsGridMode() && ALevel >= 0) {
+    TBookmarkStr b = BookmarkOf(ARecordIndex);
+    if (!b.empty()) FBookmarks.insert(b);
+  }
+}
+
+void TqcDBDataSelection::Delete(int APosition) {
+  if (!FRestoring && FDataController->IsGridMode() && APosition >= 0 && APosition < Count())
+    FBookmarks.erase(BookmarkOf(Items(APosition).RecordIndex));
+  TqcDataSelection::Delete(APosition);
+}
+
+void TqcDBDataSelection::ClearAll() {
+  // A window load empties the rows, not the records the user chose.
+  TqcDBDataProvider* p = FDataController->Provider();
+  if (!FRestoring && !(p && p->LoadingWindow())) FBookmarks.clear();
+  TqcDataSelection::ClearAll();
+}
+
+void TqcDBDataSelection::RestoreFromBookmarks() {
+  if (FBookmarks.empty() || !FDataController->IsGridMode()) return;
+  FRestoring = true;
+  try {
+    for (int r = 0; r < FDataController->GetRecordCount(); ++r)
+      if (FBookmarks.count(BookmarkOf(r))) {
+        int row = FDataController->GetRowIndexByRecordIndex(r, false);
+        if (row >= 0 && !FDataController->IsRowSelected(row)) FDataController->ChangeRowSelection(row, true);
+      }
+  } catch (...) {
+    FRestoring = false;
+    throw;
+  }
+  FRestoring = false;
+}
+
+// ---------------------------------------------------------------- keys
+
+void TqcSelectedKeys::Save() {
+  TqcDBDataController* dc = FDataController;
+  for (int i = 0; i < dc->GetSelectedCount(); ++i) {
+    TqcRowInfo ri = dc->GetRowInfo(dc->GetSelectedRowIndex(i));
+    if (ri.GroupIndex < 0 && ri.RecordIndex >= 0) FKeys.insert(dc->KeyText(dc->GetRecordKeyValues(ri.RecordIndex)));
+  }
+}
+
+void TqcSelectedKeys::Restore() {
+  TqcDBDataController* dc = FDataController;
+  if (FKeys.empty()) return;
+  for (int r = 0; r < dc->GetRecordCount(); ++r)
+    if (Contains(dc->KeyText(dc->GetRecordKeyValues(r)))) {
+      int row = dc->GetRowIndexByRecordIndex(r, false);
+      if (row >= 0) dc->ChangeRowSelection(row, true);
+    }
+  FKeys.clear();
+}
+
+void TqcDetailKeys::Save() {
+  TqcDBDataController* dc = FDataController;
+  for (int r = 0; r < dc->GetRecordCount(); ++r)
+    if (dc->GetDetailExpanding(r)) FKeys.insert(dc->KeyText(dc->GetRecordKeyValues(r)));
+}
+
+void TqcDetailKeys::Restore() {
+  TqcDBDataController* dc = FDataController;
+  if (FKeys.empty()) return;
+  for (int r = 0; r < dc->GetRecordCount(); ++r)
+    if (Contains(dc->KeyText(dc->GetRecordKeyValues(r)))) dc->ChangeDetailExpanding(r, true);
+  FKeys.clear();
+}
+
+// ---------------------------------------------------------------- summary item
+
+TqcDBDataController* TqcDBDataSummaryItem::DBDataController() const {
+  return dynamic_cast<TqcDBDataController*>(GetDataController());
+}
+
+void TqcDBDataSummaryItem::SetFieldName(const String& Value) {
+  FFieldName = Value;
+  TqcDBDataController* dc = DBDataController();
+  if (!dc) return;
+  for (int i = 0; i < dc->ItemCount(); ++i)
+    if (UpperCase(dc->GetItemFieldName(i)) == UpperCase(Value) && !Value.empty()) {
+      SetField(dc->TqcCustomDataController::GetItemField(i));
+      return;
+    }
+}
+
+// ---------------------------------------------------------------- controller
+
+TqcDBDataController::TqcDBDataController(TComponent* AOwner)
+    : TqcCustomDataController(AOwner),
+      FDataModeController(std::make_unique<TqcDBDataModeController>(this)),
+      FSaveObject(std::make_unique<TqcSaveObject>(this)) {
+  SetOptions(0x1C);
+  CreateParts();
+}
+
+TqcDBDataController::~TqcDBDataController() {
+  // The link goes first: no event reaches a controller being taken apart.
+  if (TqcDBDataProvider* p = Provider()) p->DataLink()->SetDataSource(nullptr);
+}
+
+std::unique_ptr<TqcCustomDataProvider> TqcDBDataController::CreateProvider() {
+  return std::make_unique<TqcDBDataProvider>(this);
+}
+
+std::unique_ptr<TqcDataSelection> TqcDBDataController::CreateSelection() {
+  return std::make_unique<TqcDBDataSelection>(Info(), this);
+}
+
+std::unique_ptr<TqcDataFilterCriteria> TqcDBDataController::CreateFilter() {
+  return std::make_unique<TqcDBDataFilterCriteria>(this);
+}
+
+std::unique_ptr<TqcCustomDataField> TqcDBDataController::CreateField(TqcCustomDataFieldList* AFieldList, TObject* AItem,
+                                                                     bool AIsInternal) {
+  return std::make_unique<TqcDBDataField>(AFieldList, AItem, AIsInternal);
+}
+
+std::unique_ptr<TqcCustomDataRelation> TqcDBDataController::CreateRelation(TqcCustomDataRelationList* ARelationList,
+                                                                           TObject* AItem) {
+  return std::make_unique<TqcDBDataRelation>(ARelationList, AItem);
+}
+
+const TClassInfo& TqcDBDataController::GetSummaryItemClass() const { return TqcDBDataSummaryItem::StaticClassInfo(); }
+
+TqcDBDataSelection* TqcDBDataController::DBSelection() const {
+  return dynamic_cast<TqcDBDataSelection*>(Info()->Selection());
+}
+
+TqcDBDataField* TqcDBDataController::DBField(int AItemIndex) const {
+  return static_cast<TqcDBDataField*>(TqcCustomDataController::GetItemField(AItemIndex));
+}
+
+void TqcDBDataController::SetDataSource(TDataSource* Value) {
+  TqcDBDataLink* link = Provider()->DataLink();
+  if (Value == link->DataSource()) return;
+  bool wasActive = link->Active();
+  link->SetDataSource(Value);
+  // From one active dataset to another the link stays active: bind again.
+  if (wasActive && link->Active()) Provider()->DataSetActiveChanged();
+  DoDataSourceChanged();
+}
+
+void TqcDBDataController::SetKeyFieldNames(const String& Value) {
+  if (Value == FKeyFieldNames) return;
+  FKeyFieldNames = Value;
+  BindFields();
+}
+
+void TqcDBDataController::BindFields() {
+  TDataSet* ds = Provider()->IsActive() ? GetDataSet() : nullptr;
+  BeginUpdate();
+  try {
+    for (int i = 0; i < ItemCount(); ++i) {
+      TqcDBDataField* f = DBField(i);
+      f->BindTo(ds);
+      f->SetReferenceField(nullptr);
+    }
+    // An item that shows a field another item already shows reads that item's values.
+    for (int i = 0; i < ItemCount(); ++i) {
+      TqcDBDataField* f = DBField(i);
+      if (f->IsMultiple() || f->FieldName().empty()) continue;
+      for (int j = 0; j < i; ++j) {
+        TqcDBDataField* g = DBField(j);
+        if (!g->IsMultiple() && !g->ReferenceField() && UpperCase(g->FieldName()) == UpperCase(f->FieldName())) {
+          f->SetReferenceField(g);
+          break;
+        }
+      }
+    }
+    for (int i = 0; i < ItemCount(); ++i) {
+      TqcDBDataField* f = DBField(i);
+      if (f->ReferenceField()) continue;
+      TqcValueTypeClass t = f->IsMultiple() ? qcValueType<TqcVariantValueType>() : qcGetValueTypeClassByField(f->Field());
+      if (f->ValueTypeClass() != t || !f->ValueDef()) SetItemValueTypeClass(i, t);
+    }
+    FKeyFields.clear();
+    if (ds)
+      for (const String& n : DBSplitFieldNames(FKeyFieldNames))
+        if (TField* k = ds->FindField(n)) FKeyFields.push_back(k);
+    KeyIndexChanged();
+    DoFieldsChanged();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+TField* TqcDBDataController::GetItemField(int AItemIndex) const { return DBField(AItemIndex)->Field(); }
+
+String TqcDBDataController::GetItemFieldName(int AItemIndex) const { return DBField(AItemIndex)->FieldName(); }
+
+void TqcDBDataController::ChangeFieldName(int AItemIndex, const String& AFieldName) {
+  TqcDBDataField* f = DBField(AItemIndex);
+  if (f->FieldName() == AFieldName) return;
+  f->SetFieldName(AFieldName);
+  if (Provider()->IsActive()) {
+    BindFields();
+    Provider()->LoadDataSet();
+  }
+}
+
+String TqcDBDataController::GetFilterItemFieldName(TObject* AItem) {
+  TqcCustomDataField* f = Fields()->FieldByItem(AItem);
+  auto* db = dynamic_cast<TqcDBDataField*>(f);
+  return db ? db->FieldName() : String();
+}
+
+String TqcDBDataController::GetFilterItemFieldCaption(TObject* AItem) {
+  auto* db = dynamic_cast<TqcDBDataField*>(Fields()->FieldByItem(AItem));
+  if (!db) return String();
+  return db->Field() ? db->Field()->DisplayLabel() : db->FieldName();
+}
+
+void TqcDBDataController::UpdateControl(TqcUpdateControlInfo* AInfo) {
+  // A focus that the user moved takes the dataset along.
+  if (auto* fi = dynamic_cast<TqcFocusedRecordChangedInfo*>(AInfo)) {
+    TqcDBDataProvider* p = Provider();
+    if (p && !p->Syncing() && p->IsActive() && fi->FocusedRecordIndex >= 0 && fi->FocusedRecordIndex < GetRecordCount())
+      p->MoveToRecord(fi->FocusedRecordIndex);
+  }
+  TqcCustomDataController::UpdateControl(AInfo);
+}
+
+String TqcDBDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
+  TqcDBDataField* f = DBField(AItemIndex);
+  if (ARecordIndex < 0 || f->IsMultiple() || !f->Field() || !Provider()->IsActive())
+    return TqcCustomDataController::GetDisplayText(ARecordIndex, AItemIndex);
+  CheckRecordRange(ARecordIndex);
+  String r;
+  Provider()->ReadRecord(ARecordIndex, [&] { r = f->Field()->DisplayText(); });
+  return r;
+}
+
+String TqcDBDataController::KeyText(const Variant& AKeyValue) const {
+  const Variant& v = AKeyValue.Deref();
+  if (!v.IsArray()) return qcdbdata::KeyPart(v);
+  String r;
+  for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
+    r += (i > VarArrayLowBound(v, 1) ? "\x1F" : "") + qcdbdata::KeyPart(VarArrayItem(v, i));
+  return r;
+}
+
+Variant TqcDBDataController::GetRecordKeyValues(int ARecordIndex) {
+  CheckRecordRange(ARecordIndex);
+  Variant r = Variant::Null();
+  Provider()->ReadRecord(ARecordIndex, [&] { r = qcGetFieldsValue(FKeyFields); });
+  return r;
+}
+
+int TqcDBDataController::FindRecordIndexByKey(const Variant& AKeyValue) {
+  if (FKeyFields.empty()) return -1;
+  const Variant& k = AKeyValue.Deref();
+  if (FKeyFields.size() == 1 ? k.IsArray()
+                             : (!k.IsArray() || VarArrayDimCount(k) != 1 ||
+                                VarArrayHighBound(k, 1) - VarArrayLowBound(k, 1) + 1 != int(FKeyFields.size())))
+    return -1;
+  if (!FKeyIndexValid) {
+    // Rebuilt after a change of the records; the first record of a key wins.
+    FKeyIndex.clear();
+    FKeyIndex.reserve(size_t(GetRecordCount()));
+    for (int r = 0; r < GetRecordCount(); ++r) FKeyIndex.emplace(KeyText(GetRecordKeyValues(r)), r);
+    FKeyIndexValid = true;
+  }
+  auto it = FKeyIndex.find(KeyText(k));
+  return it == FKeyIndex.end() ? -1 : it->second;
+}
+
+bool TqcDBDataController::LocateByKey(const Variant& AKeyValue) {
+  int r = FindRecordIndexByKey(AKeyValue);
+  if (r >= 0) {
+    ChangeFocusedRecordIndex(r);
+    return true;
+  }
+  TDataSet* ds = GetDataSet();
+  if (!IsGridMode() || !ds || !Provider()->IsActive() || FKeyFieldNames.empty()) return false;
+  // The window does not hold it: the dataset looks, and the window follows it.
+  return ds->Locate(FKeyFieldNames, AKeyValue, 0);
+}
+
+bool TqcDBDataController::IsSequenced() const {
+  TDataSet* ds = GetDataSet();
+  return ds && ds->IsSequenced();
+}
+
+int TqcDBDataController::GetDataSetRecordCount() const {
+  TDataSet* ds = GetDataSet();
+  return ds && ds->Active() ? ds->RecordCount() : 0;
+}
+
+int TqcDBDataController::GetDataSetRecNo() const {
+  TDataSet* ds = GetDataSet();
+  return ds && ds->Active() ? ds->RecNo() : -1;
+}
+
+void TqcDBDataController::SetDataSetRecNo(int Value) {
+  TDataSet* ds = GetDataSet();
+  if (ds && ds->Active()) ds->SetRecNo(Value);
+}
+
+int TqcDBDataController::GetGridModeBufferCount() {
+  int n = FDataModeController->GridModeBufferCount();
+  return n > 0 ? n : GetDefaultGridModeBufferCount();
+}
+
+void TqcDBDataController::UpdateGridModeBufferCount() {
+  if (!IsGridMode()) return;
+  Provider()->UpdateGridModeBufferCount();
+  if (Provider()->IsActive()) Provider()->LoadDataSet();
+}
+
+int TqcDBDataController::GetGridModeRecordsBefore() const {
+  return IsGridMode() && Provider()->IsActive() ? Provider()->FWindowFirst : 0;
+}
+
+int TqcDBDataController::GetGridModeRecordsAfter() const {
+  TDataSet* ds = GetDataSet();
+  if (!IsGridMode() || !Provider()->IsActive() || !ds) return 0;
+  return std::max(ds->PositionCount() - Provider()->FWindowFirst - GetRecordCount(), 0);
+}
+
+bool TqcDBDataController::GetStoredValue(const String& AName, Variant& AValue) {
+  if (AName != "FilterAutoDataSetFilter") return false;
+  AValue = Variant(Filter()->AutoDataSetFilter());
+  return true;
+}
+
+bool TqcDBDataController::SetStoredValue(const String& AName, const Variant& AValue) {
+  if (AName != "FilterAutoDataSetFilter") return false;
+  Filter()->SetAutoDataSetFilter(AValue.AsBoolean());
+  return true;
+}
+
+// ---------------------------------------------------------------- class information
+
+const TClassInfo& TqcDBDataModeController::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcDBDataModeController;
+    TPublisher<C> p;
+    p.Bool("DetailInSQLMode", &C::DetailInSQLMode, &C::SetDetailInSQLMode, 0);
+    p.Bool("GridMode", &C::GridMode, &C::SetGridMode, 0);
+    p.Int("GridModeBufferCount", &C::GridModeBufferCount, &C::SetGridModeBufferCount, 0);
+    p.Bool("SmartRefresh", &C::SmartRefresh, &C::SetSmartRefresh, 0);
+    p.Bool("SyncMode", &C::SyncMode, &C::SetSyncMode, 1);
+    return p.Build("TqcDBDataModeController", &TPersistent::StaticClassInfo());
+  }();
+  return info;
+}
+
+const TClassInfo& TqcDBDataSummaryItem::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TqcDBDataSummaryItem> p;
+    p.Str("FieldName", &TqcDBDataSummaryItem::FieldName, &TqcDBDataSummaryItem::SetFieldName);
+    return p.Build("TqcDBDataSummaryItem", &TqcDataSummaryItem::StaticClassInfo());
+  }();
+  return info;
+}
+
+const TClassInfo& TqcDBDataController::StaticClassInfo() {
+  static const TClassInfo info =
+      TPublisher<TqcDBDataController>().Build("TqcDBDataController", &TqcCustomDataController::StaticClassInfo());
+  return info;
+}
