@@ -886,6 +886,8 @@ void TqcCustomRadioGroupViewInfo::PaintItem(TqcCanvas& ACanvas, const TqcRadioGr
                                             int AIndex) {
   ACanvas.SaveClipRegion();
   ACanvas.IntersectClipRect(AItem.Bounds);
+  // over a background of the host's, an opaque item fills its own rectangle
+  if (Transparent && !AItem.Transparent) ACanvas.FillRect(AItem.Bounds, BackgroundColor());
   HDC DC = ACanvas.GetHandle();
   HTHEME ATheme = NativeButtons ? OpenTheme(totButton) : nullptr;
   if (ATheme) {
@@ -968,7 +970,6 @@ void TqcCustomRadioGroupViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABo
   AInfo->ItemIndex = ItemIndex;
   AInfo->FocusedIndex = FocusedIndex;
   AInfo->CaptionHeight = FCaptionHeight;
-  AInfo->Transparent = AInfo->Transparent || (Style() && Style()->ButtonTransparency() == ebtAlways);
   AInfo->RadioButtons.clear();
   AInfo->PressedButton = -1;
   AInfo->HotButton = -1;
