@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "ActnList.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -716,6 +717,40 @@ void TControl::EndDrag(bool Drop) {
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+  else if (FActionLink) FActionLink->Execute(this);
+}
+
+TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (!Value) {
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink) {
+    FActionLink = std::make_unique<TBasicActionLink>(this);
+    FActionLink->OnChange = [this](TBasicAction* a) { ActionChange(a); };
+  }
+  FActionLink->SetAction(Value);
+}
+
+void TControl::ActionChange(TBasicAction* Sender) {
+  SetCaption(Sender->Caption());
+  SetEnabled(Sender->Enabled());
+  SetVisible(Sender->Visible());
+  Hint = Sender->Hint();
+}
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
 }
 
 void TControl::DblClick() {
@@ -1290,7 +1325,7 @@ void TWinControl::Dispatch(TMessage& M) {
     case WM_NCDESTROY: WMNCDestroy(M); return;
     case WM_MOUSEWHEEL: WMMouseWheel(M); return;
     case CN_KEYDOWN: case CN_SYSKEYDOWN: CNKeyDown(M); return;
-    case CN_KEYUP: CNKeyUp(M); return;
+    case CN_KEYUP: case UINT(CN_BASE) + WM_SYSKEYUP: CNKeyUp(M); return;
     case CN_CHAR: case CN_SYSCHAR: CNChar(M); return;
     case CM_ENTER: CMEnter(M); return;
     case CM_EXIT: CMExit(M); return;
@@ -1508,6 +1543,8 @@ void TWinControl::CNKeyDown(TWMKey& M) {
   M.Result = 1;
   TDestroyGuard g(this);
   if (!(ComponentState() & csDesigning)) {
+    // short cuts of menus and actions, and the keys that work the menu bar
+    if (IsMenuKey(this, M) || g) return;
     if (Perform(CM_CHILDKEY, M.CharCode(), LPARAM(this)) != 0 || g) return;
     LRESULT mask = 0;
     switch (M.CharCode()) {
@@ -1526,7 +1563,7 @@ void TWinControl::CNKeyDown(TWMKey& M) {
   M.Result = 0;
 }
 
-void TWinControl::CNKeyUp(TWMKey& M) { M.Result = 0; }
+void TWinControl::CNKeyUp(TWMKey& M) { M.Result = !(ComponentState() & csDesigning) && IsMenuKey(this, M) ? 1 : 0; }
 
 void TWinControl::CNChar(TWMKey& M) {
   M.Result = 1;
@@ -1538,6 +1575,8 @@ void TWinControl::CNChar(TWMKey& M) {
     TCustomForm* f = GetParentForm(this);
     if (f && f->Perform(CM_DIALOGCHAR, M.CharCode(), M.KeyData()) != 0) return;
   }
+  // Alt and a letter no control takes opens the menu bar's menu
+  if (withAlt && !g && IsMenuKey(this, M)) return;
   if (g) return;
   M.Result = 0;
 }

@@ -27,6 +27,8 @@
 class TWinControl;
 class TControl;
 class TCustomForm;
+class TBasicAction;
+class TBasicActionLink;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum : uint16_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
@@ -295,6 +297,15 @@ public:
   TEndDragEvent OnEndDrag;
   TStartDragEvent OnStartDrag;
 
+  // The action the control follows (caption, enabled, visible, hint) and runs
+  // when clicked without an OnClick of its own.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* Value);
+  // A target-driven action (a standard edit action) offered to the control:
+  // true when the control took it.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
+
   // Internal: the drag machinery calls these.
   void DoEndDrag(TObject* Target, int X, int Y);
   void DoStartDragInternal(TDragObject*& obj) { DoStartDrag(obj); }
@@ -314,6 +325,8 @@ protected:
   virtual void RequestAlign();
   virtual void UpdateBoundsRect(const TRect& r);
   virtual void VisibleChanging() {}
+  // The linked action changed: the control shows its state.
+  virtual void ActionChange(TBasicAction* Sender);
   void SendCancelMode(TControl* Sender);
   void InvalidateControl(bool isVisible, bool isOpaque);
   void FontChanged();
@@ -371,6 +384,7 @@ private:
   String FText;
   std::vector<bool*> FDestroyFlags;
   bool FUpdatingFont = false;
+  std::unique_ptr<TBasicActionLink> FActionLink;
 };
 
 // ---------------------------------------------------------------- TWinControl

@@ -9,6 +9,8 @@
 
 #include "Controls.h"
 
+class TMainMenu;
+
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = uint8_t;
@@ -71,6 +73,9 @@ public:
   // With a parent the form is a child window of it; without one it is a
   // top-level window again (shown again when it is visible).
   void SetParent(TWinControl* AParent) override;
+  // The menu bar shown in the form's non-client area (Menus.cpp); null: none.
+  TMainMenu* Menu() const;
+  void SetMenu(TMainMenu* Value);
 
   TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;

@@ -1,10 +1,13 @@
 // Popup menus drawn in the classic look and run by their own message loop.
 #include "Menus.h"
 
+#include <map>
 #include <set>
 
+#include "ActnList.h"
 #include "StdCtrls.h"
 #include "StdCtrlsInternal.h"
+#include "UxTheme.h"
 
 // ---------------------------------------------------------------- short cuts
 
@@ -24,6 +27,15 @@ String ShortCutToText(TShortCut s) {
   if (vk >= VK_F1 && vk <= VK_F12) return out + "F" + IntToStr(vk - VK_F1 + 1);
   if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return out + String(1, char(vk));
   return out;
+}
+
+TShortCut ShortCut(Word Key, TShiftState Shift) {
+  if (Key & 0xFF00) return scNone;
+  TShortCut s = Key;
+  if (Shift & ssShift) s |= scShift;
+  if (Shift & ssCtrl) s |= scCtrl;
+  if (Shift & ssAlt) s |= scAlt;
+  return s;
 }
 
 // ---------------------------------------------------------------- items
@@ -87,6 +99,25 @@ void TMenuItem::SetChecked(bool v) {
 void TMenuItem::Click() {
   if (AutoCheck) SetChecked(RadioItem ? true : !Checked);
   if (OnClick) OnClick(this);
+  else if (FActionLink) FActionLink->Execute(this);
+}
+
+TBasicAction* TMenuItem::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TMenuItem::SetAction(TBasicAction* Value) {
+  if (!Value) {
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink) {
+    FActionLink = std::make_unique<TBasicActionLink>(this);
+    FActionLink->OnChange = [this](TBasicAction* a) { ActionChange(a); };
+  }
+  FActionLink->SetAction(Value);
+}
+
+void TMenuItem::InitiateAction() {
+  if (FActionLink) FActionLink->Update();
 }
 
 TMenuItem* TMenuItem::Create(const String& caption, TNotifyEvent onClick, TShortCut shortCut) {
@@ -114,12 +145,22 @@ struct TLevel {
 
 struct TMenuRun {
   TPopupMenu* menu = nullptr;
+  TCustomImageList* images = nullptr;
   std::vector<TLevel> levels;
   TMenuItem* chosen = nullptr;
   bool done = false;
   HFONT font = nullptr;
   int itemHeight = 18;
   int checkColumn = 18;
+  bool quit = false;
+  int quitCode = 0;
+  // A menu dropped down from a menu bar: the bar, its item, and how the menu
+  // ended for the bar (the neighbour item, an item the mouse went to, Escape).
+  TMainMenu* bar = nullptr;
+  int barIndex = -1;
+  int barMove = 0;
+  int barSwitch = -1;
+  bool barEscape = false;
 };
 
 TMenuRun* g_run = nullptr;
@@ -172,7 +213,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
   DrawEdge(dc, edge, EDGE_RAISED, BF_RECT);
   SelectObject(dc, r.font);
   SetBkMode(dc, TRANSPARENT);
-  TCustomImageList* images = r.menu ? r.menu->Images : nullptr;
+  TCustomImageList* images = r.images;
   for (int i = 0; i < int(l.items.size()); ++i) {
     TMenuItem* it = l.items[size_t(i)];
     int top = ItemTop(r, l, i);
@@ -279,6 +320,8 @@ std::vector<TMenuItem*> VisibleItems(TMenuItem* parent) {
 // Opens a level at a screen point, kept on the work area (a sub-menu that does
 // not fit on the right opens to the left of its parent).
 void OpenLevel(TMenuRun& r, TMenuItem* parent, TPoint at, int leftAlternative) {
+  // linked actions bring the items up to date before they show
+  for (int i = 0; i < parent->Count(); ++i) parent->Items(i)->InitiateAction();
   TLevel l;
   l.parent = parent;
   l.items = VisibleItems(parent);
@@ -367,15 +410,25 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
       case VK_END: r.levels.back().hot = -1; MoveHot(r, -1); break;
       case VK_RIGHT: {
         TLevel& l = r.levels.back();
-        if (l.hot >= 0 && l.items[size_t(l.hot)]->Count() > 0) OpenSubMenu(r, depth, true);
+        if (l.hot >= 0 && l.items[size_t(l.hot)]->Count() > 0 && l.items[size_t(l.hot)]->Enabled) {
+          OpenSubMenu(r, depth, true);
+        } else if (r.bar) {
+          r.barMove = 1;
+          r.done = true;
+        }
         break;
       }
       case VK_LEFT:
-        if (depth > 0) CloseLevelsAfter(r, depth);
+        if (depth > 0) {
+          CloseLevelsAfter(r, depth);
+        } else if (r.bar) {
+          r.barMove = -1;
+          r.done = true;
+        }
         break;
       case VK_ESCAPE:
         if (depth > 0) CloseLevelsAfter(r, depth);
-        else r.done = true;
+        else r.done = r.barEscape = true;
         break;
       case VK_RETURN:
       case VK_SPACE:
@@ -397,7 +450,8 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
       }
     return;
   }
-  if (m.message == WM_SYSKEYDOWN) r.done = true;
+  // Alt or F10 leaves the menu; a held Alt's repeats do not
+  if (m.message == WM_SYSKEYDOWN && !(r.bar && m.wParam == VK_MENU && (m.lParam & (LPARAM(1) << 30)))) r.done = true;
 }
 
 void HandleMouse(TMenuRun& r, const TMsg& m) {
@@ -429,6 +483,22 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
       }
     }
     return;
+  }
+  // on the menu bar that dropped the menu: another item takes over, a press on
+  // the same item or beside the items closes
+  if (r.bar) {
+    int i = r.bar->ItemAtPos(screen);
+    if (i != TMainMenu::kOffBar) {
+      bool press = m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
+                   m.message == WM_NCRBUTTONDOWN;
+      if (i >= 0 && i != r.barIndex && (press || m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)) {
+        r.barSwitch = i;
+        r.done = true;
+      } else if (press) {
+        r.done = true;
+      }
+      return;
+    }
   }
   // outside every level: a press closes the menu
   if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
@@ -466,40 +536,44 @@ TPopupMenu::~TPopupMenu() {
   if (g_run && g_run->menu == this) g_run->done = true;
 }
 
-void TPopupMenu::Popup(int X, int Y) {
-  if (g_run) return;  // one menu at a time
-  if (OnPopup) OnPopup(this);
+namespace {
+
+void BeginRun(TMenuRun& run, TCustomImageList* images) {
   RegisterMenuClass();
-  TMenuRun run;
-  run.menu = this;
+  run.images = images;
   TLogFont lf;
   run.font = CreateFontIndirect(lf);
-  run.itemHeight = MenuRowHeight(run.font, Images);
-  if (Images) run.checkColumn = std::max(run.checkColumn, Images->Width() + 4);
+  run.itemHeight = MenuRowHeight(run.font, images);
+  if (images) run.checkColumn = std::max(run.checkColumn, images->Width() + 4);
   g_run = &run;
-  TLevel probe;
-  probe.items = VisibleItems(FItems.get());
-  if (!probe.items.empty()) {
-    int w = LevelSize(run, probe).cx;
-    if (Alignment == paRight) X -= w;
-    else if (Alignment == paCenter) X -= w / 2;
-  }
-  OpenLevel(run, FItems.get(), {X, Y}, -1);
-  if (run.levels.empty()) {
-    g_run = nullptr;
-    DeleteObject(static_cast<void*>(run.font));
-    return;
-  }
+}
+
+void EndRun(TMenuRun& run) {
+  g_run = nullptr;
+  DeleteObject(static_cast<void*>(run.font));
+}
+
+// The chosen item runs once the menu is gone, from the queue.
+void PostMenuClick(TMenuItem* chosen) {
+  static HWND poster = AllocateHWnd([](TMessage& M) {
+    if (M.Msg != WM_COMMAND) return;
+    auto* it = reinterpret_cast<TMenuItem*>(M.LParam);
+    if (LiveItems().count(it)) it->Click();
+  });
+  PostMessage(poster, WM_COMMAND, 0, LPARAM(chosen));
+}
+
+// Runs the open first level until an item is chosen or the menu ends; closes
+// every level.
+void RunMenuLoop(TMenuRun& run) {
   HWND root = run.levels.front().wnd;
   SetCapture(root);
   SendMessage(root, WM_ENTERMENULOOP, 0, 0);
-  bool quit = false;
-  int quitCode = 0;
   while (!run.done) {
     TMsg m;
     if (!GetMessage(m, nullptr, 0, 0)) {
-      quit = true;
-      quitCode = int(m.wParam);
+      run.quit = true;
+      run.quitCode = int(m.wParam);
       break;
     }
     if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)) {
@@ -518,18 +592,28 @@ void TPopupMenu::Popup(int X, int Y) {
   run.done = true;
   if (GetCapture() == root) ReleaseCapture();
   CloseLevelsAfter(run, 0);
-  g_run = nullptr;
-  DeleteObject(static_cast<void*>(run.font));
-  if (quit) PostQuitMessage(quitCode);
-  // the chosen item runs once the menu is gone, from the queue
-  if (TMenuItem* chosen = run.chosen) {
-    static HWND poster = AllocateHWnd([](TMessage& M) {
-      if (M.Msg != WM_COMMAND) return;
-      auto* it = reinterpret_cast<TMenuItem*>(M.LParam);
-      if (LiveItems().count(it)) it->Click();
-    });
-    PostMessage(poster, WM_COMMAND, 0, LPARAM(chosen));
+}
+
+}  // namespace
+
+void TPopupMenu::Popup(int X, int Y) {
+  if (g_run) return;  // one menu at a time
+  if (OnPopup) OnPopup(this);
+  TMenuRun run;
+  run.menu = this;
+  BeginRun(run, Images);
+  TLevel probe;
+  probe.items = VisibleItems(FItems.get());
+  if (!probe.items.empty()) {
+    int w = LevelSize(run, probe).cx;
+    if (Alignment == paRight) X -= w;
+    else if (Alignment == paCenter) X -= w / 2;
   }
+  OpenLevel(run, FItems.get(), {X, Y}, -1);
+  if (!run.levels.empty()) RunMenuLoop(run);
+  EndRun(run);
+  if (run.quit) PostQuitMessage(run.quitCode);
+  if (run.chosen) PostMenuClick(run.chosen);
 }
 
 std::vector<HWND> TPopupMenu::OpenMenuWindows() {
@@ -550,4 +634,505 @@ bool ShowControlPopupMenu(TControl* control, LPARAM screenPos) {
   menu->PopupComponent = control;
   menu->Popup(at.X, at.Y);
   return true;
+}
+
+// ---------------------------------------------------------------- linked actions
+
+static std::vector<TMainMenu*> MenuBarsFor(const TMenuItem* root);
+
+void TMenuItem::ActionChange(TBasicAction* Sender) {
+  Caption = Sender->Caption();
+  Enabled = Sender->Enabled();
+  Visible = Sender->Visible();
+  Hint = Sender->Hint();
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender)) {
+    Checked = a->Checked();
+    ImageIndex = a->ImageIndex();
+    ShortCut = a->ShortCut();
+  }
+  // a menu bar shows the change of its top items at once
+  const TMenuItem* root = this;
+  while (root->FParent) root = root->FParent;
+  for (TMainMenu* bar : MenuBarsFor(root)) bar->Changed();
+}
+
+bool RunMenuShortCut(TMenuItem& items, TShortCut shortCut) {
+  if (shortCut == scNone) return false;
+  for (int i = 0; i < items.Count(); ++i) {
+    TMenuItem* it = items.Items(i);
+    if (!it->Visible) continue;
+    if (it->ShortCut == shortCut && !it->IsLine()) {
+      it->InitiateAction();
+      if (!it->Enabled || !it->Visible) return false;
+      it->Click();
+      return true;
+    }
+    if (it->Count() > 0 && RunMenuShortCut(*it, shortCut)) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- the menu bar
+
+namespace {
+
+std::map<const TCustomForm*, TMainMenu*>& MenuBarOfForm() {
+  static auto* m = new std::map<const TCustomForm*, TMainMenu*>;
+  return *m;
+}
+
+std::set<const TMainMenu*>& LiveMenuBars() {
+  static auto* s = new std::set<const TMainMenu*>;
+  return *s;
+}
+
+constexpr int kBarItemPadding = 7;  // on each side of a top item's text
+
+HFONT MenuBarFont() {
+  static HFONT font = CreateFontIndirect(TLogFont());
+  return font;
+}
+
+void MenuBarFrameChanged(TCustomForm* form) {
+  if (form && form->HandleAllocated())
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+}  // namespace
+
+static std::vector<TMainMenu*> MenuBarsFor(const TMenuItem* root) {
+  std::vector<TMainMenu*> out;
+  for (const TMainMenu* m : LiveMenuBars())
+    if (&const_cast<TMainMenu*>(m)->Items() == root) out.push_back(const_cast<TMainMenu*>(m));
+  return out;
+}
+
+// The form's window procedure while it shows a bar; once the bar has left the
+// form it only passes messages on.
+struct TMenuBarProc {
+  TMainMenu* menu;
+  std::shared_ptr<bool> live;
+  std::function<void(TMessage&)> previous;
+  void operator()(TMessage& M) {
+    if (*live) menu->BarProc(M);
+    else previous(M);
+  }
+};
+
+TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {
+  LiveMenuBars().insert(this);
+}
+
+TMainMenu::~TMainMenu() {
+  LiveMenuBars().erase(this);
+  if (g_run && g_run->bar == this) g_run->done = true;
+  Detach();
+}
+
+void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FForm) {
+    // the form is going: its window procedure is no longer there to restore
+    MenuBarOfForm().erase(FForm);
+    *FHookLive = false;
+    FForm = nullptr;
+    FPrevProc = nullptr;
+  }
+}
+
+void TMainMenu::Attach(TCustomForm* form) {
+  if (form == FForm) return;
+  Detach();
+  if (!form) return;
+  FForm = form;
+  MenuBarOfForm()[form] = this;
+  form->FreeNotification(this);
+  FHookLive = std::make_shared<bool>(true);
+  FPrevProc = form->WindowProc;
+  form->WindowProc = TMenuBarProc{this, FHookLive, FPrevProc};
+  MenuBarFrameChanged(form);
+}
+
+void TMainMenu::Detach() {
+  if (!FForm) return;
+  TCustomForm* form = FForm;
+  MenuBarOfForm().erase(form);
+  *FHookLive = false;
+  // the procedure is put back when nothing was put over it since; otherwise
+  // ours stays and passes everything on
+  if (auto* p = form->WindowProc.target<TMenuBarProc>(); p && p->live == FHookLive) form->WindowProc = FPrevProc;
+  form->RemoveFreeNotification(this);
+  FForm = nullptr;
+  FPrevProc = nullptr;
+  FBar = TRect();
+  MenuBarFrameChanged(form);
+}
+
+TMainMenu* TCustomForm::Menu() const {
+  auto it = MenuBarOfForm().find(this);
+  return it == MenuBarOfForm().end() ? nullptr : it->second;
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  TMainMenu* current = Menu();
+  if (current == Value) return;
+  if (current) current->Detach();
+  if (Value) Value->Attach(this);
+}
+
+void TMainMenu::BarProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_NCCALCSIZE: {
+      TRect* r = M.WParam ? &reinterpret_cast<TNCCalcSizeParams*>(M.LParam)->rgrc[0] : reinterpret_cast<TRect*>(M.LParam);
+      TRect window = *r;
+      FPrevProc(M);
+      // the bar takes the top of what would be the client area
+      int h = std::min(GetSystemMetrics(SM_CYMENU) + 1, r->Height());
+      FBar = TRect(r->Left - window.Left, r->Top - window.Top, r->Right - window.Left, r->Top - window.Top + h);
+      r->Top += h;
+      return;
+    }
+    case WM_NCHITTEST:
+      FPrevProc(M);
+      if (M.Result != HTCLIENT && ItemAtPos(LParamToPoint(M.LParam)) != kOffBar) M.Result = HTMENU;
+      return;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (M.WParam == HTMENU) {
+        M.Result = 0;
+        int i = ItemAtPos(LParamToPoint(M.LParam));
+        if (i >= 0) Track(i, true, false);
+        return;
+      }
+      break;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+    case WM_SETTEXT: {
+      // the frame is painted without the bar: the bar goes over it again
+      TMainMenu* self = this;
+      FPrevProc(M);
+      if (LiveMenuBars().count(self) && FForm) PaintBar();
+      return;
+    }
+    default: break;
+  }
+  FPrevProc(M);
+}
+
+std::vector<TMenuItem*> TMainMenu::TopItems() const {
+  std::vector<TMenuItem*> out;
+  for (int i = 0; i < FItems->Count(); ++i)
+    if (FItems->Items(i)->Visible && !FItems->Items(i)->IsLine()) out.push_back(FItems->Items(i));
+  return out;
+}
+
+std::vector<TRect> TMainMenu::ItemRects() const {
+  std::vector<TRect> out;
+  qmstd::TMeasureDC m(MenuBarFont());
+  int x = FBar.Left;
+  for (TMenuItem* it : TopItems()) {
+    TRect t(0, 0, 0, 0);
+    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT);
+    int w = t.Width() + 2 * kBarItemPadding;
+    out.emplace_back(x, FBar.Top, x + w, FBar.Bottom - 1);
+    x += w;
+  }
+  return out;
+}
+
+TRect TMainMenu::BarRect() const {
+  if (!FForm || !FForm->HandleAllocated() || FBar.IsEmpty()) return TRect();
+  TRect wr;
+  GetWindowRect(FForm->Handle(), wr);
+  TRect r = FBar;
+  OffsetRect(r, wr.Left, wr.Top);
+  return r;
+}
+
+TRect TMainMenu::ItemRect(int index) const {
+  TRect bar = BarRect();
+  auto rects = ItemRects();
+  if (bar.IsEmpty() || index < 0 || index >= int(rects.size())) return TRect();
+  TRect r = rects[size_t(index)];
+  OffsetRect(r, bar.Left - FBar.Left, bar.Top - FBar.Top);
+  return r;
+}
+
+int TMainMenu::ItemAtPos(TPoint screen) const {
+  TRect bar = BarRect();
+  if (!bar.Contains(screen)) return kOffBar;
+  auto rects = ItemRects();
+  TPoint p{screen.X - bar.Left + FBar.Left, screen.Y - bar.Top + FBar.Top};
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].Left < FBar.Right && p.X >= rects[i].Left && p.X < rects[i].Right) return int(i);
+  return kNoBarItem;
+}
+
+int TMainMenu::AccelIndex(char32_t c) const {
+  if (c < 0x10000) c = char32_t(towupper(wint_t(c)));
+  auto items = TopItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (qmstd::AccelChar(items[i]->Caption) == c) return int(i);
+  return -1;
+}
+
+int TMainMenu::Neighbour(int index, int delta) const {
+  int n = int(TopItems().size());
+  if (n == 0) return -1;
+  return ((index + delta) % n + n) % n;
+}
+
+void TMainMenu::Changed() { PaintBar(); }
+
+void TMainMenu::PaintBar() {
+  if (!FForm || !FForm->HandleAllocated() || FBar.IsEmpty()) return;
+  HWND wnd = FForm->Handle();
+  if (!IsWindowVisible(wnd)) return;
+  HDC dc = GetWindowDC(wnd);
+  if (!dc) return;
+  HTHEME theme = OpenThemeData(wnd, "MENU");
+  TRect bar = FBar;
+  bool active = GetActiveWindow() == wnd;
+  if (theme) DrawThemeBackground(theme, dc, MENU_BARBACKGROUND, active ? MB_ACTIVE : MB_INACTIVE, &bar, nullptr);
+  else FillRect(dc, bar, GetSysColorBrush(COLOR_MENU));
+  SelectObject(dc, MenuBarFont());
+  SetBkMode(dc, TRANSPARENT);
+  auto items = TopItems();
+  auto rects = ItemRects();
+  IntersectClipRect(dc, bar.Left, bar.Top, bar.Right, bar.Bottom);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TMenuItem* it = items[i];
+    TRect r = rects[i];
+    if (r.Left >= bar.Right) break;
+    bool selected = int(i) == FHot, down = selected && FDropped;
+    TRect text = r;
+    const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+    if (theme) {
+      int state = !it->Enabled ? (down ? MBI_DISABLEDPUSHED : selected ? MBI_DISABLEDHOT : MBI_DISABLED)
+                               : (down ? MBI_PUSHED : selected ? MBI_HOT : MBI_NORMAL);
+      DrawThemeBackground(theme, dc, MENU_BARITEM, state, &r, &bar);
+      DrawThemeText(theme, dc, MENU_BARITEM, state, it->Caption, -1, fmt, 0, &text);
+      continue;
+    }
+    COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+    if (down) {
+      DrawEdge(dc, r, BDR_SUNKENOUTER, BF_RECT);
+      OffsetRect(text, 1, 1);
+    } else if (selected) {
+      FillRect(dc, r, GetSysColorBrush(COLOR_HIGHLIGHT));
+      ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    if (!it->Enabled) {
+      if (!selected || down) {
+        SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        TRect shadow = text;
+        OffsetRect(shadow, 1, 1);
+        DrawText(dc, it->Caption, -1, shadow, fmt);
+      }
+      ink = GetSysColor(COLOR_GRAYTEXT);
+    }
+    SetTextColor(dc, ink);
+    DrawText(dc, it->Caption, -1, text, fmt);
+  }
+  if (theme) CloseThemeData(theme);
+  ReleaseDC(wnd, dc);
+}
+
+void TMainMenu::Track(int index, bool dropDown, bool byKeyboard) {
+  if (g_run || FTracking || !FForm || !FForm->HandleAllocated()) return;
+  if (index < 0 || index >= int(TopItems().size())) return;
+  const TMainMenu* self = this;
+  auto alive = [self] { return LiveMenuBars().count(self) != 0; };
+  HWND wnd = FForm->Handle();
+  FTracking = true;
+  FHot = index;
+  FDropped = false;
+  bool keyboard = byKeyboard, wantDrop = dropDown;
+  TMenuItem* chosen = nullptr;
+  bool quit = false;
+  int quitCode = 0;
+  bool hasPending = false;
+  TMsg pending;
+  PaintBar();
+  while (FForm && FHot >= 0 && IsWindow(wnd)) {
+    auto items = TopItems();
+    if (FHot >= int(items.size())) break;
+    TMenuItem* top = items[size_t(FHot)];
+    if (wantDrop) {
+      wantDrop = false;
+      if (!top->Enabled) {
+        // a disabled item opens and runs nothing; a click on it ends the mode
+        if (!keyboard) break;
+        continue;
+      }
+      if (top->Count() == 0) {
+        chosen = top;
+        break;
+      }
+      // the top item's own handler runs first: it may fill its menu
+      if (top->OnClick) {
+        top->OnClick(top);
+        if (!alive()) return;
+        if (!FForm) break;
+      }
+      FDropped = true;
+      PaintBar();
+      TMenuRun run;
+      run.bar = this;
+      run.barIndex = FHot;
+      BeginRun(run, Images);
+      TRect ir = ItemRect(FHot);
+      OpenLevel(run, top, {ir.Left, ir.Bottom + 1}, -1);
+      bool opened = !run.levels.empty();  // a menu of hidden items opens nothing
+      if (opened) {
+        if (keyboard) {
+          TLevel& first = run.levels.front();
+          for (int i = 0; i < int(first.items.size()); ++i)
+            if (!first.items[size_t(i)]->IsLine()) {
+              first.hot = i;
+              break;
+            }
+        }
+        RunMenuLoop(run);
+      }
+      EndRun(run);
+      if (!alive()) {
+        if (run.chosen) PostMenuClick(run.chosen);
+        return;
+      }
+      FDropped = false;
+      if (run.quit) {
+        quit = true;
+        quitCode = run.quitCode;
+        break;
+      }
+      if (run.chosen) {
+        chosen = run.chosen;
+        break;
+      }
+      if (run.barSwitch >= 0) {
+        FHot = run.barSwitch;
+        wantDrop = true;
+        keyboard = false;
+      } else if (run.barMove) {
+        FHot = Neighbour(FHot, run.barMove);
+        wantDrop = keyboard = true;
+      } else if (run.barEscape || !opened) {
+        keyboard = true;  // back on the bar, the item still selected
+      } else {
+        break;  // a click elsewhere, Alt, or a press on the open item
+      }
+      PaintBar();
+      continue;
+    }
+    // the bar is selected without an open menu: the keys work the bar
+    TMsg m;
+    if (!GetMessage(m, nullptr, 0, 0)) {
+      quit = true;
+      quitCode = int(m.wParam);
+      break;
+    }
+    if (m.message == WM_KEYDOWN) {
+      switch (m.wParam) {
+        case VK_LEFT: case VK_RIGHT: FHot = Neighbour(FHot, m.wParam == VK_RIGHT ? 1 : -1); PaintBar(); break;
+        case VK_DOWN: case VK_UP: case VK_RETURN: case VK_SPACE: wantDrop = keyboard = true; break;
+        case VK_ESCAPE: FHot = -1; break;
+        default: TranslateMessage(m); break;  // a letter picks an item by its accelerator
+      }
+      continue;
+    }
+    if (m.message == WM_SYSKEYDOWN) {
+      bool repeat = (m.lParam & (LPARAM(1) << 30)) != 0;
+      if (m.wParam == VK_MENU || m.wParam == VK_F10) {
+        if (!repeat) FHot = -1;
+      } else {
+        TranslateMessage(m);
+      }
+      continue;
+    }
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+      int i = AccelIndex(char32_t(m.wParam));
+      if (i >= 0) {
+        FHot = i;
+        wantDrop = keyboard = true;
+      }
+      continue;
+    }
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) continue;
+    bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+                 m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDOWN || m.message == WM_NCRBUTTONDOWN ||
+                 m.message == WM_NCLBUTTONDBLCLK;
+    if (press) {
+      int i = ItemAtPos(m.pt);
+      if (i >= 0) {
+        FHot = i;
+        wantDrop = true;
+        keyboard = false;
+        continue;
+      }
+      // a press elsewhere leaves the mode and then does what it does
+      pending = m;
+      hasPending = true;
+      break;
+    }
+    DispatchMessage(m);
+    if (!alive()) return;
+    if (GetActiveWindow() != wnd) FHot = -1;  // another window took over
+  }
+  FTracking = false;
+  FHot = -1;
+  FDropped = false;
+  PaintBar();
+  if (hasPending) DispatchMessage(pending);
+  if (quit) PostQuitMessage(quitCode);
+  if (chosen) PostMenuClick(chosen);
+}
+
+// ---------------------------------------------------------------- keys for the menus
+
+bool IsMenuKey(TWinControl* control, TMessage& M) {
+  // Alt pressed and released with no other key between selects the bar, as
+  // does F10; these remember what came before the release
+  static bool altAlone = false, f10Down = false;
+  TCustomForm* form = GetParentForm(control);
+  TMainMenu* bar = form ? form->Menu() : nullptr;
+  if (bar && !(form->HandleAllocated() && IsWindowVisible(form->Handle()))) bar = nullptr;
+  Word key = Word(M.WParam);
+  switch (M.Msg) {
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: {
+      if (key == VK_MENU) {
+        if (!(M.LParam & (LPARAM(1) << 30))) altAlone = true;
+        return false;
+      }
+      altAlone = false;
+      TShiftState shift = KeyDataToShiftState(M.LParam);
+      if (key == VK_F10 && bar && !(shift & (ssShift | ssCtrl))) {
+        f10Down = true;
+        return true;
+      }
+      f10Down = false;
+      if (key == VK_SHIFT || key == VK_CONTROL) return false;
+      return DispatchFormShortCut(control, ShortCut(key, shift));
+    }
+    case CN_KEYUP:
+    case UINT(CN_BASE) + WM_SYSKEYUP: {
+      bool enter = bar && ((key == VK_MENU && altAlone) || (key == VK_F10 && f10Down));
+      altAlone = f10Down = false;
+      if (!enter) return false;
+      bar->Track(0, false, true);
+      return true;
+    }
+    case CN_SYSCHAR: {
+      altAlone = false;
+      if (!bar) return false;
+      int i = bar->AccelIndex(char32_t(M.WParam));
+      if (i < 0) return false;
+      bar->Track(i, true, true);
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -279,6 +279,74 @@ void DrawListViewPart(QPainter& p, const QRect& r, int part, int state) {
   else if (state == 3 || state == 5 || state == 6) p.fillRect(r, Pal().color(QPalette::Highlight).lighter(140));
 }
 
+void DrawProgressPart(QPainter& p, const QRect& r, int part, int) {
+  QStyleOptionProgressBar o;
+  o.rect = r;
+  o.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+  o.palette = Pal();
+  o.minimum = 0;
+  o.maximum = 100;
+  o.progress = 100;
+  if (part == PP_BAR || part == PP_BARVERT) {
+    Fusion()->drawControl(QStyle::CE_ProgressBarGroove, &o, &p, nullptr);
+    return;
+  }
+  // a chunk fills its whole rectangle in the highlight colour, a little
+  // lighter at the top as Fusion's bars are
+  QColor c = Pal().color(QPalette::Highlight);
+  p.fillRect(r, c);
+  p.fillRect(QRect(r.left(), r.top(), r.width(), std::max(1, r.height() / 3)), c.lighter(115));
+}
+
+void DrawStatusPart(QPainter& p, const QRect& r, int part, int) {
+  QColor line = Pal().color(QPalette::Window).darker(130);
+  switch (part) {
+    case SP_PANE:
+      // panes are parted by a thin line at their right
+      p.fillRect(QRect(r.right(), r.top() + 2, 1, std::max(0, r.height() - 4)), line);
+      return;
+    case SP_GRIPPER: {
+      // three rows of dots rising to the bottom right corner
+      QColor light = Pal().color(QPalette::Light), dark = Pal().color(QPalette::Window).darker(150);
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col <= row; ++col) {
+          int x = r.right() - 2 - 4 * (row - col) - 1, y = r.bottom() - 2 - 4 * col - 1;
+          p.fillRect(QRect(x + 1, y + 1, 2, 2), light);
+          p.fillRect(QRect(x, y, 2, 2), dark);
+        }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void DrawMenuPart(QPainter& p, const QRect& r, int part, int state) {
+  const QPalette& pal = Pal();
+  switch (part) {
+    case MENU_BARBACKGROUND:
+      p.fillRect(r, pal.color(QPalette::Window));
+      return;
+    case MENU_POPUPBACKGROUND:
+      p.fillRect(r, pal.color(QPalette::Base));
+      p.setPen(pal.color(QPalette::Window).darker(150));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      return;
+    case MENU_BARITEM:
+      if (state == MBI_HOT || state == MBI_PUSHED) p.fillRect(r, pal.color(QPalette::Highlight));
+      else if (state == MBI_DISABLEDHOT || state == MBI_DISABLEDPUSHED)
+        p.fillRect(r, pal.color(QPalette::Highlight).lighter(160));
+      return;
+    case MENU_POPUPITEM:
+      if (state == MPI_HOT) p.fillRect(r, pal.color(QPalette::Highlight));
+      else if (state == MPI_DISABLEDHOT) p.fillRect(r, pal.color(QPalette::Highlight).lighter(160));
+      return;
+    default:
+      return;
+  }
+}
+
 // ---------------------------------------------------------------- the table
 
 struct TPartInfo {
@@ -323,6 +391,17 @@ const TPartInfo kParts[] = {
     {"WINDOW", WP_CAPTION, 4, QSize(), QSize(), 0, false, DrawWindowPart},
     {"LISTVIEW", LVP_LISTITEM, 6, QSize(), QSize(), 0, false, DrawListViewPart},
     {"LISTVIEW", LVP_BORDER, 1, QSize(), QSize(), 1, true, DrawListViewPart},
+    {"PROGRESS", PP_BAR, 1, QSize(), QSize(), 2, false, DrawProgressPart},
+    {"PROGRESS", PP_BARVERT, 1, QSize(), QSize(), 2, false, DrawProgressPart},
+    {"PROGRESS", PP_CHUNK, 1, QSize(), QSize(), 0, false, DrawProgressPart},
+    {"PROGRESS", PP_CHUNKVERT, 1, QSize(), QSize(), 0, false, DrawProgressPart},
+    {"STATUS", SP_PANE, 1, QSize(), QSize(), 1, true, DrawStatusPart},
+    {"STATUS", SP_GRIPPERPANE, 1, QSize(), QSize(), 1, true, DrawStatusPart},
+    {"STATUS", SP_GRIPPER, 1, QSize(12, 12), QSize(12, 12), 0, true, DrawStatusPart},
+    {"MENU", MENU_BARBACKGROUND, 2, QSize(), QSize(), 0, false, DrawMenuPart},
+    {"MENU", MENU_BARITEM, 6, QSize(), QSize(), 0, true, DrawMenuPart},
+    {"MENU", MENU_POPUPBACKGROUND, 1, QSize(), QSize(), 1, false, DrawMenuPart},
+    {"MENU", MENU_POPUPITEM, 4, QSize(), QSize(), 0, true, DrawMenuPart},
 };
 
 // The handles open now and their classes (upper case). A handle is a number
@@ -393,7 +472,14 @@ HRESULT GetThemeColor(HTHEME theme, int part, int state, int propId, COLORREF* c
   QPalette pal = Pal();
   const String& cls = ThemeClass(theme);
   bool disabled = (cls == "EDIT" && (state == ETS_DISABLED || state == ETS_READONLY)) ||
-                  (cls != "EDIT" && state > 0 && (state - 1) % 4 == 3);
+                  (cls != "EDIT" && cls != "MENU" && state > 0 && (state - 1) % 4 == 3);
+  // menu items: the disabled states and the highlighted (hot, pushed) ones
+  bool menuHighlight = false;
+  if (cls == "MENU") {
+    disabled = (part == MENU_BARITEM && state >= MBI_DISABLED) || (part == MENU_POPUPITEM && state >= MPI_DISABLED);
+    menuHighlight = (part == MENU_BARITEM && (state == MBI_HOT || state == MBI_PUSHED)) ||
+                    (part == MENU_POPUPITEM && state == MPI_HOT);
+  }
   QColor c;
   switch (propId) {
     case TMT_BORDERCOLOR: c = pal.color(QPalette::Window).darker(150); break;
@@ -402,8 +488,9 @@ HRESULT GetThemeColor(HTHEME theme, int part, int state, int propId, COLORREF* c
                                : pal.color(QPalette::Button);
       break;
     case TMT_TEXTCOLOR:
-      c = disabled ? pal.color(QPalette::Disabled, QPalette::Text)
-                   : pal.color(cls == "BUTTON" ? QPalette::ButtonText : QPalette::Text);
+      c = disabled        ? pal.color(QPalette::Disabled, QPalette::Text)
+          : menuHighlight ? pal.color(QPalette::HighlightedText)
+                          : pal.color(cls == "BUTTON" ? QPalette::ButtonText : QPalette::Text);
       break;
     case TMT_BUTTONFACE_COLOR:
       if (cls != "BUTTON" || part != BP_PUSHBUTTON) return E_PROP_ID_UNSUPPORTED;

@@ -53,6 +53,12 @@ enum : int { TKP_TRACK = 1, TKP_THUMB = 3 };
 enum : int { WP_CAPTION = 1, WP_CLOSEBUTTON = 18, WP_SMALLCLOSEBUTTON = 19 };
 enum : int { CBS_NORMAL = 1, CBS_HOT = 2, CBS_PUSHED = 3, CBS_DISABLED = 4 };
 enum : int { LVP_LISTITEM = 1, LVP_BORDER = 5 };  // the border: a one-pixel frame, margin 1
+enum : int { PP_BAR = 1, PP_BARVERT = 2, PP_CHUNK = 3, PP_CHUNKVERT = 4 };
+enum : int { SP_PANE = 1, SP_GRIPPERPANE = 2, SP_GRIPPER = 3 };
+enum : int { MENU_BARBACKGROUND = 7, MENU_BARITEM = 8, MENU_POPUPBACKGROUND = 9, MENU_POPUPITEM = 14 };
+enum : int { MB_ACTIVE = 1, MB_INACTIVE = 2 };
+enum : int { MBI_NORMAL = 1, MBI_HOT, MBI_PUSHED, MBI_DISABLED, MBI_DISABLEDHOT, MBI_DISABLEDPUSHED };
+enum : int { MPI_NORMAL = 1, MPI_HOT, MPI_DISABLED, MPI_DISABLEDHOT };
 enum : UINT { DTT_GRAYED = 0x1 };
 
 struct TMargins {
