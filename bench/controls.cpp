@@ -122,17 +122,16 @@ double OursThumbDrag(int n, int& paints, int& moved) {
   return ms;
 }
 
-// One pass of the application's loop after an input: messages are handled
+// One pass of the application's own loop after an input: messages are handled
 // until the queue is empty, then the idle step tells controls that the mouse
-// entered or left them (as Qt's side gets enter and leave), then what that
-// step invalidated is painted. The idle handler posts a message so that the
-// idle step does not wait.
+// entered or left them (as Qt's side gets enter and leave); what that step
+// invalidated is painted as the loop goes on, at the next pass. The idle
+// handler posts a message so that the idle step does not wait.
 bool g_idleRan = false;
 
 void RunLikeTheApplication() {
   g_idleRan = false;
   while (!g_idleRan) Application()->HandleMessage();
-  ProcessPendingMessages();
 }
 
 double OursHover(int n, int& hotChanges, int& stillHot, int& hotAfterTicks) {
@@ -171,6 +170,7 @@ double OursHover(int n, int& hotChanges, int& stillHot, int& hotAfterTicks) {
       if (c->ContainerState() & cnsHot) now = c;
     if (now != hot) ++hotChanges, hot = now;
   }
+  ProcessPendingMessages();  // the last pass's paints
   double ms = NowMs() - t0;
   SavePicture(form, "controls-hover");
   // the pointer lies over one container: no other one may still be hot

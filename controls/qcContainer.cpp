@@ -18,6 +18,18 @@ void TqcContainerMouseTrackingHelper::MouseTrackingLeave() { FContainer->EndMous
 
 // ---------------------------------------------------------------- construction
 
+// The container publishes only its tab stop; descendants publish the style and
+// the usual control properties.
+const TClassInfo& TqcContainer::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcContainer;
+    TPublisher<C> p;
+    p.Bool("TabStop", &C::TabStop, [](C& c, int64_t v) { c.SetTabStop(v != 0); }, 1);
+    return p.Build("TqcContainer", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
 TqcContainer::TqcContainer(TComponent* AOwner) : TqcControl(AOwner) {
   FCreating = true;
   FMouseTrackingHelper = std::make_unique<TqcContainerMouseTrackingHelper>(this);

@@ -166,8 +166,10 @@ public:
   ~TqcStyleController() override;
   String ClassName() const override { return "TqcStyleController"; }
 
-  TqcContainerStyle* Style() const { return FStyle.get(); }
-  void SetStyle(TqcContainerStyle* Value) { FStyle->Assign(Value); }
+  // Made on first use by GetStyleClass, so that a descendant's own style class
+  // takes effect (a virtual call in the constructor would reach only this one).
+  TqcContainerStyle* Style() const;
+  void SetStyle(TqcContainerStyle* Value) { Style()->Assign(Value); }
   int ListenerCount() const { return int(FListeners.size()); }
   bool IsDestroying() const { return FDestroying; }
 
@@ -183,7 +185,7 @@ private:
   void StyleChanged();
   bool FDestroying = false;
   std::vector<TqcContainerStyle*> FListeners;
-  std::unique_ptr<TqcContainerStyle> FStyle;
+  mutable std::unique_ptr<TqcContainerStyle> FStyle;
 };
 
 // Tells its event when a component it watches is removed.
@@ -258,6 +260,7 @@ private:
 };
 
 class TqcContainer : public TqcControl {
+  QM_DECLARE_CLASSINFO()
 public:
   explicit TqcContainer(TComponent* AOwner = nullptr);
   ~TqcContainer() override;
@@ -537,6 +540,7 @@ protected:
 private:
   void BarScrolled(TqcScrollBar* ABar, TScrollCode ACode, int APos);
   void UpdateBar(TqcScrollBar* ABar, LONG AObject, int ABarKind);
+  void FillBarCorner();
   std::unique_ptr<TqcCanvas> FqcCanvas;
   // Children of the container, which may free them first (free notification).
   TqcScrollBar* FHScrollBar = nullptr;

@@ -140,7 +140,27 @@ void TqcCustomInnerListBox::WndProc(TMessage& Message) {
   TqcDestroyWatch watch(this);
   TListBox::WndProc(Message);
   if (watch.Gone()) return;
+  if (msg == WM_NCPAINT) FillBarCorner();
+  if (msg == WM_WINDOWPOSCHANGED && HandleAllocated() && !FUpdating)
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOINTERNALPAINT);
   if (qcContainerListBoxImpl::ChangesScrollState(msg)) UpdateScrollBars();
+}
+
+// The painted bars lie over the list's own ones; the corner between them stays
+// the list's, and is the button face whatever the window system drew there.
+void TqcCustomInnerListBox::FillBarCorner() {
+  if (!HandleAllocated() || !FHScrollBar || !FVScrollBar || !FHScrollBar->Visible() || !FVScrollBar->Visible()) return;
+  TScrollBarInfo h, v;
+  if (!GetScrollBarInfo(Handle(), OBJID_HSCROLL, h) || !GetScrollBarInfo(Handle(), OBJID_VSCROLL, v)) return;
+  TRect corner(v.rcScrollBar.Left, h.rcScrollBar.Top, v.rcScrollBar.Right, h.rcScrollBar.Bottom);
+  if (corner.IsEmpty()) return;
+  TRect window;
+  GetWindowRect(Handle(), window);
+  OffsetRect(corner, -window.Left, -window.Top);
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  FillRect(dc, corner, GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(Handle(), dc);
 }
 
 // ---------------------------------------------------------------- input to the container

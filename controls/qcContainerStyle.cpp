@@ -385,9 +385,15 @@ void TqcContainerStyle::Assign(const TPersistent* Source) {
 
 // ---------------------------------------------------------------- TqcStyleController
 
-TqcStyleController::TqcStyleController(TComponent* AOwner) : TComponent(AOwner) {
-  FStyle.reset(GetStyleClass()(this, false));
-  FStyle->OnChanged = [this](TObject*, TqcContainerStyle*) { StyleChanged(); };
+TqcStyleController::TqcStyleController(TComponent* AOwner) : TComponent(AOwner) {}
+
+TqcContainerStyle* TqcStyleController::Style() const {
+  if (!FStyle && !FDestroying) {
+    auto* self = const_cast<TqcStyleController*>(this);
+    FStyle.reset(GetStyleClass()(self, false));
+    FStyle->OnChanged = [self](TObject*, TqcContainerStyle*) { self->StyleChanged(); };
+  }
+  return FStyle.get();
 }
 
 TqcStyleController::~TqcStyleController() {
@@ -395,7 +401,7 @@ TqcStyleController::~TqcStyleController() {
   std::vector<TqcContainerStyle*> listeners = FListeners;
   for (TqcContainerStyle* s : listeners)
     if (std::find(FListeners.begin(), FListeners.end(), s) != FListeners.end()) s->ControllerFreeNotification(this);
-  FStyle->OnChanged = nullptr;
+  if (FStyle) FStyle->OnChanged = nullptr;
   FStyle.reset();
   FListeners.clear();
 }
@@ -403,14 +409,14 @@ TqcStyleController::~TqcStyleController() {
 void TqcStyleController::AddListener(TqcContainerStyle* AStyle) {
   if (!AStyle || std::find(FListeners.begin(), FListeners.end(), AStyle) != FListeners.end()) return;
   FListeners.push_back(AStyle);
-  AStyle->LookAndFeel()->SetMasterLookAndFeel(FStyle->LookAndFeel());
+  AStyle->LookAndFeel()->SetMasterLookAndFeel(Style()->LookAndFeel());
 }
 
 void TqcStyleController::RemoveListener(TqcContainerStyle* AStyle) {
   auto it = std::find(FListeners.begin(), FListeners.end(), AStyle);
   if (it == FListeners.end()) return;
   FListeners.erase(it);
-  if (AStyle->LookAndFeel() && AStyle->LookAndFeel()->MasterLookAndFeel() == FStyle->LookAndFeel())
+  if (FStyle && AStyle->LookAndFeel() && AStyle->LookAndFeel()->MasterLookAndFeel() == FStyle->LookAndFeel())
     AStyle->LookAndFeel()->SetMasterLookAndFeel(nullptr);
 }
 
@@ -420,7 +426,7 @@ void TqcStyleController::NotifyListener(TqcContainerStyle* AStyle) {
 }
 
 void TqcStyleController::StyleChanged() {
-  if (OnStyleChanged) OnStyleChanged(this, FStyle.get());
+  if (OnStyleChanged) OnStyleChanged(this, Style());
   if (FDestroying) return;
   std::vector<TqcContainerStyle*> listeners = FListeners;
   for (TqcContainerStyle* s : listeners)

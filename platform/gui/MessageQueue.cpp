@@ -72,9 +72,10 @@ void AskDisplay() {
 }
 
 // Asking costs a round of the display's event loop with a poll of its
-// connection, and a pass that paints fetches several times per input: between
-// messages the display is asked at most this often; a pass of
-// ProcessPendingMessages and a wait always ask it before they end.
+// connection, and a pass that paints fetches several times per input: within a
+// pass of ProcessPendingMessages the display is asked at most this often
+// between messages, and always once before the pass ends. A loop of its own
+// (PeekMessage, GetMessage) asks it every time it finds nothing of ours.
 constexpr auto kAskDisplayEvery = std::chrono::microseconds(500);
 
 void AskDisplaySoon() {
@@ -253,7 +254,9 @@ bool FetchPaint(TMsg& out, HWND wnd, UINT fmin, UINT fmax) {
   return true;
 }
 
-bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
+// askSoon: the display may be skipped when it was asked a moment ago (the
+// caller asks it before it stops looking).
+bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove, bool askSoon = false) {
   RunSynchronized();
   bool got = FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove);
   if (!got) {
@@ -261,7 +264,8 @@ bool Fetch(TMsg& out, HWND wnd, UINT fmin, UINT fmax, UINT remove) {
     // is asked first: its input, and the exposures and updates that put our
     // pixels on the screen, must not starve behind a timer that is always due
     // or a window that keeps invalidating.
-    AskDisplaySoon();
+    if (askSoon) AskDisplaySoon();
+    else AskDisplay();
     got = FetchPosted(out, wnd, fmin, fmax, remove) || FetchInput(out, wnd, fmin, fmax, remove) ||
           FetchPaint(out, wnd, fmin, fmax) || FetchTimer(out, wnd, fmin, fmax, remove);
   }
@@ -701,7 +705,7 @@ void ProcessPendingMessages() {
     // the display is asked by Fetch whenever nothing of ours waits: asking it
     // before every message as well only doubled the cost of a pass
     TMsg m;
-    if (!Fetch(m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!Fetch(m, nullptr, 0, 0, PM_REMOVE, true)) {
       if (AnythingWaiting()) continue;
       // nothing of ours is left: the pass ends once the display has been asked
       // after the last message, so nothing it had is left behind

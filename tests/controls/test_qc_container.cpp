@@ -139,6 +139,43 @@ TEST_F(QcContainerTest, ControllerThatWouldCloseACycleIsRefused) {
   EXPECT_EQ(a.Style()->BorderColor(), clWindowFrame);
 }
 
+// A style class of its own, with a border the plain style does not have.
+class TFlatDefaultStyle : public TqcContainerStyle {
+public:
+  TFlatDefaultStyle(TPersistent* AOwner, bool ADirectAccessMode) : TqcContainerStyle(AOwner, ADirectAccessMode) {
+    SetBorderStyle(cbsFlat);
+  }
+  String ClassName() const override { return "TFlatDefaultStyle"; }
+};
+
+class TFlatController : public TqcStyleController {
+public:
+  using TqcStyleController::TqcStyleController;
+  TqcContainerStyleClass GetStyleClass() const override { return qcContainerStyleClass<TFlatDefaultStyle>(); }
+};
+
+TEST_F(QcContainerTest, ADescendantControllersStyleClassTakesEffect) {
+  TFlatController controller(nullptr);
+  EXPECT_NE(dynamic_cast<TFlatDefaultStyle*>(controller.Style()), nullptr);
+  TqcContainer* c = Make(10, 10);
+  c->Style()->SetStyleController(&controller);
+  EXPECT_EQ(c->Style()->BorderStyle(), cbsFlat);
+  // a plain controller keeps the plain style
+  TqcStyleController plain(nullptr);
+  EXPECT_EQ(plain.Style()->ClassName(), "TqcContainerStyle");
+}
+
+TEST_F(QcContainerTest, TheContainerPublishesItsTabStop) {
+  TqcContainer* c = Make(10, 10);
+  const TPropInfo* tab = GetPropInfo(c, "TabStop");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(GetOrdProp(c, tab), 1);
+  EXPECT_TRUE(IsDefaultPropValue(c, tab));
+  SetOrdProp(c, tab, 0);
+  EXPECT_FALSE(c->TabStop());
+  EXPECT_FALSE(IsDefaultPropValue(c, tab));
+}
+
 TEST_F(QcContainerTest, BorderStyleAndStateGiveWidthColourAndRegion) {
   struct TCase {
     TqcContainerBorderStyle style;

@@ -75,6 +75,38 @@ TEST_F(QcInnerListBoxTest, PaintedBarsFollowAHundredThousandItemsAndTheThumbReac
   ASSERT_TRUE(form->SaveToPng("/tmp/qc_inner_listbox.png"));
 }
 
+// The painted bars cover the list's own ones; the corner between them is the
+// button face, also after the list scrolls.
+TEST_F(QcInnerListBoxTest, CornerBetweenBothBarsIsFilledWithTheButtonFace) {
+  auto* c = new TListContainer(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 200, 164);
+  c->list->SetColor(clYellow);
+  ShowForm();
+  TqcCustomInnerListBox* list = c->list;
+  for (int i = 0; i < 50; ++i) list->Items().Add("Item " + IntToStr(i));
+  list->SetScrollWidth(600);
+  list->UpdateScrollBars();
+  Pump();
+  ASSERT_TRUE(list->VScrollBar()->Visible());
+  ASSERT_TRUE(list->HScrollBar()->Visible());
+  TRect v = list->VScrollBar()->BoundsRect(), h = list->HScrollBar()->BoundsRect();
+  // in the list's window coordinates (the corner is its non-client area)
+  TPoint corner((v.Left + v.Right) / 2 - list->Left(), (h.Top + h.Bottom) / 2 - list->Top());
+  auto cornerColour = [&] {
+    HDC dc = GetWindowDC(list->Handle());
+    COLORREF px = GetPixel(dc, corner.X, corner.Y);
+    ReleaseDC(list->Handle(), dc);
+    return px;
+  };
+  EXPECT_EQ(cornerColour(), ColorToRGB(clBtnFace));
+  SendMessage(list->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  SendMessage(list->Handle(), WM_HSCROLL, SB_PAGERIGHT, 0);
+  Pump();
+  EXPECT_EQ(cornerColour(), ColorToRGB(clBtnFace));
+  ASSERT_TRUE(form->SaveToPng("/tmp/qc_inner_listbox_corner.png"));
+}
+
 TEST_F(QcInnerListBoxTest, KeysAndClicksReachTheContainerFirst) {
   auto* c = new TListContainer(form);
   c->SetParent(form);
