@@ -282,4 +282,55 @@ TEST_F(DisplayPopups, TheOwnerFormsCaptionStaysActiveWhileThePopupShows) {
   EXPECT_TRUE(Same(Caption(), active));
 }
 
+// Two monitors side by side, the right one with a work area that ends at
+// y 500 (a tall panel below it): a popup under an owner near that edge opens
+// above it, and one that would cross the work area's right edge is moved in.
+TEST_F(DisplayPopups, OnTheSecondMonitorThePopupFlipsAboveAndStaysInItsWorkArea) {
+  TMonitorInfo left, right;
+  left.rcMonitor = left.rcWork = TRect(0, 0, 640, 1024);
+  left.dwFlags = 1;
+  right.rcMonitor = TRect(640, 0, 1280, 1024);
+  right.rcWork = TRect(640, 0, 1200, 500);
+  SetTestMonitorLayout({left, right});
+  struct TRestore {
+    ~TRestore() { SetTestMonitorLayout({}); }
+  } restore;
+  form->SetBounds(1000, 300, 260, 160);
+  owner->SetBounds(100, 100, 150, 24);
+  ShowForm();
+  TListPopup* p = MakeListPopup(false);
+  p->Popup(p->List());
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(p->Handle()); }));
+  TPoint ownerTop = owner->ClientToScreen(TPoint(0, 0));
+  EXPECT_EQ(p->Top(), ownerTop.Y - p->Height()) << "opened above the owner";
+  EXPECT_EQ(p->Left() + p->Width(), 1200) << "moved inside the work area's right edge";
+  EXPECT_TRUE(ScreenShows(p->Handle()));
+  EXPECT_TRUE(ScreenShows(form->Handle(), {p->Handle()}));
+  Shot("popup-second-monitor", Both(form, p));
+}
+
+// A press in the list holds the mouse: Escape then only frees the mouse, and
+// the next Escape closes the popup.
+TEST_F(DisplayPopups, EscapeWhileTheMouseIsHeldOnlyReleasesIt) {
+  ShowForm();
+  TListPopup* p = MakeListPopup(false);
+  p->Popup(p->List());
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == p->Handle(); }));
+  TPoint at = ItemCentre(p, 2);
+  X().MoveTo(at.X, at.Y);
+  X().Button(1, true);
+  ASSERT_TRUE(WaitFor([&] { return GetCapture() == p->List()->Handle(); }));
+  X().Tap(ks::Escape);
+  EXPECT_TRUE(WaitFor([&] { return GetCapture() == nullptr; }));
+  Settle();
+  EXPECT_TRUE(p->IsPopupVisible());
+  EXPECT_TRUE(ScreenShows(p->Handle()));
+  // the release no longer chooses: the list lost the mouse
+  X().Button(1, false);
+  Settle();
+  X().Tap(ks::Escape);
+  EXPECT_TRUE(WaitFor([&] { return !p->IsPopupVisible(); }));
+  EXPECT_TRUE(ScreenShows(form->Handle()));
+}
+
 }  // namespace
