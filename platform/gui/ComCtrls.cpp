@@ -793,7 +793,8 @@ void TTabControl::Paint() {
     if (selected) r = TRect(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 1);
     TRect text = r;
     if (th.theme) {
-      int state = !enabled ? 4 : selected ? 3 : 1;
+      // a disabled control keeps its selected tab raised; the text is grey
+      int state = selected ? 3 : !enabled ? 4 : 1;
       DrawThemeBackground(th.theme, dc, TABP_TABITEM, state, &r, nullptr);
     } else {
       ComCtrlsFill(dc, r, Color());

@@ -208,9 +208,15 @@ TSize LevelSize(const TMenuRun& r, const TLevel& l) {
 void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
   TRect c;
   GetClientRect(l.wnd, c);
-  FillRect(dc, c, GetSysColorBrush(COLOR_MENU));
-  TRect edge = c;
-  DrawEdge(dc, edge, EDGE_RAISED, BF_RECT);
+  // with visual styles on, the theme's menu parts: its ground and hot items
+  HTHEME theme = OpenThemeData(l.wnd, "MENU");
+  if (theme) {
+    DrawThemeBackground(theme, dc, MENU_POPUPBACKGROUND, 1, &c, nullptr);
+  } else {
+    FillRect(dc, c, GetSysColorBrush(COLOR_MENU));
+    TRect edge = c;
+    DrawEdge(dc, edge, EDGE_RAISED, BF_RECT);
+  }
   SelectObject(dc, r.font);
   SetBkMode(dc, TRANSPARENT);
   TCustomImageList* images = r.images;
@@ -224,8 +230,14 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       continue;
     }
     bool hot = i == l.hot;
-    if (hot) FillRect(dc, ir, GetSysColorBrush(COLOR_HIGHLIGHT));
     COLORREF text = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    if (theme) {
+      int state = it->Enabled ? (hot ? MPI_HOT : MPI_NORMAL) : (hot ? MPI_DISABLEDHOT : MPI_DISABLED);
+      DrawThemeBackground(theme, dc, MENU_POPUPITEM, state, &ir, nullptr);
+      GetThemeColor(theme, MENU_POPUPITEM, state, TMT_TEXTCOLOR, &text);
+    } else if (hot) {
+      FillRect(dc, ir, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
     // check mark, bullet or image in the first column
     TRect check(ir.Left, ir.Top, ir.Left + r.checkColumn, ir.Bottom);
     bool image = images && it->ImageIndex >= 0 && it->ImageIndex < images->Count();
@@ -268,8 +280,8 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
         DrawText(dc, ShortCutToText(it->ShortCut), -1, kt, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
       }
     };
-    if (it->Enabled) {
-      draw(text, 0);
+    if (it->Enabled || theme) {
+      draw(text, 0);  // the theme's colour tells disabled items
     } else {
       if (!hot) draw(GetSysColor(COLOR_BTNHIGHLIGHT), 1);
       draw(GetSysColor(COLOR_GRAYTEXT), 0);
@@ -282,6 +294,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       DeleteObject(static_cast<void*>(b));
     }
   }
+  if (theme) CloseThemeData(theme);
 }
 
 LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {

@@ -460,6 +460,15 @@ TEST_F(ComCtrlsTest, StatusBarPanelsReachTheGripAndSimpleModeShowsOneText) {
   EXPECT_EQ(sb->PanelRect(0).Right, 118);
   EXPECT_EQ(sb->PanelRect(1).Left, 120);
   EXPECT_EQ(sb->PanelRect(1).Right, grip.Left) << "the last panel reaches the grip";
+  for (bool themed : {false, true}) {
+    SetThemeActive(themed);
+    sb->Repaint();
+    // the grip draws something of its own in its corner
+    EXPECT_NE(PixelOf(sb, sb->Width() - 4, sb->Height() - 4), PixelOf(sb, sb->Width() - 4, 3));
+    if (!PngDir().empty()) {
+      EXPECT_TRUE(SaveWindowImage(form->Handle(), PngDir() + "/qm_statusbar_" + (themed ? "themed" : "classic") + ".png"));
+    }
+  }
   // simple mode: one text over the whole bar; the panels stay for later
   sb->SetSimplePanel(true);
   sb->SetSimpleText("Disconnected");

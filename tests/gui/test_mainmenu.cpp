@@ -4,6 +4,9 @@
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/UxTheme.h"
+
+#include <cstdlib>
 
 using namespace guitest;
 using namespace stdtest;
@@ -258,6 +261,67 @@ TEST_F(MainMenuTest, TheBarLeavesAFormThatGoesAndAFormOutlivesItsBar) {
   }
   EXPECT_EQ(bar.Form(), nullptr);
   EXPECT_TRUE(bar.BarRect().IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The bar in both looks: at rest, selected from the keyboard, and with a menu
+// down; saved with the open menu for looking at when QM_GUI_PNG_DIR is set.
+TEST_F(MainMenuTest, TheBarPaintsItsSelectionAndOpenMenuInBothLooks) {
+  auto* help = TMenuItem::Create("&Help");
+  help->Add(TMenuItem::Create("&About"));
+  help->Enabled = false;
+  mm->Items().Add(help);
+  form->SetBounds(100, 100, 360, 200);
+  ShowForm();
+  const char* dir = std::getenv("QM_GUI_PNG_DIR");
+  TRect item = mm->ItemRect(1);
+  TRect wr;
+  GetWindowRect(form->Handle(), wr);
+  // a point of the View item off its text, where a sunken edge goes too
+  TPoint probe{item.Left - wr.Left, item.Top + 3 - wr.Top};
+  for (bool themed : {false, true}) {
+    SetThemeActive(themed);
+    Application()->ProcessMessages();
+    String look = themed ? "themed" : "classic";
+    COLORREF rest = GetWindowPixel(form->Handle(), probe.X, probe.Y);
+    if (dir) {
+      EXPECT_TRUE(SaveWindowImage(form->Handle(), String(dir) + "/qm_menubar_" + look + ".png"));
+    }
+    // steps run from a timer inside the menu loops: look, then press on
+    std::vector<COLORREF> seen;
+    int step = 0;
+    auto* t = new TTimer(form);
+    t->SetInterval(1);
+    t->OnTimer = [&](TObject*) {
+      seen.push_back(GetWindowPixel(form->Handle(), probe.X, probe.Y));
+      if (step == 0) {
+        if (dir) SaveWindowImage(form->Handle(), String(dir) + "/qm_menubar_" + look + "_selected.png");
+        InputKeyStroke(VK_DOWN);
+      } else if (step == 1) {
+        auto menus = TPopupMenu::OpenMenuWindows();
+        EXPECT_EQ(menus.size(), 1u);
+        if (dir && !menus.empty()) {
+          SaveWindowImage(form->Handle(), String(dir) + "/qm_menubar_" + look + "_down.png");
+          SaveWindowImage(menus[0], String(dir) + "/qm_menubar_" + look + "_menu.png");
+        }
+        InputKeyStroke(VK_ESCAPE);
+        InputKeyStroke(VK_ESCAPE);
+        t->SetEnabled(false);
+      }
+      ++step;
+    };
+    Tap({VK_MENU, VK_RIGHT});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], rest) << "the selected item is drawn highlighted";
+    EXPECT_NE(seen[1], rest) << "the item of the open menu is drawn pushed";
+    Application()->ProcessMessages();
+    EXPECT_EQ(GetWindowPixel(form->Handle(), probe.X, probe.Y), rest) << "back at rest";
+    delete t;
+  }
+  SetThemeActive(true);
 }
 
 }  // namespace
