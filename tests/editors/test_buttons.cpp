@@ -538,3 +538,22 @@ TEST_F(ButtonsPaintTest, GlyphAndCaptionFollowTheLayout) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-buttons-layout.png");
 }
+
+TEST(ButtonGlyph, ChangingTheBitmapItselfFreesTheImagesAndTells) {
+  Application();
+  TqcButtonGlyph AGlyph;
+  int AChanges = 0;
+  AGlyph.OnChange = [&](TObject*) { ++AChanges; };
+  auto ABitmap = ButtonsTestGlyph(32, 16);
+  AGlyph.SetGlyph(ABitmap.get());
+  EXPECT_EQ(AChanges, 1);
+  ASSERT_EQ(AGlyph.ImageIndex(bgiUp), 0);
+  TqcGlyphList* AList = AGlyph.GlyphList();
+  ASSERT_NE(AList, nullptr);
+  AGlyph.Glyph()->SetSize(48, 16);
+  EXPECT_EQ(AChanges, 2);
+  EXPECT_EQ(AGlyph.GlyphList(), nullptr) << "the images made so far are gone";
+  EXPECT_EQ(AGlyph.NumGlyphs(), 2) << "only a new glyph sets NumGlyphs";
+  EXPECT_EQ(AGlyph.GlyphSize(), TSize(24, 16));
+  EXPECT_GE(AGlyph.ImageIndex(bgiUp), 0);
+}
