@@ -161,23 +161,18 @@ void TqcCustomGridDetailsSiteTabsViewInfo::CreateTabs() {
     FTabs.push_back(std::unique_ptr<TqcCustomGridDetailsSiteTabViewInfo>(NewTab(level->VisibleItems(i))));
 }
 
-int TqcCustomGridDetailsSiteTabsViewInfo::MaxTabWidth() {
+int TqcCustomGridDetailsSiteTabsViewInfo::MaxTabMeasure(int& ACache, bool AWidth) {
   CreateTabs();
-  if (FMaxTabWidth < 0) {
-    FMaxTabWidth = 0;
-    for (auto& t : FTabs) FMaxTabWidth = std::max(FMaxTabWidth, t->CalculateWidth());
+  if (ACache < 0) {
+    ACache = 0;
+    for (auto& t : FTabs) ACache = std::max(ACache, AWidth ? t->CalculateWidth() : t->CalculateHeight());
   }
-  return FMaxTabWidth;
+  return ACache;
 }
 
-int TqcCustomGridDetailsSiteTabsViewInfo::MaxTabHeight() {
-  CreateTabs();
-  if (FMaxTabHeight < 0) {
-    FMaxTabHeight = 0;
-    for (auto& t : FTabs) FMaxTabHeight = std::max(FMaxTabHeight, t->CalculateHeight());
-  }
-  return FMaxTabHeight;
-}
+int TqcCustomGridDetailsSiteTabsViewInfo::MaxTabWidth() { return MaxTabMeasure(FMaxTabWidth, true); }
+
+int TqcCustomGridDetailsSiteTabsViewInfo::MaxTabHeight() { return MaxTabMeasure(FMaxTabHeight, false); }
 
 int TqcCustomGridDetailsSiteTabsViewInfo::TabsLength() {
   CreateTabs();
@@ -200,7 +195,9 @@ void TqcCustomGridDetailsSiteTabsViewInfo::Calculate(const TRect& ASiteBounds) {
       int right = Bounds.Right - 4;
       int w = MaxTabWidth();
       TRect r(right - w, pos, right + (active ? 1 : 0), pos + h);
-      if (!active) r.Left += offset;
+      // a tab keeps its whole width so that its caption fits; one that is
+      // not active stands back from the content
+      if (!active) OffsetRect(r, -offset, 0);
       if (active) InflateRect(r, 0, overlap);
       tab->Calculate(r);
       pos += h;
@@ -334,13 +331,10 @@ void TqcGridDetailsSiteTabPainter::Paint() {
     Canvas->GetFont().SetColor(tab->Params.TextColor);
     Canvas->GetBrush().SetStyle(bsClear);
     TRect text = tab->TextBoundsForPaint();
-    if (!tab->IsActive()) {
-      if (vertical)
-        text.Left += 1;
-      else
-        text.Top += 1;
-    }
-    Canvas->DrawText(tab->Text, text, qcAlignHCenter | qcAlignVCenter | qcSingleLine | qcShowEndEllipsis);
+    if (!tab->IsActive() && !vertical) text.Top += 1;  // the lower face of a tab that stands back
+    TqcControl* control = tab->GetControl();
+    Canvas->DrawText(tab->Text, text, qcAlignHCenter | qcAlignVCenter | qcSingleLine | qcShowEndEllipsis,
+                     !control || control->Enabled());
     Canvas->GetBrush().SetStyle(bsSolid);
   }
 }

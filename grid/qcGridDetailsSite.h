@@ -118,6 +118,8 @@ protected:
   void CreateTabs();
 
 private:
+  // The largest width or height of the tabs, measured once.
+  int MaxTabMeasure(int& ACache, bool AWidth);
   TqcCustomGridDetailsSiteViewInfo* FSiteViewInfo;
   std::vector<std::unique_ptr<TqcCustomGridDetailsSiteTabViewInfo>> FTabs;
   int FMaxTabWidth = -1, FMaxTabHeight = -1;

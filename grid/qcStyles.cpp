@@ -14,6 +14,17 @@ const TTypeInfo* TypeInfo_TqcStyleValues() {
   return &info;
 }
 
+namespace qcStylesImpl {
+
+// Takes AItem out of the list of the old repository and into the new one's.
+template <class T>
+void MoveToRepositoryList(std::vector<T*>* AFrom, std::vector<T*>* ATo, T* AItem) {
+  if (AFrom) AFrom->erase(std::remove(AFrom->begin(), AFrom->end(), AItem), AFrom->end());
+  if (ATo) ATo->push_back(AItem);
+}
+
+}  // namespace qcStylesImpl
+
 // ---------------------------------------------------------------- TqcCustomStyle
 
 const TClassInfo& TqcCustomStyle::StaticClassInfo() {
@@ -53,12 +64,9 @@ void TqcCustomStyle::RemoveListener(IqcStyleListener* AListener) {
 
 void TqcCustomStyle::SetRepository(TqcStyleRepository* Value) {
   if (FRepository == Value) return;
-  if (FRepository) {
-    auto& items = FRepository->FItems;
-    items.erase(std::remove(items.begin(), items.end(), this), items.end());
-  }
+  qcStylesImpl::MoveToRepositoryList<TqcCustomStyle>(FRepository ? &FRepository->FItems : nullptr,
+                                                     Value ? &Value->FItems : nullptr, this);
   FRepository = Value;
-  if (FRepository) FRepository->FItems.push_back(this);
 }
 
 TComponent* TqcCustomStyle::GetParentComponent() const { return FRepository; }
@@ -451,12 +459,9 @@ void TqcCustomStyleSheet::CollectStyleOwners(std::vector<TComponent*>& AList) {
 
 void TqcCustomStyleSheet::SetRepository(TqcStyleRepository* Value) {
   if (FRepository == Value) return;
-  if (FRepository) {
-    auto& sheets = FRepository->FStyleSheets;
-    sheets.erase(std::remove(sheets.begin(), sheets.end(), this), sheets.end());
-  }
+  qcStylesImpl::MoveToRepositoryList<TqcCustomStyleSheet>(FRepository ? &FRepository->FStyleSheets : nullptr,
+                                                          Value ? &Value->FStyleSheets : nullptr, this);
   FRepository = Value;
-  if (FRepository) FRepository->FStyleSheets.push_back(this);
 }
 
 TComponent* TqcCustomStyleSheet::GetParentComponent() const { return FRepository; }
