@@ -405,10 +405,18 @@ void TqcCustomCheckBoxViewData::GetEditConstantPartSize(TqcCanvas* ACanvas,
 
 TSize TqcCustomCheckBoxViewData::GetEditContentSize(TqcCanvas* ACanvas, const Variant& AEditValue,
                                                     const TqcEditSizeProperties& ASizeProperties) {
-  (void)AEditValue, (void)ASizeProperties;
+  (void)AEditValue;
   if (IsInplace() || Caption.empty() || !ACanvas || !Style() || !Style()->Font()) return TSize{0, 0};
   ACanvas->SetFont(Style()->Font());
-  TSize AText = ACanvas->TextExtent(qcCheckBoxImpl::RemoveAccelChars(Caption));
+  const String AMeasured = qcCheckBoxImpl::RemoveAccelChars(Caption);
+  TSize AText = ACanvas->TextExtent(AMeasured);
+  auto* AProperties = static_cast<TqcCustomCheckBoxProperties*>(Properties());
+  if (AProperties && AProperties->MultiLine() && ASizeProperties.MaxWidth > 3 && AText.cx > ASizeProperties.MaxWidth - 3) {
+    // A wrapping caption takes the rows it needs within the width left.
+    TRect ARows(0, 0, ASizeProperties.MaxWidth - 3, 0);
+    ACanvas->CalculateTextRect(AMeasured, ARows, qcWordBreak | qcAlignLeft | qcAlignTop);
+    AText = TSize{ARows.Width(), ARows.Height()};
+  }
   AText.cx += 3;  // between box and text
   return TSize{std::max(AText.cx, 0), std::max(AText.cy, 0)};
 }

@@ -457,6 +457,18 @@ TEST_F(CheckBoxCells, LayoutByAlignmentAndSizeWithTheCaption) {
   ACheck->Caption = "a && b&";
   const TSize AAmpersands = AData->GetEditSize(&ACanvas, Variant(true), TqcEditSizeProperties());
   EXPECT_EQ(AAmpersands.cx - ABare.cx, ACanvas.TextWidth("a & b_") + 3);
+  // A wrapping caption grows in height within a width limit.
+  ACheck->Caption = "one two three four five six";
+  AProperties.SetMultiLine(true);
+  std::unique_ptr<TqcCustomEditViewData> AWrapData(AProperties.CreateViewData(&AStyle, false));
+  auto* AWrap = static_cast<TqcCustomCheckBoxViewData*>(AWrapData.get());
+  AWrap->Caption = ACheck->Caption;
+  const TSize AOneRow = AWrap->GetEditSize(&ACanvas, Variant(true), TqcEditSizeProperties());
+  TqcEditSizeProperties ANarrow;
+  ANarrow.MaxWidth = ABare.cx + 60;
+  const TSize ARows = AWrap->GetEditSize(&ACanvas, Variant(true), ANarrow);
+  EXPECT_LE(ARows.cx, ANarrow.MaxWidth);
+  EXPECT_GT(ARows.cy, AOneRow.cy);
 }
 
 TEST_F(CheckBoxCells, CustomGlyphsShowTheImageOfTheState) {
