@@ -291,7 +291,10 @@ void TqcCustomEdit::SetRepositoryItem(TqcEditRepositoryItem* Value) {
 }
 
 void TqcCustomEdit::ItemRemoved(TqcEditRepositoryItem* Sender) {
-  if (Sender == FRepositoryItem) FRepositoryItem = nullptr;
+  if (Sender != FRepositoryItem) return;
+  FRepositoryItem = nullptr;
+  // The own properties are in effect again: the editor takes their settings.
+  if (!FDestroyingEdit && !(ComponentState() & csDestroying)) PropertiesChanged(GetActiveProperties());
 }
 
 void TqcCustomEdit::ItemPropertiesChanged(TqcEditRepositoryItem* Sender) {

@@ -15,6 +15,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
     Form = new TForm(nullptr);
     Form->SetBounds(100, 100, 360, 200);
     Form->SetBorderStyle(bsNone);
-    Host = new TqcContainer(Form);
+    Host = new TCustomControl(Form);
     Host->SetParent(Form);
     Host->SetBounds(10, 60, 200, 40);
     Other = new TEdit(Form);
@@ -111,7 +112,7 @@ protected:
   }
 
   TForm* Form = nullptr;
-  TqcContainer* Host = nullptr;
+  TCustomControl* Host = nullptr;  // stands in for the grid
   TEdit* Other = nullptr;
   std::unique_ptr<TqcTextEditProperties> Column;
   std::unique_ptr<TqcInplaceEditList> List;
@@ -253,6 +254,355 @@ TEST_F(TextEditKeysTest, KeyTableStandaloneAndInPlace) {
       ProcessPendingMessages();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextEditKeysTest, EditByKeyReplacesTheSelectionAndEnterPosts) {
+  Column = std::make_unique<TqcTextEditProperties>();
+  Column->ValidateOnEnter = true;
+  List = std::make_unique<TqcInplaceEditList>();
+  auto* AEdit = static_cast<TqcTextEdit*>(List->GetEdit(Column.get()));
+  AEdit->SetParent(Host);
+  AEdit->SetBounds(0, 0, 150, 20);
+  ListenEditor(AEdit);
+  AEdit->SetEditValue(Variant(String("old")));
+  Variant APosted;
+  AEdit->OnPostEditValue = [&](TObject*) { APosted = AEdit->EditValue(); };
+  TqcCustomEditData* AData = nullptr;
+  AEdit->ActivateByKey(U'n', AData);
+  ProcessPendingMessages();
+  EXPECT_TRUE(AEdit->Visible());
+  EXPECT_EQ(GetFocus(), AEdit->InnerControl()->Handle());
+  EXPECT_EQ(AEdit->Text(), "n");
+  EXPECT_TRUE(AEdit->EditModified());
+  Type("ew");
+  Key(VK_RETURN);
+  EXPECT_EQ(VarToStr(APosted), "new");
+  EXPECT_FALSE(AEdit->ModifiedAfterEnter());
+  // Enter selects the whole text for the next edit.
+  EXPECT_EQ(AEdit->SelStart(), 0);
+  EXPECT_EQ(AEdit->SelLength(), 3);
+  EXPECT_TRUE(AEdit->Deactivate());
+  // A read-only column drops the key that would have started the editing.
+  Column->SetReadOnly(true);
+  List->GetEdit(Column.get());
+  AEdit->ActivateByKey(U'z', AData);
+  ProcessPendingMessages();
+  EXPECT_EQ(AEdit->Text(), "new");
+}
+
+TEST_F(TextEditKeysTest, EditByClickPutsTheCaretOnTheClickedCharacter) {
+  Column = std::make_unique<TqcTextEditProperties>();
+  Column->SetAutoSelect(false);
+  List = std::make_unique<TqcInplaceEditList>();
+  auto* AEdit = static_cast<TqcTextEdit*>(List->GetEdit(Column.get()));
+  AEdit->SetParent(Host);
+  AEdit->SetBounds(20, 5, 150, 20);
+  AEdit->SetEditValue(Variant(String("abcdef")));
+  // The host knows the cell and where its text starts: it clicks between c and d.
+  TqcCustomEditData* AData = nullptr;
+  AEdit->Activate(AData);
+  ProcessPendingMessages();
+  auto* AInner = static_cast<TqcCustomInnerTextEdit*>(AEdit->InnerControl());
+  LRESULT APos = SendMessage(AInner->Handle(), EM_POSFROMCHAR, 3, 0);
+  int AX = int(int16_t(LOWORD(APos))) + AInner->Left() + AEdit->Left();
+  int AY = AInner->Top() + AEdit->Top() + 3;
+  AEdit->ActivateByMouse(ssLeft, AX, AY, AData);
+  SendMessage(AInner->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(AX, AY));
+  ProcessPendingMessages();
+  EXPECT_EQ(AEdit->SelStart(), 3);
+  EXPECT_EQ(AEdit->SelLength(), 0);
+  EXPECT_TRUE(AEdit->ClickTimer()->Enabled());
+  EXPECT_EQ(AInner->CharIndexAtX(int(int16_t(LOWORD(APos)))), 3);
+}
+
+TEST_F(TextEditKeysTest, RefusedValueRaisesOnceKeepsTheFocusAndEscapeAbandons) {
+  TqcTextEdit* AEdit = MakeEdit(false, [](TqcTextEditProperties& A) {
+    A.OnValidate = [](TObject*, Variant& V, String& AError, bool& AFailed) {
+      if (VarToStr(V) == "bad") {
+        AFailed = true;
+        AError = "bad value";
+      }
+    };
+  }, Variant(String("ok")));
+  Key(VK_END);
+  Key(VK_BACK);
+  Key(VK_BACK);
+  Type("bad");
+  int ARaised = 0;
+  String AMessage;
+  Application()->OnException = [&](TObject*, std::exception_ptr E) {
+    ++ARaised;
+    try {
+      std::rethrow_exception(E);
+    } catch (const Exception& AError) {
+      AMessage = AError.Message();
+    } catch (...) {
+    }
+  };
+  Other->SetFocus();
+  ProcessPendingMessages();
+  Application()->OnException = nullptr;
+  EXPECT_EQ(ARaised, 1);
+  EXPECT_EQ(AMessage, "bad value");
+  // Editor, window focus and the form's active control agree.
+  EXPECT_EQ(GetFocus(), AEdit->InnerControl()->Handle());
+  EXPECT_EQ(Form->ActiveControl(), AEdit->InnerControl());
+  EXPECT_TRUE(AEdit->IsEditFocused());
+  EXPECT_EQ(AEdit->Text(), "bad");
+  EXPECT_EQ(VarToStr(AEdit->EditValue()), "ok");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(AEdit->Text(), "ok");
+  EXPECT_FALSE(AEdit->EditModified());
+  Other->SetFocus();
+  ProcessPendingMessages();
+  EXPECT_EQ(GetFocus(), Other->Handle());
+}
+
+TEST_F(TextEditKeysTest, SentTextMessagesCountBytesAndRefusedTextsAnswerZero) {
+  TqcTextEdit* AEdit = MakeEdit(false, nullptr, Variant(String("äb")));
+  HWND AWnd = AEdit->Handle();
+  EXPECT_EQ(SendMessage(AWnd, WM_GETTEXTLENGTH, 0, 0), 3);
+  char ABuffer[3] = {'x', 'x', 'x'};
+  // Room for ä and the NUL only: the b is left out, never half a character.
+  EXPECT_EQ(SendMessage(AWnd, WM_GETTEXT, 3, LPARAM(ABuffer)), 2);
+  EXPECT_EQ(String(ABuffer), "ä");
+  char ASmall[2] = {'x', 'x'};
+  EXPECT_EQ(SendMessage(AWnd, WM_GETTEXT, 2, LPARAM(ASmall)), 0);
+  EXPECT_EQ(ASmall[0], 0);
+  EXPECT_EQ(SendMessage(AWnd, WM_SETTEXT, 0, LPARAM("new")), 1);
+  EXPECT_EQ(AEdit->Text(), "new");
+  EXPECT_EQ(VarToStr(AEdit->EditValue()), "new");
+  EXPECT_EQ(SendMessage(AWnd, WM_SETTEXT, 0, 0), 1);
+  EXPECT_EQ(AEdit->Text(), "");
+  // Invalid bytes arrive as replacement characters.
+  SendMessage(AWnd, WM_SETTEXT, 0, LPARAM("a\xC3"));
+  EXPECT_EQ(AEdit->Text(), "a\xEF\xBF\xBD");
+}
+
+// Text properties that accept only their lookup items.
+class TListOnlyProperties : public TqcTextEditProperties {
+public:
+  using TqcTextEditProperties::TqcTextEditProperties;
+  TqcEditEditingStyle GetEditingStyle() const override { return esEditList; }
+};
+
+class TListOnlyEdit : public TqcCustomTextEdit {
+public:
+  explicit TListOnlyEdit(TComponent* AOwner)
+      : TqcCustomTextEdit(AOwner, false, qcEditPropertiesClass<TListOnlyProperties>()) {}
+};
+
+TEST_F(TextEditKeysTest, SetTextOutsideTheListIsRefused) {
+  auto* AEdit = new TListOnlyEdit(Form);
+  AEdit->SetParent(Form);
+  AEdit->ActiveProperties()->LookupItems()->SetCommaText("one,two");
+  ProcessPendingMessages();
+  EXPECT_EQ(SendMessage(AEdit->Handle(), WM_SETTEXT, 0, LPARAM("three")), 0);
+  EXPECT_EQ(AEdit->Text(), "");
+  EXPECT_EQ(SendMessage(AEdit->Handle(), WM_SETTEXT, 0, LPARAM("TWO")), 1);
+  EXPECT_EQ(AEdit->Text(), "TWO");
+}
+
+class TTextRepositoryItem : public TqcEditRepositoryItem {
+public:
+  explicit TTextRepositoryItem(TComponent* AOwner)
+      : TqcEditRepositoryItem(AOwner, qcEditPropertiesClass<TqcTextEditProperties>()) {}
+  TqcCustomEditPropertiesClass GetEditPropertiesClass() const override {
+    return qcEditPropertiesClass<TqcTextEditProperties>();
+  }
+};
+
+TEST_F(TextEditKeysTest, SharedRepositoryItemReachesEveryEditorAndLeavesNoListener) {
+  auto* ARepository = new TqcEditRepository(nullptr);
+  TqcEditRepositoryItem* AItem = ARepository->CreateItem(qcEditRepositoryItemClass<TTextRepositoryItem>());
+  auto* AProperties = static_cast<TqcTextEditProperties*>(AItem->Properties());
+  TqcTextEdit* AEdits[2];
+  for (int i = 0; i < 2; ++i) {
+    AEdits[i] = new TqcTextEdit(Form);
+    AEdits[i]->SetParent(Form);
+    AEdits[i]->SetBounds(10, 10 + 25 * i, 150, 21);
+    AEdits[i]->SetRepositoryItem(AItem);
+    EXPECT_EQ(AEdits[i]->Properties(), AProperties);
+  }
+  EXPECT_EQ(AItem->ListenerCount(), 2);
+  AProperties->SetCharCase(ecUpperCase);
+  AProperties->SetMaxLength(3);
+  for (TqcTextEdit* AEdit : AEdits) {
+    AEdit->SetFocus();
+    ProcessPendingMessages();
+    Type("abcdef");
+    EXPECT_EQ(AEdit->Text(), "ABC");
+  }
+  delete AEdits[0];
+  EXPECT_EQ(AItem->ListenerCount(), 1);
+  // The repository goes first: the editor falls back on its own properties.
+  delete ARepository;
+  EXPECT_EQ(AEdits[1]->RepositoryItem(), nullptr);
+  EXPECT_EQ(AEdits[1]->Properties(), AEdits[1]->OwnProperties());
+  AEdits[1]->SetFocus();
+  ProcessPendingMessages();
+  Key(VK_END);
+  Type("x");
+  EXPECT_EQ(AEdits[1]->Text(), "ABCx");
+}
+
+TEST_F(TextEditKeysTest, EditorsFreedWhileInUse) {
+  // A change handler that removes its own in-place editor.
+  {
+    TqcTextEdit* AEdit = MakeEdit(true, nullptr, Variant(String("ab")));
+    (void)AEdit;
+    Column->OnChange = [this](TObject*) { List->RemoveEdit(Column.get()); };
+    List->GetEdit(Column.get());
+    Type("xy");
+    EXPECT_EQ(List->Count(), 0);
+  }
+  // The host frees its children, the editor among them; the list forgets it.
+  {
+    TqcTextEdit* AEdit = MakeEdit(true, nullptr, Variant(String("ab")));
+    Type("z");
+    EXPECT_EQ(AEdit->Text(), "z");
+    delete Host;
+    Host = nullptr;
+    ProcessPendingMessages();
+    EXPECT_EQ(List->Count(), 0);
+    List.reset();
+  }
+  // The provider the column's properties use is freed while its editor edits.
+  {
+    Host = new TCustomControl(Form);
+    Host->SetParent(Form);
+    Host->SetBounds(10, 60, 200, 40);
+    auto* AProvider = new TqcCustomEditDefaultValuesProvider(nullptr);
+    TqcTextEdit* AEdit = MakeEdit(true, [AProvider](TqcTextEditProperties& A) {
+      A.SetIDefaultValuesProvider(AProvider);
+    }, Variant(String("ab")));
+    EXPECT_EQ(AEdit->Properties()->IDefaultValuesProvider(), AProvider);
+    delete AProvider;
+    EXPECT_EQ(AEdit->Properties()->IDefaultValuesProvider(), nullptr);
+    EXPECT_EQ(Column->IDefaultValuesProvider(), nullptr);
+    Type("q");
+    EXPECT_EQ(AEdit->Text(), "q");
+  }
+}
+
+// The inner edit shows the value on exactly the pixels where the cell painted it.
+TEST_F(TextEditKeysTest, InnerEditDrawsOnThePixelsOfThePaintedCell) {
+  SetAntialiasing(false);
+  const TAlignment AAligns[] = {taLeftJustify, taRightJustify, taCenter};
+  const TqcEditVertAlignment AVerts[] = {taTopJustify, taVCenter, taBottomJustify};
+  for (TAlignment AAlign : AAligns) {
+    for (TqcEditVertAlignment AVert : AVerts) {
+      SCOPED_TRACE(std::to_string(int(AAlign)) + "/" + std::to_string(int(AVert)));
+      const Variant AValue(String("Quill 42 gy"));
+      TqcTextEdit* AEdit = MakeEdit(true, [&](TqcTextEditProperties& A) {
+        A.SetUseLeftAlignmentOnEditing(false);
+        A.SetAutoSelect(false);
+        A.Alignment()->SetHorz(AAlign);
+        A.Alignment()->SetVert(AVert);
+      }, AValue);
+      AEdit->SetBounds(0, 0, 150, 30);
+      ProcessPendingMessages();
+      AEdit->SetSelStart(0);
+      HWND AInner = AEdit->InnerControl()->Handle();
+      HideCaret(AInner);
+      AEdit->Repaint();
+      ProcessPendingMessages();
+
+      // The cell painted by the properties alone.
+      TBitmap ACell(150, 30);
+      TqcCanvas ACanvas(&ACell.Canvas());
+      std::unique_ptr<TqcCustomEditViewData> AData(Column->CreateViewData(AEdit->EditStyle(), true));
+      auto* ATextData = static_cast<TqcCustomTextEditViewData*>(AData.get());
+      TqcCustomTextEditViewInfo AView;
+      ATextData->Calculate(&ACanvas, TRect(0, 0, 150, 30), TPoint{-1, -1}, mbLeft, 0, &AView, false);
+      ATextData->EditValueToDrawValue(&ACanvas, AValue, &AView);
+      AView.Paint(ACanvas);
+
+      // What the editor shows: its own pixels, and its inner edit's where that lies.
+      TPoint AOrigin{0, 0};
+      HDC AForm = GetDC(AEdit->Handle());
+      HDC AInnerDC = GetDC(AInner);
+      const TRect AInnerBounds = AEdit->InnerControl()->BoundsRect();
+      auto AShownAt = [&](int X, int Y) {
+        if (AInnerBounds.Contains(TPoint{X, Y})) return GetPixel(AInnerDC, X - AInnerBounds.Left, Y - AInnerBounds.Top);
+        return GetPixel(AForm, X, Y);
+      };
+      HDC APainted = ACell.Canvas().Handle();
+      const COLORREF ABack = ColorToRGB(clWindow);
+      int AInk = 0, ADiffer = 0;
+      const TRect& R = AView.ClientRect;
+      for (int Y = R.Top; Y < R.Bottom; ++Y) {
+        for (int X = R.Left; X < R.Right; ++X) {
+          COLORREF AExpected = GetPixel(APainted, X, Y);
+          COLORREF AShown = AShownAt(AOrigin.X + X, AOrigin.Y + Y);
+          AInk += AExpected != ABack;
+          ADiffer += AExpected != AShown;
+        }
+      }
+      ReleaseDC(AEdit->Handle(), AForm);
+      ReleaseDC(AInner, AInnerDC);
+      EXPECT_GT(AInk, 20);
+      EXPECT_EQ(ADiffer, 0);
+      if (ADiffer != 0) {
+        if (const char* ADir = std::getenv("QM_EDIT_PNG_DIR")) {
+          Form->SaveToPng(String(ADir) + "/text-edit-inner-" + std::to_string(int(AAlign)) + ".png");
+          SaveBitmapImage(ACell.Handle(), String(ADir) + "/text-edit-cell-" + std::to_string(int(AAlign)) + ".png");
+        }
+      }
+      List.reset();
+      Column.reset();
+    }
+  }
+  SetAntialiasing(true);
+}
+
+// A long cell text: the hint test answers from the first row that is too wide.
+TEST_F(TextEditKeysTest, HugeCellTextPaintsAndAsksForAHint) {
+  TqcTextEditProperties AProperties;
+  TqcEditStyle AStyle(nullptr, false);
+  TBitmap ACell(200, 20);
+  TqcCanvas ACanvas(&ACell.Canvas());
+  auto AViewFor = [&](const String& AText, int AWidth) {
+    std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
+    auto AView = std::make_unique<TqcCustomTextEditViewInfo>();
+    AData->Calculate(&ACanvas, TRect(0, 0, AWidth, 20), TPoint{-1, -1}, mbLeft, 0, AView.get(), false);
+    static_cast<TqcCustomTextEditViewData*>(AData.get())->EditValueToDrawValue(&ACanvas, Variant(AText), AView.get());
+    return AView;
+  };
+  String AHuge(1 << 20, 'w');
+  AHuge[500] = '\xff';  // a bad byte in the middle
+  auto AView = AViewFor(AHuge, 200);
+  AView->Paint(ACanvas);
+  String AHint;
+  EXPECT_TRUE(AView->NeedShowHint(ACanvas, TPoint{5, 5}, AHint));
+  EXPECT_EQ(AHint.size(), AHuge.size() + 2);  // the bad byte shows as U+FFFD
+  // A text one pixel wider than the cell asks for a hint; one that fits does not.
+  ACanvas.SetFont(AStyle.Font());
+  const String AText = "Quillmere";
+  int ANeeded = ACanvas.TextExtent(AText).cx + 2;  // the in-place text margins
+  EXPECT_FALSE(AViewFor(AText, ANeeded)->NeedShowHint(ACanvas, TPoint{1, 1}, AHint));
+  EXPECT_TRUE(AViewFor(AText, ANeeded - 1)->NeedShowHint(ACanvas, TPoint{1, 1}, AHint));
+  EXPECT_EQ(AHint, AText);
+}
+
+// Typing over many lookup items finds the item that matches further down.
+TEST_F(TextEditKeysTest, ManyLookupItemsCompleteTyping) {
+  TqcTextEdit* AEdit = MakeEdit(false, [](TqcTextEditProperties& A) {
+    A.LookupItems()->BeginUpdate();
+    for (int i = 0; i < 100000; ++i) A.LookupItems()->Add("item" + std::to_string(i));
+    A.LookupItems()->Add("zebra");
+    A.LookupItems()->EndUpdate();
+  }, Variant(String()));
+  Type("ze");
+  EXPECT_EQ(AEdit->Text(), "zebra");
+  EXPECT_EQ(AEdit->SelStart(), 2);
+  EXPECT_EQ(AEdit->LookupData()->GetCurrentKey(), 100000);
+  Type("x");
+  EXPECT_EQ(AEdit->Text(), "zex");
 }
 
 }  // namespace
