@@ -9,44 +9,11 @@
 #include "editors/qcEdit.h"
 #include "editors/qcEditPaintUtils.h"
 
-enum TqcCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
-enum TqcCheckBoxNullValueShowingStyle { nssUnchecked, nssInactive, nssGrayedChecked };
 const TTypeInfo* TypeInfo_TqcCheckBoxState();
 const TTypeInfo* TypeInfo_TqcCheckBoxNullValueShowingStyle();
 
-// The box's button state in the view info.
-enum TqcCheckBoxButtonState { cbbsNormal, cbbsHot, cbbsPressed, cbbsDisabled };
 
 class TqcCustomCheckBox;
-
-// ================================================================ painting
-
-// What the check-box routines read of one box.
-struct TqcCheckPaintInfo {
-  TRect Bounds;
-  TqcCheckBoxState State = cbsUnchecked;
-  TqcCheckBoxButtonState ButtonState = cbbsNormal;
-  TqcEditBorderStyle BorderStyle = ebs3D;  // the check border style
-  TColor BorderColor = clBtnShadow;
-  TColor BackgroundColor = clWindow;
-  TqcCheckBoxNullValueShowingStyle NullStyle = nssGrayedChecked;
-  int ThemedState = 0;            // the themed check-box part's state; 0 without visual styles
-  TBitmap* Glyph = nullptr;       // custom images side by side (not owned)
-  int GlyphCount = 0;
-};
-
-// The themed check-box state: 1-4 unchecked, 5-8 checked, 9-12 mixed (normal,
-// hot, pressed, disabled); the grayed state by NullStyle.
-int GetCheckBoxThemedState(TqcCheckBoxState AState, TqcCheckBoxButtonState AButtonState,
-                           TqcCheckBoxNullValueShowingStyle ANullStyle);
-// The custom image of a state: 0 unchecked, 1 checked, 2 grayed, 3 more while
-// pressed; an index past GlyphCount drops the pressed images, and one still
-// past it wraps around GlyphCount. -1 without images.
-int GetCheckBoxGlyphIndex(TqcCheckBoxState AState, bool APressed, int AGlyphCount);
-// Ring width of a check border style: none 0, single 1, thick 2, flat 2, 3D 2, ultra-flat 1.
-int GetCheckBorderWidth(TqcEditBorderStyle AStyle);
-// The box: themed, or the custom image, or the frame by border style and the mark.
-void DrawEditCheck(TqcCanvas& ACanvas, const TqcCheckPaintInfo& ABox);
 
 // ================================================================ view info and view data
 

@@ -538,6 +538,115 @@ void DrawTextEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, const TqcT
   }
 }
 
+// ---------------------------------------------------------------- check boxes
+
+int GetCheckBoxThemedState(TqcCheckBoxState AState, TqcCheckBoxButtonState AButtonState,
+                           TqcCheckBoxNullValueShowingStyle ANullStyle) {
+  // normal, hot, pressed, disabled in the theme's order
+  static const int kOffset[] = {0, 1, 2, 3};
+  const int AOffset = kOffset[std::clamp(int(AButtonState), 0, 3)];
+  switch (AState) {
+    case cbsChecked: return CBS_CHECKEDNORMAL + AOffset;
+    case cbsGrayed:
+      if (ANullStyle == nssUnchecked) return CBS_UNCHECKEDNORMAL + AOffset;
+      if (ANullStyle == nssInactive) return CBS_UNCHECKEDDISABLED;
+      return CBS_MIXEDNORMAL + AOffset;
+    default: return CBS_UNCHECKEDNORMAL + AOffset;
+  }
+}
+
+int GetCheckBoxGlyphIndex(TqcCheckBoxState AState, bool APressed, int AGlyphCount) {
+  if (AGlyphCount < 1) return -1;
+  int AIndex = int(AState) + (APressed ? 3 : 0);
+  if (AIndex >= AGlyphCount && AIndex >= 3) AIndex %= 3;
+  if (AIndex >= AGlyphCount) AIndex %= AGlyphCount;
+  return AIndex;
+}
+
+int GetCheckBorderWidth(TqcEditBorderStyle AStyle) { return qcGetEditBorderWidth(AStyle); }
+
+void DrawEditCheck(TqcCanvas& ACanvas, const TqcCheckPaintInfo& ABox) {
+  const TRect& R = ABox.Bounds;
+  if (R.IsEmpty()) return;
+  if (ABox.ThemedState != 0) {
+    if (HTHEME ATheme = OpenTheme(totButton)) {
+      qcUxTheme::DrawThemeBackground(ATheme, ACanvas.GetHandle(), BP_CHECKBOX, ABox.ThemedState, &R, nullptr);
+      return;
+    }
+  }
+  if (IsGlyphAssigned(ABox.Glyph) && ABox.GlyphCount >= 1) {
+    const int AIndex = GetCheckBoxGlyphIndex(ABox.State, ABox.ButtonState == cbbsPressed, ABox.GlyphCount);
+    const int AWidth = ABox.Glyph->Width() / ABox.GlyphCount, AHeight = ABox.Glyph->Height();
+    if (AWidth <= 0 || AHeight <= 0 || AIndex < 0) return;
+    // One image cut out of the strip, drawn transparently in the box.
+    TBitmap AImage(AWidth, AHeight);
+    AImage.Canvas().CopyRect(TRect(0, 0, AWidth, AHeight), ABox.Glyph->Canvas(),
+                             TRect(AIndex * AWidth, 0, (AIndex + 1) * AWidth, AHeight));
+    AImage.SetTransparentColor(ABox.Glyph->TransparentColor());
+    const TPoint P{R.Left, R.Top + (R.Height() - AHeight) / 2};
+    ACanvas.SaveClipRegion();
+    ACanvas.IntersectClipRect(R);
+    ACanvas.DrawGlyph(P.X, P.Y, &AImage, true);
+    ACanvas.RestoreClipRegion();
+    return;
+  }
+  // The frame: a 2-pixel ring, its unused part in the background colour.
+  TRect AInner = R;
+  const TColor AFace = ABox.BackgroundColor;
+  switch (ABox.BorderStyle) {
+    case ebsSingle:
+      ACanvas.FrameRect(AInner, ABox.BorderColor);
+      AInner = Inset(AInner, 1);
+      ACanvas.FrameRect(AInner, AFace);
+      break;
+    case ebsThick:
+      ACanvas.FrameRect(AInner, ABox.BorderColor, 2);
+      break;
+    case ebsFlat:
+      ACanvas.DrawEdge(AInner, true, true);
+      AInner = Inset(AInner, 1);
+      ACanvas.FrameRect(AInner, clBtnFace);
+      break;
+    case ebs3D:
+      ACanvas.DrawEdge(AInner, true, true);
+      AInner = Inset(AInner, 1);
+      ACanvas.DrawComplexFrame(AInner, cl3DDkShadow, clBtnFace);
+      break;
+    case ebsUltraFlat: {
+      const TColor ABorder =
+          ABox.ButtonState == cbbsHot || ABox.ButtonState == cbbsPressed ? TColor(clHighlight) : TColor(clBtnShadow);
+      ACanvas.FrameRect(AInner, ABorder);
+      AInner = Inset(AInner, 1);
+      ACanvas.FrameRect(AInner, AFace);
+      break;
+    }
+    default:
+      ACanvas.FrameRect(AInner, AFace, 2);
+      break;
+  }
+  AInner = Inset(R, 2);
+  if (AInner.IsEmpty()) return;
+  // The mark: the system's check frame control 2 pixels larger than the inner
+  // rectangle, clipped to it, so only the check and its ground show.
+  UINT AFlags = DFCS_BUTTONCHECK;
+  if (ABox.State == cbsChecked) AFlags |= DFCS_CHECKED;
+  if (ABox.State == cbsGrayed) {
+    if (ABox.NullStyle == nssInactive) AFlags |= DFCS_INACTIVE;
+    else if (ABox.NullStyle == nssGrayedChecked) AFlags |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+  }
+  if (ABox.ButtonState == cbbsPressed) AFlags |= DFCS_PUSHED;
+  if (ABox.ButtonState == cbbsDisabled) {
+    AFlags |= DFCS_INACTIVE | DFCS_PUSHED;
+    if (ABox.State != cbsUnchecked) AFlags |= DFCS_CHECKED;
+  }
+  if (ABox.BorderStyle != ebs3D) AFlags |= DFCS_FLAT;
+  TRect AMark = Inset(AInner, -2);
+  ACanvas.SaveClipRegion();
+  ACanvas.IntersectClipRect(AInner);
+  DrawFrameControl(ACanvas.GetHandle(), AMark, DFC_BUTTON, AFlags);
+  ACanvas.RestoreClipRegion();
+}
+
 // ---------------------------------------------------------------- images
 
 void qcEditDrawImage(TqcCanvas& Canvas, TCustomImageList* ImageList, int Index, TPoint P, TColor BackgroundColor,

@@ -1,7 +1,8 @@
 // Plain drawing and measuring routines of the editors: arrows, polylines,
-// centring, edit buttons in each button style, the spin buttons with their
-// hot-flat and ultra-flat frames, and the window regions that give a standalone
-// editor and an editor's popup their shadow.
+// centring, edit buttons in each button style, the editor frame and the text
+// editors' text area, check boxes, images, the spin buttons with their
+// hot-flat and ultra-flat frames, popup frames, and the window regions that
+// give a standalone editor and an editor's popup their shadow.
 //
 // The routines keep no state (the check glyph size aside, measured once) and
 // own no canvas; a routine that changes the canvas's clipping restores it.
@@ -184,6 +185,41 @@ void DrawEditText(TqcCanvas& Canvas, const TqcTextEditPaintInfo& TextInfo);
 // selected fill, the text (unless the inner edit shows it) and the focus
 // rectangle of a focused standalone editor.
 void DrawTextEdit(TqcCanvas& Canvas, TqcCustomEditViewInfo& ViewInfo, const TqcTextEditPaintInfo& TextInfo);
+
+// ---------------------------------------------------------------- check boxes
+
+enum TqcCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+enum TqcCheckBoxNullValueShowingStyle { nssUnchecked, nssInactive, nssGrayedChecked };
+// The box's button state.
+enum TqcCheckBoxButtonState { cbbsNormal, cbbsHot, cbbsPressed, cbbsDisabled };
+
+
+// What the check-box routines read of one box.
+struct TqcCheckPaintInfo {
+  TRect Bounds;
+  TqcCheckBoxState State = cbsUnchecked;
+  TqcCheckBoxButtonState ButtonState = cbbsNormal;
+  TqcEditBorderStyle BorderStyle = ebs3D;  // the check border style
+  TColor BorderColor = clBtnShadow;
+  TColor BackgroundColor = clWindow;
+  TqcCheckBoxNullValueShowingStyle NullStyle = nssGrayedChecked;
+  int ThemedState = 0;            // the themed check-box part's state; 0 without visual styles
+  TBitmap* Glyph = nullptr;       // custom images side by side (not owned)
+  int GlyphCount = 0;
+};
+
+// The themed check-box state: 1-4 unchecked, 5-8 checked, 9-12 mixed (normal,
+// hot, pressed, disabled); the grayed state by NullStyle.
+int GetCheckBoxThemedState(TqcCheckBoxState AState, TqcCheckBoxButtonState AButtonState,
+                           TqcCheckBoxNullValueShowingStyle ANullStyle);
+// The custom image of a state: 0 unchecked, 1 checked, 2 grayed, 3 more while
+// pressed; an index past GlyphCount drops the pressed images, and one still
+// past it wraps around GlyphCount. -1 without images.
+int GetCheckBoxGlyphIndex(TqcCheckBoxState AState, bool APressed, int AGlyphCount);
+// Ring width of a check border style: none 0, single 1, thick 2, flat 2, 3D 2, ultra-flat 1.
+int GetCheckBorderWidth(TqcEditBorderStyle AStyle);
+// The box: themed, or the custom image, or the frame by border style and the mark.
+void DrawEditCheck(TqcCanvas& ACanvas, const TqcCheckPaintInfo& ABox);
 
 // ---------------------------------------------------------------- images
 
