@@ -20,6 +20,16 @@ const char* const SLookupInfoError = "Lookup information for field '%s' is incom
 const char* const SFieldRangeError = "%s is not a valid value for field '%s'. The allowed range is %s to %s";
 const char* const SInvalidFieldValue = "'%s' is not a valid value for field '%s'";
 
+const TFormatSettings& DBInvariantFormat() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = '.';
+    s.ThousandSeparator = ',';
+    return s;
+  }();
+  return fs;
+}
+
 void DatabaseError(const String& Message, const TComponent* Component) {
   if (Component && !Component->Name().empty()) throw EDatabaseError(Component->Name() + ": " + Message);
   throw EDatabaseError(Message);
@@ -43,17 +53,12 @@ namespace {
 
 bool SameName(const String& a, const String& b) { return UpperCase(a) == UpperCase(b); }
 
-const TFormatSettings& Invariant() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = '.';
-    s.ThousandSeparator = ',';
-    return s;
-  }();
-  return fs;
-}
-
 String PlainNumber(double v) { return Format("%.15g", v); }
+
+template <class T>
+T ValueOr(const Variant& v, T (Variant::*AAs)() const, T ADefault) {
+  return v.IsNull() ? ADefault : (v.*AAs)();
+}
 
 // ISO-8601 text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both, separated by a
 // blank or "T"; a trailing "Z" is accepted.
@@ -125,7 +130,7 @@ Currency ToCurrencyUnits(double d) { return Currency(std::llround(d * 10000.0));
 
 bool ParseCurrencyText(const String& AText, Currency& out) {
   double d;
-  if (!TryStrToFloat(Trim(AText), d, Invariant())) return false;
+  if (!TryStrToFloat(Trim(AText), d, DBInvariantFormat())) return false;
   out = ToCurrencyUnits(d);
   return true;
 }
@@ -134,10 +139,26 @@ bool ParseCurrencyText(const String& AText, Currency& out) {
   DatabaseError(Format(SInvalidFieldValue, AText.c_str(), AField->DisplayLabel().c_str()));
 }
 
+constexpr uint8_t kBookmarkTag[2] = {'Q', 'B'};
+
+// The link through which a detail dataset follows its master.
+class TMasterLink : public TDataLink {
+public:
+  explicit TMasterLink(TDataSet* ADetail, std::function<void()> AChanged)
+      : FDetail(ADetail), FChanged(std::move(AChanged)) {}
+  String ClassName() const override { return "TMasterDataLink"; }
+
+protected:
+  void ActiveChanged() override { FChanged(); }
+  void DataSetChanged() override { FChanged(); }
+  void DataSetScrolled(int) override { FChanged(); }
+
+private:
+  TDataSet* FDetail;
+  std::function<void()> FChanged;
+};
 }  // namespace
 }  // namespace dbunit
-
-using namespace dbunit;
 
 // ---------------------------------------------------------------- FormatFloat
 
@@ -212,7 +233,10 @@ String FormatFloat(const String& AFormat, double AValue) {
     exp10 = int(std::floor(std::log10(v)));
     v /= std::pow(10.0, exp10);
   }
-  String digits = Format("%.*f", decimals, v);
+  if (!seenDigit && !exponent) return (minus ? "-" : "") + prefix + suffix;  // a section of text alone
+  // Halves round away from zero, whatever the C library's rounding of ties.
+  double scale = std::pow(10.0, decimals);
+  String digits = Format("%.*f", decimals, std::round(v * scale) / scale);
   size_t dot = digits.find('.');
   String ip = dot == String::npos ? digits : digits.substr(0, dot);
   String fp = dot == String::npos ? String() : digits.substr(dot + 1);
@@ -309,42 +333,20 @@ String TField::GetText(bool ADisplay) const {
   // Shown as stored.
   switch (s->Kind) {
     case TDBValue::vkInteger: return IntToStr(s->Int);
-    case TDBValue::vkFloat: return PlainNumber(s->Float);
+    case TDBValue::vkFloat: return dbunit::PlainNumber(s->Float);
     default: return s->Text;
   }
 }
 
 String TField::AsString() const { return GetText(false); }
 
-int TField::AsInteger() const {
-  Variant v = Value();
-  return v.IsNull() ? 0 : v.AsInteger();
-}
-
-int64_t TField::AsLargeInt() const {
-  Variant v = Value();
-  return v.IsNull() ? 0 : v.AsInt64();
-}
-
-double TField::AsFloat() const {
-  Variant v = Value();
-  return v.IsNull() ? 0 : v.AsDouble();
-}
-
-Currency TField::AsCurrency() const {
-  Variant v = Value();
-  return v.IsNull() ? 0 : v.AsCurrency();
-}
-
-bool TField::AsBoolean() const {
-  Variant v = Value();
-  return v.IsNull() ? false : v.AsBoolean();
-}
-
-TDateTime TField::AsDateTime() const {
-  Variant v = Value();
-  return v.IsNull() ? 0 : v.AsDateTime();
-}
+// Null reads as the type's zero.
+int TField::AsInteger() const { return dbunit::ValueOr(Value(), &Variant::AsInteger, 0); }
+int64_t TField::AsLargeInt() const { return dbunit::ValueOr(Value(), &Variant::AsInt64, int64_t(0)); }
+double TField::AsFloat() const { return dbunit::ValueOr(Value(), &Variant::AsDouble, 0.0); }
+Currency TField::AsCurrency() const { return dbunit::ValueOr(Value(), &Variant::AsCurrency, Currency(0)); }
+bool TField::AsBoolean() const { return dbunit::ValueOr(Value(), &Variant::AsBoolean, false); }
+TDateTime TField::AsDateTime() const { return dbunit::ValueOr(Value(), &Variant::AsDateTime, TDateTime(0)); }
 
 Variant TField::FromStored(const TDBValue& AStored, bool& Ok) const {
   Ok = true;
@@ -391,9 +393,9 @@ void TField::SetValue(const Variant& AValue) {
     try {
       s = ToStored(v);
     } catch (const EVariantError&) {
-      InvalidValue(this, VarToStr(v));
+      dbunit::InvalidValue(this, VarToStr(v));
     } catch (const EConvertError&) {
-      InvalidValue(this, VarToStr(v));
+      dbunit::InvalidValue(this, VarToStr(v));
     }
   }
   *FDataSet->EditValue(this) = std::move(s);
@@ -442,7 +444,7 @@ Variant TStringField::FromStored(const TDBValue& AStored, bool& Ok) const {
   switch (AStored.Kind) {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
-    case TDBValue::vkFloat: return Variant(PlainNumber(AStored.Float));
+    case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
     default: return Variant(AStored.Text);
   }
 }
@@ -489,7 +491,7 @@ Variant TIntegerField::FromStored(const TDBValue& AStored, bool& Ok) const {
 
 TDBValue TIntegerField::ToStored(const Variant& AValue) const {
   int64_t v = AValue.AsInt64();
-  if (v < TypeMin() || v > TypeMax()) InvalidValue(this, IntToStr(v));
+  if (v < TypeMin() || v > TypeMax()) dbunit::InvalidValue(this, IntToStr(v));
   return TDBValue::Of(v);
 }
 
@@ -501,7 +503,7 @@ String TIntegerField::FormatValue(const Variant& AValue, bool ADisplay) const {
 
 Variant TIntegerField::ParseText(const String& AText) const {
   int64_t v;
-  if (!TryStrToInt64(Trim(AText), v)) InvalidValue(this, AText);
+  if (!TryStrToInt64(Trim(AText), v)) dbunit::InvalidValue(this, AText);
   return Variant(v);
 }
 
@@ -533,7 +535,7 @@ Variant TFloatField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkFloat: return Variant(AStored.Float);
     default: {
       double d;
-      if (TryStrToFloat(Trim(AStored.Text), d, Invariant())) return Variant(d);
+      if (TryStrToFloat(Trim(AStored.Text), d, DBInvariantFormat())) return Variant(d);
       Ok = false;
       return Variant::Null();
     }
@@ -558,7 +560,7 @@ String TFloatField::FormatValue(const Variant& AValue, bool ADisplay) const {
 
 Variant TFloatField::ParseText(const String& AText) const {
   double d;
-  if (!TryStrToFloat(Trim(AText), d)) InvalidValue(this, AText);
+  if (!TryStrToFloat(Trim(AText), d)) dbunit::InvalidValue(this, AText);
   return Variant(d);
 }
 
@@ -583,7 +585,7 @@ TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
 Variant TCurrencyField::FromStored(const TDBValue& AStored, bool& Ok) const {
   Variant v = TFloatField::FromStored(AStored, Ok);
   if (!Ok || v.IsNull()) return v;
-  return Variant::FromCurrency(ToCurrencyUnits(v.AsDouble()));
+  return Variant::FromCurrency(dbunit::ToCurrencyUnits(v.AsDouble()));
 }
 
 TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftBCD); }
@@ -593,10 +595,10 @@ Variant TBCDField::FromStored(const TDBValue& AStored, bool& Ok) const {
   switch (AStored.Kind) {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant::FromCurrency(AStored.Int * 10000);
-    case TDBValue::vkFloat: return Variant::FromCurrency(ToCurrencyUnits(AStored.Float));
+    case TDBValue::vkFloat: return Variant::FromCurrency(dbunit::ToCurrencyUnits(AStored.Float));
     default: {
       ::Currency c;
-      if (ParseCurrencyText(AStored.Text, c)) return Variant::FromCurrency(c);
+      if (dbunit::ParseCurrencyText(AStored.Text, c)) return Variant::FromCurrency(c);
       Ok = false;
       return Variant::Null();
     }
@@ -618,8 +620,8 @@ String TBCDField::FormatValue(const Variant& AValue, bool ADisplay) const {
 
 Variant TBCDField::ParseText(const String& AText) const {
   double d;
-  if (!TryStrToFloat(Trim(AText), d)) InvalidValue(this, AText);
-  return Variant::FromCurrency(ToCurrencyUnits(d));
+  if (!TryStrToFloat(Trim(AText), d)) dbunit::InvalidValue(this, AText);
+  return Variant::FromCurrency(dbunit::ToCurrencyUnits(d));
 }
 
 void TBCDField::CheckRange(const Variant& AValue) const {
@@ -671,7 +673,7 @@ Variant TBooleanField::ParseText(const String& AText) const {
   String u = UpperCase(Trim(AText));
   if (u == "TRUE" || u == "T" || u == "YES" || u == "Y" || u == "1") return Variant(true);
   if (u == "FALSE" || u == "F" || u == "NO" || u == "N" || u == "0") return Variant(false);
-  InvalidValue(this, AText);
+  dbunit::InvalidValue(this, AText);
 }
 
 // ---- dates and times
@@ -682,7 +684,7 @@ Variant TDateTimeField::FromStored(const TDBValue& AStored, bool& Ok) const {
   Ok = true;
   if (AStored.IsNull()) return Variant::Null();
   TDateTime dt;
-  if (AStored.Kind == TDBValue::vkText && ParseIsoDateTime(AStored.Text, dt)) return Variant::FromDate(dt);
+  if (AStored.Kind == TDBValue::vkText && dbunit::ParseIsoDateTime(AStored.Text, dt)) return Variant::FromDate(dt);
   Ok = false;
   return Variant::Null();
 }
@@ -690,9 +692,9 @@ Variant TDateTimeField::FromStored(const TDBValue& AStored, bool& Ok) const {
 TDBValue TDateTimeField::ToStored(const Variant& AValue) const {
   TDateTime dt = AValue.AsDateTime();
   switch (DataType()) {
-    case ftDate: return TDBValue::OfText(IsoDate(dt));
-    case ftTime: return TDBValue::OfText(IsoTime(dt));
-    default: return TDBValue::OfText(IsoDate(dt) + " " + IsoTime(dt));
+    case ftDate: return TDBValue::OfText(dbunit::IsoDate(dt));
+    case ftTime: return TDBValue::OfText(dbunit::IsoTime(dt));
+    default: return TDBValue::OfText(dbunit::IsoDate(dt) + " " + dbunit::IsoTime(dt));
   }
 }
 
@@ -709,9 +711,9 @@ String TDateTimeField::FormatValue(const Variant& AValue, bool ADisplay) const {
 
 Variant TDateTimeField::ParseText(const String& AText) const {
   TDateTime dt;
-  if (ParseIsoDateTime(Trim(AText), dt) || TryStrToDateTime(AText, dt) || TryVarDateFromStr(AText, dt))
+  if (dbunit::ParseIsoDateTime(Trim(AText), dt) || TryStrToDateTime(AText, dt) || TryVarDateFromStr(AText, dt))
     return Variant::FromDate(dt);
-  InvalidValue(this, AText);
+  dbunit::InvalidValue(this, AText);
 }
 
 TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
@@ -726,7 +728,7 @@ Variant TBlobField::FromStored(const TDBValue& AStored, bool& Ok) const {
   switch (AStored.Kind) {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
-    case TDBValue::vkFloat: return Variant(PlainNumber(AStored.Float));
+    case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
     default: return Variant(AStored.Text);
   }
 }
@@ -1009,7 +1011,7 @@ TParam* TParams::AddParam(const String& AName) {
 
 TParam* TParams::FindParam(const String& AName) const {
   for (int i = 0; i < Count(); ++i)
-    if (SameName(Items(i)->Name(), AName)) return Items(i);
+    if (dbunit::SameName(Items(i)->Name(), AName)) return Items(i);
   return nullptr;
 }
 
@@ -1038,26 +1040,6 @@ void TParams::SetParamValues(const String& ANames, const Variant& AValues) {
 
 // ---------------------------------------------------------------- dataset
 
-namespace dbunit {
-namespace {
-// The link through which a detail dataset follows its master.
-class TMasterLink : public TDataLink {
-public:
-  explicit TMasterLink(TDataSet* ADetail, std::function<void()> AChanged)
-      : FDetail(ADetail), FChanged(std::move(AChanged)) {}
-  String ClassName() const override { return "TMasterDataLink"; }
-
-protected:
-  void ActiveChanged() override { FChanged(); }
-  void DataSetChanged() override { FChanged(); }
-  void DataSetScrolled(int) override { FChanged(); }
-
-private:
-  TDataSet* FDetail;
-  std::function<void()> FChanged;
-};
-}  // namespace
-}  // namespace dbunit
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -1108,7 +1090,7 @@ void TDataSet::CreateFields() {
     f->FColumn = -1;
     if (f->FieldKind() != fkData) continue;
     for (size_t c = 0; c < FFieldDefs.size(); ++c)
-      if (SameName(FFieldDefs[c].Name, f->FieldName())) {
+      if (dbunit::SameName(FFieldDefs[c].Name, f->FieldName())) {
         f->FColumn = int(c);
         f->FColumnReadOnly = FFieldDefs[c].ReadOnly;
       }
@@ -1145,7 +1127,7 @@ void TDataSet::DestroyFields() {
 
 TField* TDataSet::FindField(const String& AName) const {
   for (TField* f : FFields)
-    if (SameName(f->FieldName(), AName)) return f;
+    if (dbunit::SameName(f->FieldName(), AName)) return f;
   return nullptr;
 }
 
@@ -1320,7 +1302,7 @@ void TDataSet::SetFiltered(bool Value) {
 void TDataSet::SetMasterLink(TDataSource* ASource) {
   if (ASource == MasterLinkSource()) return;
   CheckMasterSource(ASource);
-  if (!FMasterLink) FMasterLink = std::make_unique<TMasterLink>(this, [this] { MasterChanged(); });
+  if (!FMasterLink) FMasterLink = std::make_unique<dbunit::TMasterLink>(this, [this] { MasterChanged(); });
   FMasterLink->SetDataSource(ASource);
 }
 
@@ -1455,16 +1437,11 @@ void TDataSet::SetRecNo(int Value) {
 
 // ---- bookmarks
 
-namespace dbunit {
-namespace {
-constexpr uint8_t kBookmarkTag[2] = {'Q', 'B'};
-}
-}  // namespace dbunit
 
 TBookmark TDataSet::GetBookmark() const {
   int pos = FReadPosition >= 0 ? FReadPosition : FCurrent;
   if (!Active() || pos < 0 || (FState == dsInsert && pos == FCurrent)) return {};
-  TBookmark b(kBookmarkTag, kBookmarkTag + 2);
+  TBookmark b(dbunit::kBookmarkTag, dbunit::kBookmarkTag + 2);
   int64_t id = FRecords[size_t(pos)].Id;
   for (int i = 0; i < 8; ++i) b.push_back(uint8_t(uint64_t(id) >> (8 * i)));
   return b;
@@ -1482,7 +1459,7 @@ int TDataSet::FindRecordById(int64_t AId) const {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& ABookmark) const {
-  if (!Active() || ABookmark.size() != 10 || ABookmark[0] != kBookmarkTag[0] || ABookmark[1] != kBookmarkTag[1])
+  if (!Active() || ABookmark.size() != 10 || ABookmark[0] != dbunit::kBookmarkTag[0] || ABookmark[1] != dbunit::kBookmarkTag[1])
     return false;
   uint64_t id = 0;
   for (int i = 0; i < 8; ++i) id |= uint64_t(ABookmark[size_t(2 + i)]) << (8 * i);

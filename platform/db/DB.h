@@ -830,5 +830,8 @@ private:
   std::vector<String> CurrentMasterValues() const;
 };
 
+// Number texts of the filter language and the stored texts: "." and ",".
+const TFormatSettings& DBInvariantFormat();
+
 // Several field names separated by ";" (blanks around names dropped).
 std::vector<String> DBSplitFieldNames(const String& ANames);

@@ -163,7 +163,7 @@ private:
         double d;
         if (TryStrToInt64(FTok.Text, i))
           e->Value = Variant(i);
-        else if (TryStrToFloat(FTok.Text, d, InvariantSettings()))
+        else if (TryStrToFloat(FTok.Text, d, DBInvariantFormat()))
           e->Value = Variant(d);
         else
           Fail("invalid number");
@@ -195,16 +195,6 @@ private:
     for (const char* w : kWords)
       if (u == w) return true;
     return false;
-  }
-
-  static const TFormatSettings& InvariantSettings() {
-    static const TFormatSettings fs = [] {
-      TFormatSettings s;
-      s.DecimalSeparator = '.';
-      s.ThousandSeparator = ',';
-      return s;
-    }();
-    return fs;
   }
 
   std::unique_ptr<TDBFilterExpr> ParsePredicate() {

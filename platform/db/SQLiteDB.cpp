@@ -287,8 +287,6 @@ void InSavepoint(TSQLiteConnection* AConnection, F AWork) {
 }  // namespace
 }  // namespace sqlitedb
 
-using namespace sqlitedb;
-
 // ---------------------------------------------------------------- connection
 
 TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
@@ -366,8 +364,8 @@ int TSQLiteConnection::ExecSQL(const String& ASQL, const std::vector<Variant>& A
     }
     return sqlite3_changes(FHandle);
   }
-  TStatement st(this, ASQL);
-  for (size_t i = 0; i < AParams.size(); ++i) st.Bind(int(i) + 1, VariantToDB(AParams[i]));
+  sqlitedb::TStatement st(this, ASQL);
+  for (size_t i = 0; i < AParams.size(); ++i) st.Bind(int(i) + 1, sqlitedb::VariantToDB(AParams[i]));
   while (st.Step()) {
   }
   return sqlite3_changes(FHandle);
@@ -429,24 +427,24 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
   String updateTable = table;
   int rowIdColumn = -1;
   {
-    TStatement st(FConnection, sql);
+    sqlitedb::TStatement st(FConnection, sql);
     int first = hiddenRowId ? 1 : 0;
     bool oneTable = true;
     String commonTable;
     for (int c = first; c < st.ColumnCount(); ++c) {
       TFieldDef d;
-      d.Name = TStatement::Text(sqlite3_column_name(st.Get(), c));
-      d.DataType = FieldTypeOfDecl(TStatement::Text(sqlite3_column_decltype(st.Get(), c)), d.Size);
-      String tab = TStatement::Text(sqlite3_column_table_name(st.Get(), c));
-      String origin = TStatement::Text(sqlite3_column_origin_name(st.Get(), c));
-      String db = TStatement::Text(sqlite3_column_database_name(st.Get(), c));
+      d.Name = sqlitedb::TStatement::Text(sqlite3_column_name(st.Get(), c));
+      d.DataType = sqlitedb::FieldTypeOfDecl(sqlitedb::TStatement::Text(sqlite3_column_decltype(st.Get(), c)), d.Size);
+      String tab = sqlitedb::TStatement::Text(sqlite3_column_table_name(st.Get(), c));
+      String origin = sqlitedb::TStatement::Text(sqlite3_column_origin_name(st.Get(), c));
+      String db = sqlitedb::TStatement::Text(sqlite3_column_database_name(st.Get(), c));
       if (tab.empty() || origin.empty() || db != "main") {
         oneTable = false;
         origin.clear();
         d.ReadOnly = true;
       } else if (commonTable.empty()) {
         commonTable = tab;
-      } else if (!SameText(commonTable, tab)) {
+      } else if (!sqlitedb::SameText(commonTable, tab)) {
         oneTable = false;
       }
       if (!origin.empty()) {
@@ -454,7 +452,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
         int notNull = 0, pk = 0, autoInc = 0;
         if (sqlite3_table_column_metadata(FConnection->Handle(), "main", tab.c_str(), origin.c_str(), &declType,
                                           nullptr, &notNull, &pk, &autoInc) == SQLITE_OK) {
-          bool rowIdAlias = IsRowIdName(origin) || (pk && declType && UpperCase(declType) == "INTEGER");
+          bool rowIdAlias = sqlitedb::IsRowIdName(origin) || (pk && declType && UpperCase(declType) == "INTEGER");
           if (rowIdAlias) {
             d.DataType = ftAutoInc;
             d.ReadOnly = true;
@@ -476,18 +474,18 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
   // The records, filtered by the dataset's own condition.
   String finalSQL = sql;
   if (AFilter) {
-    TFilterSQL builder(defs, binds);
+    sqlitedb::TFilterSQL builder(defs, binds);
     String cond = builder.Build(*AFilter);
     finalSQL = "SELECT * FROM (" + sql + ") WHERE " + cond;
   }
-  TStatement st(FConnection, finalSQL);
+  sqlitedb::TStatement st(FConnection, finalSQL);
   size_t nextBind = 0;
   for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
     const char* name = sqlite3_bind_parameter_name(st.Get(), i);
     if (name && (name[0] == ':' || name[0] == '@' || name[0] == '$')) {
       bool found = false;
       Variant v = ParamValue(name + 1, found);
-      st.Bind(i, VariantToDB(v));
+      st.Bind(i, sqlitedb::VariantToDB(v));
     } else if (nextBind < binds.size()) {
       st.Bind(i, binds[nextBind++]);
     }
@@ -513,7 +511,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     defs[c].DataType = ftString;
     for (const TDBRecord& r : records)
       if (!r.Values[c].IsNull()) {
-        defs[c].DataType = FieldTypeOfValue(r.Values[c]);
+        defs[c].DataType = sqlitedb::FieldTypeOfValue(r.Values[c]);
         break;
       }
   }
@@ -531,7 +529,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
   std::vector<size_t> cols;
   for (size_t c = 0; c < FUpdateColumns.size(); ++c)
     if (c < AChanged.size() && AChanged[c] && !FUpdateColumns[c].empty() && int(c) != FRowIdColumn) cols.push_back(c);
-  InSavepoint(FConnection, [&] {
+  sqlitedb::InSavepoint(FConnection, [&] {
     int64_t id = ARecord.Id;
     if (AOriginal) {
       if (!cols.empty()) {
@@ -542,7 +540,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         // The row must still hold what was read: a row changed meanwhile is not overwritten.
         for (size_t c = 0; c < FUpdateColumns.size(); ++c)
           if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
-        TStatement st(FConnection, sql);
+        sqlitedb::TStatement st(FConnection, sql);
         int b = 1;
         for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
         st.Bind(b++, TDBValue::Of(id));
@@ -562,7 +560,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         for (size_t i = 0; i < cols.size(); ++i) sql += i ? ", ?" : "?";
         sql += ")";
       }
-      TStatement st(FConnection, sql);
+      sqlitedb::TStatement st(FConnection, sql);
       int b = 1;
       for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
       st.Step();
@@ -578,7 +576,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
       }
     if (!any) sql += "1";
     sql += " FROM " + table + " WHERE _rowid_ = ?";
-    TStatement st(FConnection, sql);
+    sqlitedb::TStatement st(FConnection, sql);
     st.Bind(1, TDBValue::Of(id));
     if (!st.Step()) DatabaseError(SRecordChanged);
     int k = 0;
@@ -591,11 +589,11 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
 void TSQLiteDataSet::InternalDelete(const TDBRecord& ARecord) {
   CheckConnected();
   if (FUpdateTable.empty()) DatabaseError(SDataSetReadOnly, this);
-  InSavepoint(FConnection, [&] {
+  sqlitedb::InSavepoint(FConnection, [&] {
     String sql = "DELETE FROM " + SQLiteQuoteName(FUpdateTable) + " WHERE _rowid_ = ?";
     for (size_t c = 0; c < FUpdateColumns.size(); ++c)
       if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
-    TStatement st(FConnection, sql);
+    sqlitedb::TStatement st(FConnection, sql);
     int b = 1;
     st.Bind(b++, TDBValue::Of(ARecord.Id));
     for (size_t c = 0; c < FUpdateColumns.size(); ++c)
@@ -619,10 +617,10 @@ void TSQLiteQuery::SetSQL(const String& Value) {
   for (int i = 0; i < FParams->Count(); ++i) old.emplace_back(FParams->Items(i)->Name(), FParams->Items(i)->Value());
   FParams->BeginUpdate();
   FParams->Clear();
-  for (const String& n : ScanParamNames(Value)) {
+  for (const String& n : sqlitedb::ScanParamNames(Value)) {
     TParam* p = FParams->AddParam(n);
     for (auto& o : old)
-      if (SameText(o.first, n)) p->SetValue(o.second);
+      if (sqlitedb::SameText(o.first, n)) p->SetValue(o.second);
   }
   FParams->EndUpdate();
 }
@@ -659,11 +657,11 @@ int TSQLiteQuery::ExecSQL() {
   Connection()->Open();
   String where;
   std::vector<TDBValue> binds;
-  TStatement st(Connection(), SelectSQL(where, binds));
+  sqlitedb::TStatement st(Connection(), SelectSQL(where, binds));
   for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
     const char* name = sqlite3_bind_parameter_name(st.Get(), i);
     bool found = false;
-    st.Bind(i, VariantToDB(name ? ParamValue(name + 1, found) : Variant::Null()));
+    st.Bind(i, sqlitedb::VariantToDB(name ? ParamValue(name + 1, found) : Variant::Null()));
   }
   while (st.Step()) {
   }
@@ -714,7 +712,7 @@ String TSQLiteTable::SelectSQL(String& AWhere, std::vector<TDBValue>& ABinds) {
   if (master && master->Active())
     for (auto& p : MasterPairs()) {
       AWhere += (AWhere.empty() ? "" : " AND ") + SQLiteQuoteName(p.first) + " = ?";
-      ABinds.push_back(VariantToDB(master->FieldByName(p.second)->Value()));
+      ABinds.push_back(sqlitedb::VariantToDB(master->FieldByName(p.second)->Value()));
     }
   if (!AWhere.empty()) sql += " WHERE " + AWhere;
   return sql + " ORDER BY _rowid_";

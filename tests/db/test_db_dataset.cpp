@@ -464,3 +464,79 @@ TEST(DBBadFiles, NotADatabaseTruncatedOrLockedRaiseAndWriteNothing) {
   EXPECT_FALSE(t.Active());
   holder.Rollback();
 }
+
+TEST_F(DBDataSetTest, LookupFieldsAndFieldSettings) {
+  TSQLiteTable cats;
+  cats.SetConnection(&Conn);
+  cats.SetTableName("cats");
+  cats.Open();
+  TStringField lookup;
+  lookup.SetFieldName("category");
+  lookup.SetFieldKind(fkLookup);
+  lookup.SetLookupDataSet(&cats);
+  lookup.SetKeyFields("cat");
+  lookup.SetLookupKeyFields("id");
+  lookup.SetLookupResultField("title");
+  lookup.SetDataSet(&Table);
+  Table.Open();
+  ASSERT_EQ(Table.FindField("category"), &lookup);
+  EXPECT_EQ(Table.FieldCount(), 17) << "the columns, then the lookup field";
+  EXPECT_EQ(lookup.AsString(), "Fruit");
+  Table.Next();
+  EXPECT_EQ(lookup.DisplayText(), "Other");
+  EXPECT_TRUE(lookup.CanModify());
+  Table.Edit();
+  lookup.SetValue(Variant("Fruit"));  // the key field takes the key of that record
+  EXPECT_EQ(Table.FieldByName("cat")->AsInteger(), 1);
+  Table.Post();
+  EXPECT_EQ(cats.RecNo(), 1) << "looking up does not move the lookup dataset";
+
+  // A key field that does not exist: the field cannot be changed, and nothing raises.
+  Table.Close();
+  lookup.SetKeyFields("nosuch");
+  Table.Open();
+  EXPECT_FALSE(lookup.CanModify());
+  EXPECT_TRUE(lookup.IsNull());
+
+  // Float precision outside 1-15 counts as 15; formats and ranges.
+  TFloatField* rate = static_cast<TFloatField*>(Table.FieldByName("rate"));
+  for (int p : {0, -3, 16, 99}) {
+    rate->SetPrecision(p);
+    EXPECT_EQ(rate->Precision(), 15) << p;
+  }
+  rate->SetPrecision(3);
+  EXPECT_EQ(rate->Precision(), 3);
+  Table.Edit();
+  rate->SetAsFloat(12.3456);
+  EXPECT_EQ(rate->AsString(), "12.3");
+  rate->SetDisplayFormat("#,##0.00");
+  rate->SetAsFloat(1234.5);
+  EXPECT_EQ(rate->DisplayText(), "1,234.50");
+  rate->SetMaxValue(100);
+  EXPECT_THROW(rate->SetAsFloat(100.5), EDatabaseError);
+  EXPECT_THROW(Table.FieldByName("qty")->SetAsString("many"), EDatabaseError);
+  EXPECT_THROW(Table.FieldByName("id")->SetAsInteger(9), EDatabaseError) << "the row id is read-only";
+  Table.Cancel();
+  EXPECT_TRUE(Table.FieldByName("qty")->IsValidChar('7'));
+  EXPECT_FALSE(Table.FieldByName("qty")->IsValidChar('x'));
+  EXPECT_TRUE(rate->IsValidChar('.'));
+  EXPECT_FALSE(Table.FieldByName("qty")->IsValidChar('.'));
+  EXPECT_TRUE(Table.FieldByName("data")->IsBlob());
+  EXPECT_EQ(Table.FieldByName("data")->DisplayText(), "(Blob)");
+  EXPECT_EQ(Table.FieldByName("name")->DisplayWidth(), 20);
+}
+
+TEST(DBFormatFloat, SectionsDigitsAndSeparators) {
+  struct TCase {
+    const char* Format;
+    double Value;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"0.00", 3.14159, "3.14"},        {"#,##0", 1234567, "1,234,567"},   {"0.##", 2.5, "2.5"},
+      {"0.##", 2, "2"},                 {"000", 7, "007"},                 {"#.#", 0.25, ".3"},
+      {"0.00;(0.00)", -1.5, "(1.50)"},  {"0;-0;'zero'", 0, "zero"},       {"$#,##0.00", -1234.5, "-$1,234.50"},
+      {"0.00E+00", 12345, "1.23E+04"},  {"", 0.5, "0.5"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FormatFloat(c.Format, c.Value), c.Text) << c.Format;
+}
