@@ -204,8 +204,10 @@ void TqcCustomCheckBoxViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABoun
   TqcLookAndFeel* ALookAndFeel = AStyle ? AStyle->LookAndFeel() : nullptr;
   const bool AThemed = ALookAndFeel && AreVisualStylesMustBeUsed(ALookAndFeel->NativeStyle(), totButton);
 
-  // The box itself carries the border; the editor has no frame of its own.
+  // The box itself carries the border; the editor has no frame of its own,
+  // and no themed edit colour either.
   AInfo->ThemePart = AInfo->ThemeState = 0;
+  AInfo->SetBackgroundColor(GetEditBackgroundColor(AInfo));
   AInfo->State = AProperties ? AProperties->GetState(EditValue) : cbsGrayed;
   AInfo->NullStyle = AProperties ? AProperties->NullStyle() : nssGrayedChecked;
   AInfo->FullFocusRect = AProperties && AProperties->FullFocusRect();

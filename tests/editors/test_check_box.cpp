@@ -540,4 +540,42 @@ TEST_F(CheckBoxControl, AClickReleasedOverTheBoxToggles) {
   EXPECT_EQ(Box->State(), cbsChecked);
 }
 
+// Standalone check boxes in their windows, in each look: three states,
+// disabled, focused, right-aligned and wrapped captions, for looking at.
+TEST_F(CheckBoxControl, WindowsInEveryLook) {
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
+  EditPaintSetUp();
+  delete Box;
+  Box = nullptr;
+  Form->SetBounds(0, 0, 4 * 130 + 10, 6 * 26 + 40);
+  Form->SetColor(clBtnFace);
+  TqcCheckBox* AFocused = nullptr;
+  int Col = 0;
+  for (const TEditPaintLook& ALook : kEditPaintLooks) {
+    for (int Row = 0; Row < 6; ++Row) {
+      auto* ABox = new TqcCheckBox(Form);
+      ABox->SetParent(Form);
+      ABox->SetBounds(5 + Col * 130, 5 + Row * 26 + (Row == 5 ? 0 : 0), 125, Row == 5 ? 36 : 22);
+      ABox->Style()->LookAndFeel()->SetKind(ALook.Kind);
+      ABox->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
+      ABox->Properties()->SetAllowGrayed(true);
+      ABox->Properties()->SetCaption(Row == 5 ? "A caption &wrapped over rows" : "&Online");
+      ABox->SetState(Row == 1 || Row == 3 ? cbsChecked : Row == 2 ? cbsGrayed : cbsUnchecked);
+      if (Row == 3) ABox->SetEnabled(false);
+      if (Row == 4) {
+        ABox->Properties()->Alignment()->SetHorz(taRightJustify);
+        if (Col == 0) AFocused = ABox;
+      }
+      if (Row == 5) ABox->Properties()->SetMultiLine(true);
+    }
+    ++Col;
+  }
+  Form->Show();
+  ProcessPendingMessages();
+  if (AFocused) AFocused->SetFocus();
+  ProcessPendingMessages();
+  Form->SaveToPng(String(ADir) + "/check-box-windows.png");
+}
+
 }  // namespace
