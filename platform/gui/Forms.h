@@ -237,6 +237,9 @@ public:
   void ProcessMessages();
   void Terminate();
   bool Terminated() const { return FTerminated; }
+  // Takes back a Terminate that has ended the loop, so that the next loop
+  // (a modal one included) runs again: for tests that ran Run to its end.
+  void ResetTerminated() { FTerminated = false; }
   void HandleException(TObject* Sender, std::exception_ptr E = std::current_exception());
   void ShowException(std::exception_ptr E);
   int MessageBox(const String& Text, const String& Caption, UINT Flags);

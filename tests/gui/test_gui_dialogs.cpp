@@ -23,7 +23,8 @@ class DialogTest : public GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
-    Application();
+    // an earlier test may have run the application's loop to its end
+    Application()->ResetTerminated();
   }
   void TearDown() override {
     SetMessageDialogHook(nullptr);
