@@ -95,6 +95,16 @@ UINT DialogsFlagsOf(TMsgDlgType type, const std::vector<TMsgDlgBtn>& kinds, int 
 
 }  // namespace
 
+namespace {
+// Answers a box through the tests' hooks; false when none is set.
+bool DialogsAnswerByHook(TMessageBoxInfo& info, int& answer) {
+  if (g_dialogsHook) answer = g_dialogsHook(info);
+  else if (g_dialogsPlainHook) answer = g_dialogsPlainHook(info.Text, info.Caption, info.Flags);
+  else return false;
+  return true;
+}
+}  // namespace
+
 void SetMessageDialogHook(TMessageBoxHook hook) { g_dialogsHook = std::move(hook); }
 void SetMessageBoxHook(std::function<int(const String&, const String&, UINT)> hook) {
   g_dialogsPlainHook = std::move(hook);
@@ -221,28 +231,14 @@ void TMessageDialog::DoShow() {
 }
 
 int TMessageDialog::ShowModal() {
-  if (g_dialogsHook || g_dialogsPlainHook) {
-    UINT flags = BoxKind == TMessageBoxInfo::bkMessageBox ? BoxFlags : DialogsFlagsOf(FDlgType, FKinds, FDefault);
-    int answer;
-    if (g_dialogsHook) {
-      TMessageBoxInfo info;
-      info.Kind = BoxKind;
-      info.Text = FMessage;
-      info.Caption = Text();
-      info.DlgType = FDlgType;
-      info.Buttons = FButtonSet;
-      info.DefaultButton = FDefault;
-      info.CancelButton = FCancel;
-      info.Flags = flags;
-      info.HelpContext = HelpContext;
-      answer = g_dialogsHook(info);
-    } else {
-      answer = g_dialogsPlainHook(FMessage, Text(), flags);
-    }
-    SetModalResult(answer);
-    return answer;
-  }
-  return TForm::ShowModal();
+  UINT flags = BoxKind == TMessageBoxInfo::bkMessageBox ? BoxFlags : DialogsFlagsOf(FDlgType, FKinds, FDefault);
+  TMessageBoxInfo info{.Kind = BoxKind, .Text = FMessage, .Caption = Text(), .DlgType = FDlgType,
+                       .Buttons = FButtonSet, .DefaultButton = FDefault, .CancelButton = FCancel, .Flags = flags,
+                       .HelpContext = HelpContext, .Value = String()};
+  int answer;
+  if (!DialogsAnswerByHook(info, answer)) return TForm::ShowModal();
+  SetModalResult(answer);
+  return answer;
 }
 
 // ---------------------------------------------------------------- message dialogs
@@ -385,23 +381,13 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value) {
     edit->SelectAll();
   };
 
+  TMessageBoxInfo info{.Kind = TMessageBoxInfo::bkInputQuery, .Text = APrompt, .Caption = ACaption,
+                       .Buttons = mbOKCancel, .DefaultButton = mbOK, .CancelButton = mbCancel, .Flags = MB_OKCANCEL,
+                       .Value = Value};
   int answer;
   String entered;
-  if (g_dialogsHook) {
-    TMessageBoxInfo info;
-    info.Kind = TMessageBoxInfo::bkInputQuery;
-    info.Text = APrompt;
-    info.Caption = ACaption;
-    info.Buttons = mbOKCancel;
-    info.DefaultButton = mbOK;
-    info.CancelButton = mbCancel;
-    info.Flags = MB_OKCANCEL;
-    info.Value = Value;
-    answer = g_dialogsHook(info);
+  if (DialogsAnswerByHook(info, answer)) {
     entered = info.Value;
-  } else if (g_dialogsPlainHook) {
-    answer = g_dialogsPlainHook(APrompt, ACaption, MB_OKCANCEL);
-    entered = Value;
   } else {
     answer = f.ShowModal();
     entered = edit->Text();
