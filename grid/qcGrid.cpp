@@ -783,9 +783,11 @@ void TqcCustomGrid::CreateHandlers() {
   FController.reset(GetControllerClass()(this));
   FPainter.reset(GetPainterClass()(this));
   FViewInfo.reset(GetViewInfoClass()(this));
+  FNavigatorNotifier = std::make_unique<TqcNavigatorControlNotifier>();
 }
 
 void TqcCustomGrid::DestroyHandlers() {
+  FNavigatorNotifier.reset();
   FViewInfo.reset();
   FPainter.reset();
   FController.reset();
@@ -1015,9 +1017,31 @@ void TqcCustomGrid::DoLayoutChanged(TqcCustomGridView* AGridView) {
 void TqcCustomGrid::DoFocusedViewChanged(TqcCustomGridView* APrevView, TqcCustomGridView* AView) {
   if (IsDestroying()) return;
   TqcDestroyWatch gone(this);
+  if (FNavigatorNotifier) FNavigatorNotifier->RefreshNavigatorButtons();
+  if (gone.Gone()) return;
   SendNotifications(gnkFocusedViewChanged);
   if (gone.Gone()) return;
   if (OnFocusedViewChanged) OnFocusedViewChanged(this, APrevView, AView);
+}
+
+// ---------------------------------------------------------------- navigator
+
+IqcNavigator* TqcCustomGrid::ViewNavigator() const { return dynamic_cast<IqcNavigator*>(FFocusedView); }
+
+bool TqcCustomGrid::CanDelete() { return ViewNavigator() && ViewNavigator()->CanDelete(); }
+bool TqcCustomGrid::CanEdit() { return ViewNavigator() && ViewNavigator()->CanEdit(); }
+bool TqcCustomGrid::CanInsert() { return ViewNavigator() && ViewNavigator()->CanInsert(); }
+bool TqcCustomGrid::IsBof() { return ViewNavigator() && ViewNavigator()->IsBof(); }
+bool TqcCustomGrid::IsBookmarkAvailable() { return ViewNavigator() && ViewNavigator()->IsBookmarkAvailable(); }
+bool TqcCustomGrid::IsEditing() { return ViewNavigator() && ViewNavigator()->IsEditing(); }
+bool TqcCustomGrid::IsEof() { return ViewNavigator() && ViewNavigator()->IsEof(); }
+
+void TqcCustomGrid::ClearBookmark() {
+  if (IqcNavigator* n = ViewNavigator()) n->ClearBookmark();
+}
+
+void TqcCustomGrid::DoAction(int AButtonIndex) {
+  if (IqcNavigator* n = ViewNavigator()) n->DoAction(AButtonIndex);
 }
 
 // ---------------------------------------------------------------- window behaviour

@@ -19,6 +19,7 @@
 
 #include "controls/qcCustomData.h"
 #include "grid/qcGridCommon.h"
+#include "grid/qcNavigator.h"
 #include "grid/qcStyles.h"
 
 class TqcCustomGrid;
@@ -381,7 +382,9 @@ using TqcGridFocusedViewChangedEvent =
     std::function<void(TqcCustomGrid* Sender, TqcCustomGridView* APrevFocusedView, TqcCustomGridView* AFocusedView)>;
 using TqcGridLayoutChangedEvent = std::function<void(TqcCustomGrid* Sender, TqcCustomGridView* AGridView)>;
 
-class TqcCustomGrid : public TqcControl {
+// The grid is a record source for navigator buttons: it passes every question
+// and action on to its focused view.
+class TqcCustomGrid : public TqcControl, public IqcNavigator {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcCustomGrid(TComponent* AOwner = nullptr);
@@ -441,7 +444,21 @@ public:
   TqcGridLevelStyles* RootLevelStyles() const;
 
   TqcGridController* Controller() const { return FController.get(); }
+  TqcNavigatorControlNotifier* NavigatorNotifier() const { return FNavigatorNotifier.get(); }
   TqcGridPainter* Painter() const { return FPainter.get(); }
+
+  // IqcNavigator, through the focused view's (False and nothing without one).
+  bool CanDelete() override;
+  bool CanEdit() override;
+  bool CanInsert() override;
+  bool IsBof() override;
+  bool IsBookmarkAvailable() override;
+  bool IsEditing() override;
+  bool IsEof() override;
+  void ClearBookmark() override;
+  void DoAction(int AButtonIndex) override;
+  TqcNavigatorControlNotifier* GetNotifier() override { return FNavigatorNotifier.get(); }
+  bool IsActionSupported(int AButtonIndex) override { (void)AButtonIndex; return true; }
   TqcGridViewInfo* ViewInfo() const { return FViewInfo.get(); }
 
   bool IsFocused() override;
@@ -489,12 +506,14 @@ private:
   void RunChange(TqcCustomGridChange* AChange);
   void RunQueue();
   TqcCustomGridView* FocusSubstitute();
+  IqcNavigator* ViewNavigator() const;
 
   TqcGridLevel* FActiveLevel = nullptr;
   std::vector<TqcCustomGridChange*> FChanges;
   // The survivors of a queue that is running (a removed view loses its entries here).
   std::vector<TqcCustomGridChange*>* FRunningChanges = nullptr;
   std::unique_ptr<TqcGridController> FController;
+  std::unique_ptr<TqcNavigatorControlNotifier> FNavigatorNotifier;
   bool FDragOpening = true;
   int FDragOpeningWaitTime = 500;
   TqcCustomGridView* FFocusedView = nullptr;
