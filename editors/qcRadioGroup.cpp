@@ -870,12 +870,10 @@ void TqcCustomRadioGroupViewInfo::PaintFrame(TqcCanvas& ACanvas) {
     }
   }
   if (Caption.empty()) return;
-  const bool ARightToLeft = false;
   TRect ACalc(0, 0, 0, 0);
   ACanvas.CalculateTextRect(Caption, ACalc, qcSingleLine | qcShowPrefix);
   int AWidth = std::min(ACalc.Width(), std::max(0, Bounds.Width() - 16));
-  int ALeft = ARightToLeft ? Bounds.Right - 8 - AWidth : Bounds.Left + 8;
-  CaptionRect = ::Bounds(ALeft, Bounds.Top, AWidth, CaptionHeight);
+  CaptionRect = ::Bounds(Bounds.Left + 8, Bounds.Top, AWidth, CaptionHeight);
   ACanvas.FillRect(CaptionRect, ABackground);
   SetBkMode(ACanvas.GetHandle(), TRANSPARENT);
   ACanvas.GetFont().SetColor(Enabled ? TextColor : TColor(clGrayText));
