@@ -19,41 +19,6 @@ TShortCut KeyToShortCut(Word Key, TShiftState Shift) {
   return AResult;
 }
 
-// Releases one change-event lock when the scope ends, also on an exception.
-class TChangeLock {
-public:
-  explicit TChangeLock(TqcCustomEdit* AEdit) : FEdit(AEdit) { FEdit->LockChangeEvents(true); }
-  ~TChangeLock() {
-    if (FEdit) FEdit->LockChangeEvents(false, FInvoke);
-  }
-  TChangeLock(const TChangeLock&) = delete;
-  TChangeLock& operator=(const TChangeLock&) = delete;
-  // Unlocks now with notices (which may raise).
-  void Release() {
-    TqcCustomEdit* AEdit = FEdit;
-    FEdit = nullptr;
-    AEdit->LockChangeEvents(false, true);
-  }
-  // Unlocks on scope end without firing the pending events (an exception passes).
-  bool FInvoke = false;
-
-private:
-  TqcCustomEdit* FEdit;
-};
-
-// Sets a flag for the scope and puts back its previous value, also on an exception.
-class TFlagScope {
-public:
-  TFlagScope(bool& AFlag, bool AValue) : FFlag(AFlag), FOld(AFlag) { FFlag = AValue; }
-  ~TFlagScope() { FFlag = FOld; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
 }  // namespace qcEditControlImpl
 
 // ================================================================ edit data
@@ -194,7 +159,7 @@ void TqcCustomEdit::InnerEditWndProc(TMessage& Message) {
     if (FInnerDefWndProc) FInnerDefWndProc(Message);
     return;
   }
-  qcEditControlImpl::TFlagScope AScope(InnerMouseEvent, true);
+  TqcEditFlagScope AScope(InnerMouseEvent, true);
   if (FInnerDefWndProc) FInnerDefWndProc(Message);
 }
 
@@ -402,7 +367,7 @@ bool TqcCustomEdit::CanModify() {
 bool TqcCustomEdit::DoEditing() {
   if (!CanEditing()) return false;
   if (FDataBinding->Modified()) return true;
-  qcEditControlImpl::TFlagScope AScope(FInEditingEvent, true);
+  TqcEditFlagScope AScope(FInEditingEvent, true);
   bool AResult = CanModify();
   if (AResult && OnEditing) OnEditing(this, AResult);
   if (AResult && !FIsInplace) AResult = FDataBinding->SetEditMode();
@@ -502,7 +467,7 @@ bool TqcCustomEdit::ValidateEdit(bool ARaiseError) {
 
 void TqcCustomEdit::HandleValidationError(const String& AErrorText) {
   if (Visible() && !IsEditFocused() && CanFocus()) {
-    qcEditControlImpl::TFlagScope AScope(FInFocusChange, true);
+    TqcEditFlagScope AScope(FInFocusChange, true);
     if (InnerControl() && InnerControl()->CanFocus()) InnerControl()->SetFocus();
     else SetFocus();
     SelectAll();
@@ -544,14 +509,14 @@ void TqcCustomEdit::Dispatch(TMessage& Message) {
       CopyToClipboard();
       return;
     case WM_CUT: {
-      qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+      TqcEditFlagScope AScope(FIsUserAction, true);
       if (GetActiveProperties()->ReadOnly()) CopyToClipboard();
       else CutToClipboard();
       return;
     }
     case WM_PASTE:
       if (!GetActiveProperties()->ReadOnly()) {
-        qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+        TqcEditFlagScope AScope(FIsUserAction, true);
         PasteFromClipboard();
       }
       return;
@@ -605,7 +570,7 @@ void TqcCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
   TqcCustomEditProperties* AProperties = GetActiveProperties();
   TShortCut AShortCut = qcEditControlImpl::KeyToShortCut(Key, Shift);
   if (AProperties->ClearKey != 0 && AShortCut == AProperties->ClearKey) {
-    qcEditControlImpl::TFlagScope AScope(FIsUserAction, true);
+    TqcEditFlagScope AScope(FIsUserAction, true);
     SetInternalEditValue(Variant::Null());
     Key = 0;
     return;
@@ -645,7 +610,7 @@ void TqcCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
     case VK_RETURN:
       if (AProperties->ValidateOnEnter) {
         Key = 0;
-        qcEditControlImpl::TChangeLock ALock(this);
+        TqcEditChangeEventsLock ALock(this);
         if (ValidateEdit(true) && CanPostEditValue()) PostEditValue();
         ALock.Release();
       }
@@ -668,7 +633,7 @@ void TqcCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
 void TqcCustomEdit::Reset() {
   TqcCustomEditProperties* AProperties = GetActiveProperties();
   if (!FEditModified || !AProperties->IsResetEditValueSupported()) return;
-  qcEditControlImpl::TChangeLock ALock(this);
+  TqcEditChangeEventsLock ALock(this);
   FEditModified = false;
   SetInternalEditValue(FPrevEditValue);
   SetModifiedAfterEnter(true);
@@ -722,7 +687,7 @@ void TqcCustomEdit::DoExit() {
   bool ARestored = false;
   try {
     if (FEditModified) {
-      qcEditControlImpl::TChangeLock ALock(this);
+      TqcEditChangeEventsLock ALock(this);
       bool AValid = ValidateEdit(true);
       if (!AValid) {
         RestoreModified();
@@ -777,11 +742,12 @@ bool TqcCustomEdit::RefreshContainer(const TPoint& P, int Button, TShiftState Sh
   AViewInfo->Repaint(this, AOld.get());
   AdjustInnerEditPosition();
   if (!FIsInplace) {
-    qcEditControlImpl::TFlagScope AScope(FInRefresh, true);
-    TRect AExtent;
-    GetBorderExtent(AExtent);
-    qcUpdateWindowRegion(this, AExtent, AViewInfo->BorderWidth, AViewInfo->Edges, AViewInfo->Shadow,
-                         AViewInfo->NativeStyle);
+    TqcEditFlagScope AScope(FInRefresh, true);
+    // The region keeps every pixel the frame is drawn on and cuts the corners
+    // the shadow leaves free.
+    int AWidth = AViewInfo->BorderWidth;
+    TRect AExtent(AWidth, AWidth, AWidth + (AViewInfo->Shadow ? 3 : 0), AWidth + (AViewInfo->Shadow ? 3 : 0));
+    qcUpdateWindowRegion(this, AExtent, AWidth, AViewInfo->Edges, AViewInfo->Shadow, AViewInfo->NativeStyle);
   }
   UpdateButtonStates(AOld.get());
   return true;
@@ -841,7 +807,7 @@ void TqcCustomEdit::Activate(TqcCustomEditData*& AEditData) {
   }
   SetVisible(true);
   if (CanFocus()) {
-    qcEditControlImpl::TFlagScope AScope(FInFocusChange, false);
+    TqcEditFlagScope AScope(FInFocusChange, false);
     SetFocus();
   }
   if (GetActiveProperties()->AutoSelect()) SelectAll();

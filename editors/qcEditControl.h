@@ -300,6 +300,40 @@ private:
   std::unique_ptr<TTimer> FClickTimer;
 };
 
+// Holds an editor's change events for a scope: Release unlocks firing the
+// events that waited; leaving the scope otherwise (an exception passing)
+// unlocks without them.
+class TqcEditChangeEventsLock {
+public:
+  explicit TqcEditChangeEventsLock(TqcCustomEdit* AEdit) : FEdit(AEdit) { FEdit->LockChangeEvents(true); }
+  ~TqcEditChangeEventsLock() {
+    if (FEdit) FEdit->LockChangeEvents(false, false);
+  }
+  TqcEditChangeEventsLock(const TqcEditChangeEventsLock&) = delete;
+  TqcEditChangeEventsLock& operator=(const TqcEditChangeEventsLock&) = delete;
+  void Release() {
+    TqcCustomEdit* AEdit = FEdit;
+    FEdit = nullptr;
+    AEdit->LockChangeEvents(false, true);
+  }
+
+private:
+  TqcCustomEdit* FEdit;
+};
+
+// Sets a flag for a scope and puts back its previous value, also on an exception.
+class TqcEditFlagScope {
+public:
+  TqcEditFlagScope(bool& AFlag, bool AValue) : FFlag(AFlag), FOld(AFlag) { FFlag = AValue; }
+  ~TqcEditFlagScope() { FFlag = FOld; }
+  TqcEditFlagScope(const TqcEditFlagScope&) = delete;
+  TqcEditFlagScope& operator=(const TqcEditFlagScope&) = delete;
+
+private:
+  bool& FFlag;
+  bool FOld;
+};
+
 // One hidden in-place editor per properties object. Editors freed elsewhere (a
 // host deleting its children) drop out of the list, so none is freed twice.
 class TqcInplaceEditList : public TObject {

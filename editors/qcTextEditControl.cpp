@@ -13,38 +13,6 @@
 
 namespace qcTextEditControl {
 
-// Puts back a flag when the scope ends, also on an exception.
-class TFlag {
-public:
-  TFlag(bool& AFlag, bool AValue) : FFlag(AFlag), FOld(AFlag) { FFlag = AValue; }
-  ~TFlag() { FFlag = FOld; }
-  TFlag(const TFlag&) = delete;
-  TFlag& operator=(const TFlag&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
-// Holds the editor's change events for the scope; Release fires what waited.
-class TChangeEventsLock {
-public:
-  explicit TChangeEventsLock(TqcCustomEdit* AEdit) : FEdit(AEdit) { FEdit->LockChangeEvents(true); }
-  ~TChangeEventsLock() {
-    if (FEdit) FEdit->LockChangeEvents(false, false);
-  }
-  TChangeEventsLock(const TChangeEventsLock&) = delete;
-  TChangeEventsLock& operator=(const TChangeEventsLock&) = delete;
-  void Release() {
-    TqcCustomEdit* AEdit = FEdit;
-    FEdit = nullptr;
-    AEdit->LockChangeEvents(false, true);
-  }
-
-private:
-  TqcCustomEdit* FEdit;
-};
-
 // Holds the inner edit's change notices for the scope.
 class TInnerChangeLock {
 public:
@@ -691,14 +659,14 @@ void TqcCustomTextEdit::SelectLookupItem(int AIndex) {
 void TqcCustomTextEdit::TakeLookupText() {
   TqcCustomTextEditProperties* AProperties = ActiveProperties();
   if (AProperties->ImmediatePost && CanPostEditValue() && ValidateEdit(true)) {
-    qcTextEditControl::TFlag AInPost(FInPost, true);
+    TqcEditFlagScope AInPost(FInPost, true);
     PostEditValue();
   }
 }
 
 bool TqcCustomTextEdit::GoLookup(TqcEditLookupDataGoDirection ADirection) {
   FLookupTextChanged = false;
-  qcTextEditControl::TChangeEventsLock ALock(this);
+  TqcEditChangeEventsLock ALock(this);
   TqcDestroyWatch AWatch(this);
   AsUserAction([&] { FLookupData->Go(ADirection, false); });
   if (AWatch.Gone()) return false;
@@ -835,7 +803,7 @@ void TqcCustomTextEdit::DoEditKeyPress(char32_t& Key) {
     // character replaces it.
     String ANew = ATyped + ATail;
     bool AChanged = ANew != AText || AInner->GetSelStart() != qcTextEditControl::CharCount(ATyped);
-    qcTextEditControl::TChangeEventsLock ALock(this);
+    TqcEditChangeEventsLock ALock(this);
     if (ANew != AText && !SetDisplayText(ANew)) {
       Key = 0;
       ALock.Release();
@@ -988,7 +956,7 @@ void TqcCustomTextEdit::Dispatch(TMessage& Message) {
         TqcCustomEdit::Dispatch(Message);
         return;
       }
-      qcTextEditControl::TFlag AFlag(FInSetText, true);
+      TqcEditFlagScope AFlag(FInSetText, true);
       const char* AText = reinterpret_cast<const char*>(Message.LParam);
       Message.Result = SetDisplayText(AText ? String(AText) : String()) ? 1 : 0;
       return;

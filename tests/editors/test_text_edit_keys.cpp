@@ -605,4 +605,72 @@ TEST_F(TextEditKeysTest, ManyLookupItemsCompleteTyping) {
   EXPECT_EQ(AEdit->Text(), "zex");
 }
 
+// Text editor windows in each look and state, for looking at.
+TEST_F(TextEditKeysTest, SheetOfTextEditorWindowsInEveryLook) {
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
+  struct TLook {
+    const char* Name;
+    TqcLookAndFeelKind Kind;
+    bool Native;
+    TqcContainerBorderStyle Border;
+  };
+  const TLook ALooks[] = {{"standard", lfStandard, false, cbs3D}, {"flat", lfFlat, false, cbsFlat},
+                          {"ultraflat", lfUltraFlat, false, cbsUltraFlat}, {"native", lfStandard, true, cbs3D}};
+  for (const TLook& ALook : ALooks) {
+    auto* ASheet = new TForm(nullptr);
+    ASheet->SetBounds(50, 50, 520, 200);
+    ASheet->SetBorderStyle(bsNone);
+    ASheet->Show();
+    std::vector<TqcTextEdit*> AEdits;
+    auto AAdd = [&](int ACol, int ARow, const String& AText, const std::function<void(TqcTextEdit*)>& ASetup) {
+      auto* AEdit = new TqcTextEdit(ASheet);
+      AEdit->SetParent(ASheet);
+      AEdit->SetBounds(10 + ACol * 170, 10 + ARow * 36, 150, 24);
+      AEdit->EditStyle()->LookAndFeel()->SetKind(ALook.Kind);
+      AEdit->EditStyle()->LookAndFeel()->SetNativeStyle(ALook.Native);
+      AEdit->EditStyle()->SetBorderStyle(ALook.Border);
+      if (ASetup) ASetup(AEdit);
+      AEdit->SetEditValue(Variant(AText));
+      AEdits.push_back(AEdit);
+      return AEdit;
+    };
+    AAdd(0, 0, "normal", nullptr);
+    AAdd(1, 0, "disabled", [](TqcTextEdit* E) { E->SetEnabled(false); });
+    AAdd(2, 0, "read-only", [](TqcTextEdit* E) { E->OwnProperties()->SetReadOnly(true); });
+    AAdd(0, 1, "right aligned", [](TqcTextEdit* E) { E->OwnProperties()->Alignment()->SetHorz(taRightJustify); });
+    AAdd(1, 1, "centred", [](TqcTextEdit* E) { E->OwnProperties()->Alignment()->SetHorz(taCenter); });
+    AAdd(2, 1, "secret", [](TqcTextEdit* E) { E->OwnProperties()->SetEchoMode(eemPassword); });
+    AAdd(0, 2, "with button", [](TqcTextEdit* E) { E->OwnProperties()->Buttons()->Add()->SetKind(bkEllipsis); });
+    AAdd(1, 2, "upper case", [](TqcTextEdit* E) { E->OwnProperties()->SetCharCase(ecUpperCase); });
+    AAdd(2, 2, "shadow", [](TqcTextEdit* E) { E->EditStyle()->SetShadow(true); });
+    TqcTextEdit* AFocused = AAdd(0, 3, "", [](TqcTextEdit* E) {
+      E->OwnProperties()->LookupItems()->SetCommaText("Apple,apricot");
+    });
+    AAdd(1, 3, "focus elsewhere", [](TqcTextEdit* E) { E->OwnProperties()->SetHideSelection(false); });
+    ProcessPendingMessages();
+    AEdits.back()->SelectAll();
+    SetActiveWindow(ASheet->Handle());
+    AFocused->SetFocus();
+    ProcessPendingMessages();
+    Type("a");
+    // The pointer rests over the last editor, which tracks it.
+    TPoint AHot = AEdits[2]->ClientToScreen(TPoint{20, 10});
+    InputMouseMove(AHot.X, AHot.Y);
+    ProcessPendingMessages();
+    for (TqcTextEdit* AEdit : AEdits) AEdit->Repaint();
+    ProcessPendingMessages();
+    // A disabled editor's text shows over its disabled colour (the button face, or the theme's).
+    TWinControl* ADisabledInner = AEdits[1]->InnerControl();
+    HDC ADC = GetDC(ADisabledInner->Handle());
+    TColor ADisabled = ALook.Native ? AEdits[1]->EditViewInfo()->BackgroundColor() : TColor(clBtnFace);
+    EXPECT_EQ(GetPixel(ADC, ADisabledInner->Width() - 3, 2), ColorToRGB(ADisabled)) << ALook.Name;
+    ReleaseDC(ADisabledInner->Handle(), ADC);
+    String AFile = String(ADir) + "/text-edit-windows-" + ALook.Name + ".png";
+    EXPECT_TRUE(ASheet->SaveToPng(AFile)) << AFile;
+    delete ASheet;
+    ProcessPendingMessages();
+  }
+}
+
 }  // namespace
