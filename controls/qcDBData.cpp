@@ -786,6 +786,22 @@ String TqcDBDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
   return r;
 }
 
+bool TqcDBDataController::IsDisplayFormatDefined(int AItemIndex, bool AIgnoreSimpleCurrency) {
+  TField* f = GetItemField(AItemIndex);
+  if (auto* fl = dynamic_cast<TFloatField*>(f); fl && fl->Currency() && !AIgnoreSimpleCurrency) return true;
+  if (auto* b = dynamic_cast<TBCDField*>(f); b && b->Currency() && !AIgnoreSimpleCurrency) return true;
+  if (auto* a = dynamic_cast<TAggregateField*>(f))
+    return (a->Currency() && !AIgnoreSimpleCurrency) || !a->DisplayFormat().empty();
+  if (auto* n = dynamic_cast<TNumericField*>(f)) return !n->DisplayFormat().empty();
+  if (auto* d = dynamic_cast<TDateTimeField*>(f)) return !d->DisplayFormat().empty();
+  return false;
+}
+
+bool TqcDBDataController::CanEditItem(int AItemIndex) {
+  TField* f = GetItemField(AItemIndex);
+  return f && f->CanModify() && Provider()->CanModify();
+}
+
 String TqcDBDataController::KeyText(const Variant& AKeyValue) const {
   const Variant& v = AKeyValue.Deref();
   if (!v.IsArray()) return qcdbdata::KeyPart(v);

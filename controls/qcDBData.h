@@ -309,6 +309,11 @@ public:
 
   // The dataset field's text (its DisplayFormat) for loaded records.
   String GetDisplayText(int ARecordIndex, int AItemIndex) override;
+  // Whether the item's field formats its values itself: a display format, or
+  // money unless plain money is to be ignored.
+  bool IsDisplayFormatDefined(int AItemIndex, bool AIgnoreSimpleCurrency);
+  // Whether the item's field can be edited (a lookup field through its key fields).
+  bool CanEditItem(int AItemIndex);
 
   // Settings.
   TDataSource* DataSource() const { return Provider() ? Provider()->DataLink()->DataSource() : nullptr; }

@@ -23,7 +23,8 @@
 //   a field written      RecordChanged(Field)
 //   Post                 UpdateData, (the record is written) EditingChanged, DataSetChanged
 //   Cancel               EditingChanged, DataSetChanged
-//   Delete               (Cancel's events when inserting) DataSetChanged
+//   Delete               (Cancel's events when inserting; EditingChanged when editing)
+//                        DataSetChanged
 //   Refresh, a new Filter or Filtered, the master record moved
 //                        CheckBrowseMode, DataSetChanged
 //   FocusControl         FocusControl(Field)

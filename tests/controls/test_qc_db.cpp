@@ -335,6 +335,14 @@ TEST_F(QcDBTest, FieldsTextsValueTypesAndSeveralFieldsInOneItem) {
   Table.Open();
   static_cast<TNumericField*>(Table.FieldByName("price"))->SetDisplayFormat("0.000");
   EXPECT_EQ(dc.GetDisplayText(1, 3), "0.500") << "the field's DisplayFormat";
+  EXPECT_TRUE(dc.IsDisplayFormatDefined(3, true));
+  EXPECT_FALSE(dc.IsDisplayFormatDefined(2, false)) << "a text field";
+  static_cast<TNumericField*>(Table.FieldByName("price"))->SetDisplayFormat("");
+  EXPECT_TRUE(dc.IsDisplayFormatDefined(3, false)) << "money";
+  EXPECT_FALSE(dc.IsDisplayFormatDefined(3, true)) << "plain money ignored";
+  EXPECT_TRUE(dc.CanEditItem(2));
+  EXPECT_FALSE(dc.CanEditItem(1)) << "the row id";
+  EXPECT_FALSE(dc.CanEditItem(both)) << "several fields in one item";
   EXPECT_EQ(dc.GetItemValueTypeClass(both), qcValueType<TqcVariantValueType>());
   Variant v = dc.GetValue(2, both);
   ASSERT_TRUE(v.IsArray());
@@ -420,4 +428,27 @@ TEST(QcDBHelpers, FieldNameListsAndTheDetailAdapter) {
   EXPECT_EQ(l.FindAdapter(&TSQLiteQuery::StaticClassInfo()), s);
   EXPECT_NE(l.FindAdapter(&TSQLiteTable::StaticClassInfo()), s);
   EXPECT_EQ(l.FindAdapter(&TComponent::StaticClassInfo()), nullptr);
+}
+
+TEST_F(QcDBTest, DestroyedDataSetsAndSourcesLeaveAnEmptyController) {
+  MakeOrders(5);
+  auto table = std::make_unique<TSQLiteTable>();
+  table->SetConnection(&Conn);
+  table->SetTableName("orders");
+  auto source = std::make_unique<TDataSource>();
+  source->SetDataSet(table.get());
+  dc.AddField("name");
+  dc.SetDataSource(source.get());
+  table->Open();
+  ASSERT_EQ(dc.GetRecordCount(), 5);
+  table.reset();
+  EXPECT_EQ(dc.GetRecordCount(), 0);
+  EXPECT_EQ(dc.GetItemField(0), nullptr) << "no field of the gone dataset is kept";
+  EXPECT_EQ(dc.GetDataSetRecNo(), -1);
+  source.reset();
+  EXPECT_EQ(dc.DataSource(), nullptr);
+  Table.Open();
+  dc.SetDataSource(&Source);
+  EXPECT_EQ(dc.GetRecordCount(), 5);
+  EXPECT_EQ(VarToStr(dc.GetValue(4, 0)), "Order 00005");
 }
