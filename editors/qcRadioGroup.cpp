@@ -466,6 +466,8 @@ void TqcRadioButton::PaintButton(HDC dc, TRect r) {
     TqcLookAndFeelKind AKind = FLookAndFeel->Kind();
     bool AEmphasized = AKind == lfUltraFlat && HandleAllocated() && Focused();
     ACanvas.SaveClipRegion();
+    // the glyph's corners are transparent: they show the control's colour
+    ACanvas.FillRect(FGlyphRect, Color());
     qcRadioButtonImageList()->Draw(Canvas(), FGlyphRect.Left, FGlyphRect.Top, Checked(), AKind, AEmphasized,
                                    APaintStates[std::clamp(int(FButtonState), 0, 3)]);
     ACanvas.ExcludeClipRect(FGlyphRect);

@@ -12,6 +12,7 @@
 #include "controls/qcUxTheme.h"
 #include "editors/qcEditPaintUtils.h"
 #include "editors/qcRadioGroup.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/UxTheme.h"
@@ -606,4 +607,42 @@ TEST_F(RadioGroupTest, ParentColourTabKeyAndMouseEventsOfTheButtons) {
   ASSERT_EQ(ADowns.size(), 1u);
   EXPECT_EQ(ADowns[0], TPoint(AButton->Left() + 3, AButton->Top() + 4));
   EXPECT_EQ(AGroup->ItemIndex(), 1) << "and the click chose it";
+}
+
+TEST_F(RadioGroupPaintTest, RadioButtonWindowsInEveryLookAndState) {
+  const char* const AColumns[] = {"normal", "checked", "hot", "disabled", "focused"};
+  const int kW = 110, kH = 22, kGap = 4;
+  Form->SetBounds(0, 0, 5 * (kW + kGap) + kGap, 4 * (kH + kGap) + kGap);
+  Form->SetColor(clBtnFace);
+  std::vector<TqcRadioButton*> AHot, AFocused;
+  for (int L = 0; L < 4; ++L)
+    for (int C = 0; C < 5; ++C) {
+      // each on a panel of its own: siblings would uncheck each other
+      auto* APanel = new TPanel(Form);
+      APanel->SetParent(Form);
+      APanel->SetBevelOuter(bvNone);
+      APanel->SetBounds(kGap + C * (kW + kGap), kGap + L * (kH + kGap), kW, kH);
+      auto* AButton = new TqcRadioButton(Form);
+      AButton->SetParent(APanel);
+      AButton->SetBounds(0, 0, kW, kH);
+      AButton->SetCaption(AColumns[C]);
+      AButton->LookAndFeel()->SetKind(kRadioLooks[L].Kind);
+      AButton->LookAndFeel()->SetNativeStyle(kRadioLooks[L].Native);
+      AButton->SetChecked(C != 0 && C != 2);
+      if (C == 3) AButton->SetEnabled(false);
+      if (C == 2) AHot.push_back(AButton);
+      if (C == 4) AFocused.push_back(AButton);
+    }
+  Show();
+  for (TqcRadioButton* AButton : AHot) AButton->UpdateState(TPoint{5, 5});
+  AFocused.back()->SetFocus();
+  Form->Repaint();
+  ProcessPendingMessages();
+  for (TqcRadioButton* AButton : AHot) EXPECT_EQ(AButton->ButtonState(), rbsHot);
+  // the glyph's transparent corner shows the button's colour
+  TqcRadioButton* AFirst = AHot.front();
+  EXPECT_EQ(GetWindowPixel(AFirst->Handle(), AFirst->GlyphRect().Left, AFirst->GlyphRect().Top),
+            ColorToRGB(AFirst->Color()));
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-radio-buttons.png");
 }
