@@ -507,6 +507,10 @@ void TqcCustomPopupWindow::Deactivate() {
   TqcPopupWindow::Deactivate();
   if (watch.Gone() || Closing) return;
   HWND active = FNewActiveWindow;
+  // no window of ours takes over: the application is losing the activation,
+  // and its deactivation closes the popups once the owner's caption is
+  // inactive (closing here would hand the activation back to the owner's form)
+  if (!active) return;
   for (size_t i = g_poppedUp.size(); i-- > 0;) {
     if (i >= g_poppedUp.size()) continue;
     TqcCustomPopupWindow* p = g_poppedUp[i];

@@ -134,6 +134,12 @@ TEST_F(QcPopupTest, ApplicationSwitchClosesEveryPopup) {
   EXPECT_TRUE(qcPoppedUpWindows().empty());
   EXPECT_FALSE(a->Visible());
   EXPECT_FALSE(b->Visible());
+  // closing them did not hand the activation back to the owner's form
+  EXPECT_FALSE(Application()->Active());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  TWindowInfo wi;
+  GetWindowInfo(form->Handle(), wi);
+  EXPECT_FALSE(wi.dwWindowStatus & WS_ACTIVECAPTION);
 }
 
 TEST_F(QcPopupTest, ClickOnTheOwnersDropDownAreaClosesWithoutReachingTheOwner) {

@@ -10,7 +10,51 @@
 
 using namespace display;
 
+// The few calls of the X library that make a window of another client (as
+// another application's) and give it the keyboard; the test executable links
+// the library already, and its header is kept out of this file, whose names
+// it would clash with.
+extern "C" {
+void* XOpenDisplay(const char* name);
+int XCloseDisplay(void* display);
+unsigned long XDefaultRootWindow(void* display);
+unsigned long XCreateSimpleWindow(void* display, unsigned long parent, int x, int y, unsigned width, unsigned height,
+                                  unsigned borderWidth, unsigned long border, unsigned long background);
+int XMapRaised(void* display, unsigned long window);
+int XSetInputFocus(void* display, unsigned long window, int revertTo, unsigned long time);
+int XDestroyWindow(void* display, unsigned long window);
+int XSync(void* display, int discard);
+}
+
 namespace {
+
+// Another application's window on the test server, taking the keyboard.
+class TForeignWindow {
+public:
+  explicit TForeignWindow(int displayNumber) {
+    FDisplay = XOpenDisplay((":" + std::to_string(displayNumber)).c_str());
+    if (!FDisplay) return;
+    FWindow = XCreateSimpleWindow(FDisplay, XDefaultRootWindow(FDisplay), 700, 600, 200, 150, 0, 0, 0x808080);
+    XMapRaised(FDisplay, FWindow);
+    XSync(FDisplay, 0);
+  }
+  ~TForeignWindow() {
+    if (!FDisplay) return;
+    XDestroyWindow(FDisplay, FWindow);
+    XCloseDisplay(FDisplay);
+  }
+  TForeignWindow(const TForeignWindow&) = delete;
+  TForeignWindow& operator=(const TForeignWindow&) = delete;
+  bool Exists() const { return FDisplay != nullptr; }
+  void TakeKeyboard() {
+    XSetInputFocus(FDisplay, FWindow, 2 /* revert to the parent */, 0 /* now */);
+    XSync(FDisplay, 0);
+  }
+
+private:
+  void* FDisplay = nullptr;
+  unsigned long FWindow = 0;
+};
 
 // A container holding a list box, as a drop-down list puts it into its popup.
 class TListContainer : public TqcContainer {
@@ -280,6 +324,32 @@ TEST_F(DisplayPopups, TheOwnerFormsCaptionStaysActiveWhileThePopupShows) {
   ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == form->Handle(); }));
   EXPECT_TRUE(ScreenShows(form->Handle()));
   EXPECT_TRUE(Same(Caption(), active));
+}
+
+// Another application's window taking the keyboard closes the popup, and the
+// owner's caption turns inactive.
+TEST_F(DisplayPopups, AnotherApplicationsWindowTakingTheKeyboardClosesThePopup) {
+  ShowForm();
+  TPixels active = Caption();
+  TListPopup* p = MakeListPopup(false);
+  int closed = 0;
+  p->OnClosed = [&](TObject*) { ++closed; };
+  p->Popup(p->List());
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == p->Handle(); }));
+  ASSERT_TRUE(ScreenShows(p->Handle()));
+  TForeignWindow foreign(X().DisplayNumber());
+  ASSERT_TRUE(foreign.Exists());
+  foreign.TakeKeyboard();
+  ASSERT_TRUE(WaitFor([&] { return !p->IsPopupVisible(); })) << "the popup stayed open";
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(IsWindowVisible(p->Handle()));
+  EXPECT_FALSE(Application()->Active());
+  TWindowInfo wi;
+  GetWindowInfo(form->Handle(), wi);
+  EXPECT_FALSE(wi.dwWindowStatus & WS_ACTIVECAPTION);
+  EXPECT_TRUE(ScreenShows(form->Handle()));
+  EXPECT_FALSE(Same(Caption(), active)) << "the owner's caption stayed active";
+  Shot("popup-closed-by-another-application", form->BoundsRect());
 }
 
 // Two monitors side by side, the right one with a work area that ends at
