@@ -17,6 +17,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/Streaming.h"
 
 namespace {
 
@@ -671,6 +672,55 @@ TEST_F(TextEditKeysTest, SheetOfTextEditorWindowsInEveryLook) {
     delete ASheet;
     ProcessPendingMessages();
   }
+}
+
+TEST_F(TextEditKeysTest, WindowStyleBeepWheelAndStreaming) {
+  // A right-aligned editor's edit window has the right-alignment style, set in place.
+  TqcTextEdit* AEdit = MakeEdit(false, [](TqcTextEditProperties& A) {
+    A.SetUseLeftAlignmentOnEditing(false);
+    A.Alignment()->SetHorz(taRightJustify);
+    A.LookupItems()->SetCommaText("one,two,three");
+  }, Variant(String("two")));
+  HWND AInner = AEdit->InnerControl()->Handle();
+  EXPECT_TRUE(GetWindowLongPtr(AInner, GWL_STYLE) & ES_RIGHT);
+  AEdit->OwnProperties()->Alignment()->SetHorz(taCenter);
+  EXPECT_EQ(AEdit->InnerControl()->Handle(), AInner);
+  EXPECT_TRUE(GetWindowLongPtr(AInner, GWL_STYLE) & ES_CENTER);
+  EXPECT_EQ(GetFocus(), AInner);
+
+  // Enter does not beep in an editor that is told not to.
+  AEdit->BeepOnEnter = false;
+  UINT ABeeps = GetMessageBeepCount();
+  Key(VK_RETURN);
+  EXPECT_EQ(GetMessageBeepCount(), ABeeps);
+
+  // The wheel walks the lookup items: down to the next, up to the previous.
+  AEdit->LookupData()->SetCurrentKey(1);
+  TPoint AAt = AEdit->ClientToScreen(TPoint{5, 5});
+  SendMessage(AInner, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(AAt.X, AAt.Y));
+  ProcessPendingMessages();
+  EXPECT_EQ(AEdit->Text(), "three");
+  SendMessage(AInner, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(AAt.X, AAt.Y));
+  ProcessPendingMessages();
+  EXPECT_EQ(AEdit->Text(), "two");
+
+  // The published properties come back from a stream.
+  AEdit->OwnProperties()->SetMaxLength(9);
+  AEdit->BeepOnEnter = false;
+  TMemoryStream AStream;
+  TWriter(AStream).WriteRootObject(AEdit);
+  auto* ACopy = new TqcTextEdit(Form);
+  ACopy->SetParent(Form);
+  AStream.SetPosition(0);
+  TReader AReader(AStream);
+  ACopy->ReadState(AReader);
+  EXPECT_EQ(ACopy->Text(), "two");
+  EXPECT_FALSE(ACopy->BeepOnEnter);
+  EXPECT_EQ(ACopy->Properties()->MaxLength(), 9);
+  EXPECT_EQ(ACopy->Properties()->Alignment()->Horz(), taCenter);
+  EXPECT_EQ(ACopy->Properties()->LookupItems()->CommaText(), "one,two,three");
+  EXPECT_FALSE(ACopy->ComponentState() & (csLoading | csReading));
+  EXPECT_EQ(static_cast<TCustomEdit*>(ACopy->InnerControl())->MaxLength(), 9);
 }
 
 }  // namespace
