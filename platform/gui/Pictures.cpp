@@ -747,12 +747,8 @@ void TMetafile::Draw(TCanvas&, const TRect&) {}
 namespace {
 
 template <class G>
-TGraphicClassInfo* NewGraphicClass(const char* name, std::vector<std::pair<String, String>> formats) {
-  auto* c = new TGraphicClassInfo;
-  c->ClassName = name;
-  c->Create = [] { return std::unique_ptr<TGraphic>(new G); };
-  c->Formats = std::move(formats);
-  return c;
+TGraphicClassInfo MakeGraphicClass(const char* name, std::vector<std::pair<String, String>> formats) {
+  return {name, [] { return std::unique_ptr<TGraphic>(new G); }, std::move(formats)};
 }
 
 String GraphicMasks(const std::vector<std::pair<String, String>>& formats) {
@@ -764,12 +760,13 @@ String GraphicMasks(const std::vector<std::pair<String, String>>& formats) {
 }  // namespace
 
 const std::vector<const TGraphicClassInfo*>& GraphicClasses() {
-  static const std::vector<const TGraphicClassInfo*> classes = {
-      NewGraphicClass<TBitmap>("TBitmap", {{"bmp", "Bitmaps"}}),
-      NewGraphicClass<TIcon>("TIcon", {{"ico", "Icons"}}),
-      NewGraphicClass<TMetafile>("TMetafile", {{"emf", "Enhanced Metafiles"}, {"wmf", "Metafiles"}}),
-      NewGraphicClass<TJPEGImage>("TJPEGImage", {{"jpg", "JPEG Image File"}, {"jpeg", "JPEG Image File"}}),
+  static const TGraphicClassInfo infos[] = {
+      MakeGraphicClass<TBitmap>("TBitmap", {{"bmp", "Bitmaps"}}),
+      MakeGraphicClass<TIcon>("TIcon", {{"ico", "Icons"}}),
+      MakeGraphicClass<TMetafile>("TMetafile", {{"emf", "Enhanced Metafiles"}, {"wmf", "Metafiles"}}),
+      MakeGraphicClass<TJPEGImage>("TJPEGImage", {{"jpg", "JPEG Image File"}, {"jpeg", "JPEG Image File"}}),
   };
+  static const std::vector<const TGraphicClassInfo*> classes = {&infos[0], &infos[1], &infos[2], &infos[3]};
   return classes;
 }
 

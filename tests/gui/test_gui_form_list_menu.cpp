@@ -57,6 +57,16 @@ TEST_F(PlatformAdditionsTest, AFormGivenAParentIsItsChildWindowAndTopLevelAgainW
   EXPECT_TRUE(IsWindowVisible(inner.Handle()));
   EXPECT_EQ(shows, 2);
   EXPECT_EQ(hides, 1);
+  // a border style changed inside the parent makes a new child window with
+  // that frame, and the frame goes again with bsNone
+  inner.SetBorderStyle(bsSingle);
+  ASSERT_TRUE(inner.HandleAllocated());
+  EXPECT_EQ(GetParent(inner.Handle()), panel->Handle());
+  EXPECT_TRUE(GetWindowLong(inner.Handle(), GWL_STYLE) & WS_CAPTION);
+  EXPECT_TRUE(IsWindowVisible(inner.Handle()));
+  inner.SetBorderStyle(bsNone);
+  EXPECT_FALSE(GetWindowLong(inner.Handle(), GWL_STYLE) & WS_CAPTION);
+  EXPECT_TRUE(GetWindowLong(inner.Handle(), GWL_STYLE) & WS_CHILD);
 
   inner.SetParent(nullptr);
   inner.SetBounds(300, 300, 120, 80);
