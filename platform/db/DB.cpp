@@ -60,6 +60,27 @@ T ValueOr(const Variant& v, T (Variant::*AAs)() const, T ADefault) {
   return v.IsNull() ? ADefault : (v.*AAs)();
 }
 
+// MinValue and MaxValue both 0 mean no range; a value that is no number is left
+// to the conversion to report.
+template <class T>
+void CheckValueRange(const TField* AField, const Variant& AValue, T AMin, T AMax, T (Variant::*AAs)() const,
+                     String (*AText)(T)) {
+  if (AMin == 0 && AMax == 0) return;
+  T v;
+  try {
+    v = (AValue.*AAs)();
+  } catch (const Exception&) {
+    return;
+  }
+  if (v < AMin || v > AMax)
+    DatabaseError(Format(SFieldRangeError, AText(v).c_str(), AField->DisplayLabel().c_str(), AText(AMin).c_str(),
+                         AText(AMax).c_str()));
+}
+
+String Int64Text(int64_t v) { return IntToStr(v); }
+String FloatText(double v) { return FloatToStr(v); }
+String CurrencyText(Currency v) { return CurrToStr(v); }
+
 // ISO-8601 text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both, separated by a
 // blank or "T"; a trailing "Z" is accepted.
 bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
@@ -508,16 +529,7 @@ Variant TIntegerField::ParseText(const String& AText) const {
 }
 
 void TIntegerField::CheckRange(const Variant& AValue) const {
-  if (FMinValue == 0 && FMaxValue == 0) return;
-  int64_t v;
-  try {
-    v = AValue.AsInt64();
-  } catch (const Exception&) {
-    return;  // not a number: the conversion reports it
-  }
-  if (v < FMinValue || v > FMaxValue)
-    DatabaseError(Format(SFieldRangeError, IntToStr(v).c_str(), DisplayLabel().c_str(), IntToStr(FMinValue).c_str(),
-                         IntToStr(FMaxValue).c_str()));
+  dbunit::CheckValueRange(this, AValue, FMinValue, FMaxValue, &Variant::AsInt64, &dbunit::Int64Text);
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftSmallint); }
@@ -565,16 +577,7 @@ Variant TFloatField::ParseText(const String& AText) const {
 }
 
 void TFloatField::CheckRange(const Variant& AValue) const {
-  if (FMinValue == 0 && FMaxValue == 0) return;
-  double v;
-  try {
-    v = AValue.AsDouble();
-  } catch (const Exception&) {
-    return;
-  }
-  if (v < FMinValue || v > FMaxValue)
-    DatabaseError(Format(SFieldRangeError, FloatToStr(v).c_str(), DisplayLabel().c_str(),
-                         FloatToStr(FMinValue).c_str(), FloatToStr(FMaxValue).c_str()));
+  dbunit::CheckValueRange(this, AValue, FMinValue, FMaxValue, &Variant::AsDouble, &dbunit::FloatText);
 }
 
 TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
@@ -625,16 +628,7 @@ Variant TBCDField::ParseText(const String& AText) const {
 }
 
 void TBCDField::CheckRange(const Variant& AValue) const {
-  if (FMinValue == 0 && FMaxValue == 0) return;
-  ::Currency v;
-  try {
-    v = AValue.AsCurrency();
-  } catch (const Exception&) {
-    return;
-  }
-  if (v < FMinValue || v > FMaxValue)
-    DatabaseError(Format(SFieldRangeError, CurrToStr(v).c_str(), DisplayLabel().c_str(), CurrToStr(FMinValue).c_str(),
-                         CurrToStr(FMaxValue).c_str()));
+  dbunit::CheckValueRange(this, AValue, FMinValue, FMaxValue, &Variant::AsCurrency, &dbunit::CurrencyText);
 }
 
 // ---- Boolean
