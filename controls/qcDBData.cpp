@@ -264,6 +264,21 @@ String TqcDBDataProvider::GetDisplayText(int ARecordIndex, TqcCustomDataField* A
   return TqcCustomDataProvider::GetDisplayText(ARecordIndex, AField);
 }
 
+bool TqcDBDataProvider::GetDetailHasChildren(int ARecordIndex, int ARelationIndex) {
+  TqcDBDataController* dc = DBDataController();
+  TDataSet* ds = DataSet();
+  if (!dc->OnDetailHasChildren || !ds || !IsActive() || ARecordIndex < 0)
+    return TqcCustomDataProvider::GetDetailHasChildren(ARecordIndex, ARelationIndex);
+  String names = dc->MasterKeyFieldNames();
+  Variant values = Variant::Null();
+  std::vector<TField*> fields;
+  ds->GetFieldList(fields, names);
+  ReadRecord(ARecordIndex, [&] { values = qcGetFieldsValue(fields); });
+  bool has = false;
+  dc->OnDetailHasChildren(dc, ARecordIndex, ARelationIndex, names, values, has);
+  return has;
+}
+
 int TqcDBDataProvider::RecordPosition(int ARecordIndex) const {
   return const_cast<TqcDBDataProvider*>(this)->IsGridMode() ? FWindowFirst + ARecordIndex : ARecordIndex;
 }

@@ -161,6 +161,8 @@ public:
   void SetEditValue(TqcCustomDataField* AField, const Variant& AValue, bool AIsText) override;
   Variant GetValue(int ARecordIndex, TqcCustomDataField* AField) override;
   String GetDisplayText(int ARecordIndex, TqcCustomDataField* AField) override;
+  // OnDetailHasChildren answers with the record's MasterKeyFieldNames values.
+  bool GetDetailHasChildren(int ARecordIndex, int ARelationIndex) override;
 
   TqcDBDataLink* DataLink() const { return FDataLink.get(); }
   TDataSet* DataSet() const { return FDataLink->DataSet(); }

@@ -326,6 +326,24 @@ TEST_F(QcDBTest, ADetailControllerFollowsItsMaster) {
   EXPECT_EQ(Name(2), "Order 00015");
   regions.Close();
   EXPECT_EQ(dc.GetRecordCount(), 20) << "without its master the detail shows everything";
+
+  // A master asked whether a record has details, without opening them.
+  TTestDBController master;
+  master.AddField("title");
+  master.SetMasterKeyFieldNames("id");
+  TDBTestItem level("details");
+  master.GetRelations()->Add(&level);
+  std::vector<String> asked;
+  master.OnDetailHasChildren = [&](TqcDBDataController*, int r, int rel, const String& names, const Variant& values,
+                                   bool& has) {
+    asked.push_back(Format("%d/%d %s=%s", r, rel, names.c_str(), VarToStr(values).c_str()));
+    has = values.AsInteger() % 2 == 1;
+  };
+  master.SetDataSource(&regionSource);
+  regions.Open();
+  EXPECT_TRUE(master.HasDetailChildren(1, 0));
+  EXPECT_FALSE(master.HasDetailChildren(2, 0));
+  EXPECT_EQ(asked, (std::vector<String>{"1/0 id=1", "2/0 id=2"}));
 }
 
 TEST_F(QcDBTest, FieldsTextsValueTypesAndSeveralFieldsInOneItem) {
