@@ -527,16 +527,20 @@ void TqcCustomTextEdit::UpdateDrawValue() {
   if (!AViewInfo) return;
   String AText = CurrentText();
   ActiveProperties()->DisplayValueToDisplayText(AText);
+  TqcEditEditingStyle AStyle = ActiveProperties()->GetEditingStyle();
+  bool ASelection = (AStyle == esFixedList || AStyle == esNoEdit) && FTypedTextSelected &&
+                    ActiveProperties()->IncrementalSearch() && InnerTextEdit();
+  int AStart = ASelection ? InnerTextEdit()->GetSelStart() : 0;
+  int ALength = ASelection ? InnerTextEdit()->GetSelLength() : 0;
+  // A refresh that changes nothing of the text (a pointer move) repaints nothing.
+  if (AViewInfo->Text == AText && AViewInfo->HasSelection == ASelection && AViewInfo->SelStart == AStart &&
+      AViewInfo->SelLength == ALength)
+    return;
   AViewInfo->Text = AText;
   AViewInfo->IsTextRowsCalculated = false;
-  TqcEditEditingStyle AStyle = ActiveProperties()->GetEditingStyle();
-  AViewInfo->HasSelection = false;
-  if ((AStyle == esFixedList || AStyle == esNoEdit) && FTypedTextSelected && ActiveProperties()->IncrementalSearch() &&
-      InnerTextEdit()) {
-    AViewInfo->HasSelection = true;
-    AViewInfo->SelStart = InnerTextEdit()->GetSelStart();
-    AViewInfo->SelLength = InnerTextEdit()->GetSelLength();
-  }
+  AViewInfo->HasSelection = ASelection;
+  AViewInfo->SelStart = AStart;
+  AViewInfo->SelLength = ALength;
   if (HandleAllocated()) qcInvalidateWinControlRect(this, AViewInfo->ClientRect, false);
 }
 
