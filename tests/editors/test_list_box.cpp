@@ -188,7 +188,7 @@ TEST_F(ListBoxTest, TheRowUnderTheMouseIsHotWhileTheStyleHotTracks) {
   EXPECT_EQ(b->HotItem(), 2);
   EXPECT_TRUE(drawn[2] & odHotLight);
   EXPECT_FALSE(drawn[1] & odHotLight);
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_list_box_hot.png"));
+  ASSERT_TRUE(SaveWindowImage(form->Handle(), "/tmp/qc_list_box_hot.png"));
   b->ClearHotItem();
   ProcessPendingMessages();
   EXPECT_EQ(b->HotItem(), -1);
@@ -219,10 +219,12 @@ TEST_F(ListBoxTest, FourLooksEnabledAndDisabled) {
       boxes.push_back(b);
     }
   Show();
+  boxes[1]->SetEnabled(true);
+  boxes[1]->SetEnabled(false);  // disabled again once shown: the same colours
   boxes[4]->InnerListBox()->UpdateScrollBars();
   form->Repaint();
   ProcessPendingMessages();
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_list_box_looks.png"));
+  ASSERT_TRUE(SaveWindowImage(form->Handle(), "/tmp/qc_list_box_looks.png"));
 }
 
 }  // namespace
