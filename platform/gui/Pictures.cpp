@@ -46,21 +46,33 @@ QByteArray Encode(const QImage& img, const char* format) {
 }
 
 // The size a BMP's information header states (the core header of 12 bytes
-// has 16-bit fields, the later ones 32-bit; a negative height is top-down).
-bool BmpHeaderSize(const QByteArray& d, int64_t& w, int64_t& h) {
-  if (d.size() < 26) return false;
+// has 16-bit fields, the later ones 32-bit; a negative height is top-down),
+// and whether rows stored without compression all lie within the data (the
+// decoder would make a picture of the size asked for out of a few bytes).
+bool BmpHeaderSize(const QByteArray& d, int64_t& w, int64_t& h, bool& truncated) {
+  truncated = false;
+  if (d.size() < 30) return false;
   auto u = [&](int at, int n) {
     uint32_t v = 0;
     for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(d[at + i]);
     return v;
   };
-  uint32_t header = u(14, 4);
+  uint32_t header = u(14, 4), compression = 0, bits;
   if (header == 12) {
     w = u(18, 2);
     h = u(20, 2);
+    bits = u(24, 2);
   } else {
+    if (d.size() < 34) return false;
     w = std::abs(int64_t(int32_t(u(18, 4))));
     h = std::abs(int64_t(int32_t(u(22, 4))));
+    bits = u(28, 2);
+    compression = u(30, 4);
+  }
+  bool plainRows = compression == 0 || compression == 3;  // none, bit fields
+  if (plainRows && bits > 0 && bits <= 32 && w <= kMaxGraphicSide && h <= kMaxGraphicSide) {
+    int64_t stride = (w * bits + 31) / 32 * 4;
+    truncated = int64_t(u(10, 4)) + stride * h > int64_t(d.size());
   }
   return true;
 }
@@ -311,7 +323,9 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   QByteArray data = ReadAll(Stream);
   if (!data.startsWith("BM")) throw EInvalidGraphic("Bitmap image is not valid");
   int64_t w = 0, h = 0;
-  if (BmpHeaderSize(data, w, h)) CheckGraphicSize(w, h);
+  bool truncated = false;
+  if (BmpHeaderSize(data, w, h, truncated)) CheckGraphicSize(w, h);
+  if (truncated) throw EInvalidGraphic("Bitmap image is not valid: its pixel rows are cut short");
   QBuffer buf(&data);
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf, "BMP");
@@ -374,6 +388,14 @@ HICON CreateIconFromBitmaps(HBITMAP color, HBITMAP mask) {
 bool DestroyIcon(HICON icon) {
   delete icon;
   return icon != nullptr;
+}
+
+QImage qmgui::IconImage(HICON icon) { return icon ? icon->image : QImage(); }
+
+HICON qmgui::IconFromImage(const QImage& image) {
+  auto* ic = new HICON__;
+  ic->image = image.convertToFormat(QImage::Format_ARGB32);
+  return ic;
 }
 
 bool DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH, UINT flags) {

@@ -133,6 +133,9 @@ TEST_F(GraphicClassTest, ReadersRefuseImagesOverTheSizeLimitBeforeAllocating) {
       EXPECT_NE(String(e.Message()).find("too large"), String::npos) << c.cls << ": " << e.Message();
     }
   }
+  // rows stored plainly must all be there: a few bytes make no 100 x 100 bitmap
+  EXPECT_THROW(ReadAs("TBitmap", BmpHeader(100, 100)), EInvalidGraphic);
+  EXPECT_NO_THROW(ReadAs("TBitmap", BmpHeader(2, 2)));
   // an icon directory counting more images than its bytes can hold is no icon
   std::string ico("\0\0\1\0\x60\xEA", 6);
   ico += std::string(40, '\0');
