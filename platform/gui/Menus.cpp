@@ -497,13 +497,17 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
     }
     return;
   }
+  // a press, the second of a double click included (it may have been made
+  // before the menu opened)
+  bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+               m.message == WM_NCLBUTTONDOWN || m.message == WM_NCRBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
+               m.message == WM_RBUTTONDBLCLK || m.message == WM_MBUTTONDBLCLK || m.message == WM_NCLBUTTONDBLCLK ||
+               m.message == WM_NCRBUTTONDBLCLK;
   // on the menu bar that dropped the menu: another item takes over, a press on
   // the same item or beside the items closes
   if (r.bar) {
     int i = r.bar->ItemAtPos(screen);
     if (i != TMainMenu::kOffBar) {
-      bool press = m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
-                   m.message == WM_NCRBUTTONDOWN;
       if (i >= 0 && i != r.barIndex && (press || m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)) {
         r.barSwitch = i;
         r.done = true;
@@ -514,9 +518,7 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
     }
   }
   // outside every level: a press closes the menu
-  if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
-      m.message == WM_NCLBUTTONDOWN || m.message == WM_NCRBUTTONDOWN)
-    r.done = true;
+  if (press) r.done = true;
 }
 
 }  // namespace
