@@ -42,6 +42,10 @@ String UpperCase(const String& S);
 String LowerCase(const String& S);
 // Compares without regard to case, code point by code point.
 bool SameText(const String& A, const String& B);
+// The byte length of S's first characters that match APrefix (upper-cased code
+// points) without regard to case, or -1 when S does not begin with it.
+int MatchPrefix(const String& S, const std::u32string& AUpperPrefix);
+std::u32string UpperCodePoints(const String& S);
 // The text with the character case applied.
 String ApplyCharCase(const String& S, TEditCharCase ACase);
 size_t Length(const String& S);

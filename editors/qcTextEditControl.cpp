@@ -42,12 +42,6 @@ String CopyChars(const String& S, int AIndex, int ACount) {
 
 int CharCount(const String& S) { return int(Utf8Length(S)); }
 
-DWORD AlignmentStyle(TAlignment A) {
-  if (A == taRightJustify) return ES_RIGHT;
-  if (A == taCenter) return ES_CENTER;
-  return ES_LEFT;
-}
-
 }  // namespace qcTextEditControl
 
 // ================================================================ inner edit helper

@@ -47,6 +47,22 @@ bool SameText(const String& A, const String& B) {
   return I >= A.size() && J >= B.size();
 }
 
+int MatchPrefix(const String& S, const std::u32string& AUpperPrefix) {
+  size_t APos = 0;
+  for (char32_t C : AUpperPrefix) {
+    if (APos >= S.size()) return -1;
+    if (MapChar(Utf8Next(S, APos), true) != C) return -1;
+  }
+  return int(APos);
+}
+
+std::u32string UpperCodePoints(const String& S) {
+  std::u32string R;
+  size_t APos = 0;
+  while (APos < S.size()) R.push_back(MapChar(Utf8Next(S, APos), true));
+  return R;
+}
+
 String ApplyCharCase(const String& S, TEditCharCase ACase) {
   if (ACase == ecUpperCase) return UpperCase(S);
   if (ACase == ecLowerCase) return LowerCase(S);
@@ -459,9 +475,9 @@ bool TqcCustomTextEditLookupData::Locate(String& AText, String& ATail, bool ANex
   TqcEditEditingStyle AStyle = AProperties ? AProperties->GetEditingStyle() : esEditing;
   // Nothing typed completes nothing.
   if (ACount > 0 && !AText.empty()) {
-    // One pass over the items, each compared with the typed prefix only.
-    std::u32string ATyped = Utf8ToUtf32(AText);
-    String AUpperTyped = qcTextEditText::UpperCase(Utf32ToUtf8(ATyped));
+    // One pass over the items, each compared with the typed prefix only and
+    // left at its first differing character.
+    std::u32string AUpperTyped = qcTextEditText::UpperCodePoints(AText);
     int AStart = ANext && FCurrentKey >= 0 && FCurrentKey < ACount ? FCurrentKey : -1;
     TStrings* AItems = Items();
     for (int AStep = 1; AStep <= ACount; ++AStep) {
@@ -469,9 +485,9 @@ bool TqcCustomTextEditLookupData::Locate(String& AText, String& ATail, bool ANex
       if (I >= ACount) I -= ACount;
       if (I < 0) I += ACount;
       const String AItem = AItems->Strings(I);
-      size_t AEnd = Utf8Offset(AItem, ATyped.size());
-      if (Utf8Length(std::string_view(AItem).substr(0, AEnd)) < ATyped.size()) continue;
-      if (qcTextEditText::UpperCase(AItem.substr(0, AEnd)) != AUpperTyped) continue;
+      int AMatched = qcTextEditText::MatchPrefix(AItem, AUpperTyped);
+      if (AMatched < 0) continue;
+      size_t AEnd = size_t(AMatched);
       AText = AItem.substr(0, AEnd);
       ATail = AItem.substr(AEnd);
       FCurrentKey = I;
