@@ -1,0 +1,328 @@
+// The text editor beside its Qt Widgets counterparts, in one run on the
+// offscreen display:
+//
+// 1. edit cycle: 10,000 cells of 50 columns, each column with its own text
+//    properties: the in-place editor fetched, placed, given the value,
+//    activated by a key, three more characters typed, deactivated and read;
+//    beside QStyledItemDelegate on a QTableView (editor created, data set,
+//    the same keys, model data set, editor destroyed);
+// 2. the same with the editor removed before every fetch, beside a QLineEdit
+//    created and destroyed for each cell;
+// 3. 10,000 cells painted without windows into a bitmap (mixed alignments, a
+//    third with a button, some long texts) and measured with GetEditSize,
+//    beside QStyledItemDelegate::paint and sizeHint on a QImage; plain
+//    QPainter::drawText as the floor;
+// 4. 1,000 characters typed into a text editor with 10,000 lookup items,
+//    beside a QLineEdit with an inline QCompleter.
+//
+// Each part prints what shows the work was done (values read back, texts
+// completed), so a fast figure cannot come from skipped work.
+//
+//   qm_bench_editors [repeat-scale [part]]   (part: cycle, create, paint or type)
+#include <QApplication>
+#include <QCompleter>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/qcLibrary.h"
+#include "editors/qcTextEdit.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Windows.h"
+
+namespace {
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Report(const char* what, int count, double ours, double qt) {
+  std::printf("%-44s %6d  ours %9.1f ms (%8.2f us each)  Qt %9.1f ms (%8.2f us each)  ratio %.2f\n", what, count,
+              ours, 1000.0 * ours / count, qt, 1000.0 * qt / count, ours / qt);
+}
+
+void QuietQtNotes(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+const int kColumns = 50, kCellW = 120, kCellH = 20;
+
+String CellText(int i) { return "cell " + std::to_string(i); }
+
+// ---------------------------------------------------------------- 1 and 2: edit cycles
+
+double OursEditCycle(int ACount, bool ARemoveFirst, int& AChanged) {
+  TForm AForm(nullptr);
+  AForm.SetBounds(0, 0, 800, 600);
+  AForm.SetBorderStyle(bsNone);
+  auto* AHost = new TCustomControl(&AForm);
+  AHost->SetParent(&AForm);
+  AHost->SetBounds(0, 0, 800, 600);
+  AForm.Show();
+  ProcessPendingMessages();
+  std::vector<std::unique_ptr<TqcTextEditProperties>> AColumns;
+  for (int c = 0; c < kColumns; ++c) {
+    AColumns.push_back(std::make_unique<TqcTextEditProperties>());
+    AColumns.back()->Alignment()->SetHorz(TAlignment(c % 3));
+  }
+  TqcInplaceEditList AList;
+  AChanged = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    TqcTextEditProperties* AColumn = AColumns[size_t(i % kColumns)].get();
+    if (ARemoveFirst) AList.RemoveEdit(AColumn);
+    auto* AEdit = static_cast<TqcTextEdit*>(AList.GetEdit(AColumn));
+    AEdit->SetParent(AHost);
+    AEdit->SetBounds((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    AEdit->SetEditValue(Variant(CellText(i)));
+    TqcCustomEditData* AData = nullptr;
+    AEdit->ActivateByKey(U'x', AData);
+    HWND AInner = AEdit->InnerControl()->Handle();
+    for (char32_t C : {U'y', U'z', U'!'}) SendMessage(AInner, WM_CHAR, WPARAM(C), 0);
+    AEdit->Deactivate();
+    if (VarToStr(AEdit->EditValue()) == "xyz!") ++AChanged;
+    AEdit->SetVisible(false);
+  }
+  double AResult = NowMs() - AStart;
+  AForm.Hide();
+  return AResult;
+}
+
+void QtTypeKeys(QWidget* AWidget, const char* AKeys) {
+  for (const char* P = AKeys; *P; ++P) {
+    QKeyEvent APress(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*P)));
+    QCoreApplication::sendEvent(AWidget, &APress);
+    QKeyEvent ARelease(QEvent::KeyRelease, 0, Qt::NoModifier, QString(QChar(*P)));
+    QCoreApplication::sendEvent(AWidget, &ARelease);
+  }
+}
+
+double QtDelegateCycle(int ACount, int& AChanged) {
+  QStandardItemModel AModel(ACount / kColumns + 1, kColumns);
+  QTableView AView;
+  AView.setModel(&AModel);
+  AView.resize(800, 600);
+  AView.show();
+  QStyledItemDelegate ADelegate;
+  AChanged = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    QModelIndex AIndex = AModel.index(i / kColumns, i % kColumns);
+    AModel.setData(AIndex, QString::fromStdString(CellText(i)));
+    QStyleOptionViewItem AOption;
+    AOption.rect = QRect((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    QWidget* AEditor = ADelegate.createEditor(AView.viewport(), AOption, AIndex);
+    ADelegate.setEditorData(AEditor, AIndex);
+    ADelegate.updateEditorGeometry(AEditor, AOption, AIndex);
+    AEditor->show();
+    static_cast<QLineEdit*>(AEditor)->selectAll();
+    QtTypeKeys(AEditor, "xyz!");
+    ADelegate.setModelData(AEditor, &AModel, AIndex);
+    if (AModel.data(AIndex).toString() == "xyz!") ++AChanged;
+    delete AEditor;
+  }
+  return NowMs() - AStart;
+}
+
+double QtLineEditCycle(int ACount, int& AChanged) {
+  QWidget AParent;
+  AParent.resize(800, 600);
+  AParent.show();
+  AChanged = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    auto* AEdit = new QLineEdit(&AParent);
+    AEdit->setGeometry((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    AEdit->setText(QString::fromStdString(CellText(i)));
+    AEdit->show();
+    AEdit->selectAll();
+    QtTypeKeys(AEdit, "xyz!");
+    if (AEdit->text() == "xyz!") ++AChanged;
+    delete AEdit;
+  }
+  return NowMs() - AStart;
+}
+
+// ---------------------------------------------------------------- 3: cells without windows
+
+double OursPaintCells(int ACount, long& AWidthSum) {
+  TBitmap ABitmap(kCellW * 6, kCellH * 20);
+  TqcCanvas ACanvas(&ABitmap.Canvas());
+  TqcEditStyle AStyle(nullptr, false);
+  TqcTextEditProperties AProperties[3], AWithButton;
+  for (int a = 0; a < 3; ++a) AProperties[a].Alignment()->SetHorz(TAlignment(a));
+  AWithButton.Buttons()->Add()->SetKind(bkEllipsis);
+  TqcCustomTextEditViewInfo AViewInfo;
+  TqcEditSizeProperties ASize;
+  AWidthSum = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    TqcTextEditProperties& A = i % 3 == 2 ? AWithButton : AProperties[i % 3];
+    std::unique_ptr<TqcCustomEditViewData> AData(A.CreateViewData(&AStyle, true));
+    TRect R = Bounds((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    AData->Calculate(&ACanvas, R, TPoint{-1, -1}, mbLeft, 0, &AViewInfo, false);
+    String AText = i % 7 == 0 ? "a longer value that does not fit its cell " + CellText(i) : CellText(i);
+    static_cast<TqcCustomTextEditViewData*>(AData.get())->EditValueToDrawValue(&ACanvas, Variant(AText), &AViewInfo);
+    AViewInfo.Paint(ACanvas);
+    AWidthSum += A.GetEditSize(&ACanvas, &AStyle, true, Variant(AText), ASize).cx;
+  }
+  return NowMs() - AStart;
+}
+
+double QtPaintCells(int ACount, long& AWidthSum) {
+  QImage AImage(kCellW * 6, kCellH * 20, QImage::Format_RGB32);
+  QPainter APainter(&AImage);
+  QStyledItemDelegate ADelegate;
+  QStandardItemModel AModel(1, 1);
+  AWidthSum = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    QString AText = QString::fromStdString(i % 7 == 0 ? "a longer value that does not fit its cell " + CellText(i)
+                                                       : CellText(i));
+    AModel.setData(AModel.index(0, 0), AText);
+    AModel.setData(AModel.index(0, 0), int(i % 3 == 0 ? Qt::AlignLeft : i % 3 == 1 ? Qt::AlignRight : Qt::AlignHCenter) |
+                                             int(Qt::AlignVCenter), Qt::TextAlignmentRole);
+    QStyleOptionViewItem AOption;
+    AOption.rect = QRect((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    AOption.state = QStyle::State_Enabled;
+    ADelegate.paint(&APainter, AOption, AModel.index(0, 0));
+    AWidthSum += ADelegate.sizeHint(AOption, AModel.index(0, 0)).width();
+  }
+  return NowMs() - AStart;
+}
+
+double QtDrawTextFloor(int ACount) {
+  QImage AImage(kCellW * 6, kCellH * 20, QImage::Format_RGB32);
+  QPainter APainter(&AImage);
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    QRect R((i % 6) * kCellW, (i / 6 % 20) * kCellH, kCellW, kCellH);
+    APainter.drawText(R, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(CellText(i)));
+  }
+  return NowMs() - AStart;
+}
+
+// ---------------------------------------------------------------- 4: typing with lookup items
+
+const int kLookupItems = 10000;
+
+String LookupItem(int i) { return "word" + std::to_string(i * 7919 % 100000); }
+
+double OursTyping(int ACount, int& ACompleted) {
+  TForm AForm(nullptr);
+  AForm.SetBounds(0, 0, 300, 100);
+  AForm.SetBorderStyle(bsNone);
+  auto* AEdit = new TqcTextEdit(&AForm);
+  AEdit->SetParent(&AForm);
+  AEdit->SetBounds(10, 10, 200, 21);
+  TStrings* AItems = AEdit->OwnProperties()->LookupItems();
+  AItems->BeginUpdate();
+  for (int i = 0; i < kLookupItems; ++i) AItems->Add(LookupItem(i));
+  AItems->EndUpdate();
+  AForm.Show();
+  SetActiveWindow(AForm.Handle());
+  AEdit->SetFocus();
+  ProcessPendingMessages();
+  HWND AInner = AEdit->InnerControl()->Handle();
+  ACompleted = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    // Words of five characters: "word" and a digit; then the text starts again.
+    char32_t C = i % 6 == 5 ? U'\b' : char32_t("word1"[i % 6]);
+    if (i % 6 == 5) {
+      AEdit->SetText(String());
+      continue;
+    }
+    SendMessage(AInner, WM_CHAR, WPARAM(C), 0);
+    if (i % 6 == 4 && AEdit->SelLength() > 0) ++ACompleted;
+  }
+  return NowMs() - AStart;
+}
+
+double QtTyping(int ACount, int& ACompleted) {
+  QStringList AList;
+  for (int i = 0; i < kLookupItems; ++i) AList << QString::fromStdString(LookupItem(i));
+  QLineEdit AEdit;
+  QCompleter ACompleter(AList);
+  ACompleter.setCompletionMode(QCompleter::InlineCompletion);
+  ACompleter.setCaseSensitivity(Qt::CaseInsensitive);
+  AEdit.setCompleter(&ACompleter);
+  AEdit.resize(200, 21);
+  AEdit.show();
+  AEdit.setFocus();
+  ACompleted = 0;
+  double AStart = NowMs();
+  for (int i = 0; i < ACount; ++i) {
+    if (i % 6 == 5) {
+      AEdit.clear();
+      continue;
+    }
+    char C = "word1"[i % 6];
+    QtTypeKeys(&AEdit, std::string(1, C).c_str());
+    if (i % 6 == 4 && AEdit.hasSelectedText()) ++ACompleted;
+  }
+  return NowMs() - AStart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  double AScale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  if (AScale <= 0) AScale = 1.0;
+  const std::string AOnly = argc > 2 ? argv[2] : "";
+  auto ARuns = [&](const char* APart) { return AOnly.empty() || AOnly == APart; };
+  const int ACells = int(10000 * AScale), ATyped = int(1000 * AScale);
+  qInstallMessageHandler(QuietQtNotes);
+  SetAntialiasing(false);
+  UseWidgetsDisplay();
+  Application();
+  qcInitializeEdit();
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  std::printf("editors benchmark: offscreen display, antialiasing off, Qt's Fusion style\n");
+
+  if (ARuns("cycle")) {
+    int AOurs = 0, AQt = 0;
+    double AOursMs = OursEditCycle(ACells, false, AOurs);
+    double AQtMs = QtDelegateCycle(ACells, AQt);
+    Report("edit cycle, kept editor per column", ACells, AOursMs, AQtMs);
+    std::printf("  values read back as typed: ours %d, Qt %d\n", AOurs, AQt);
+  }
+  if (ARuns("create")) {
+    int AOurs = 0, AQt = 0;
+    double AOursMs = OursEditCycle(ACells, true, AOurs);
+    double AQtMs = QtLineEditCycle(ACells, AQt);
+    Report("edit cycle, editor made for every cell", ACells, AOursMs, AQtMs);
+    std::printf("  values read back as typed: ours %d, Qt %d\n", AOurs, AQt);
+  }
+  if (ARuns("paint")) {
+    long AOurs = 0, AQt = 0;
+    double AOursMs = OursPaintCells(ACells, AOurs);
+    double AQtMs = QtPaintCells(ACells, AQt);
+    double AFloor = QtDrawTextFloor(ACells);
+    Report("cells painted and measured without windows", ACells, AOursMs, AQtMs);
+    std::printf("  summed widths: ours %ld, Qt %ld; QPainter::drawText alone %.1f ms\n", AOurs, AQt, AFloor);
+  }
+  if (ARuns("type")) {
+    int AOurs = 0, AQt = 0;
+    double AOursMs = OursTyping(ATyped, AOurs);
+    double AQtMs = QtTyping(ATyped, AQt);
+    Report("characters typed over 10,000 lookup items", ATyped, AOursMs, AQtMs);
+    std::printf("  words completed: ours %d, Qt %d\n", AOurs, AQt);
+  }
+  qcFinalizeEdit();
+  qcFinalizeControlLibrary();
+  return 0;
+}
