@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <list>
 
+#include "CrossProcess.h"
 #include "WinInternal.h"
 #include "platform/rtl/Threads.h"
 
@@ -373,6 +374,7 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     BroadcastMessage(msg, w, l);
     return 0;
   }
+  if (IsForeignWindow(wnd)) return SendToForeignWindow(wnd, msg, w, l);  // another process's window
   if (!IsMainThread()) {
     LRESULT r = 0;
     TThread::Synchronize([&] { r = SendMessage(wnd, msg, w, l); });

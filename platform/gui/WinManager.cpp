@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "CrossProcess.h"
 #include "WinInternal.h"
 #include "platform/rtl/Threads.h"
 
@@ -1295,7 +1296,10 @@ HWND SetActiveWindow(HWND wnd) {
   return old;
 }
 
-bool SetForegroundWindow(HWND wnd) { return SetActiveWindow(wnd) != nullptr || GetActiveWindow() == wnd; }
+bool SetForegroundWindow(HWND wnd) {
+  if (IsForeignWindow(wnd)) return RaiseForeignWindow(wnd);  // its owner raises it
+  return SetActiveWindow(wnd) != nullptr || GetActiveWindow() == wnd;
+}
 
 HWND SetCapture(HWND wnd) {
   auto& m = M();

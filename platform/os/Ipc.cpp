@@ -13,6 +13,7 @@
 
 #include "Classes.h"
 #include "Folders.h"
+#include "Mutex.h"
 #include "SyncObjs.h"
 
 namespace {
@@ -66,17 +67,22 @@ String GetRunDir() {
 
 String NamedObjectPath(const String& name) {
   String kind, base = name;
+  bool machineWide = true;
   if (StartsText("\\\\.\\pipe\\", name)) {
     kind = "pipe-";
     base = name.substr(9);
   } else {
     kind = "mutex-";
     if (StartsText("Global\\", name)) base = name.substr(7);
-    else if (StartsText("Local\\", name)) base = name.substr(6);
+    else {
+      // a mutex without "Global\" is the user's own: other users may not see or hold it
+      machineWide = false;
+      if (StartsText("Local\\", name)) base = name.substr(6);
+    }
   }
   for (auto& c : base)
     if (c == '/' || c == '\\' || c == '\0') c = '_';
-  return GetRunDir() + "/" + kind + base + (kind == "mutex-" ? ".lock" : "");
+  return (machineWide ? GetRunDir() : GetUserRunDir()) + "/" + kind + base + (kind == "mutex-" ? ".lock" : "");
 }
 
 int PipeErrorFromErrno(int e) {

@@ -33,6 +33,7 @@ enum : int {
 String GetRunDir();
 // The file that stands for a named object: "Global\Name" -> <run>/mutex-Name.lock,
 // "\\.\pipe\Name" -> <run>/pipe-Name. Characters a file name cannot hold are replaced.
+// A mutex name without "Global\" is the user's: its file is in GetUserRunDir().
 String NamedObjectPath(const String& name);
 
 // A named mutex held without ownership, as a handle that keeps it existing.
