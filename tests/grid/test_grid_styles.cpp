@@ -210,20 +210,20 @@ TEST(GridStyles, SheetSlotsReadEmptyWhileTheOwnerIsWritten) {
   auto* sheet = new TDefaultsSheet(&owner);
   TqcStyle* s = NewStyle(&owner, clRed);
   sheet->Styles()->SetValue(1, s);
-  auto* user = new TComponent(&owner);
+  // a stream writer sets csWriting on the component it writes
+  struct TWrittenComponent : TComponent {
+    using TComponent::TComponent;
+    void SetWriting(bool On) {
+      SetComponentState(On ? ComponentState() | csWriting : ComponentState() & ~csWriting);
+    }
+  };
+  auto* user = new TWrittenComponent(&owner);
   TDefaultsStyles styles(user);
   styles.SetStyleSheet(sheet);
   EXPECT_EQ(styles.GetValue(1), s);
-  // a stream writer sets csWriting on the component it writes
-  struct TWritingScope : TComponent {
-    static void Set(TComponent* C, bool On) {
-      static_cast<TWritingScope*>(C)->SetComponentState(On ? C->ComponentState() | csWriting
-                                                            : C->ComponentState() & ~csWriting);
-    }
-  };
-  TWritingScope::Set(user, true);
+  user->SetWriting(true);
   EXPECT_EQ(styles.GetValue(1), nullptr);
-  TWritingScope::Set(user, false);
+  user->SetWriting(false);
   EXPECT_EQ(styles.GetValue(1), s);
   styles.SetStyleSheet(nullptr);
 }
