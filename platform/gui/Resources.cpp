@@ -1,9 +1,15 @@
 // The program's own bitmaps, drawn here and loaded by resource name: the grid
 // indicator glyphs (white is their transparent colour), the images of the
 // middle-button scroll mode, the blob editor's kind icons and the image editor's
-// menu images (olive, RGB 128 128 0, is the transparent colour of both).
+// menu images (olive, RGB 128 128 0, is the transparent colour of both), and the
+// system's and the program's icons (Icons.h).
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainterPath>
+#include <QPixmap>
 #include <cstring>
 
+#include "Icons.h"
 #include "private/DCInternal.h"
 
 using namespace qmgui;
@@ -216,3 +222,143 @@ HBITMAP LoadBitmap(HINSTANCE, const String& name) {
 }
 
 HBITMAP LoadBitmap(HINSTANCE, int id) { return LoadSystemBitmap(id); }
+
+// ---------------------------------------------------------------- icons
+
+namespace resourceicons {
+
+enum TGlyph { gNone, gCross, gQuestion, gBang, gInfo, gCheck, gDash };
+
+// A round badge with a glyph, the system icons' common shape (and the warning
+// triangle). Drawn at the size asked, so 16 px stays crisp.
+QImage Badge(int size, QColor fill, TGlyph glyph, bool triangle = false) {
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const qreal s = size;
+  const qreal pen = std::max<qreal>(1.0, s / 16);
+  p.setPen(QPen(fill.darker(160), pen));
+  p.setBrush(fill);
+  if (triangle)
+    p.drawPolygon(QPolygonF({QPointF(s / 2, pen), QPointF(s - pen, s - pen), QPointF(pen, s - pen)}));
+  else
+    p.drawEllipse(QRectF(pen / 2, pen / 2, s - pen, s - pen));
+  QColor ink = triangle ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  p.setPen(QPen(ink, std::max<qreal>(1.5, s / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const qreal c = s / 2;
+  switch (glyph) {
+    case gCross:
+      p.drawLine(QPointF(s * 0.32, s * 0.32), QPointF(s * 0.68, s * 0.68));
+      p.drawLine(QPointF(s * 0.68, s * 0.32), QPointF(s * 0.32, s * 0.68));
+      break;
+    case gQuestion: {
+      QPainterPath path;
+      path.moveTo(s * 0.36, s * 0.38);
+      path.cubicTo(s * 0.36, s * 0.18, s * 0.66, s * 0.18, s * 0.64, s * 0.38);
+      path.cubicTo(s * 0.62, s * 0.5, c, s * 0.48, c, s * 0.62);
+      p.drawPath(path);
+      p.drawPoint(QPointF(c, s * 0.78));
+      break;
+    }
+    case gBang:
+      p.drawLine(QPointF(c, s * (triangle ? 0.36 : 0.24)), QPointF(c, s * 0.64));
+      p.drawPoint(QPointF(c, s * 0.8));
+      break;
+    case gInfo:
+      p.drawPoint(QPointF(c, s * 0.26));
+      p.drawLine(QPointF(c, s * 0.44), QPointF(c, s * 0.76));
+      break;
+    case gCheck:
+      p.drawPolyline(QPolygonF({QPointF(s * 0.3, s * 0.52), QPointF(s * 0.45, s * 0.68), QPointF(s * 0.72, s * 0.34)}));
+      break;
+    case gDash:
+      p.drawLine(QPointF(s * 0.32, c), QPointF(s * 0.68, c));
+      break;
+    case gNone:
+      break;
+  }
+  return img;
+}
+
+// The program's icon: a screen linked to a remote site, with a state badge in
+// the lower right corner (none for the connected state).
+QImage ProgramIcon(int size, QColor state, TGlyph glyph) {
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const qreal s = size;
+  const qreal pen = std::max<qreal>(1.0, s / 20);
+  // the screen
+  p.setPen(QPen(QColor(40, 48, 64), pen));
+  p.setBrush(QColor(72, 84, 104));
+  p.drawRoundedRect(QRectF(s * 0.06, s * 0.1, s * 0.74, s * 0.54), s * 0.06, s * 0.06);
+  p.setBrush(state);
+  p.setPen(Qt::NoPen);
+  p.drawRect(QRectF(s * 0.12, s * 0.16, s * 0.62, s * 0.42));
+  p.setBrush(QColor(72, 84, 104));
+  p.drawRect(QRectF(s * 0.36, s * 0.64, s * 0.14, s * 0.1));
+  p.drawRect(QRectF(s * 0.24, s * 0.73, s * 0.38, s * 0.07));
+  // the link to the site: two chain rings across the picture
+  p.setPen(QPen(QColor(255, 255, 255), std::max<qreal>(1.0, s / 14)));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(s * 0.2, s * 0.28, s * 0.26, s * 0.18));
+  p.drawEllipse(QRectF(s * 0.4, s * 0.28, s * 0.26, s * 0.18));
+  if (glyph != gNone) {
+    QImage badge = Badge(std::max(8, size / 2), state.darker(115), glyph, glyph == gBang);
+    p.drawImage(QPointF(s - badge.width(), s - badge.height()), badge);
+  }
+  return img;
+}
+
+// Draws a known icon at a size; a null image for an unknown one.
+QImage Draw(const String& name, int size) {
+  String n = UpperCase(name);
+  if (n == "MAINICON") return ProgramIcon(size, QColor(46, 160, 67), gNone);
+  if (n == "QMR_IDLEICON") return ProgramIcon(size, QColor(70, 120, 200), gDash);
+  if (n == "QMR_WARNINGICON") return ProgramIcon(size, QColor(240, 190, 40), gBang);
+  if (n == "QMR_ERRORICON") return ProgramIcon(size, QColor(200, 40, 40), gCross);
+  return QImage();
+}
+
+QImage Draw(int id, int size) {
+  switch (id) {
+    case IDI_APPLICATION: return ProgramIcon(size, QColor(110, 140, 190), gNone);
+    case IDI_HAND: return Badge(size, QColor(210, 40, 40), gCross);
+    case IDI_QUESTION: return Badge(size, QColor(40, 100, 200), gQuestion);
+    case IDI_EXCLAMATION: return Badge(size, QColor(250, 200, 40), gBang, true);
+    case IDI_ASTERISK: return Badge(size, QColor(40, 100, 200), gInfo);
+    default: return QImage();
+  }
+}
+
+template <class K>
+HICON Load(const K& key, int size) {
+  if (size <= 0 || size > 256) return nullptr;
+  // 16, 32 and 48 are drawn for their size; others are scaled from the nearest
+  int drawn = size <= 16 ? 16 : size <= 32 ? 32 : 48;
+  QImage img = Draw(key, drawn);
+  if (img.isNull()) return nullptr;
+  if (drawn != size) img = img.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return IconFromImage(img);
+}
+
+}  // namespace resourceicons
+
+HICON LoadIcon(HINSTANCE, int id) { return resourceicons::Load(id, 32); }
+HICON LoadIcon(HINSTANCE, const String& name) { return resourceicons::Load(name, 32); }
+HICON LoadIconSized(HINSTANCE, const String& name, int size) { return resourceicons::Load(name, size); }
+HICON LoadIconSized(HINSTANCE, int id, int size) { return resourceicons::Load(id, size); }
+
+TSize GetIconSize(HICON icon) {
+  QImage img = IconImage(icon);
+  return TSize{img.width(), img.height()};
+}
+
+void SetDisplayIcon(HICON icon) {
+  EnsureDisplay();
+  QImage img = IconImage(icon);
+  QGuiApplication::setWindowIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
+}

@@ -71,6 +71,8 @@ struct TDCState {
 
 }  // namespace qmgui
 
+struct HICON__;
+
 struct HDC__ {
   HWND wnd = nullptr;
   QImage* image = nullptr;   // the surface drawn on
@@ -388,5 +390,9 @@ template <class T> T* Track(T* p, TObjKind k) {
   Objects()[p] = k;
   return p;
 }
+
+// An icon's pixels (ARGB32, not premultiplied) and an icon made of pixels (Pictures.cpp).
+QImage IconImage(HICON__* icon);
+HICON__* IconFromImage(const QImage& image);
 
 }  // namespace qmgui

@@ -1,0 +1,26 @@
+// Icons loaded by number (the system's) or by resource name (the program's),
+// all drawn by us: the system's application, error, question, warning and
+// information icons, and the program's state icons "MAINICON" (connected),
+// "QMR_IDLEICON" (relays up, no site), "QMR_WARNINGICON" (something missing or
+// under way) and "QMR_ERRORICON", each at 16, 32 and 48 pixels.
+#pragma once
+
+#include "Pictures.h"
+
+enum : int {
+  IDI_APPLICATION = 32512, IDI_HAND = 32513, IDI_ERROR = 32513, IDI_QUESTION = 32514,
+  IDI_EXCLAMATION = 32515, IDI_WARNING = 32515, IDI_ASTERISK = 32516, IDI_INFORMATION = 32516,
+};
+
+// 32 x 32; 0 for a number or name that is not known (names have no case).
+HICON LoadIcon(HINSTANCE inst, int id);
+HICON LoadIcon(HINSTANCE inst, const String& name);
+inline HICON LoadIcon(HINSTANCE inst, const char* name) { return LoadIcon(inst, String(name)); }
+// At a size of its own: 16, 32 and 48 are drawn for it, others are scaled from 48.
+HICON LoadIconSized(HINSTANCE inst, const String& name, int size);
+HICON LoadIconSized(HINSTANCE inst, int id, int size);
+// The icon the display shows for the application's windows and in task lists
+// (0: the display's own). The icon is copied; the caller keeps its handle.
+void SetDisplayIcon(HICON icon);
+// The size of an icon in pixels (0 for none).
+TSize GetIconSize(HICON icon);
