@@ -246,7 +246,7 @@ TEST_F(GridQueue, ViewsLeavingDropTheirChanges) {
   EXPECT_EQ(gRan, std::vector<String>{"LD"});
 }
 
-// 4.101's merge as written: every pair.
+// The plain merge the fast one must match: every change asked about every later one.
 std::vector<int> PairwiseMerge(std::vector<TqcCustomGridChange*> AChanges) {
   std::vector<TqcCustomGridChange*> list;
   for (auto* ch : AChanges) {
