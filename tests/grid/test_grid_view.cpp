@@ -232,3 +232,27 @@ TEST_F(QcGridTest, LevelTabsLayout) {
 
 }  // namespace
 }  // namespace qcgridtest
+
+namespace qcgridtest {
+namespace {
+
+TEST_F(QcGridTest, LookAndFeelChangeLaysTheGridOutAgain) {
+  AddView("Alpha");
+  AddView("Beta");
+  grid->RootLevelOptions()->SetDetailTabsPosition(dtpTop);
+  grid->LookAndFeel()->SetKind(lfStandard);
+  ShowForm();
+  auto* tabs = grid->ViewInfo()->DetailsSiteViewInfo()->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  int standardHeight = tabs->Bounds.Height();
+  grid->LookAndFeel()->SetKind(lfUltraFlat);
+  Pump();
+  tabs = grid->ViewInfo()->DetailsSiteViewInfo()->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  // the ultra-flat tabs overlap by one pixel instead of two
+  EXPECT_EQ(tabs->Bounds.Height(), standardHeight - 1);
+  EXPECT_EQ(grid->ActiveView()->Site()->Top(), tabs->Bounds.Bottom - 4);
+}
+
+}  // namespace
+}  // namespace qcgridtest
