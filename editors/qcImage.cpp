@@ -292,7 +292,9 @@ bool TqcImageViewInfo::Repaint(TWinControl* AControl, const TqcCustomEditViewInf
 
 void TqcImageViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, const TPoint& P, TMouseButton AButton,
                                  TShiftState AShift, TqcCustomEditViewInfo* AViewInfo, bool AIsMouseEvent) {
-  TqcCustomEditViewData::Calculate(ACanvas, ABounds, P, AButton, AShift, AViewInfo, AIsMouseEvent);
+  TRect AFrame = ABounds;
+  if (!ScrollClientRect.IsEmpty()) IntersectRect(AFrame, ABounds, ScrollClientRect);
+  TqcCustomEditViewData::Calculate(ACanvas, AFrame, P, AButton, AShift, AViewInfo, AIsMouseEvent);
   auto* AInfo = dynamic_cast<TqcImageViewInfo*>(AViewInfo);
   if (!AInfo) return;
   auto* AProperties = static_cast<TqcCustomImageProperties*>(Properties());
@@ -821,6 +823,9 @@ void TqcCustomImage::InitializeViewData(TqcCustomEditViewData* AViewData) {
   if (auto* AData = dynamic_cast<TqcImageViewData*>(AViewData)) {
     AData->Picture = FPicture.get();
     AData->ScrollPos = FScrollPos;
+    AData->ScrollClientRect = TRect();
+    if (HandleAllocated() && (GetWindowLong(Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)))
+      GetClientRect(Handle(), AData->ScrollClientRect);
     AData->EditValue = EditValue();
   }
 }
@@ -856,8 +861,10 @@ void TqcCustomImage::UpdateScrollBars() {
     AInfo.nMax = AShow ? AExtents[ABar] - 1 : 0;
     AInfo.nPage = AShow ? UINT(std::max(APages[ABar], 0)) : 0;
     AInfo.nPos = APos;
-    SetScrollInfo(Handle(), ABar, AInfo, true);
+    // Shown first: the frame is recalculated when the style changes, which
+    // setting the range alone may already have done before the bar was shown.
     ShowScrollBar(Handle(), ABar, AShow);
+    SetScrollInfo(Handle(), ABar, AInfo, true);
   }
 }
 

@@ -114,6 +114,9 @@ public:
   // its picture is read from EditValue.
   TPicture* Picture = nullptr;
   TPoint ScrollPos{0, 0};
+  // The editor's window client area while its scroll bars take room: the
+  // frame goes inside it, beside the bars. Empty: the bounds given.
+  TRect ScrollClientRect;
   Variant EditValue;
 };
 

@@ -511,6 +511,15 @@ TEST_F(ImageControl, ScrollBarsForALargePictureAtTheTopLeft) {
   AInfo.fMask = SIF_ALL;
   ASSERT_TRUE(GetScrollInfo(Image->Handle(), SB_HORZ, AInfo));
   EXPECT_EQ(AInfo.nMax, 399);
+  const LONG AStyle = GetWindowLong(Image->Handle(), GWL_STYLE);
+  EXPECT_TRUE(AStyle & WS_HSCROLL);
+  EXPECT_TRUE(AStyle & WS_VSCROLL);
+  {
+    TRect C;
+    GetClientRect(Image->Handle(), C);
+    EXPECT_EQ(C.Width(), Image->Width() - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(C.Height(), Image->Height() - GetSystemMetrics(SM_CYHSCROLL));
+  }
   Image->Perform(WM_HSCROLL, SB_PAGEDOWN, 0);
   EXPECT_GT(Image->ScrollPos().X, 0);
   Image->Perform(WM_VSCROLL, SB_BOTTOM, 0);
@@ -531,15 +540,28 @@ TEST_F(ImageControl, EditorsAndCellsInEveryLook) {
   delete Image;
   Image = nullptr;
   const String APicture = BitmapBytes(48, 32, clTeal);
+  // A picture whose frame is its transparent colour (the bottom-left pixel).
+  String ATransparent;
+  {
+    TBitmap ABitmap(40, 30);
+    ABitmap.Canvas().Brush().SetColor(clFuchsia);
+    ABitmap.Canvas().FillRect(TRect(0, 0, 40, 30));
+    ABitmap.Canvas().Brush().SetColor(clNavy);
+    ABitmap.Canvas().FillRect(TRect(6, 6, 34, 24));
+    TMemoryStream AStream;
+    ABitmap.SaveToStream(AStream);
+    ATransparent = AStream.DataString();
+  }
   // Editors: per look a column of: picture, picture stretched, no picture with
-  // a caption, disabled with a picture, focused.
-  const int W = 110, H = 70, Gap = 6;
-  Form->SetBounds(100, 100, Gap + 4 * (W + Gap), Gap + 5 * (H + Gap));
+  // a caption, disabled with a picture, focused, a large picture at the
+  // top-left with scroll bars, a transparent picture over a yellow background.
+  const int W = 110, H = 70, Gap = 6, ARows = 7;
+  Form->SetBounds(100, 100, Gap + 4 * (W + Gap), Gap + ARows * (H + Gap));
   Form->SetColor(clBtnFace);
   TqcImage* AFocused = nullptr;
   int Col = 0;
   for (const TEditPaintLook& ALook : kEditPaintLooks) {
-    for (int Row = 0; Row < 5; ++Row) {
+    for (int Row = 0; Row < ARows; ++Row) {
       auto* AImage = new TqcImage(Form);
       AImage->SetParent(Form);
       AImage->SetBounds(Gap + Col * (W + Gap), Gap + Row * (H + Gap), W, H);
@@ -550,6 +572,15 @@ TEST_F(ImageControl, EditorsAndCellsInEveryLook) {
       AImage->SetEditValue(Row == 2 ? Variant::Null() : Bytes(APicture));
       if (Row == 3) AImage->SetEnabled(false);
       if (Row == 4 && Col == 0) AFocused = AImage;
+      if (Row == 5) {
+        AImage->Properties()->SetCenter(false);
+        AImage->SetEditValue(Bytes(BitmapBytes(160, 120, clTeal)));
+      }
+      if (Row == 6) {
+        AImage->Style()->SetColor(clYellow);
+        AImage->Properties()->SetGraphicTransparency(gtTransparent);
+        AImage->SetEditValue(Bytes(ATransparent));
+      }
     }
     ++Col;
   }
@@ -604,7 +635,10 @@ TEST_F(ImageControl, OpenContextMenuForLooking) {
   HWND ACloser = AllocateHWnd([&](TMessage& M) {
     if (M.Msg != WM_USER + 1) return;
     std::vector<HWND> AWindows = TPopupMenu::OpenMenuWindows();
-    if (!AWindows.empty()) ASaved = SaveWindowImage(AWindows.front(), String(ADir) + "/image-menu.png");
+    if (!AWindows.empty()) {
+      UpdateWindow(AWindows.front());  // painted before the queue would empty
+      ASaved = SaveWindowImage(AWindows.front(), String(ADir) + "/image-menu.png");
+    }
     TPopupMenu::CloseMenus();
   });
   Image->BuiltInPopupMenu()->OnPopup = [&](TObject*) { PostMessage(ACloser, WM_USER + 1, 0, 0); };
