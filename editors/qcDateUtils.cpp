@@ -56,6 +56,8 @@ String qcDateWord(int AIndex) {
 
 void qcSetDateWordClock(std::function<TDateTime()> ANow) { Clock() = std::move(ANow); }
 
+TDateTime qcDateWordClockNow() { return ClockNow(); }
+
 void qcDecMonth(Word& AYear, Word& AMonth) {
   if (AMonth <= 1) {
     AMonth = 12;
@@ -109,6 +111,10 @@ int qcCheckDay(int AYear, int AMonth, int ADay) {
 }
 
 int64_t qcTruncWithTolerance(double AValue) {
+  // converting NaN or a value outside the 64-bit range is undefined behaviour
+  if (std::isnan(AValue)) return 0;
+  if (AValue >= 9.2e18) return INT64_MAX;
+  if (AValue <= -9.2e18) return INT64_MIN;
   return int64_t(std::trunc(AValue >= 0 ? AValue + 1E-11 : AValue - 1E-11));
 }
 

@@ -22,6 +22,8 @@ bool qcIsLeapYear(int AYear);
 int qcDaysPerMonth(int AYear, int AMonth);
 // 1 for a day below 1, the day within the month, else the month's last day.
 int qcCheckDay(int AYear, int AMonth, int ADay);
+// The whole part of a day count, a hair below a whole number counting as it.
+// Meant for real dates: NaN gives 0 and values past the 64-bit range stop at its limits.
 int64_t qcTruncWithTolerance(double AValue);
 TDateTime qcTimeOf(TDateTime ADateTime);
 
@@ -49,3 +51,5 @@ String qcDateWord(int AIndex);
 
 // The clock the date words read; tests set one (an empty function restores Now).
 void qcSetDateWordClock(std::function<TDateTime()> ANow);
+// The time the date words read: the clock set by qcSetDateWordClock, else Now.
+TDateTime qcDateWordClockNow();

@@ -1,0 +1,611 @@
+#include "qcCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "controls/qcEditConsts.h"
+#include "controls/qcLookAndFeelPainters.h"
+#include "controls/qcThemeManager.h"
+#include "platform/gui/Graphics.h"
+#include "qcFormats.h"
+
+namespace qcCalendarImpl {
+
+// Months counted from year 0: year * 12 + month - 1.
+constexpr int MinMonth = 1 * 12;
+constexpr int MaxMonth = 9999 * 12 + 11;
+
+bool InRange(double ADate) { return ADate >= qcCalendarMinDate && ADate < qcCalendarMaxDate + 1; }
+
+int MonthOf(TDateTime ADate) {
+  int y, m, d;
+  DecodeDate(ADate, y, m, d);
+  return y * 12 + m - 1;
+}
+
+TDateTime MonthStart(int AMonth) { return EncodeDate(AMonth / 12, AMonth % 12 + 1, 1); }
+
+String MonthText(int AMonth) {
+  return FormatSettings().LongMonthNames[AMonth % 12] + " " + std::to_string(AMonth / 12);
+}
+
+TDateTime WholeDay(TDateTime ADate) { return TDateTime(qcTruncWithTolerance(ADate)); }
+
+// The repeat interval of the month list's scrolling by the distance from its edge, in rows.
+UINT ScrollInterval(int ARows) {
+  if (ARows <= 0) return 500;
+  if (ARows == 1) return 250;
+  if (ARows == 2) return 100;
+  return 50;
+}
+
+constexpr TColor TodayFrameColor = 128;  // dark red
+constexpr int DayTextFlags = qcAlignRight | qcAlignVCenter | qcSingleLine;
+
+}  // namespace qcCalendarImpl
+
+namespace qcCal = qcCalendarImpl;
+
+int qcCalendarDefaultCharset() {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  String locale;
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    if (v && *v) {
+      locale = v;
+      break;
+    }
+  }
+  if (locale.rfind("zh", 0) == 0) {
+    // traditional script regions use Big5, the others GB2312
+    if (locale.find("TW") != String::npos || locale.find("HK") != String::npos ||
+        locale.find("MO") != String::npos || locale.find("Hant") != String::npos)
+      return 136;
+    return 134;
+  }
+  if (locale.rfind("ar", 0) == 0) return 178;
+  return 0;
+}
+
+String qcCalendarDayNameChar(const String& AShortDayName, int ACharset) {
+  std::u32string s = Utf8ToUtf32(AShortDayName);
+  if (s.empty()) return String();
+  if (ACharset == 1) ACharset = qcCalendarDefaultCharset();
+  bool last = ACharset == 134 || ACharset == 136 || ACharset == 178;
+  return Utf32ToUtf8(std::u32string(1, last ? s.back() : s.front()));
+}
+
+// ---------------------------------------------------------------- month list
+
+TMonthListBox::TMonthListBox(TqcCustomCalendar* ACalendar) : TqcCustomPopupWindow(ACalendar), FCalendar(ACalendar) {
+  SetCaptureFocus(false);
+  ModalMode = false;
+  AdjustableSize = false;
+  FScrollTimer = std::make_unique<TTimer>(nullptr);
+  FScrollTimer->SetEnabled(false);
+  FScrollTimer->OnTimer = [this](TObject* Sender) { ScrollTimerTick(Sender); };
+}
+
+TMonthListBox::~TMonthListBox() = default;
+
+TDateTime TMonthListBox::RowDate(int ARow) const {
+  int m = FTopMonth + ARow;
+  if (ARow < 0 || ARow >= RowCount || m < qcCal::MinMonth || m > qcCal::MaxMonth) return qcNullDate;
+  return qcCal::MonthStart(m);
+}
+
+String TMonthListBox::RowText(int ARow) const {
+  return RowDate(ARow) == qcNullDate ? String() : qcCal::MonthText(FTopMonth + ARow);
+}
+
+int TMonthListBox::RowHeight() const { return std::max(1, FCalendar->HeaderHeight() - 2); }
+
+void TMonthListBox::InitPopup() {
+  FTopMonth = qcCal::MonthOf(FCalendar->FirstDate()) - 3;
+  FItemIndex = 3;
+  FScrollTimer->SetEnabled(false);
+  Font().Assign(&FCalendar->Font());
+}
+
+void TMonthListBox::CalculateSize() {
+  SetWidth(6 * FCalendar->ColWidth() + 2);
+  SetHeight(RowCount * RowHeight() + 2);
+}
+
+void TMonthListBox::CalculatePosition(TPoint& APosition) {
+  TRect r = FCalendar->HeaderCaptionRect();
+  TPoint centre = FCalendar->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  APosition = TPoint{centre.X - Width() / 2, centre.Y - Height() / 2};
+}
+
+void TMonthListBox::DoShowed() {
+  TqcCustomPopupWindow::DoShowed();
+  if (HandleAllocated()) SetCapture(Handle());
+}
+
+void TMonthListBox::ClosePopup(bool AskCloseQuery) {
+  FScrollTimer->SetEnabled(false);
+  TqcCustomPopupWindow::ClosePopup(AskCloseQuery);
+}
+
+void TMonthListBox::DoClosed() {
+  FScrollTimer->SetEnabled(false);
+  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+  TDateTime chosen = RowDate(FItemIndex);
+  TqcCustomPopupWindow::DoClosed();
+  if (chosen != qcNullDate) FCalendar->SetFirstDate(chosen);
+}
+
+void TMonthListBox::SetItemIndex(int AValue) {
+  if (AValue < 0 || AValue >= RowCount || RowDate(AValue) == qcNullDate) AValue = -1;
+  if (AValue == FItemIndex) return;
+  InvalidateRow(FItemIndex);
+  FItemIndex = AValue;
+  InvalidateRow(FItemIndex);
+}
+
+void TMonthListBox::InvalidateRow(int ARow) {
+  if (ARow < 0 || !HandleAllocated()) return;
+  TRect r(1, 1 + ARow * RowHeight(), Width() - 1, 1 + (ARow + 1) * RowHeight());
+  ::InvalidateRect(Handle(), &r, false);
+}
+
+bool TMonthListBox::ScrollMonths(bool AUp) {
+  // the list never scrolls its inside rows past the years 1 to 9999
+  if (AUp ? FTopMonth <= qcCal::MinMonth : FTopMonth + RowCount - 1 >= qcCal::MaxMonth) return false;
+  FTopMonth += AUp ? -1 : 1;
+  Invalidate();
+  return true;
+}
+
+void TMonthListBox::ScrollTimerTick(TObject*) {
+  if (!ScrollMonths(FScrollUp)) FScrollTimer->SetEnabled(false);
+}
+
+void TMonthListBox::MouseMove(TShiftState Shift, int X, int Y) {
+  TqcCustomPopupWindow::MouseMove(Shift, X, Y);
+  int h = RowHeight();
+  if (Y >= 0 && Y < Height()) {
+    FScrollTimer->SetEnabled(false);
+    SetItemIndex(X >= 0 && X < Width() ? std::clamp((Y - 1) / h, 0, RowCount - 1) : -1);
+    return;
+  }
+  SetItemIndex(-1);
+  bool up = Y < 0;
+  int rows = up ? -Y / h : (Y - Height()) / h;
+  UINT interval = qcCal::ScrollInterval(rows);
+  FScrollUp = up;
+  if (!FScrollTimer->Enabled() || FScrollTimer->Interval() != interval) {
+    FScrollTimer->SetEnabled(false);
+    FScrollTimer->SetInterval(interval);
+    FScrollTimer->SetEnabled(true);
+  }
+}
+
+void TMonthListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcCustomPopupWindow::MouseUp(Button, Shift, X, Y);
+  ClosePopup();
+}
+
+void TMonthListBox::Paint() {
+  TqcCanvas& c = *qcCanvas();
+  c.SetFont(&Font());
+  int h = RowHeight();
+  for (int i = 0; i < RowCount; ++i) {
+    TRect r(1, 1 + i * h, Width() - 1, 1 + (i + 1) * h);
+    bool hot = i == FItemIndex;
+    c.FillRect(r, hot ? clWindowText : clWindow);
+    c.GetFont().SetColor(hot ? clWindow : clWindowText);
+    c.DrawText(RowText(i), r, qcAlignHCenter | qcAlignVCenter | qcSingleLine);
+  }
+  c.FrameRect(TRect(0, 0, Width(), Height()), clBlack);
+}
+
+// ---------------------------------------------------------------- calendar
+
+TqcCustomCalendar::TqcCustomCalendar(TComponent* AOwner) : TqcControl(AOwner) {
+  SetKeys(kArrows);
+  TDateTime today = Today();
+  FFirstDate = today - (qcGetDateElement(today, qcdeDay) - 1);
+  FSelectedDate = today;
+  SetBounds(Left(), Top(), 20, 20);
+  FMonthList = std::make_unique<TMonthListBox>(this);
+  FTimer = std::make_unique<TTimer>(nullptr);
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(200);
+  FTimer->OnTimer = [this](TObject* Sender) { TimerTick(Sender); };
+  auto makeButton = [this](const TResStringRec& ACaption) {
+    auto* b = new TqcButton(this);
+    b->SetTabStop(false);
+    b->SetUseSystemPaint(false);
+    b->SetCaption(LoadResString(&ACaption));
+    b->SetVisible(false);
+    b->SetParent(this);
+    b->OnClick = [this](TObject* Sender) { ButtonClick(Sender); };
+    b->LookAndFeel()->Assign(LookAndFeel());
+    return b;
+  };
+  FTodayButton = makeButton(sqcEditDateToday);
+  FClearButton = makeButton(sqcEditDateClear);
+  FFlat = true;
+  CalcMetrics();
+}
+
+TqcCustomCalendar::~TqcCustomCalendar() {
+  FTimer->SetEnabled(false);
+  if (FMonthList) FMonthList->ClosePopup();
+}
+
+TDateTime TqcCustomCalendar::Today() { return qcCal::WholeDay(qcDateWordClockNow()); }
+
+int TqcCustomCalendar::DayOfWeekIndex(TDateTime ADate) {
+  int i = DayOfWeek(ADate) - qcFormatController()->FirstWeekDay - 1;
+  return i < 0 ? i + 7 : i;
+}
+
+void TqcCustomCalendar::SetFlat(bool AValue) {
+  if (FFlat == AValue) return;
+  FFlat = AValue;
+  CalcMetrics();
+}
+
+void TqcCustomCalendar::SetButtons(TDateButtons AValue) {
+  AValue &= qcDateButtonBit(btnToday) | qcDateButtonBit(btnClear);
+  if (FButtons == AValue) return;
+  FButtons = AValue;
+  FTodayButton->SetVisible(AValue & qcDateButtonBit(btnToday));
+  FClearButton->SetVisible(AValue & qcDateButtonBit(btnClear));
+  AdjustCalendarSize();
+}
+
+int TqcCustomCalendar::BorderWidth() { return BorderStyle() == qccbsNone ? 0 : GetBorderSize(); }
+
+void TqcCustomCalendar::CalcMetrics() {
+  TBitmap bmp(1, 1);
+  TqcCanvas c(&bmp.Canvas());
+  c.SetFont(&Font());
+  int zero = c.TextWidth("0");
+  FColWidth = 3 * zero;
+  FSideWidth = 2 * zero;
+  FRowHeight = c.TextHeight("0") + 2;
+  FHeaderHeight = FRowHeight + 2 + (FFlat ? 1 : 0);
+  FDaysOfWeekHeight = FRowHeight + 1;
+  FButtonWidth = std::max(c.TextWidth(LoadResString(&sqcEditDateToday)), c.TextWidth(LoadResString(&sqcEditDateClear))) +
+                 3 * zero;
+  int size = Font().Size();
+  FButtonsOffset = size / 2;
+  FButtonHeight = c.TextHeight("Wg") * 20 / 13;
+  FButtonsHeight = size * 3 / 4 + FButtonsOffset + FButtonHeight;
+  AdjustCalendarSize();
+}
+
+void TqcCustomCalendar::AdjustCalendarSize() {
+  int b = BorderWidth();
+  int w = 2 * (b + FSideWidth) + 7 * FColWidth;
+  int h = 2 * b + FHeaderHeight + (FFlat ? 0 : 1) + FDaysOfWeekHeight + 6 * FRowHeight + 1;
+  if (FButtons) h += FButtonsHeight;
+  SetBounds(Left(), Top(), w, h);
+  PlaceButtons();
+  Invalidate();
+}
+
+void TqcCustomCalendar::BoundsChanged() {
+  TqcControl::BoundsChanged();
+  PlaceButtons();
+}
+
+void TqcCustomCalendar::PlaceButtons() {
+  if (!FTodayButton) return;
+  TRect cr = GetClientBounds();
+  int top = cr.Bottom - FButtonsHeight + FButtonsOffset;
+  bool today = FButtons & qcDateButtonBit(btnToday), clear = FButtons & qcDateButtonBit(btnClear);
+  int count = (today ? 1 : 0) + (clear ? 1 : 0);
+  if (count == 0) return;
+  int gap = (cr.Width() - count * FButtonWidth) / (count + 1);
+  if (today) FTodayButton->SetBounds(cr.Left + gap, top, FButtonWidth, FButtonHeight);
+  if (clear)
+    FClearButton->SetBounds(count == 2 ? cr.Right - gap - FButtonWidth : cr.Left + gap, top, FButtonWidth, FButtonHeight);
+}
+
+void TqcCustomCalendar::FontChanged() {
+  TqcControl::FontChanged();
+  CalcMetrics();
+}
+
+void TqcCustomCalendar::LookAndFeelChanged(TqcLookAndFeel* Sender, TqcLookAndFeelValues AChangedValues) {
+  TqcControl::LookAndFeelChanged(Sender, AChangedValues);
+  if (FTodayButton) FTodayButton->LookAndFeel()->Assign(LookAndFeel());
+  if (FClearButton) FClearButton->LookAndFeel()->Assign(LookAndFeel());
+  AdjustCalendarSize();
+}
+
+bool TqcCustomCalendar::IsNativeStyle() {
+  return LookAndFeel()->NativeStyle() && AreVisualStylesAvailable();
+}
+
+// ---------------------------------------------------------------- dates
+
+TDateTime TqcCustomCalendar::GetLastDate() {
+  int y, m, d;
+  DecodeDate(FFirstDate, y, m, d);
+  return EncodeDate(y, m, qcDaysPerMonth(y, m));
+}
+
+TDateTime TqcCustomCalendar::GetFirstDateInGrid() {
+  int i = DayOfWeekIndex(FFirstDate);
+  return FFirstDate - (i == 0 ? 7 : i);
+}
+
+TDateTime TqcCustomCalendar::GetLastDateInGrid() { return GetFirstDateInGrid() + 41; }
+
+void TqcCustomCalendar::SetFirstDate(TDateTime AValue) {
+  if (!qcCal::InRange(AValue)) return;
+  TDateTime day = qcCal::WholeDay(AValue);
+  TDateTime first = day - (qcGetDateElement(day, qcdeDay) - 1);
+  if (first == FFirstDate) return;
+  FFirstDate = first;
+  Invalidate();
+}
+
+void TqcCustomCalendar::SetSelectedDate(TDateTime AValue) {
+  if (AValue == FSelectedDate) return;
+  if (AValue != qcNullDate && !qcCal::InRange(AValue)) return;
+  FSelectedDate = AValue;
+  if (AValue == qcNullDate) return;
+  if (AValue < GetFirstDateInGrid()) {
+    // the month before the date's, so that early days reached from a later
+    // month stay trailing days of the grid; in January of year 1 there is none
+    int m = qcCal::MonthOf(AValue) - 1;
+    FFirstDate = qcCal::MonthStart(std::max(m, qcCal::MinMonth));
+  }
+  if (AValue > GetLastDateInGrid()) FFirstDate = qcCal::MonthStart(qcCal::MonthOf(AValue));
+  Invalidate();
+}
+
+TDateTime TqcCustomCalendar::GetDateFromPoint(int X, int Y) {
+  TRect g = DayGridRect();
+  if (!g.Contains(TPoint{X, Y})) return qcNullDate;
+  int col = (X - g.Left) / FColWidth, row = (Y - g.Top) / FRowHeight;
+  if (col > 6 || row > 5) return qcNullDate;
+  return GetFirstDateInGrid() + 7 * row + col;
+}
+
+bool TqcCustomCalendar::StepMonth(int ADelta) {
+  int m = qcCal::MonthOf(FFirstDate) + ADelta;
+  if (m < qcCal::MinMonth || m > qcCal::MaxMonth) return false;
+  SetFirstDate(qcCal::MonthStart(m));
+  return true;
+}
+
+void TqcCustomCalendar::MoveTo(double ADate) {
+  if (qcCal::InRange(ADate)) SetSelectedDate(ADate);
+}
+
+void TqcCustomCalendar::HideCalendar() {
+  FTimer->SetEnabled(false);
+  FMonthList->ClosePopup();
+}
+
+void TqcCustomCalendar::DoDateTimeChanged() {
+  if (OnDateTimeChanged) OnDateTimeChanged(this);
+}
+
+// ---------------------------------------------------------------- areas
+
+TRect TqcCustomCalendar::LeftArrowRect() { return TRect(1, 1, FColWidth - 1, FHeaderHeight - 2); }
+
+TRect TqcCustomCalendar::RightArrowRect() {
+  int w = GetClientBounds().Width();
+  return TRect(w - FColWidth, 1, w - 1 - (FFlat ? 0 : 1), FHeaderHeight - 2);
+}
+
+TRect TqcCustomCalendar::HeaderCaptionRect() {
+  return TRect(LeftArrowRect().Right, 0, RightArrowRect().Left, FHeaderHeight);
+}
+
+TRect TqcCustomCalendar::GridRect() {
+  int top = FHeaderHeight + (FFlat ? 0 : 1);
+  return TRect(0, top, GetClientBounds().Width(), top + FDaysOfWeekHeight + 6 * FRowHeight + 1);
+}
+
+TRect TqcCustomCalendar::DayGridRect() {
+  TRect g = GridRect();
+  int top = g.Top + FDaysOfWeekHeight;
+  return TRect(FSideWidth, top, FSideWidth + 7 * FColWidth, top + 6 * FRowHeight);
+}
+
+String TqcCustomCalendar::HeaderText() const { return qcCal::MonthText(qcCal::MonthOf(FFirstDate)); }
+
+// ---------------------------------------------------------------- painting
+
+void TqcCustomCalendar::Paint() {
+  TqcCanvas& c = *qcCanvas();
+  c.SaveClipRegion();
+  c.SetFont(&Font());
+  PaintHeader(c);
+  PaintDayNames(c);
+  PaintDays(c);
+  PaintButtonArea(c);
+  c.RestoreClipRegion();
+}
+
+void TqcCustomCalendar::PaintHeader(TqcCanvas& c) {
+  const TqcCustomLookAndFeelPainter* arrows = qcPainter<TqcUltraFlatLookAndFeelPainter>();
+  TqcButtonState state = Enabled() ? qcbsNormal : qcbsDisabled;
+  TRect l = LeftArrowRect(), r = RightArrowRect();
+  arrows->DrawScrollBarArrow(c, l, state, adLeft);
+  c.ExcludeClipRect(l);
+  arrows->DrawScrollBarArrow(c, r, state, adRight);
+  c.ExcludeClipRect(r);
+  TRect header(0, 0, GetClientBounds().Width(), FHeaderHeight);
+  if (FFlat) {
+    c.FillRect(TRect(header.Left, header.Top, header.Right, header.Bottom - 1), clBtnFace);
+    c.FillRect(TRect(header.Left, header.Bottom - 1, header.Right, header.Bottom), clBtnText);
+  } else {
+    c.FillRect(header, clBtnFace);
+    TRect frame(header.Left + 1, header.Top + 1, header.Right - 1, header.Bottom - 1);
+    c.DrawEdge(frame, false, false);
+  }
+  c.GetFont().SetColor(Enabled() ? clBtnText : clGrayText);
+  c.DrawText(HeaderText(), HeaderCaptionRect(), qcAlignHCenter | qcAlignVCenter | qcSingleLine);
+  c.ExcludeClipRect(TRect(header.Left, header.Top, header.Right, header.Bottom + (FFlat ? 0 : 1)));
+}
+
+void TqcCustomCalendar::PaintDayNames(TqcCanvas& c) {
+  TRect g = GridRect();
+  int w = g.Width();
+  TRect row(0, g.Top, w, g.Top + FDaysOfWeekHeight - 2);
+  TColor color = Color();
+  c.FillRect(TRect(0, row.Top, 8, row.Bottom), color);
+  c.FillRect(TRect(w - 8, row.Top, w, row.Bottom), color);
+  c.FillRect(TRect(8, row.Top, w - 8, row.Bottom), color);
+  c.FillRect(TRect(FSideWidth, row.Bottom, FSideWidth + 7 * FColWidth, row.Bottom + 1), clBtnShadow);
+  c.FillRect(TRect(0, row.Bottom, FSideWidth, row.Bottom + 1), color);
+  c.FillRect(TRect(FSideWidth + 7 * FColWidth, row.Bottom, w, row.Bottom + 1), color);
+  c.FillRect(TRect(0, row.Bottom + 1, w, row.Bottom + 2), clWindow);
+  c.GetFont().SetColor(Enabled() ? clWindowText : clGrayText);
+  int first = qcFormatController()->FirstWeekDay;
+  for (int i = 0; i < 7; ++i) {
+    int day = 1 + first + i;
+    if (day > 7) day -= 7;
+    String name = qcCalendarDayNameChar(FormatSettings().ShortDayNames[day - 1], 1);
+    TRect cell(FSideWidth + i * FColWidth, row.Top, FSideWidth + (i + 1) * FColWidth - 3, row.Bottom);
+    c.DrawText(name, cell, qcCal::DayTextFlags);
+  }
+  c.ExcludeClipRect(TRect(0, g.Top, w, g.Top + FDaysOfWeekHeight));
+}
+
+void TqcCustomCalendar::PaintDays(TqcCanvas& c) {
+  TDateTime start = GetFirstDateInGrid(), last = GetLastDate(), today = Today();
+  TDateTime marked = FSelectedDate == qcNullDate ? today : FSelectedDate;
+  TRect dg = DayGridRect();
+  for (int r = 0; r < 6; ++r)
+    for (int col = 0; col < 7; ++col) {
+      TDateTime d = start + 7 * r + col;
+      TRect cell(dg.Left + col * FColWidth, dg.Top + r * FRowHeight, dg.Left + (col + 1) * FColWidth,
+                 dg.Top + (r + 1) * FRowHeight);
+      bool hot = d == marked;
+      c.FillRect(cell, hot ? clHighlight : Color());
+      if (d == today) {
+        c.FrameRect(cell, qcCal::TodayFrameColor);
+        InflateRect(cell, -1, -1);
+      }
+      TColor ink = clWindowText;
+      if (!Enabled() || d < FFirstDate || d > last) ink = clGrayText;
+      else if (hot) ink = clHighlightText;
+      c.GetFont().SetColor(ink);
+      if (qcCal::InRange(d)) {
+        TRect text = cell;
+        text.Right -= 3;
+        c.DrawText(std::to_string(qcGetDateElement(d, qcdeDay)), text, qcCal::DayTextFlags);
+      }
+    }
+  c.ExcludeClipRect(dg);
+}
+
+void TqcCustomCalendar::PaintButtonArea(TqcCanvas& c) {
+  TRect cr = GetClientBounds();
+  if (FButtons) {
+    int top = cr.Bottom - FButtonsHeight;
+    c.FillRect(TRect(cr.Left, top, cr.Right, top + 1), clBtnShadow);
+    c.ExcludeClipRect(TRect(cr.Left, top, cr.Right, top + 1));
+  }
+  c.FillRect(cr, Color());
+}
+
+// ---------------------------------------------------------------- input
+
+void TqcCustomCalendar::ButtonClick(TObject* Sender) {
+  SetSelectedDate(Sender == FTodayButton ? Today() : qcNullDate);
+  DoDateTimeChanged();
+  HideCalendar();
+}
+
+void TqcCustomCalendar::TimerTick(TObject*) {
+  TPoint p = ScreenToClient(qcGetCursorPos());
+  TRect arrow = FTimerDelta < 0 ? LeftArrowRect() : RightArrowRect();
+  if (arrow.Contains(p)) StepMonth(FTimerDelta);
+}
+
+void TqcCustomCalendar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcControl::MouseDown(Button, Shift, X, Y);
+  FClickOnDay = false;
+  if (Button != mbLeft) return;
+  TPoint p{X, Y};
+  TDateTime d = GetDateFromPoint(X, Y);
+  if (d != qcNullDate) {
+    FClickOnDay = !(Shift & ssDouble);
+    MoveTo(d);
+  } else if (LeftArrowRect().Contains(p) || RightArrowRect().Contains(p)) {
+    FTimerDelta = LeftArrowRect().Contains(p) ? -1 : 1;
+    StepMonth(FTimerDelta);
+    FTimer->SetEnabled(true);
+  } else if (HeaderCaptionRect().Contains(p)) {
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+    FMonthList->Popup(nullptr);
+  }
+}
+
+void TqcCustomCalendar::MouseMove(TShiftState Shift, int X, int Y) {
+  TqcControl::MouseMove(Shift, X, Y);
+  if (!(Shift & ssLeft) || FTimer->Enabled()) return;
+  // moving over no day keeps the selection
+  TDateTime d = GetDateFromPoint(X, Y);
+  if (d != qcNullDate) MoveTo(d);
+}
+
+void TqcCustomCalendar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcControl::MouseUp(Button, Shift, X, Y);
+  if (FTimer->Enabled()) {
+    FTimer->SetEnabled(false);
+    return;
+  }
+  bool onDay = FClickOnDay && Button == mbLeft && GetDateFromPoint(X, Y) != qcNullDate;
+  FClickOnDay = false;
+  if (!GetClientBounds().Contains(TPoint{X, Y})) return;
+  HideCalendar();
+  if (onDay) DoDateTimeChanged();
+}
+
+void TqcCustomCalendar::KeyDown(Word& Key, TShiftState Shift) {
+  TShiftState mods = Shift & (ssShift | ssAlt | ssCtrl);
+  TDateTime base = FSelectedDate == qcNullDate ? Today() : qcCal::WholeDay(FSelectedDate);
+  auto sameDayOfMonth = [&](int ADelta) {
+    int y, m, d;
+    DecodeDate(base, y, m, d);
+    int month = y * 12 + m - 1 + ADelta;
+    if (month < qcCal::MinMonth || month > qcCal::MaxMonth) return;
+    y = month / 12;
+    m = month % 12 + 1;
+    MoveTo(EncodeDate(y, m, qcCheckDay(y, m, d)));
+  };
+  int index = DayOfWeekIndex(base);
+  switch (Key) {
+    case VK_PRIOR: sameDayOfMonth(-1); break;
+    case VK_NEXT: sameDayOfMonth(1); break;
+    case VK_END:
+      if (mods == ssCtrl) {
+        int y, m, d;
+        DecodeDate(base, y, m, d);
+        MoveTo(EncodeDate(y, m, qcDaysPerMonth(y, m)));
+      } else {
+        MoveTo(base + 6 - index);
+      }
+      break;
+    case VK_HOME:
+      if (mods == ssCtrl) MoveTo(base - (qcGetDateElement(base, qcdeDay) - 1));
+      else MoveTo(base - index);
+      break;
+    case VK_LEFT: MoveTo(base - 1); break;
+    case VK_RIGHT: MoveTo(base + 1); break;
+    case VK_UP:
+      if (mods != ssAlt) MoveTo(base - 7);
+      break;
+    case VK_DOWN:
+      if (mods != ssAlt) MoveTo(base + 7);
+      break;
+    default: break;
+  }
+  TqcControl::KeyDown(Key, Shift);
+}
