@@ -3,6 +3,8 @@
 // the keys, clicks on days, arrows and buttons, and the month list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -375,4 +377,119 @@ TEST(CalendarDayNames, OneCodePointByCharacterSet) {
   EXPECT_EQ(qcCalendarDayNameChar("周日", 1), "日");
   if (ARestore) setenv("LC_ALL", ARestore->c_str(), 1);
   else unsetenv("LC_ALL");
+}
+
+TEST_F(CalendarTest, MonthListOpensOnTheCaptionAndPicksAMonth) {
+  Show();
+  Select(CalDate(2024, 3, 13));
+  TMonthListBox* AList = Cal->MonthList();
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  ASSERT_TRUE(AList->IsPopupVisible());
+  EXPECT_EQ(GetCapture(), AList->Handle());
+  EXPECT_EQ(AList->ItemIndex(), 3);
+  EXPECT_EQ(AList->RowText(0), "December 2023");
+  EXPECT_EQ(AList->RowText(3), "March 2024");
+  EXPECT_EQ(AList->RowText(6), "June 2024");
+  EXPECT_EQ(AList->RowHeight(), Cal->HeaderHeight() - 2);
+  EXPECT_EQ(AList->Width(), 6 * Cal->ColWidth() + 2);
+  // centred on the caption
+  const TPoint ACaption = Cal->ClientToScreen(Centre(Cal->HeaderCaptionRect()));
+  EXPECT_NEAR(AList->Left() + AList->Width() / 2, ACaption.X, 1);
+  EXPECT_NEAR(AList->Top() + AList->Height() / 2, ACaption.Y, 1);
+
+  const int h = AList->RowHeight();
+  Move(AList, TPoint{10, 1 + 5 * h + h / 2});
+  EXPECT_EQ(AList->ItemIndex(), 5);
+  // above or below the list the months scroll, faster further away
+  struct TCase {
+    int Y;
+    bool Running;
+    UINT Interval;
+  };
+  const TCase ACases[] = {
+      {-1, true, 500u},           {-h - 1, true, 250u},          {-2 * h - 1, true, 100u},
+      {-3 * h - 1, true, 50u},    {-10 * h, true, 50u},          {AList->Height() + 1, true, 500u},
+      {AList->Height() + h, true, 250u}, {AList->Height() + 3 * h, true, 50u}, {1 + h / 2, false, 0u},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(C.Y);
+    Move(AList, TPoint{10, C.Y});
+    EXPECT_EQ(AList->ScrollTimer()->Enabled(), C.Running);
+    if (C.Running) {
+      EXPECT_EQ(AList->ScrollTimer()->Interval(), C.Interval);
+      EXPECT_EQ(AList->ItemIndex(), -1);
+    }
+  }
+  // beside the list within its height the scrolling stops and nothing is highlighted
+  Move(AList, TPoint{-30, 20});
+  Move(AList, TPoint{-30, 1 + h / 2});
+  EXPECT_FALSE(AList->ScrollTimer()->Enabled());
+  EXPECT_EQ(AList->ItemIndex(), -1);
+  // each tick scrolls one month
+  Move(AList, TPoint{10, -1});
+  AList->ScrollTimer()->OnTimer(AList->ScrollTimer());
+  AList->ScrollTimer()->OnTimer(AList->ScrollTimer());
+  EXPECT_EQ(AList->RowText(0), "October 2023");
+  Move(AList, TPoint{10, AList->Height() + 2});
+  AList->ScrollTimer()->OnTimer(AList->ScrollTimer());
+  EXPECT_EQ(AList->RowText(0), "November 2023");
+  // released on a row: that month is shown, the selection kept
+  Move(AList, TPoint{10, 1 + h / 2});
+  Up(AList, TPoint{10, 1 + h / 2});
+  EXPECT_FALSE(AList->IsPopupVisible());
+  EXPECT_NE(GetCapture(), AList->Handle());
+  EXPECT_EQ(Cal->FirstDate(), CalDate(2023, 11, 1));
+  EXPECT_EQ(Cal->SelectedDate(), CalDate(2024, 3, 13));
+  EXPECT_EQ(Changes, 0);
+  // released outside: the calendar keeps its month
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  ASSERT_TRUE(AList->IsPopupVisible());
+  Move(AList, TPoint{-30, 1 + h / 2});
+  Up(AList, TPoint{-30, 1 + h / 2});
+  EXPECT_FALSE(AList->IsPopupVisible());
+  EXPECT_EQ(Cal->FirstDate(), CalDate(2023, 11, 1));
+}
+
+TEST_F(CalendarTest, MonthListShowsOnlyMonthsOfTheYears1To9999) {
+  Show();
+  TMonthListBox* AList = Cal->MonthList();
+  const int h = Cal->HeaderHeight() - 2;
+  // January of year 1: the three rows before it are blank and cannot be highlighted
+  Cal->SetFirstDate(CalDate(1, 1, 1));
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  ASSERT_TRUE(AList->IsPopupVisible());
+  EXPECT_EQ(AList->RowText(0), "");
+  EXPECT_EQ(AList->RowText(2), "");
+  EXPECT_EQ(AList->RowText(3), "January 1");
+  EXPECT_EQ(AList->RowDate(2), qcNullDate);
+  Move(AList, TPoint{10, 1 + h / 2});
+  EXPECT_EQ(AList->ItemIndex(), -1);
+  EXPECT_FALSE(AList->ScrollMonths(true));
+  Move(AList, TPoint{10, -h * 4});
+  AList->ScrollTimer()->OnTimer(AList->ScrollTimer());
+  EXPECT_EQ(AList->RowText(3), "January 1");
+  EXPECT_FALSE(AList->ScrollTimer()->Enabled());  // nothing left to scroll to
+  Up(AList, TPoint{10, 1 + h / 2});
+  EXPECT_EQ(Cal->FirstDate(), CalDate(1, 1, 1));
+  // December 9999: the rows after it are blank, no scrolling down
+  Cal->SetFirstDate(CalDate(9999, 12, 1));
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  ASSERT_TRUE(AList->IsPopupVisible());
+  EXPECT_EQ(AList->RowText(3), "December 9999");
+  EXPECT_EQ(AList->RowText(4), "");
+  EXPECT_FALSE(AList->ScrollMonths(false));
+  EXPECT_TRUE(AList->ScrollMonths(true));
+  EXPECT_EQ(AList->RowText(4), "December 9999");
+  Move(AList, TPoint{10, 1 + 4 * h + h / 2});
+  Up(AList, TPoint{10, 1 + 4 * h + h / 2});
+  EXPECT_EQ(Cal->FirstDate(), CalDate(9999, 12, 1));
+}
+
+TEST(CalendarDates, WholeDaysOfValuesThatAreNoDates) {
+  EXPECT_EQ(qcTruncWithTolerance(45000.99999999999), 45001);
+  EXPECT_EQ(qcTruncWithTolerance(-2.5), -2);
+  EXPECT_EQ(qcTruncWithTolerance(std::nan("")), 0);
+  EXPECT_EQ(qcTruncWithTolerance(1e300), INT64_MAX);
+  EXPECT_EQ(qcTruncWithTolerance(-1e300), INT64_MIN);
+  EXPECT_EQ(qcTruncWithTolerance(HUGE_VAL), INT64_MAX);
 }
