@@ -77,6 +77,17 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
 
 bool TBasicActionLink::Update() { return FAction && FAction->Update(); }
 
+void SetActionLink(std::unique_ptr<TBasicActionLink>& link, TObject* client, TBasicAction* action,
+                   std::function<void(TBasicAction*)> onChange) {
+  if (!action) {
+    link.reset();
+    return;
+  }
+  if (!link) link = std::make_unique<TBasicActionLink>(client);
+  link->OnChange = std::move(onChange);
+  link->SetAction(action);
+}
+
 // ---------------------------------------------------------------- TBasicAction
 
 TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) { ActnListLiveActions().insert(this); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Menus.h"
@@ -39,6 +40,11 @@ private:
   TObject* FClient;
   TBasicAction* FAction = nullptr;
 };
+
+// Ties a client to an action through its link (made on first use); null
+// unties it. The client hears every change through onChange.
+void SetActionLink(std::unique_ptr<TBasicActionLink>& link, TObject* client, TBasicAction* action,
+                   std::function<void(TBasicAction*)> onChange);
 
 class TBasicAction : public TComponent {
 public:

@@ -723,15 +723,7 @@ void TControl::Click() {
 TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TControl::SetAction(TBasicAction* Value) {
-  if (!Value) {
-    FActionLink.reset();
-    return;
-  }
-  if (!FActionLink) {
-    FActionLink = std::make_unique<TBasicActionLink>(this);
-    FActionLink->OnChange = [this](TBasicAction* a) { ActionChange(a); };
-  }
-  FActionLink->SetAction(Value);
+  SetActionLink(FActionLink, this, Value, [this](TBasicAction* a) { ActionChange(a); });
 }
 
 void TControl::ActionChange(TBasicAction* Sender) {

@@ -105,15 +105,7 @@ void TMenuItem::Click() {
 TBasicAction* TMenuItem::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TMenuItem::SetAction(TBasicAction* Value) {
-  if (!Value) {
-    FActionLink.reset();
-    return;
-  }
-  if (!FActionLink) {
-    FActionLink = std::make_unique<TBasicActionLink>(this);
-    FActionLink->OnChange = [this](TBasicAction* a) { ActionChange(a); };
-  }
-  FActionLink->SetAction(Value);
+  SetActionLink(FActionLink, this, Value, [this](TBasicAction* a) { ActionChange(a); });
 }
 
 void TMenuItem::InitiateAction() {

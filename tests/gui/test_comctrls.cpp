@@ -506,6 +506,31 @@ TEST_F(ComCtrlsTest, StatusBarTextShowsAmpersandsAsTheyAre) {
   EXPECT_GT(ink("R&D ready"), ink("RD ready") + 10);
 }
 
+TEST_F(ComCtrlsTest, OddTextsPaintWithoutHarm) {
+  // a lone "&", invalid UTF-8 and a 100,000-character text without blanks
+  const String odd[] = {"&", "a&", "\xff\xfe\x80", String(100000, 'W')};
+  auto* sb = new TStatusBar(form);
+  sb->SetParent(form);
+  sb->Panels().Add()->SetWidth(100);
+  sb->Panels().Add();
+  auto* tabs = Add<TTabControl>(10, 10, 300, 100);
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  bar->SetShowCaptions(true);
+  auto* button = new TToolButton(form);
+  button->SetParent(bar);
+  ShowForm();
+  for (const String& text : odd) {
+    sb->Panels()[0]->SetText(text);
+    sb->Panels()[1]->SetText(text);
+    tabs->Tabs().Add(text);
+    button->SetCaption(text);
+    form->Repaint();
+  }
+  EXPECT_EQ(tabs->Tabs().Count(), 4);
+  EXPECT_EQ(tabs->IndexOfTabAt(tabs->TabRect(1).Left + 2, tabs->TabRect(1).Top + 5), 1);
+}
+
 // ---------------------------------------------------------------- looks
 
 // Every control in each look, enabled and disabled, with hot, pressed and

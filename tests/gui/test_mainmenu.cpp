@@ -235,6 +235,17 @@ TEST_F(MainMenuTest, ShortCutsOfTheBarsItemsAndActionsRunFromTheForm) {
   EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(MainMenuTest, OddCaptionsShowAndNeitherOpenNorBreak) {
+  for (const char* odd : {"&", "\xff\xfe", "a&&b"}) mm->Items().Add(TMenuItem::Create(odd));
+  ShowForm();
+  mm->Changed();
+  EXPECT_EQ(mm->AccelIndex('B'), -1) << "a doubled ampersand is no accelerator";
+  EXPECT_GT(mm->ItemRect(5).Width(), 0);
+  Keys({{'B', {VK_MENU}}, {'&', {VK_MENU}}});
+  EXPECT_EQ(mm->SelectedIndex(), -1);
+  EXPECT_TRUE(clicked.empty());
+}
+
 TEST_F(MainMenuTest, TheBarLeavesAFormThatGoesAndAFormOutlivesItsBar) {
   ShowForm();
   auto* other = new TMainMenu(nullptr);
