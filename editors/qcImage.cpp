@@ -439,11 +439,7 @@ String TqcCustomImageProperties::GraphicClassName() const {
   return FGraphicClassName;
 }
 
-void TqcCustomImageProperties::SetGraphicClassName(const String& Value) {
-  if (FGraphicClassName == Value) return;
-  FGraphicClassName = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetGraphicClassName(const String& Value) { StoreSetting(FGraphicClassName, Value); }
 
 bool TqcCustomImageProperties::IsGraphicClassNameStored() const {
   if (OwnedByEditor()) return !FGraphicClassName.empty();
@@ -499,35 +495,15 @@ Variant TqcCustomImageProperties::PictureValue(const TPicture& APicture) {
   return Variant(AStream.DataString());
 }
 
-void TqcCustomImageProperties::SetCaption(const String& Value) {
-  if (FCaption == Value) return;
-  FCaption = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetCaption(const String& Value) { StoreSetting(FCaption, Value); }
 
-void TqcCustomImageProperties::SetCenter(bool Value) {
-  if (FCenter == Value) return;
-  FCenter = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetCenter(bool Value) { StoreSetting(FCenter, Value); }
 
-void TqcCustomImageProperties::SetGraphicTransparency(TqcImageTransparency Value) {
-  if (FGraphicTransparency == Value) return;
-  FGraphicTransparency = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetGraphicTransparency(TqcImageTransparency Value) { StoreSetting(FGraphicTransparency, Value); }
 
-void TqcCustomImageProperties::SetStretch(bool Value) {
-  if (FStretch == Value) return;
-  FStretch = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetStretch(bool Value) { StoreSetting(FStretch, Value); }
 
-void TqcCustomImageProperties::SetShowFocusRect(bool Value) {
-  if (FShowFocusRect == Value) return;
-  FShowFocusRect = Value;
-  Changed();
-}
+void TqcCustomImageProperties::SetShowFocusRect(bool Value) { StoreSetting(FShowFocusRect, Value); }
 
 // ================================================================ editor
 
@@ -592,13 +568,15 @@ void TqcCustomImage::InternalSetEditValue(const Variant& Value, bool AValidateEd
 
 void TqcCustomImage::PictureChanged(TObject* Sender) {
   (void)Sender;
+  if (FForcingTransparency) return;
   TqcCustomImageProperties* AProperties = ActiveProperties();
   if (AProperties->GraphicTransparency() != gtDefault && FPicture->Graphic()) {
     TGraphic* AGraphic = FPicture->Graphic();
     const bool ATransparent = AProperties->GraphicTransparency() == gtTransparent;
     if (AGraphic->Transparent() != ATransparent) {
-      TqcEditFlagScope AScope(FReadingValue, FReadingValue);
-      AGraphic->SetTransparent(ATransparent);  // notifies again; the value is written once below
+      // The graphic tells of this change too; the value is written once, below.
+      TqcEditFlagScope AScope(FForcingTransparency, true);
+      AGraphic->SetTransparent(ATransparent);
     }
   }
   UpdateScrollBars();

@@ -193,6 +193,13 @@ public:
 
 private:
   bool OwnedByEditor() const;
+  // Stores a differing value and tells of the change.
+  template <class T, class V>
+  void StoreSetting(T& AField, const V& AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    Changed();
+  }
   String FCaption;
   bool FCenter = true;
   String FCustomFilter;
@@ -280,6 +287,7 @@ private:
   std::unique_ptr<TPopupMenu> FPopupMenu;
   TPoint FScrollPos{0, 0};
   bool FReadingValue = false;  // the picture is being read from the value
+  bool FForcingTransparency = false;
   bool FUpdatingScrollBars = false;
 };
 

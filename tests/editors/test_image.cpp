@@ -487,21 +487,40 @@ TEST_F(ImageControl, LoadAndSaveThroughThePictureDialogs) {
   for (const String& F : {AGood, ABad, ASaved}) std::remove(F.c_str());
 }
 
-TEST_F(ImageControl, ImmediatePostAndTransparencyOnAPictureChange) {
+TEST_F(ImageControl, InPlaceEditorPostsTheUsersPictureImmediately) {
+  TqcInplaceEditList AList;
+  TqcImageProperties AColumn;
+  AColumn.ImmediatePost = true;
+  AColumn.SetGraphicTransparency(gtTransparent);
+  auto* ACell = dynamic_cast<TqcImage*>(AList.GetEdit(&AColumn));
+  ASSERT_NE(ACell, nullptr);
+  EXPECT_EQ(ACell->ActiveProperties()->GraphicClassName(), "TBitmap") << "copied from the column";
+  ACell->SetParent(Form);
+  ACell->SetBounds(10, 150, 80, 40);
   int APosts = 0;
-  Image->OnPostEditValue = [&](TObject*) { ++APosts; };
-  Image->Properties()->ImmediatePost = true;
-  Image->Properties()->SetGraphicTransparency(gtTransparent);
-  Image->SetFocus();
-  ProcessPendingMessages();
-  TBitmap ABitmap(5, 5);
+  Variant APosted;
+  ACell->OnPostEditValue = [&](TObject*) {
+    ++APosts;
+    APosted = ACell->EditValue();
+  };
+  ACell->SetEditValue(Bytes(BitmapBytes(4, 4)));
+  EXPECT_EQ(APosts, 0) << "a value from the data is not posted back";
+  TqcCustomEditData* AData = nullptr;
+  ACell->Activate(AData);
+  TBitmap ABitmap(5, 3);
   ClipboardSetBitmap(ABitmap.Handle());
-  Image->ExecuteMenuCommand(pmiPaste);
-  ASSERT_TRUE(Image->HasPicture());
-  EXPECT_TRUE(Image->Picture()->Graphic()->Transparent());
-  Image->Properties()->SetGraphicTransparency(gtOpaque);
-  Image->ExecuteMenuCommand(pmiPaste);
-  EXPECT_FALSE(Image->Picture()->Graphic()->Transparent());
+  ACell->ExecuteMenuCommand(pmiPaste);
+  EXPECT_EQ(APosts, 1);
+  EXPECT_EQ(VarType(APosted), varString);
+  TPicture APicture;
+  AColumn.ReadPicture(APicture, APosted);
+  EXPECT_EQ(APicture.Width(), 5);
+  EXPECT_TRUE(ACell->Picture()->Graphic()->Transparent()) << "the column's transparency is forced";
+  // Deleted: the empty string is posted.
+  ACell->ExecuteMenuCommand(pmiDelete);
+  EXPECT_EQ(APosts, 2);
+  EXPECT_EQ(VarType(APosted), varString);
+  EXPECT_EQ(APosted.RawString(), "");
 }
 
 TEST_F(ImageControl, ScrollBarsForALargePictureAtTheTopLeft) {
