@@ -54,6 +54,11 @@ TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   SetBounds(0, 0, 23, 22);
 }
 
+// A bar that is itself going is no tool bar any more here: it is not told.
+TToolButton::~TToolButton() {
+  if (TToolBar* bar = ToolBar()) bar->ButtonRemoved(this);
+}
+
 TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
 
 void TToolButton::SetParent(TWinControl* AParent) {

@@ -22,6 +22,7 @@ enum TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
 class TToolButton : public TGraphicControl {
 public:
   explicit TToolButton(TComponent* AOwner);
+  ~TToolButton() override;
   String ClassName() const override { return "TToolButton"; }
 
   int ImageIndex() const { return FImageIndex; }

@@ -364,18 +364,22 @@ TEST_F(ToolBarTest, ButtonsLineUpInOrderAndTheBarWrapsAndSizesItself) {
   EXPECT_EQ(buttons[2]->Left(), 0);
   EXPECT_EQ(buttons[2]->Top(), 2 + 52);
   EXPECT_EQ(bar->Height(), 2 + 2 * 52 + 2);
-  // a hidden button leaves its place
+  // a hidden button leaves its place, a freed one too
   form->SetWidth(400);
   buttons[1]->SetVisible(false);
   EXPECT_EQ(buttons[2]->Left(), 71);
+  delete buttons[0];
+  buttons.erase(buttons.begin());
+  EXPECT_EQ(bar->ButtonCount(), 3);
+  EXPECT_EQ(buttons[1]->Left(), 0);
   // a separator is narrow; a caption wider than the button widens them all
   auto* sep = new TToolButton(form);
   sep->SetStyle(tbsSeparator);
   sep->SetParent(bar);
   EXPECT_EQ(sep->Width(), 8);
-  buttons[0]->SetCaption("A much longer caption here");
-  EXPECT_GT(buttons[3]->Width(), 71);
-  EXPECT_EQ(buttons[3]->Width(), buttons[0]->Width());
+  buttons[1]->SetCaption("A much longer caption here");
+  EXPECT_GT(buttons[2]->Width(), 71);
+  EXPECT_EQ(buttons[2]->Width(), buttons[1]->Width());
 }
 
 TEST_F(ToolBarTest, AButtonFollowsItsActionRunsItOncePerClickAndNotWhenDisabled) {
