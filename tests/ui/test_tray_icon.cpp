@@ -1,0 +1,164 @@
+// The tray icon component on the offscreen test tray.
+#include "platform/gui/Icons.h"
+#include "ui/QM1TrayIcon.h"
+
+namespace {
+
+class TRecordingMenu : public TPopupMenu {
+public:
+  explicit TRecordingMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
+  int Popups = 0;
+  void Popup(int, int) override { ++Popups; }
+};
+
+class TrayIconTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ProcessPendingMessages();
+    qmtray::ClearTestTray();
+    SetManualClock(true);
+    FForm = std::make_unique<TForm>(nullptr);
+    FTray = std::make_unique<TQM1TrayIcon>(FForm.get());
+    FTray->SetHint("Quillmere Remote Client");
+    HICON icon = LoadIcon(nullptr, "QMR_IDLEICON");
+    TIcon i;
+    i.SetHandle(icon);
+    FTray->SetIcon(&i);
+    FTray->SetIconVisible(true);
+  }
+  void TearDown() override {
+    FTray.reset();
+    FForm.reset();
+    SetManualClock(false);
+    qmtray::ClearTestTray();
+  }
+  qmtray::TTestTrayIcon Shown() {
+    for (auto& i : qmtray::TestTrayIcons())
+      if (i.Id == FTray->Id()) return i;
+    return {};
+  }
+  void Click(qmtray::TTrayClick c) {
+    qmtray::ClickTestTray(TQM1TrayIcon::MessageWindow(), FTray->Id(), c);
+    ProcessPendingMessages();
+  }
+  std::unique_ptr<TForm> FForm;
+  std::unique_ptr<TQM1TrayIcon> FTray;
+};
+
+String Repeat(const String& s, int n) {
+  String r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(TrayIconTest, TheIconShowsWithItsTipAndPicture) {
+  auto shown = Shown();
+  EXPECT_EQ(shown.Tip, "Quillmere Remote Client");
+  EXPECT_EQ(shown.CallbackMessage, 2048u);
+  EXPECT_EQ(shown.IconSize, (TSize{32, 32}));
+  FTray->SetHint(Repeat("x", 200));
+  EXPECT_EQ(Shown().Tip.size(), 127u);
+  FTray->SetIconVisible(false);
+  EXPECT_TRUE(qmtray::TestTrayIcons().empty());
+}
+
+TEST_F(TrayIconTest, BalloonsAreCutAtWholeCharactersAndReplaced) {
+  struct TCase {
+    String Title, Text, WantTitle, WantText;
+  };
+  const TCase cases[] = {
+      {Repeat("t", 70), Repeat("x", 300), Repeat("t", 63), Repeat("x", 255)},
+      {Repeat("\xC3\xA4", 70), Repeat("\xE2\x82\xAC", 300), Repeat("\xC3\xA4", 63), Repeat("\xE2\x82\xAC", 255)},
+      {"Connected", "Connected to\r\nSite & Co", "Connected", "Connected to\r\nSite & Co"},
+      // invalid bytes count one each and are kept as they are
+      {String(70, '\xFF'), "ok", String(63, '\xFF'), "ok"},
+  };
+  for (const TCase& c : cases) {
+    FTray->ShowBalloonHint(c.Title, c.Text, 2, 10);
+    auto shown = Shown();
+    EXPECT_EQ(shown.InfoTitle, c.WantTitle);
+    EXPECT_EQ(shown.Info, c.WantText);
+    EXPECT_EQ(shown.InfoFlags, DWORD(NIIF_WARNING));
+    EXPECT_EQ(shown.Timeout, 10000u);
+  }
+  EXPECT_EQ(CutToCharacters("ab\xE2\x82", 3), "ab\xE2") << "a cut sequence counts its bytes one by one";
+}
+
+TEST_F(TrayIconTest, ASingleClickComesAfterTheDoubleClickTimeAndADoubleClickAlone) {
+  int clicks = 0, doubles = 0;
+  FTray->OnClick = [&](TObject*) { ++clicks; };
+  FTray->OnDblClick = [&](TObject*) { ++doubles; };
+  Click(qmtray::tcLeft);
+  EXPECT_EQ(clicks, 0) << "not before the double-click time";
+  AdvanceManualClock(GetDoubleClickTime() + 10);
+  EXPECT_EQ(clicks, 1);
+
+  Click(qmtray::tcLeft);
+  Click(qmtray::tcDouble);
+  AdvanceManualClock(GetDoubleClickTime() * 2);
+  EXPECT_EQ(clicks, 1) << "a double click raises no click";
+  EXPECT_EQ(doubles, 1);
+
+  FTray->Enabled = false;
+  Click(qmtray::tcDouble);
+  EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(TrayIconTest, MenusOpenOnTheirButtonAndBalloonClicksArrive) {
+  TRecordingMenu menu(nullptr);
+  FTray->PopupMenu = &menu;
+  int balloonClicks = 0;
+  std::vector<TMouseButton> downs;
+  FTray->OnBalloonHintClick = [&](TObject*) { ++balloonClicks; };
+  FTray->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) { downs.push_back(b); };
+  Click(qmtray::tcRight);
+  EXPECT_EQ(menu.Popups, 1);
+  Click(qmtray::tcLeft);
+  EXPECT_EQ(menu.Popups, 1) << "the left button opens it only with LeftPopup";
+  FTray->LeftPopup = true;
+  Click(qmtray::tcLeft);
+  EXPECT_EQ(menu.Popups, 2);
+  Click(qmtray::tcMiddle);
+  Click(qmtray::tcBalloon);
+  EXPECT_EQ(balloonClicks, 1);
+  EXPECT_EQ(downs, (std::vector<TMouseButton>{mbRight, mbLeft, mbLeft, mbMiddle}));
+  FTray->PopupMenu = nullptr;
+}
+
+TEST_F(TrayIconTest, ARestartedTrayGetsTheIconBack) {
+  qmtray::SetTestTrayPresent(false);
+  EXPECT_TRUE(qmtray::TestTrayIcons().empty());
+  qmtray::SetTestTrayPresent(true);  // broadcasts "TaskbarCreated"
+  ProcessPendingMessages();
+  EXPECT_EQ(Shown().Tip, "Quillmere Remote Client");
+  EXPECT_EQ(RegisterWindowMessage("TaskbarCreated"), RegisterWindowMessage("taskbarcreated"));
+  EXPECT_GE(RegisterWindowMessage("TaskbarCreated"), 0xC000u);
+}
+
+TEST_F(TrayIconTest, WithoutATrayTheWindowIsMinimisedAndBalloonsBecomeNotifications) {
+  Application()->SetMainForm(FForm.get());
+  FForm->SetBounds(10, 10, 200, 100);
+  FForm->Show();
+  ProcessPendingMessages();
+  qmtray::SetTestTrayPresent(false);
+  FTray->HideMainForm();
+  EXPECT_TRUE(FForm->Visible());
+  EXPECT_TRUE(IsIconic(FForm->Handle()));
+  FTray->ShowMainForm();
+  EXPECT_FALSE(IsIconic(FForm->Handle()));
+
+  FTray->ShowBalloonHint("Route conflict", "Route conflict found!", 2, 20);
+  auto sent = qmtray::TestTrayNotifications();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], "Route conflict: Route conflict found!");
+
+  qmtray::SetTestTrayPresent(true);
+  ProcessPendingMessages();
+  FTray->HideMainForm();
+  EXPECT_FALSE(FForm->Visible()) << "with a tray it hides";
+  FTray->ShowMainForm();
+  EXPECT_TRUE(FForm->Visible());
+  Application()->SetMainForm(nullptr);
+}
