@@ -86,6 +86,7 @@ public:
       FPreview->SetStretch(true);
       FPreview->SetParent(frame);
       FPreviewSize = new TLabel(this);
+      FPreviewSize->SetName("PictureSize");
       FPreviewSize->SetBounds(12 + listWidth + 8, 200, previewWidth, 16);
       FPreviewSize->SetParent(this);
     }

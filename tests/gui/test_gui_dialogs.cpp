@@ -353,23 +353,33 @@ TEST_F(DialogTest, FileNamesAreCheckedForExtensionExistenceAndOverwriting) {
 
 TEST_F(DialogTest, TheOpenPictureDialogListsFoldersAndPicturesAndOpensByKeyboard) {
   TFolder dir;
+  TBitmap real(40, 30);
+  real.Canvas().Brush().SetColor(clRed);
+  real.Canvas().FillRect(TRect(5, 5, 35, 25));
+  real.SaveToFile(dir.path + "/c.bmp");
   TOpenPictureDialog d(nullptr);
   d.InitialDir = dir.path;
   std::vector<String> listed, types;
+  String previewSize;
   WhenModal([&](TCustomForm* f) {
     auto* list = Child<TListBox>(f, "Files");
     ASSERT_NE(list, nullptr);
     for (int i = 0; i < list->Count(); ++i) listed.push_back(list->Items()[i]);
     auto* combo = Child<TComboBox>(f, "FileType");
     for (int i = 0; i < combo->Items().Count(); ++i) types.push_back(combo->Items()[i]);
+    // a click on the picture shows its preview and puts its name in the edit
+    TRect r = list->ItemRect(3);
+    SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Left + 5, r.Top + 2));
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(r.Left + 5, r.Top + 2));
+    previewSize = Child<TLabel>(f, "PictureSize")->Caption();
     Grab(f, "open_picture_dialog");
-    InputText("b.bmp");
     InputKeyStroke(VK_RETURN);
   });
   ASSERT_TRUE(d.Execute());
-  EXPECT_EQ(d.FileName, dir.path + "/b.bmp");
+  EXPECT_EQ(d.FileName, dir.path + "/c.bmp");
   EXPECT_EQ(d.FilterIndex, 1);
-  EXPECT_EQ(listed, (std::vector<String>{"sub/", "a.JPG", "b.bmp"})) << "folders first, hidden files left out";
+  EXPECT_EQ(previewSize, "40 x 30");
+  EXPECT_EQ(listed, (std::vector<String>{"sub/", "a.JPG", "b.bmp", "c.bmp"})) << "folders first, hidden files left out";
   ASSERT_EQ(types.size(), 7u);
   EXPECT_EQ(types[1], "Bitmaps (*.bmp)");
 
