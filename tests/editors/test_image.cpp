@@ -238,7 +238,7 @@ protected:
 TEST_F(ImageControl, ValueAndPictureFollowEachOther) {
   EXPECT_EQ(Image->Width(), 140);
   EXPECT_EQ(Image->Height(), 100);
-  EXPECT_EQ(Image->Properties()->GraphicClassName(), "") << "an editor reads any picture";
+  EXPECT_EQ(Image->Properties()->GraphicClassName(), "") << "an editor's picture reads the bytes as a bitmap";
   const String ABmp = BitmapBytes(30, 20);
   Image->SetEditValue(Bytes(ABmp));
   EXPECT_EQ(Image->Picture()->Width(), 30);
@@ -257,6 +257,40 @@ TEST_F(ImageControl, ValueAndPictureFollowEachOther) {
   Image->SetEditValue(Variant(5));
   EXPECT_FALSE(Image->HasPicture());
   EXPECT_EQ(VarType(Image->EditValue()), varInteger);
+}
+
+TEST_F(ImageControl, StoredPropertiesOfAnEditorAndOfACell) {
+  TqcImageProperties* P = Image->Properties();
+  auto AStored = [](TqcImageProperties* AProperties, const char* AName) {
+    return IsStoredProp(AProperties, GetPropInfo(AProperties, AName));
+  };
+  EXPECT_FALSE(AStored(P, "GraphicClassName"));
+  P->SetGraphicClassName("TBitmap");
+  EXPECT_TRUE(AStored(P, "GraphicClassName")) << "an editor stores any class it was given";
+  TqcImageProperties ACell;
+  EXPECT_FALSE(AStored(&ACell, "GraphicClassName"));
+  ACell.SetGraphicClassName("");
+  EXPECT_TRUE(AStored(&ACell, "GraphicClassName")) << "a cell stores leaving bitmaps";
+  // The menu layout is copied whole, the custom glyph included.
+  TqcPopupMenuLayout ALayout;
+  ALayout.SetMenuItems(qcPopupMenuItemBit(pmiCustom));
+  ALayout.SetCustomMenuItemCaption("&Rotate");
+  TBitmap AGlyph(16, 16);
+  ALayout.SetCustomMenuItemGlyph(&AGlyph);
+  int AChanges = 0;
+  const TNotifyEvent AOld = P->OnPropertiesChanged;
+  P->OnPropertiesChanged = [&](TObject* Sender) {
+    ++AChanges;
+    if (AOld) AOld(Sender);
+  };
+  P->SetPopupMenuLayout(&ALayout);
+  EXPECT_GE(AChanges, 1);
+  EXPECT_EQ(P->PopupMenuLayout()->MenuItems(), qcPopupMenuItemBit(pmiCustom));
+  EXPECT_EQ(P->PopupMenuLayout()->CustomMenuItemCaption(), "&Rotate");
+  EXPECT_TRUE(P->PopupMenuLayout()->HasCustomMenuItemGlyph());
+  P->PopupMenuLayout()->SetCustomMenuItemGlyph(nullptr);
+  EXPECT_FALSE(P->PopupMenuLayout()->HasCustomMenuItemGlyph());
+  P->OnPropertiesChanged = AOld;
 }
 
 TEST_F(ImageControl, UnreadableBytesAreKeptUntilTheUserChangesThePicture) {
