@@ -623,7 +623,8 @@ TEST_F(ImageControl, EditorsAndCellsInEveryLook) {
       AImage->Properties()->SetCaption("(no picture)");
       AImage->Properties()->SetStretch(Row == 1);
       AImage->SetEditValue(Row == 2 ? Variant::Null() : Bytes(APicture));
-      if (Row == 3) AImage->SetEnabled(false);
+      // Disabled: the pictures in every look, the caption in the last two.
+      if (Row == 3 || (Row == 2 && Col >= 2)) AImage->SetEnabled(false);
       if (Row == 4 && Col == 0) AFocused = AImage;
       if (Row == 5) {
         AImage->Properties()->SetCenter(false);
