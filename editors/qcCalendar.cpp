@@ -196,6 +196,7 @@ void TMonthListBox::Paint() {
     TRect r(1, 1 + i * h, Width() - 1, 1 + (i + 1) * h);
     bool hot = i == FItemIndex;
     c.FillRect(r, hot ? clWindowText : clWindow);
+    c.SetBrushColor(hot ? clWindowText : clWindow);
     c.GetFont().SetColor(hot ? clWindow : clWindowText);
     c.DrawText(RowText(i), r, qcAlignHCenter | qcAlignVCenter | qcSingleLine);
   }
@@ -282,6 +283,7 @@ void TqcCustomCalendar::CalcMetrics() {
 
 void TqcCustomCalendar::AdjustCalendarSize() {
   int b = BorderWidth();
+  FSizedBorderWidth = b;
   int w = 2 * (b + FSideWidth) + 7 * FColWidth;
   int h = 2 * b + FHeaderHeight + (FFlat ? 0 : 1) + FDaysOfWeekHeight + 6 * FRowHeight + 1;
   if (FButtons) h += FButtonsHeight;
@@ -292,7 +294,9 @@ void TqcCustomCalendar::AdjustCalendarSize() {
 
 void TqcCustomCalendar::BoundsChanged() {
   TqcControl::BoundsChanged();
-  PlaceButtons();
+  // a border switched on or off changes the size the calendar needs
+  if (FSizedBorderWidth != BorderWidth()) AdjustCalendarSize();
+  else PlaceButtons();
 }
 
 void TqcCustomCalendar::PlaceButtons() {
@@ -393,26 +397,36 @@ void TqcCustomCalendar::DoDateTimeChanged() {
 
 // ---------------------------------------------------------------- areas
 
-TRect TqcCustomCalendar::LeftArrowRect() { return TRect(1, 1, FColWidth - 1, FHeaderHeight - 2); }
+TRect TqcCustomCalendar::LeftArrowRect() {
+  TRect cr = GetClientBounds();
+  return TRect(cr.Left + 1, cr.Top + 1, cr.Left + FColWidth - 1, cr.Top + FHeaderHeight - 2);
+}
 
 TRect TqcCustomCalendar::RightArrowRect() {
-  int w = GetClientBounds().Width();
-  return TRect(w - FColWidth, 1, w - 1 - (FFlat ? 0 : 1), FHeaderHeight - 2);
+  TRect cr = GetClientBounds();
+  return TRect(cr.Right - FColWidth, cr.Top + 1, cr.Right - 1 - (FFlat ? 0 : 1), cr.Top + FHeaderHeight - 2);
+}
+
+TRect TqcCustomCalendar::HeaderRect() {
+  TRect cr = GetClientBounds();
+  return TRect(cr.Left, cr.Top, cr.Right, cr.Top + FHeaderHeight);
 }
 
 TRect TqcCustomCalendar::HeaderCaptionRect() {
-  return TRect(LeftArrowRect().Right, 0, RightArrowRect().Left, FHeaderHeight);
+  TRect h = HeaderRect();
+  return TRect(LeftArrowRect().Right, h.Top, RightArrowRect().Left, h.Bottom);
 }
 
 TRect TqcCustomCalendar::GridRect() {
-  int top = FHeaderHeight + (FFlat ? 0 : 1);
-  return TRect(0, top, GetClientBounds().Width(), top + FDaysOfWeekHeight + 6 * FRowHeight + 1);
+  TRect cr = GetClientBounds();
+  int top = cr.Top + FHeaderHeight + (FFlat ? 0 : 1);
+  return TRect(cr.Left, top, cr.Right, top + FDaysOfWeekHeight + 6 * FRowHeight + 1);
 }
 
 TRect TqcCustomCalendar::DayGridRect() {
   TRect g = GridRect();
   int top = g.Top + FDaysOfWeekHeight;
-  return TRect(FSideWidth, top, FSideWidth + 7 * FColWidth, top + 6 * FRowHeight);
+  return TRect(g.Left + FSideWidth, top, g.Left + FSideWidth + 7 * FColWidth, top + 6 * FRowHeight);
 }
 
 String TqcCustomCalendar::HeaderText() const { return qcCal::MonthText(qcCal::MonthOf(FFirstDate)); }
@@ -422,6 +436,7 @@ String TqcCustomCalendar::HeaderText() const { return qcCal::MonthText(qcCal::Mo
 void TqcCustomCalendar::Paint() {
   TqcCanvas& c = *qcCanvas();
   c.SaveClipRegion();
+  TqcControl::Paint();  // the border, and the clip set to the client area
   c.SetFont(&Font());
   PaintHeader(c);
   PaintDayNames(c);
@@ -438,7 +453,7 @@ void TqcCustomCalendar::PaintHeader(TqcCanvas& c) {
   c.ExcludeClipRect(l);
   arrows->DrawScrollBarArrow(c, r, state, adRight);
   c.ExcludeClipRect(r);
-  TRect header(0, 0, GetClientBounds().Width(), FHeaderHeight);
+  TRect header = HeaderRect();
   if (FFlat) {
     c.FillRect(TRect(header.Left, header.Top, header.Right, header.Bottom - 1), clBtnFace);
     c.FillRect(TRect(header.Left, header.Bottom - 1, header.Right, header.Bottom), clBtnText);
@@ -448,32 +463,35 @@ void TqcCustomCalendar::PaintHeader(TqcCanvas& c) {
     c.DrawEdge(frame, false, false);
   }
   c.GetFont().SetColor(Enabled() ? clBtnText : clGrayText);
+  c.SetBrushColor(clBtnFace);  // the text's background
   c.DrawText(HeaderText(), HeaderCaptionRect(), qcAlignHCenter | qcAlignVCenter | qcSingleLine);
   c.ExcludeClipRect(TRect(header.Left, header.Top, header.Right, header.Bottom + (FFlat ? 0 : 1)));
 }
 
 void TqcCustomCalendar::PaintDayNames(TqcCanvas& c) {
   TRect g = GridRect();
-  int w = g.Width();
-  TRect row(0, g.Top, w, g.Top + FDaysOfWeekHeight - 2);
+  TRect row(g.Left, g.Top, g.Right, g.Top + FDaysOfWeekHeight - 2);
+  int namesLeft = g.Left + FSideWidth, namesRight = namesLeft + 7 * FColWidth;
   TColor color = Color();
-  c.FillRect(TRect(0, row.Top, 8, row.Bottom), color);
-  c.FillRect(TRect(w - 8, row.Top, w, row.Bottom), color);
-  c.FillRect(TRect(8, row.Top, w - 8, row.Bottom), color);
-  c.FillRect(TRect(FSideWidth, row.Bottom, FSideWidth + 7 * FColWidth, row.Bottom + 1), clBtnShadow);
-  c.FillRect(TRect(0, row.Bottom, FSideWidth, row.Bottom + 1), color);
-  c.FillRect(TRect(FSideWidth + 7 * FColWidth, row.Bottom, w, row.Bottom + 1), color);
-  c.FillRect(TRect(0, row.Bottom + 1, w, row.Bottom + 2), clWindow);
+  c.FillRect(TRect(row.Left, row.Top, row.Left + 8, row.Bottom), color);
+  c.FillRect(TRect(row.Right - 8, row.Top, row.Right, row.Bottom), color);
+  c.FillRect(TRect(row.Left + 8, row.Top, row.Right - 8, row.Bottom), color);
+  // the shadow line runs under the names only, the window-colour line across
+  c.FillRect(TRect(row.Left, row.Bottom, namesLeft, row.Bottom + 1), color);
+  c.FillRect(TRect(namesLeft, row.Bottom, namesRight, row.Bottom + 1), clBtnShadow);
+  c.FillRect(TRect(namesRight, row.Bottom, row.Right, row.Bottom + 1), color);
+  c.FillRect(TRect(row.Left, row.Bottom + 1, row.Right, row.Bottom + 2), clWindow);
   c.GetFont().SetColor(Enabled() ? clWindowText : clGrayText);
+  c.SetBrushColor(color);
   int first = qcFormatController()->FirstWeekDay;
   for (int i = 0; i < 7; ++i) {
     int day = 1 + first + i;
     if (day > 7) day -= 7;
     String name = qcCalendarDayNameChar(FormatSettings().ShortDayNames[day - 1], 1);
-    TRect cell(FSideWidth + i * FColWidth, row.Top, FSideWidth + (i + 1) * FColWidth - 3, row.Bottom);
+    TRect cell(namesLeft + i * FColWidth, row.Top, namesLeft + (i + 1) * FColWidth - 3, row.Bottom);
     c.DrawText(name, cell, qcCal::DayTextFlags);
   }
-  c.ExcludeClipRect(TRect(0, g.Top, w, g.Top + FDaysOfWeekHeight));
+  c.ExcludeClipRect(TRect(g.Left, g.Top, g.Right, g.Top + FDaysOfWeekHeight));
 }
 
 void TqcCustomCalendar::PaintDays(TqcCanvas& c) {
@@ -486,7 +504,8 @@ void TqcCustomCalendar::PaintDays(TqcCanvas& c) {
       TRect cell(dg.Left + col * FColWidth, dg.Top + r * FRowHeight, dg.Left + (col + 1) * FColWidth,
                  dg.Top + (r + 1) * FRowHeight);
       bool hot = d == marked;
-      c.FillRect(cell, hot ? clHighlight : Color());
+      TColor back = hot ? clHighlight : Color();
+      c.FillRect(cell, back);
       if (d == today) {
         c.FrameRect(cell, qcCal::TodayFrameColor);
         InflateRect(cell, -1, -1);
@@ -495,6 +514,7 @@ void TqcCustomCalendar::PaintDays(TqcCanvas& c) {
       if (!Enabled() || d < FFirstDate || d > last) ink = clGrayText;
       else if (hot) ink = clHighlightText;
       c.GetFont().SetColor(ink);
+      c.SetBrushColor(back);
       if (qcCal::InRange(d)) {
         TRect text = cell;
         text.Right -= 3;

@@ -118,9 +118,10 @@ public:
   int ButtonsOffset() const { return FButtonsOffset; }
   int ButtonsHeight() const { return FButtonsHeight; }
   int BorderWidth();
-  // Areas in client coordinates.
+  // Areas in window coordinates: the client area lies inside the border.
   TRect LeftArrowRect();
   TRect RightArrowRect();
+  TRect HeaderRect();
   TRect HeaderCaptionRect();
   TRect GridRect();
   TRect DayGridRect();
@@ -176,6 +177,7 @@ private:
   TqcButton* FClearButton = nullptr;
   TDateButtons FButtons = 0;
   bool FClickOnDay = false;
+  int FSizedBorderWidth = 0;
 };
 
 class TqcCalendar : public TqcCustomCalendar {

@@ -6,11 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
+#include "controls/qcThemeManager.h"
+#include "controls/qcUxTheme.h"
 #include "editors/qcCalendar.h"
 #include "editors/qcFormats.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
 
 namespace {
@@ -492,4 +498,132 @@ TEST(CalendarDates, WholeDaysOfValuesThatAreNoDates) {
   EXPECT_EQ(qcTruncWithTolerance(1e300), INT64_MAX);
   EXPECT_EQ(qcTruncWithTolerance(-1e300), INT64_MIN);
   EXPECT_EQ(qcTruncWithTolerance(HUGE_VAL), INT64_MAX);
+}
+
+namespace {
+
+struct TCalendarLook {
+  const char* Name;
+  TqcLookAndFeelKind Kind;
+  bool Native;
+};
+const TCalendarLook kCalendarLooks[] = {
+    {"standard", lfStandard, false}, {"flat", lfFlat, false}, {"ultraflat", lfUltraFlat, false}, {"native", lfStandard, true}};
+
+// The states shown side by side: enabled with a date, enabled without one
+// (today highlighted), focused with the buttons and a border, disabled.
+enum TCalendarColumn { ccSelected, ccNoDate, ccFocused, ccDisabled, ccColumnCount };
+
+class CalendarPaintTest : public CalendarTest {
+protected:
+  void SetUp() override {
+    CalendarTest::SetUp();
+    SetAntialiasing(false);
+    SetThemeLibraryAbsent(false);
+    qcInitializeUxTheme();
+    qcInitializeThemeManager();
+    SetThemeActive(true);
+  }
+  static const char* PngDir() {
+    const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+    return ADir ? ADir : "/tmp";
+  }
+};
+
+}  // namespace
+
+TEST_F(CalendarPaintTest, EveryLookAndState) {
+  Cal->SetVisible(false);
+  const int kGap = 8;
+  std::vector<std::vector<TCalendarProbe*>> ARows;
+  int AWidth = 0, AHeight = 0, ATop = kGap;
+  for (const TCalendarLook& ALook : kCalendarLooks) {
+    std::vector<TCalendarProbe*> ARow;
+    int ALeft = kGap, ARowHeight = 0;
+    for (int C = 0; C < ccColumnCount; ++C) {
+      auto* ACal = new TCalendarProbe(Form);
+      ACal->SetParent(Form);
+      ACal->LookAndFeel()->SetKind(ALook.Kind);
+      ACal->LookAndFeel()->SetNativeStyle(ALook.Native);
+      ACal->SetFirstDate(CalDate(2024, 3, 1));
+      ACal->SetSelectedDate(C == ccNoDate ? qcNullDate : CalDate(2024, 3, 20));
+      if (C == ccFocused) {
+        ACal->SetBorderStyle(qccbsDefault);
+        ACal->SetButtons(qcDateButtonBit(btnToday) | qcDateButtonBit(btnClear));
+        ACal->SetFlat(false);
+      }
+      if (C == ccDisabled) ACal->SetEnabled(false);
+      ACal->SetBounds(ALeft, ATop, ACal->Width(), ACal->Height());
+      ALeft += ACal->Width() + kGap;
+      ARowHeight = std::max(ARowHeight, ACal->Height());
+      ARow.push_back(ACal);
+    }
+    AWidth = std::max(AWidth, ALeft);
+    ATop += ARowHeight + kGap;
+    ARows.push_back(ARow);
+  }
+  AHeight = ATop;
+  Form->SetBounds(0, 0, AWidth, AHeight);
+  Form->SetColor(clBtnFace);
+  Show();
+  ARows[0][ccFocused]->SetFocus();
+  Form->Repaint();
+  ProcessPendingMessages();
+
+  for (size_t L = 0; L < ARows.size(); ++L) {
+    for (int C = 0; C < ccColumnCount; ++C) {
+      TCalendarProbe* ACal = ARows[L][size_t(C)];
+      SCOPED_TRACE(testing::Message() << kCalendarLooks[L].Name << " column " << C);
+      EXPECT_EQ(ACal->IsNativeStyle(), kCalendarLooks[L].Native);
+      const TRect g = ACal->DayGridRect();
+      auto ACell = [&](TDateTime D) {
+        int I = int(D - ACal->GetFirstDateInGrid());
+        return TRect(g.Left + (I % 7) * ACal->ColWidth(), g.Top + (I / 7) * ACal->RowHeight(),
+                     g.Left + (I % 7 + 1) * ACal->ColWidth(), g.Top + (I / 7 + 1) * ACal->RowHeight());
+      };
+      const TRect AToday = ACell(CalDate(2024, 3, 13)), ASelected = ACell(CalDate(2024, 3, 20)),
+                  APlain = ACell(CalDate(2024, 3, 21));
+      const HWND W = ACal->Handle();
+      // today's cell: a dark red frame
+      EXPECT_EQ(GetWindowPixel(W, AToday.Left, AToday.Top), RGB(128, 0, 0));
+      EXPECT_EQ(GetWindowPixel(W, AToday.Right - 1, AToday.Bottom - 1), RGB(128, 0, 0));
+      // the highlighted cell: the selected date, else today
+      const TRect AHot = C == ccNoDate ? AToday : ASelected;
+      EXPECT_EQ(GetWindowPixel(W, AHot.Left + 1, AHot.Top + 1), ColorToRGB(clHighlight));
+      EXPECT_EQ(GetWindowPixel(W, APlain.Left + 1, APlain.Top + 1), ColorToRGB(ACal->Color()));
+      if (C == ccNoDate) {
+        EXPECT_EQ(GetWindowPixel(W, ASelected.Left + 1, ASelected.Top + 1), ColorToRGB(ACal->Color()));
+      }
+      // the header: button face, a dark line under it when flat
+      const TRect H = ACal->HeaderRect();
+      EXPECT_EQ(GetWindowPixel(W, ACal->HeaderCaptionRect().Left + 2, H.Top + 3), ColorToRGB(clBtnFace));
+      if (ACal->Flat()) {
+        EXPECT_EQ(GetWindowPixel(W, H.Left + 20, H.Bottom - 1), ColorToRGB(clBtnText));
+      }
+    }
+  }
+  Form->SaveToPng(String(PngDir()) + "/qm-calendar-looks.png");
+}
+
+TEST_F(CalendarPaintTest, MonthListOpen) {
+  Cal->LookAndFeel()->SetKind(lfUltraFlat);
+  Select(CalDate(2024, 3, 13));
+  Form->SetBounds(100, 100, Cal->Width() + 20, Cal->Height() + 20);
+  Show();
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  TMonthListBox* AList = Cal->MonthList();
+  ASSERT_TRUE(AList->IsPopupVisible());
+  const int h = AList->RowHeight();
+  Move(AList, TPoint{10, 1 + 5 * h + h / 2});
+  AList->Repaint();
+  ProcessPendingMessages();
+  const HWND W = AList->Handle();
+  EXPECT_EQ(GetWindowPixel(W, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(W, AList->Width() - 1, AList->Height() - 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetWindowPixel(W, 2, 1 + 5 * h + 1), ColorToRGB(clWindowText));
+  EXPECT_EQ(GetWindowPixel(W, 2, 1 + 3 * h + 1), ColorToRGB(clWindow));
+  AList->SaveToPng(String(PngDir()) + "/qm-calendar-month-list.png");
+  Form->SaveToPng(String(PngDir()) + "/qm-calendar-under-month-list.png");
+  Up(AList, TPoint{10, 1 + 5 * h + h / 2});
+  EXPECT_EQ(Cal->FirstDate(), CalDate(2024, 5, 1));
 }
