@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Ipc.h"
 #include "Mutex.h"
 #include "Threads.h"
 
@@ -28,14 +29,6 @@ constexpr UINT kRunRequest = WM_USER + 0x7E01;
 
 void Note(const String& text) {
   if (!std::getenv("QM_LOG_DISABLED")) std::fprintf(stderr, "cross-process windows: %s\n", text.c_str());
-}
-
-bool FillAddress(const String& path, sockaddr_un& addr) {
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
 }
 
 bool PeerIsUs(int fd) {
@@ -244,7 +237,7 @@ void StartServer() {
   });
   s.socketPath = GetUserRunDir() + "/windows-" + std::to_string(::getpid());
   sockaddr_un addr;
-  if (!FillAddress(s.socketPath, addr)) RaiseLastOSError(ENAMETOOLONG);
+  if (!FillUnixSocketAddress(s.socketPath, addr)) RaiseLastOSError(ENAMETOOLONG);
   ::unlink(s.socketPath.c_str());  // a dead process of ours with the same id
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) RaiseLastOSError();
@@ -264,7 +257,7 @@ void StartServer() {
 // Sends one request to the process serving path; answers its text, or nothing.
 bool Ask(const String& path, const String& request, String& answer) {
   sockaddr_un addr;
-  if (!FillAddress(path, addr)) return false;
+  if (!FillUnixSocketAddress(path, addr)) return false;
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = false;

@@ -229,11 +229,16 @@ namespace resourceicons {
 
 enum TGlyph { gNone, gCross, gQuestion, gBang, gInfo, gCheck, gDash };
 
+QImage ClearIcon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  return img;
+}
+
 // A round badge with a glyph, the system icons' common shape (and the warning
 // triangle). Drawn at the size asked, so 16 px stays crisp.
 QImage Badge(int size, QColor fill, TGlyph glyph, bool triangle = false) {
-  QImage img(size, size, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
+  QImage img = ClearIcon(size);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
   const qreal s = size;
@@ -285,8 +290,7 @@ QImage Badge(int size, QColor fill, TGlyph glyph, bool triangle = false) {
 // The program's icon: a screen linked to a remote site, with a state badge in
 // the lower right corner (none for the connected state).
 QImage ProgramIcon(int size, QColor state, TGlyph glyph) {
-  QImage img(size, size, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
+  QImage img = ClearIcon(size);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
   const qreal s = size;

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #ifdef QM_HAVE_QTDBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -42,6 +43,23 @@ TTrayState& T() {
 bool RealTrayUsable() {
   return !UsingTestTray() && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
          QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// The display tells nobody when a tray appears: while there is none it is looked
+// for every few seconds, and one that appears is announced as a restarted shell
+// announces itself, so the icons come back.
+void WatchForTray() {
+  static QTimer* watch = nullptr;
+  if (watch || UsingTestTray() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  watch = new QTimer(QCoreApplication::instance());
+  QObject::connect(watch, &QTimer::timeout, [] {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    watch->stop();
+    watch->deleteLater();
+    watch = nullptr;
+    BroadcastMessage(RegisterWindowMessage("TaskbarCreated"), 0, 0);
+  });
+  watch->start(3000);
 }
 
 void Post(HWND wnd, UINT msg, UINT id, UINT what) { PostMessage(wnd, msg, WPARAM(id), LPARAM(what)); }
@@ -160,6 +178,7 @@ bool Shell_NotifyIcon(DWORD message, const TNotifyIconData& data) {
   if (message != NIM_ADD && message != NIM_MODIFY) return false;
   const bool balloon = (data.uFlags & NIF_INFO) != 0;
   if (!IsTrayAvailable()) {
+    if (message == NIM_ADD) WatchForTray();
     // no tray to hold an icon: only the balloon's words reach the user
     if (balloon && !data.szInfo.empty())
       Notify(CutToCharacters(data.szInfoTitle, kTrayInfoTitleChars), CutToCharacters(data.szInfo, kTrayInfoChars),

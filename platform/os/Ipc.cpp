@@ -41,15 +41,15 @@ void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
-bool FillAddress(const String& path, sockaddr_un& addr) {
+}  // namespace
+
+bool FillUnixSocketAddress(const String& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
-
-}  // namespace
 
 String GetRunDir() {
   const char* env = std::getenv("QM_RUN_DIR");
@@ -157,7 +157,7 @@ TNamedPipe::~TNamedPipe() {
 std::unique_ptr<TNamedPipe> TNamedPipe::Open(const String& name, int& errorCode) {
   errorCode = 0;
   sockaddr_un addr;
-  if (!FillAddress(NamedObjectPath(name), addr)) {
+  if (!FillUnixSocketAddress(NamedObjectPath(name), addr)) {
     errorCode = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
@@ -246,7 +246,7 @@ void TNamedPipe::Abort() {
 
 TNamedPipeServer::TNamedPipeServer(const String& name) : FPath(NamedObjectPath(name)) {
   sockaddr_un addr;
-  if (!FillAddress(FPath, addr)) RaiseLastOSError(ENAMETOOLONG);
+  if (!FillUnixSocketAddress(FPath, addr)) RaiseLastOSError(ENAMETOOLONG);
   // A socket file left by a server that died is replaced; a live one is not.
   {
     int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);

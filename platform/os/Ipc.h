@@ -116,5 +116,9 @@ private:
   int FWake[2] = {-1, -1};
 };
 
+// Fills a Unix socket address with a path; false when the path is too long for one.
+struct sockaddr_un;
+bool FillUnixSocketAddress(const String& path, sockaddr_un& addr);
+
 // Maps an errno value to the error numbers above where one fits, else returns it.
 int PipeErrorFromErrno(int e);
