@@ -299,6 +299,14 @@ TEST_F(CalendarTest, ClickingADayChoosesIt) {
   Up(Cal, Centre(Cal->HeaderCaptionRect()));
   EXPECT_EQ(Cal->SelectedDate(), CalDate(2024, 3, 12));
   EXPECT_EQ(Changes, 2);
+  // the release of a double click selects but does not choose again
+  Down(Cal, CellCentre(2, 5));
+  Up(Cal, CellCentre(2, 5));
+  EXPECT_EQ(Changes, 3);
+  Cal->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(CellCentre(2, 6).X, CellCentre(2, 6).Y));
+  Up(Cal, CellCentre(2, 6));
+  EXPECT_EQ(Cal->SelectedDate(), CalDate(2024, 3, 16));
+  EXPECT_EQ(Changes, 3);
   // a trailing day of the previous month is out of range in January of year 1
   Select(CalDate(1, 1, 10));
   Click(Cal, CellCentre(0, 0));
