@@ -40,6 +40,21 @@ TQM1OneInstance::~TQM1OneInstance() {
   if (FMutexCreated && !CloseMutexOnDestroy) (void)FMutex.release();
 }
 
+const TClassInfo& TQM1OneInstance::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TQM1OneInstance;
+    TPublisher<C> p;
+    p.Bool("CloseMutexOnDestroy", &C::CloseMutexOnDestroy, &C::CloseMutexOnDestroy, 0);
+    p.Bool("SwitchToPrevious", &C::SwitchToPrevious);
+    p.Bool("Terminate", &C::Terminate);
+    p.Bool("UseExitProcess", &C::UseExitProcess, &C::UseExitProcess, 1);
+    p.Bool("UseGlobalMutex", &C::UseGlobalMutex, &C::UseGlobalMutex, 0);
+    p.Str("Version", &C::Version, &C::SetVersion);
+    return p.Build("TQM1OneInstance", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
 String TQM1OneInstance::Version() const { return Format("%d.%d", int(FVersion >> 8), int(FVersion & 0xFF)); }
 
 String TQM1OneInstance::InstanceName(const String& Title) {

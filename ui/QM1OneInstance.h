@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/TypInfo.h"
 
 class TNamedMutex;
 
@@ -15,6 +16,8 @@ QM_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
 inline constexpr const char kOneInstanceWindowClass[] = "TQM1OneInstanceWindowClass";
 
 class TQM1OneInstance : public TComponent {
+  QM_DECLARE_CLASSINFO()
+
 public:
   explicit TQM1OneInstance(TComponent* AOwner);
   ~TQM1OneInstance() override;

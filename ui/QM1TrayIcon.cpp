@@ -35,6 +35,26 @@ namespace qm1trayicon {
 std::unique_ptr<TQM1TrayHandler> gHandler;
 }
 
+const TClassInfo& TQM1TrayIcon::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TQM1TrayIcon;
+    TPublisher<C> p;
+    p.Bool("DesignPreview", &C::DesignPreview, &C::DesignPreview, 0);
+    p.Bool("Enabled", &C::Enabled, &C::Enabled, 1);
+    p.Str("Hint", &C::Hint, &C::SetHint);
+    p.Bool("IconVisible", &C::IconVisible, [](C& c, int64_t v) { c.SetIconVisible(v != 0); }, 0);
+    p.Bool("LeftPopup", &C::LeftPopup, &C::LeftPopup, 0);
+    p.Bool("MinimizeToTray", &C::MinimizeToTray, &C::MinimizeToTray, 0);
+    p.Obj("PopupMenu", [](const C& c) { return c.PopupMenu; }, [](C& c, TObject* v) {
+      c.PopupMenu = dynamic_cast<TPopupMenu*>(v);
+    }, &TComponent::StaticClassInfo());
+    p.Bool("ShowHint", &C::ShowHint, [](C& c, int64_t v) { c.SetShowHint(v != 0); }, 1);
+    p.Bool("WantEnterExitEvents", &C::WantEnterExitEvents, &C::WantEnterExitEvents, 0);
+    return p.Build("TQM1TrayIcon", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
 HWND TQM1TrayIcon::MessageWindow() { return qm1trayicon::gHandler ? qm1trayicon::gHandler->Wnd() : nullptr; }
 
 TQM1TrayIcon::TQM1TrayIcon(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>()) {

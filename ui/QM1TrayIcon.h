@@ -8,12 +8,15 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Tray.h"
+#include "platform/rtl/TypInfo.h"
 #include "ui/SimpleTimer.h"
 
 // The callback message of every tray icon.
 inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 1024;
 
 class TQM1TrayIcon : public TComponent {
+  QM_DECLARE_CLASSINFO()
+
 public:
   explicit TQM1TrayIcon(TComponent* AOwner);
   ~TQM1TrayIcon() override;

@@ -155,6 +155,16 @@ TEST(OneInstance, TheNameReplacesBackslashes) {
   EXPECT_EQ(guard.Version(), "1.1");
   guard.SetVersion("9.9");
   EXPECT_EQ(guard.Version(), "1.1");
+  // the published properties, as a stored form would set them
+  std::vector<String> names;
+  for (const TPropInfo* p : GetPropList(&guard)) names.push_back(p->Name);
+  for (const char* want : {"CloseMutexOnDestroy", "SwitchToPrevious", "Terminate", "UseExitProcess", "UseGlobalMutex",
+                           "Version"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  SetStrProp(&guard, "Version", "2.0");
+  EXPECT_EQ(GetStrProp(&guard, "Version"), "1.1");
+  SetOrdProp(&guard, "UseGlobalMutex", 1);
+  EXPECT_TRUE(guard.UseGlobalMutex);
 }
 
 TEST(OneInstance, AMutexFreedSoonAfterIsTakenOnRetry) {
