@@ -70,6 +70,13 @@ TEST_F(QcPopupTest, OwnersFormKeepsItsActiveCaptionWhileThePopupHasTheActivation
   SetActiveWindow(form->Handle());
   Pump();
   int inactiveNotices = 0;
+  // the counting procedure refers to this test's local: the form, freed after
+  // the test, must get its own procedure back first, on every way out
+  struct TRestore {
+    TControl* f;
+    decltype(f->WindowProc) base;
+    ~TRestore() { f->WindowProc = base; }
+  } restore{form, form->WindowProc};
   form->WindowProc = [base = form->WindowProc, &inactiveNotices](TMessage& m) {
     if (m.Msg == WM_NCACTIVATE && m.WParam == 0) ++inactiveNotices;
     base(m);

@@ -70,8 +70,14 @@ TEST_F(DisplayScreen, ADragImageShowsItsShapeOverTheForm) {
   img.MoveTo({probe->Left() + 160, probe->Top() + 220});
   EXPECT_TRUE(ScreenShows(img.Handle()));
   // outside the image's shape the form shows through
-  TPixels corner = Grab(Bounds(probe->Left() + 160, probe->Top() + 220, 1, 1));
+  // the X server may still be applying the moved shape when the image is read
+  // back, so the pixel is given the same time to settle as the whole window
   TPixels formCorner = Retained(probe->Handle());
+  TPixels corner;
+  EXPECT_TRUE(WaitFor([&] {
+    corner = Grab(Bounds(probe->Left() + 160, probe->Top() + 220, 1, 1));
+    return corner.At(0, 0) == formCorner.At(160, 220);
+  }));
   EXPECT_EQ(corner.At(0, 0), formCorner.At(160, 220));
   img.Hide();
   EXPECT_TRUE(ScreenShows(probe->Handle()));

@@ -299,6 +299,9 @@ private:
 };
 
 inline QFont MakeFont(const TLogFont& lf) {
+  // a font is resolved by the display's font database: text measured before
+  // the first window (a dialog laying out its labels) starts the display
+  EnsureDisplay();
   QFont f(QString::fromStdString(MapFontFamily(lf.lfFaceName)));
   int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? std::max(1, lf.lfHeight * 4 / 5) : 11;
   f.setPixelSize(std::max(px, 1));
