@@ -300,28 +300,27 @@ bool ForeignTarget(HWND wnd, String& path, uint64_t& remote) {
 
 }  // namespace crossprocess
 
-using namespace crossprocess;
 
 void PublishWindowClass(const String& className) {
   {
-    std::lock_guard<std::mutex> g(S().lock);
-    S().classes.insert(UpperCase(className));
+    std::lock_guard<std::mutex> g(crossprocess::S().lock);
+    crossprocess::S().classes.insert(UpperCase(className));
   }
-  StartServer();
+  crossprocess::StartServer();
 }
 
 void UnpublishWindowClass(const String& className) {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().classes.erase(UpperCase(className));
+  std::lock_guard<std::mutex> g(crossprocess::S().lock);
+  crossprocess::S().classes.erase(UpperCase(className));
 }
 
 bool IsPublishedWindowClass(const String& className) {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().classes.count(UpperCase(className)) != 0;
+  std::lock_guard<std::mutex> g(crossprocess::S().lock);
+  return crossprocess::S().classes.count(UpperCase(className)) != 0;
 }
 
 HWND FindWindow(const String& className, const String& title) {
-  if (HWND h = FindLocal(className, title, false)) return h;
+  if (HWND h = crossprocess::FindLocal(className, title, false)) return h;
   // the request names class and title on lines of their own
   if (className.find('\n') != String::npos || title.find('\n') != String::npos) return nullptr;
   String dir;
@@ -342,54 +341,54 @@ HWND FindWindow(const String& className, const String& title) {
   for (const String& path : peers) {
     String answer;
     int64_t remote = 0;
-    if (Ask(path, "FIND\n" + className + "\n" + title, answer) && ParseNumber(answer, remote) && remote != 0)
-      return MakeForeign(path, uint64_t(remote));
+    if (crossprocess::Ask(path, "FIND\n" + className + "\n" + title, answer) && crossprocess::ParseNumber(answer, remote) && remote != 0)
+      return crossprocess::MakeForeign(path, uint64_t(remote));
   }
   return nullptr;
 }
 
 bool IsForeignWindow(HWND wnd) {
-  if (reinterpret_cast<uintptr_t>(wnd) < kForeignBase) return false;
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().foreign.count(reinterpret_cast<uintptr_t>(wnd)) != 0;
+  if (reinterpret_cast<uintptr_t>(wnd) < crossprocess::kForeignBase) return false;
+  std::lock_guard<std::mutex> g(crossprocess::S().lock);
+  return crossprocess::S().foreign.count(reinterpret_cast<uintptr_t>(wnd)) != 0;
 }
 
 HWND ForeignWindowOf(HWND foreign, LRESULT remoteHandle) {
   String path;
   uint64_t remote = 0;
-  if (!ForeignTarget(foreign, path, remote)) return nullptr;
-  return MakeForeign(path, uint64_t(remoteHandle));
+  if (!crossprocess::ForeignTarget(foreign, path, remote)) return nullptr;
+  return crossprocess::MakeForeign(path, uint64_t(remoteHandle));
 }
 
 LRESULT SendToForeignWindow(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
   String path, answer;
   uint64_t remote = 0;
   int64_t result = 0;
-  if (!ForeignTarget(wnd, path, remote)) return 0;
+  if (!crossprocess::ForeignTarget(wnd, path, remote)) return 0;
   String request = "SEND\n" + std::to_string(remote) + "\n" + std::to_string(msg) + "\n" +
                    std::to_string(int64_t(w)) + "\n" + std::to_string(int64_t(l));
-  if (!Ask(path, request, answer) || !ParseNumber(answer, result)) return 0;
+  if (!crossprocess::Ask(path, request, answer) || !crossprocess::ParseNumber(answer, result)) return 0;
   return LRESULT(result);
 }
 
 bool RaiseForeignWindow(HWND wnd) {
   String path, answer;
   uint64_t remote = 0;
-  if (!ForeignTarget(wnd, path, remote)) return false;
+  if (!crossprocess::ForeignTarget(wnd, path, remote)) return false;
   String token;
   for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
     if (const char* v = std::getenv(name); v && *v && token.empty()) token = v;
   for (char& c : token)
     if (c == '\n') c = ' ';
-  return Ask(path, "RAISE\n" + std::to_string(remote) + "\n" + token, answer) && answer == "1";
+  return crossprocess::Ask(path, "RAISE\n" + std::to_string(remote) + "\n" + token, answer) && answer == "1";
 }
 
 String LastActivationToken() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().lastToken;
+  std::lock_guard<std::mutex> g(crossprocess::S().lock);
+  return crossprocess::S().lastToken;
 }
 
 String PublishedWindowsSocket() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().listenFd >= 0 ? S().socketPath : String();
+  std::lock_guard<std::mutex> g(crossprocess::S().lock);
+  return crossprocess::S().listenFd >= 0 ? crossprocess::S().socketPath : String();
 }

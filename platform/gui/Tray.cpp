@@ -129,7 +129,6 @@ void ShowOnQt(TTrayEntry& icon, bool iconChanged, HICON hIcon, bool balloon) {
 
 }  // namespace qmtray
 
-using namespace qmtray;
 
 String CutToCharacters(const String& text, size_t maxChars) {
   size_t chars = 0, i = 0;
@@ -151,12 +150,12 @@ String CutToCharacters(const String& text, size_t maxChars) {
 
 bool IsTrayAvailable() {
   EnsureDisplay();
-  return UsingTestTray() ? T().testPresent : RealTrayUsable();
+  return qmtray::UsingTestTray() ? qmtray::T().testPresent : qmtray::RealTrayUsable();
 }
 
 UINT RegisterWindowMessage(const String& name) {
   if (name.empty()) return 0;
-  auto& m = T().messages;
+  auto& m = qmtray::T().messages;
   String key = UpperCase(name);
   auto it = m.find(key);
   if (it != m.end()) return it->second;
@@ -167,7 +166,7 @@ UINT RegisterWindowMessage(const String& name) {
 
 bool Shell_NotifyIcon(DWORD message, const TNotifyIconData& data) {
   EnsureDisplay();
-  auto& icons = T().icons;
+  auto& icons = qmtray::T().icons;
   auto key = std::make_pair(data.Wnd, data.uID);
   auto it = icons.find(key);
   if (message == NIM_DELETE) {
@@ -178,16 +177,16 @@ bool Shell_NotifyIcon(DWORD message, const TNotifyIconData& data) {
   if (message != NIM_ADD && message != NIM_MODIFY) return false;
   const bool balloon = (data.uFlags & NIF_INFO) != 0;
   if (!IsTrayAvailable()) {
-    if (message == NIM_ADD) WatchForTray();
+    if (message == NIM_ADD) qmtray::WatchForTray();
     // no tray to hold an icon: only the balloon's words reach the user
     if (balloon && !data.szInfo.empty())
-      Notify(CutToCharacters(data.szInfoTitle, kTrayInfoTitleChars), CutToCharacters(data.szInfo, kTrayInfoChars),
+      qmtray::Notify(CutToCharacters(data.szInfoTitle, kTrayInfoTitleChars), CutToCharacters(data.szInfo, kTrayInfoChars),
              data.uTimeout);
     return false;
   }
   if ((message == NIM_ADD) == (it != icons.end())) return false;
-  TTrayEntry& icon = icons[key];
-  TTestTrayIcon& d = icon.Data;
+  qmtray::TTrayEntry& icon = icons[key];
+  qmtray::TTestTrayIcon& d = icon.Data;
   if (message == NIM_ADD) {
     d.Wnd = data.Wnd;
     d.Id = data.uID;
@@ -204,7 +203,7 @@ bool Shell_NotifyIcon(DWORD message, const TNotifyIconData& data) {
     d.InfoFlags = data.dwInfoFlags;
     d.Timeout = data.uTimeout;
   }
-  if (!UsingTestTray()) ShowOnQt(icon, (data.uFlags & NIF_ICON) || message == NIM_ADD, data.hIcon, balloon);
+  if (!qmtray::UsingTestTray()) qmtray::ShowOnQt(icon, (data.uFlags & NIF_ICON) || message == NIM_ADD, data.hIcon, balloon);
   return true;
 }
 
@@ -217,28 +216,28 @@ bool UsingTestTray() {
 
 std::vector<TTestTrayIcon> TestTrayIcons() {
   std::vector<TTestTrayIcon> out;
-  for (auto& [k, icon] : T().icons) out.push_back(icon.Data);
+  for (auto& [k, icon] : qmtray::T().icons) out.push_back(icon.Data);
   return out;
 }
 
 void ClickTestTray(HWND wnd, UINT id, TTrayClick click) {
-  auto it = T().icons.find({wnd, id});
-  if (it != T().icons.end()) PostClick(it->second.Data, click);
+  auto it = qmtray::T().icons.find({wnd, id});
+  if (it != qmtray::T().icons.end()) qmtray::PostClick(it->second.Data, click);
 }
 
 void SetTestTrayPresent(bool present) {
-  bool appeared = present && !T().testPresent;
-  T().testPresent = present;
-  if (!present || appeared) T().icons.clear();
+  bool appeared = present && !qmtray::T().testPresent;
+  qmtray::T().testPresent = present;
+  if (!present || appeared) qmtray::T().icons.clear();
   if (appeared) BroadcastMessage(RegisterWindowMessage("TaskbarCreated"), 0, 0);
 }
 
-std::vector<String> TestTrayNotifications() { return T().notifications; }
+std::vector<String> TestTrayNotifications() { return qmtray::T().notifications; }
 
 void ClearTestTray() {
-  T().icons.clear();
-  T().notifications.clear();
-  T().testPresent = true;
+  qmtray::T().icons.clear();
+  qmtray::T().notifications.clear();
+  qmtray::T().testPresent = true;
 }
 
 }  // namespace qmtray
