@@ -137,6 +137,16 @@ void TMonthListBox::DoClosed() {
   if (chosen != qcNullDate) FCalendar->SetFirstDate(chosen);
 }
 
+void TMonthListBox::Dispatch(TMessage& M) {
+  TqcCustomPopupWindow::Dispatch(M);
+  // another window took the mouse: the list cannot follow it any more and
+  // closes without choosing a month
+  if (M.Msg == WM_CAPTURECHANGED && IsPopupVisible() && HandleAllocated() && GetCapture() != Handle()) {
+    FItemIndex = -1;
+    ClosePopup();
+  }
+}
+
 void TMonthListBox::SetItemIndex(int AValue) {
   if (AValue < 0 || AValue >= RowCount || RowDate(AValue) == qcNullDate) AValue = -1;
   if (AValue == FItemIndex) return;

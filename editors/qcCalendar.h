@@ -67,6 +67,7 @@ public:
 
 protected:
   void Paint() override;
+  void Dispatch(TMessage& M) override;
 
 private:
   void ScrollTimerTick(TObject* Sender);

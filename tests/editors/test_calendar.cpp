@@ -462,6 +462,15 @@ TEST_F(CalendarTest, MonthListOpensOnTheCaptionAndPicksAMonth) {
   Up(AList, TPoint{-30, 1 + h / 2});
   EXPECT_FALSE(AList->IsPopupVisible());
   EXPECT_EQ(Cal->FirstDate(), CalDate(2023, 11, 1));
+  // losing the mouse to another window closes the list without a choice
+  Down(Cal, Centre(Cal->HeaderCaptionRect()));
+  ASSERT_TRUE(AList->IsPopupVisible());
+  Move(AList, TPoint{10, 1 + 6 * h + h / 2});
+  SetCapture(Form->Handle());
+  EXPECT_FALSE(AList->IsPopupVisible());
+  EXPECT_FALSE(AList->ScrollTimer()->Enabled());
+  EXPECT_EQ(Cal->FirstDate(), CalDate(2023, 11, 1));
+  ReleaseCapture();
 }
 
 TEST_F(CalendarTest, MonthListShowsOnlyMonthsOfTheYears1To9999) {
