@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "engine/QM1Log.h"
 #include "platform/gui/CrossProcess.h"
@@ -36,8 +37,12 @@ TQM1OneInstance::~TQM1OneInstance() {
     UnregisterClass(kOneInstanceWindowClass);
     UnpublishWindowClass(kOneInstanceWindowClass);
   }
-  // Without CloseMutexOnDestroy the mutex stays held until the process ends.
-  if (FMutexCreated && !CloseMutexOnDestroy) (void)FMutex.release();
+  // Without CloseMutexOnDestroy the mutex stays held until the process ends:
+  // it moves to a list that is never freed (and so stays reachable, not a leak).
+  if (FMutexCreated && !CloseMutexOnDestroy && FMutex) {
+    static auto* heldUntilExit = new std::vector<std::unique_ptr<TNamedMutex>>();
+    heldUntilExit->push_back(std::move(FMutex));
+  }
 }
 
 const TClassInfo& TQM1OneInstance::StaticClassInfo() {
