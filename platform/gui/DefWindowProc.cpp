@@ -380,6 +380,15 @@ TScrollBarState* BarOf(TWnd* w, int bar) {
 void FrameChanged(HWND wnd) {
   SetWindowPos(wnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
+
+// Which bars take room in the frame: the style asks for them and they were not
+// hidden (the same test the frame layout makes).
+DWORD DefWindowProcBarsInFrame(const TWnd* w) {
+  DWORD r = 0;
+  if ((w->style & WS_HSCROLL) && w->hbar.shown) r |= WS_HSCROLL;
+  if ((w->style & WS_VSCROLL) && w->vbar.shown) r |= WS_VSCROLL;
+  return r;
+}
 }  // namespace
 
 int SetScrollInfo(HWND wnd, int bar, const TScrollInfo& si, bool redraw) {
@@ -406,13 +415,13 @@ int SetScrollInfo(HWND wnd, int bar, const TScrollInfo& si, bool redraw) {
   // A bar that is not needed disappears unless asked to stay disabled.
   bool needed = s.nMax > s.nMin && (s.nPage == 0 || int(s.nPage) <= s.nMax - s.nMin);
   DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-  bool had = (w->style & flag) != 0;
+  DWORD had = DefWindowProcBarsInFrame(w);
   if (si.fMask & (SIF_RANGE | SIF_PAGE)) {
     if (needed) w->style |= flag;
     else if (!(si.fMask & SIF_DISABLENOSCROLL)) w->style &= ~flag;
   }
   b->disabled = needed ? 0u : ((si.fMask & SIF_DISABLENOSCROLL) ? UINT(ESB_DISABLE_BOTH) : 0u);
-  if (had != ((w->style & flag) != 0)) FrameChanged(wnd);
+  if (had != DefWindowProcBarsInFrame(w)) FrameChanged(wnd);
   else if (redraw && IsVisibleChain(w)) PaintNonClient(w);
   return s.nPos;
 }
@@ -507,7 +516,7 @@ bool SetScrollRange(HWND wnd, int bar, int minPos, int maxPos, bool redraw) {
 bool ShowScrollBar(HWND wnd, int bar, bool show) {
   TWnd* w = FindWnd(wnd);
   if (!w) return false;
-  DWORD old = w->style;
+  DWORD old = DefWindowProcBarsInFrame(w);
   if (bar == SB_HORZ || bar == SB_BOTH) {
     w->hbar.shown = show;
     w->style = show ? (w->style | WS_HSCROLL) : (w->style & ~WS_HSCROLL);
@@ -516,7 +525,7 @@ bool ShowScrollBar(HWND wnd, int bar, bool show) {
     w->vbar.shown = show;
     w->style = show ? (w->style | WS_VSCROLL) : (w->style & ~WS_VSCROLL);
   }
-  if (old != w->style) FrameChanged(wnd);
+  if (old != DefWindowProcBarsInFrame(w)) FrameChanged(wnd);
   return true;
 }
 

@@ -153,9 +153,6 @@ struct TMenuRun {
   int barMove = 0;
   int barSwitch = -1;
   bool barEscape = false;
-  bool closedByBarPress = false;  // a press on the bar closed it: when and where
-  DWORD closingTime = 0;
-  TPoint closingPos;
 };
 
 TMenuRun* g_run = nullptr;
@@ -508,9 +505,6 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
         r.done = true;
       } else if (press) {
         r.done = true;
-        r.closedByBarPress = true;
-        r.closingTime = m.time;
-        r.closingPos = screen;
       }
       return;
     }
@@ -820,14 +814,6 @@ void TMainMenu::BarProc(TMessage& M) {
     case WM_NCLBUTTONDOWN:
       if (M.WParam == HTMENU) {
         M.Result = 0;
-        // the display may report the press that closed the menu a second time
-        // (as part of a double click): it does not open the menu again
-        if (GetMessageTime() - FClosingPressTime <= GetDoubleClickTime() &&
-            LParamToPoint(M.LParam) == FClosingPressPos) {
-          FClosingPressTime = 0;
-          FClosingPressPos = TPoint{-32000, -32000};
-          return;
-        }
         int i = ItemAtPos(LParamToPoint(M.LParam));
         if (i >= 0) Track(i, true, false);
         return;
@@ -1048,10 +1034,6 @@ void TMainMenu::Track(int index, bool dropDown, bool byKeyboard) {
       } else if (run.barEscape || !opened) {
         keyboard = true;  // back on the bar, the item still selected
       } else {
-        if (run.closedByBarPress) {
-          FClosingPressTime = run.closingTime;
-          FClosingPressPos = run.closingPos;
-        }
         break;  // a click elsewhere, Alt, or a press on the open item
       }
       PaintBar();

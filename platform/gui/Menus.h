@@ -156,8 +156,6 @@ private:
   int FHot = -1;
   bool FDropped = false;
   bool FTracking = false;
-  DWORD FClosingPressTime = 0;
-  TPoint FClosingPressPos{-32000, -32000};
 };
 
 // Short cuts of menus: runs the enabled, visible item with the short cut (its

@@ -106,7 +106,10 @@ protected:
     InputMouseMove(g.x(), g.y());
   }
   void mousePressEvent(QMouseEvent* e) override { Button(e, true); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { Button(e, true); }  // we detect double clicks
+  // The display reports the second press of a double click once as a press and
+  // then again as a double click: the press has gone in already, and the window
+  // system makes the double click out of it by its own clock.
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override { Button(e, false); }
   void wheelEvent(QWheelEvent* e) override {
     QPoint d = e->angleDelta();

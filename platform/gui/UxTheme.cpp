@@ -41,6 +41,9 @@ struct TStateBits {
   bool hot = false, pressed = false, disabled = false, checked = false, mixed = false, focused = false;
 };
 
+// A group box has two states of its own: normal (1) and disabled (2).
+constexpr int kUxThemeGroupBoxDisabled = 2;
+
 TStateBits Bits4(int state) {
   TStateBits b;
   int s = (state - 1) % 4;
@@ -114,7 +117,8 @@ void DrawButtonPart(QPainter& p, const QRect& r, int part, int state) {
       }
       return;
     default: {
-      auto o = Opt<QStyleOptionFrame>(r, Bits4(state));
+      b.disabled = state == kUxThemeGroupBoxDisabled;
+      auto o = Opt<QStyleOptionFrame>(r, b);
       o.lineWidth = 1;
       Fusion()->drawPrimitive(QStyle::PE_FrameGroupBox, &o, &p, nullptr);
     }
@@ -473,6 +477,7 @@ HRESULT GetThemeColor(HTHEME theme, int part, int state, int propId, COLORREF* c
   const String& cls = ThemeClass(theme);
   bool disabled = (cls == "EDIT" && (state == ETS_DISABLED || state == ETS_READONLY)) ||
                   (cls != "EDIT" && cls != "MENU" && state > 0 && (state - 1) % 4 == 3);
+  if (cls == "BUTTON" && part == BP_GROUPBOX) disabled = state == kUxThemeGroupBoxDisabled;
   // menu items: the disabled states and the highlighted (hot, pushed) ones
   bool menuHighlight = false;
   if (cls == "MENU") {
