@@ -70,6 +70,9 @@ template <class O> O Opt(const QRect& r, const TStateBits& b) {
   o.rect = r;
   o.state = QtState(b);
   o.palette = Pal();
+  // the style takes its colours from the palette's current group: a disabled
+  // part draws in the disabled colours
+  if (b.disabled) o.palette.setCurrentColorGroup(QPalette::Disabled);
   return o;
 }
 

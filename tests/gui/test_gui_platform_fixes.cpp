@@ -125,4 +125,32 @@ TEST_F(PlatformDetailTest, GroupBoxStatesAreNormalAndDisabled) {
   EXPECT_EQ(disabled.At(40, 25), normal.At(40, 25));
 }
 
+TEST_F(PlatformDetailTest, DisabledStatesOfSmallPartsDrawDisabled) {
+  Pump();
+  struct {
+    const char* name;
+    const char* cls;
+    int part, normal, disabled;
+  } parts[] = {
+      {"checkbox", "Button", BP_CHECKBOX, CBS_CHECKEDNORMAL, CBS_CHECKEDDISABLED},
+      {"radio", "Button", BP_RADIOBUTTON, RBS_CHECKEDNORMAL, RBS_CHECKEDDISABLED},
+      {"arrow", "ScrollBar", SBP_ARROWBTN, ABS_DOWNNORMAL, ABS_DOWNDISABLED},
+  };
+  const char* dir = getenv("QM_GUI_PNG_DIR");
+  for (auto& e : parts) {
+    HTHEME t = OpenThemeData(nullptr, e.cls);
+    ASSERT_NE(t, nullptr) << e.name;
+    TSurface normal(16, 16), disabled(16, 16);
+    TRect r(0, 0, 16, 16);
+    EXPECT_EQ(DrawThemeBackground(t, normal.dc, e.part, e.normal, &r, nullptr), S_OK) << e.name;
+    EXPECT_EQ(DrawThemeBackground(t, disabled.dc, e.part, e.disabled, &r, nullptr), S_OK) << e.name;
+    CloseThemeData(t);
+    if (dir) {
+      SaveBitmapImage(normal.bmp, std::string(dir) + "/" + e.name + "-normal.png");
+      SaveBitmapImage(disabled.bmp, std::string(dir) + "/" + e.name + "-disabled.png");
+    }
+    EXPECT_FALSE(disabled.SameAs(normal)) << e.name << " looks enabled when disabled";
+  }
+}
+
 }  // namespace
