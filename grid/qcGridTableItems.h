@@ -1,0 +1,270 @@
+// The items of a table-like view (a table view's columns, a card view's rows).
+//
+// An item holds no data: its sort order, sort index and group index live in
+// the view's data controller under the item's index. It decides which editor
+// properties show its values (its repository item, else its own properties,
+// else the default for its value type), what it may do (edit, filter, focus,
+// group, sort, move, search), its width and its caption.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editors/qcEdit.h"
+#include "grid/qcGridCustomView.h"
+
+class TqcCustomGridRecord;
+class TqcCustomGridTableItem;
+class TqcCustomGridTableView;
+class TqcGridItemDataBinding;
+class TqcCustomEditData;
+class TqcCustomEditStyle;
+class TqcCustomEditViewData;
+
+using TqcGridGetDisplayTextEvent =
+    std::function<void(TqcCustomGridTableItem* Sender, TqcCustomGridRecord* ARecord, String& AText)>;
+using TqcGridGetFilterDisplayTextEvent =
+    std::function<void(TqcCustomGridTableItem* Sender, const Variant& AValue, String& ADisplayText)>;
+using TqcGridGetFilterValuesEvent = std::function<void(TqcCustomGridTableItem* Sender, TqcDataFilterValueList* AValueList)>;
+using TqcGridGetPropertiesEvent = std::function<void(TqcCustomGridTableItem* Sender, TqcCustomGridRecord* ARecord,
+                                                     TqcCustomEditProperties*& AProperties)>;
+using TqcGridTableDataCellCustomDrawEvent = std::function<void(TqcCustomGridTableView* Sender, TqcCanvas* ACanvas,
+                                                               TqcCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
+using TqcGridGetCellStyleEvent = std::function<void(TqcCustomGridTableView* Sender, TqcCustomGridRecord* ARecord,
+                                                    TqcCustomGridTableItem* AItem, TqcStyle*& AStyle)>;
+
+// What Changed asks of the view.
+enum TqcGridItemChange : uint8_t { ticLayout, ticSize };
+
+enum TqcGridItemShowEditButtons : uint8_t { isebDefault, isebNever, isebAlways };
+
+// ---------------------------------------------------------------- options
+
+class TqcCustomGridTableItemCustomOptions : public TPersistent {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcCustomGridTableItemCustomOptions(TqcCustomGridTableItem* AItem) : FItem(AItem) {}
+  TqcCustomGridTableItem* Item() const { return FItem; }
+  void Assign(const TPersistent* Source) override;
+
+protected:
+  TPersistent* GetOwner() const override;
+  // The item's layout change.
+  void Changed();
+
+private:
+  TqcCustomGridTableItem* FItem;
+};
+
+class TqcCustomGridTableItemOptions : public TqcCustomGridTableItemCustomOptions {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TqcCustomGridTableItemCustomOptions::TqcCustomGridTableItemCustomOptions;
+  void Assign(const TPersistent* Source) override;
+
+  bool Editing() const { return FEditing; }
+  void SetEditing(bool Value);
+  bool Filtering() const { return FFiltering; }
+  void SetFiltering(bool Value);
+  bool Focusing() const { return FFocusing; }
+  void SetFocusing(bool Value);
+  bool Grouping() const { return FGrouping; }
+  void SetGrouping(bool Value) { FGrouping = Value; }
+  bool IncSearch() const { return FIncSearch; }
+  void SetIncSearch(bool Value);
+  bool Moving() const { return FMoving; }
+  void SetMoving(bool Value) { FMoving = Value; }
+  TqcGridItemShowEditButtons ShowEditButtons() const { return FShowEditButtons; }
+  void SetShowEditButtons(TqcGridItemShowEditButtons Value);
+  bool Sorting() const { return FSorting; }
+  void SetSorting(bool Value) { FSorting = Value; }
+
+private:
+  bool FEditing = true;
+  bool FFiltering = true;
+  bool FFocusing = true;
+  bool FGrouping = true;
+  bool FIncSearch = true;
+  bool FMoving = true;
+  TqcGridItemShowEditButtons FShowEditButtons = isebDefault;
+  bool FSorting = true;
+};
+
+using TqcCustomGridTableItemOptionsClass = std::function<TqcCustomGridTableItemOptions*(TqcCustomGridTableItem*)>;
+
+enum : int { isContent = 0, isCustomGridTableItemLast = isContent };
+
+class TqcCustomGridTableItemStyles : public TqcCustomGridStyles {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcCustomGridTableItemStyles(TPersistent* AOwner = nullptr) : TqcCustomGridStyles(AOwner) {}
+  void Assign(const TPersistent* Source) override;
+  TqcCustomGridTableItem* Item() const;
+  TqcStyle* Content() const { return dynamic_cast<TqcStyle*>(GetValue(isContent)); }
+  void SetContent(TqcStyle* Value) { SetValue(isContent, Value); }
+  // The content params of a record's cell of the item.
+  void GetContentParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams);
+  void GetDefaultViewParams(int AIndex, const void* AData, TqcViewParams& AParams) override;
+  TqcGridGetCellStyleEvent OnGetContentStyle;
+};
+
+using TqcCustomGridTableItemStylesClass = std::function<TqcCustomGridTableItemStyles*(TqcCustomGridTableItem*)>;
+
+// ---------------------------------------------------------------- the item
+
+class TqcCustomGridTableItem : public TComponent, public IqcRepositoryItemListener {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcCustomGridTableItem(TComponent* AOwner = nullptr);
+  ~TqcCustomGridTableItem() override;
+  String ClassName() const override { return "TqcCustomGridTableItem"; }
+  void Assign(const TPersistent* Source) override;
+
+  // Virtual operations after TComponent's.
+  virtual void CreateDataBinding();
+  virtual void DestroyDataBinding();
+  virtual void CreateSubClasses();
+  virtual void DestroySubClasses();
+  virtual bool CanAutoHeight();
+  virtual bool CanEdit();
+  virtual bool CanFilter();
+  virtual bool CanFocus();
+  virtual bool CanGroup();
+  virtual bool CanHide();
+  virtual bool CanHorzSize() { return true; }
+  virtual bool CanIncSearch();
+  virtual bool CanMove();
+  virtual bool CanScroll() { return true; }
+  virtual bool CanSort();
+  virtual void CaptionChanged();
+  virtual void Changed(TqcGridItemChange AChange);
+  virtual void DataChanged();
+  virtual bool GetActuallyVisible() { return FVisible; }
+  virtual bool IsFocusedCellPartVisible();
+  virtual Variant GetEditValue();
+  virtual bool GetFilterable() { return CanFilter(); }
+  virtual void DoGetFilterDisplayText(const Variant& AValue, String& ADisplayText);
+  // The cell of this item in the focused record's layout, or none.
+  virtual TqcCustomGridCellViewInfo* GetFocusedCellViewInfo();
+  virtual bool GetVisible() { return FVisible; }
+  virtual void InitProperties(TqcCustomEditProperties* AProperties);
+  virtual void PropertiesValueChanged();
+  virtual void SetEditValue(const Variant& Value);
+  virtual void SetGridView(TqcCustomGridTableView* Value);
+  virtual bool ShowButtons(bool ARecordFocused);
+  virtual void RecreateProperties();
+  virtual TqcCustomGridTableItemOptionsClass GetOptionsClass();
+  virtual TqcCustomGridTableItemStylesClass GetStylesClass();
+  virtual String GetDefaultCaption();
+  virtual int GetDefaultWidth();
+  virtual void DoCustomDrawCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* AViewInfo, bool& ADone);
+  virtual void DoGetDisplayText(TqcCustomGridRecord* ARecord, String& AText);
+  virtual void DoGetFilterValues(TqcDataFilterValueList* AValueList);
+  // The properties in effect, or those OnGetProperties gives for the record.
+  virtual TqcCustomEditProperties* GetProperties(TqcCustomGridRecord* ARecord);
+  virtual void RestoreDefaults();
+
+  // IqcRepositoryItemListener
+  void ItemRemoved(TqcEditRepositoryItem* Sender) override;
+  void ItemPropertiesChanged(TqcEditRepositoryItem* Sender) override;
+
+  TqcCustomGridTableView* GridView() const { return FGridView; }
+  int Index() const { return FIndex; }
+  void SetIndex(int Value);
+  int VisibleIndex() const { return FVisibleIndex; }
+  int ID() const { return FID; }
+  bool IsFirst() const { return FVisibleIndex == 0; }
+  bool IsLast() const;
+  // The controller's focused item; writing False moves the focus on.
+  bool Focused() const;
+  void SetFocused(bool Value);
+  // The controller's editing item.
+  bool Editing() const;
+  void SetEditing(bool Value);
+  bool IncSearching() const;
+  bool Filtered() const;
+  void SetFiltered(bool Value);
+  Variant EditValue() { return GetEditValue(); }
+  TqcGridItemDataBinding* DataBinding() const { return FDataBinding.get(); }
+  TqcCustomGridTableItemOptions* Options() const { return FOptions.get(); }
+  TqcCustomGridTableItemStyles* Styles() const { return FStyles.get(); }
+
+  String Caption();
+  void SetCaption(const String& Value);
+  bool IsCaptionAssigned() const { return FIsCaptionAssigned; }
+  bool Visible() { return GetVisible(); }
+  void SetVisible(bool Value);
+  int Width();
+  void SetWidth(int Value);
+  int MinWidth();
+  void SetMinWidth(int Value);
+  TqcDataSortOrder SortOrder() const;
+  void SetSortOrder(TqcDataSortOrder Value);
+  int SortIndex() const;
+  void SetSortIndex(int Value);
+  int GroupIndex() const;
+  void SetGroupIndex(int Value);
+  bool WasVisibleBeforeGrouping() const { return FWasVisibleBeforeGrouping; }
+
+  // Editor properties.
+  TqcCustomEditProperties* Properties() const { return FProperties.get(); }
+  void SetProperties(TqcCustomEditProperties* Value);
+  TqcCustomEditPropertiesClass PropertiesClass() const { return FPropertiesClass; }
+  void SetPropertiesClass(TqcCustomEditPropertiesClass Value);
+  String PropertiesClassName() const;
+  void SetPropertiesClassName(const String& Value);
+  TqcEditRepositoryItem* RepositoryItem() const { return FRepositoryItem; }
+  void SetRepositoryItem(TqcEditRepositoryItem* Value);
+  // The properties the item uses (none outside a view).
+  TqcCustomEditProperties* PropertiesValue() const { return FPropertiesValue; }
+  TqcEditRepositoryItem* LastUsedDefaultRepositoryItem() const { return FLastUsedDefaultRepositoryItem; }
+  // Editor state kept between in-place edits of this item.
+  TqcCustomEditData* EditData() const { return FEditData.get(); }
+  void SetEditData(TqcCustomEditData* Value);
+
+  // The view gives the identifier and keeps the indexes.
+  void SetID(int Value) { FID = Value; }
+  void SetIndexField(int Value) { FIndex = Value; }
+  void SetVisibleIndexField(int Value) { FVisibleIndex = Value; }
+  bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
+  bool IsLoading() const;
+
+  TqcGridTableDataCellCustomDrawEvent OnCustomDrawCell;
+  TqcGridGetDisplayTextEvent OnGetDisplayText;
+  TqcGridGetFilterDisplayTextEvent OnGetFilterDisplayText;
+  TqcGridGetFilterValuesEvent OnGetFilterValues;
+  TqcGridGetPropertiesEvent OnGetProperties;
+  void SetOnGetProperties(TqcGridGetPropertiesEvent Value);
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void PropertiesChangedHandler(TObject* Sender);
+
+private:
+  void UpdatePropertiesValue();
+  void ReleaseLastDefaultRepositoryItem();
+  void ReleaseInplaceEdit(TqcCustomEditProperties* AProperties);
+  int MinWidthInForce();
+
+  String FCaption;
+  std::unique_ptr<TqcGridItemDataBinding> FDataBinding;
+  std::unique_ptr<TqcCustomEditData> FEditData;
+  TqcCustomGridTableView* FGridView = nullptr;
+  int FID = 0;
+  int FIndex = -1;
+  bool FIsCaptionAssigned = false;
+  bool FIsWidthAssigned = false;
+  TqcEditRepositoryItem* FLastUsedDefaultRepositoryItem = nullptr;
+  int FMinWidth = 20;
+  std::unique_ptr<TqcCustomGridTableItemOptions> FOptions;
+  std::unique_ptr<TqcCustomEditProperties> FProperties;
+  TqcCustomEditPropertiesClass FPropertiesClass = nullptr;
+  TqcCustomEditProperties* FPropertiesValue = nullptr;
+  TqcEditRepositoryItem* FRepositoryItem = nullptr;
+  std::unique_ptr<TqcCustomGridTableItemStyles> FStyles;
+  bool FVisible = true;
+  int FVisibleIndex = -1;
+  bool FWasVisibleBeforeGrouping = true;
+  int FWidth = 0;
+};
