@@ -512,11 +512,6 @@ private:
 // A field object of the class that serves a type (TStringField for ftString, ...).
 std::unique_ptr<TField> CreateFieldOfType(TFieldType AType, TComponent* AOwner = nullptr);
 
-// The number text of the class library's format strings: sections for positive,
-// negative and zero values separated by ";", "0" and "#" digits, "." and ","
-// separators, "E+"/"E-" exponents, quoted and other text copied.
-String FormatFloat(const String& AFormat, double AValue);
-
 // ---------------------------------------------------------------- data links and sources
 
 enum TDataEvent : uint8_t {

@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -780,3 +781,176 @@ double StrToFloat(std::string_view s) {
   return v;
 }
 String CurrToStr(Currency c) { return FloatToStr(double(c) / 10000.0); }
+
+// ---------------------------------------------------------------- number formats
+
+namespace SysUtilsNumberFormat {
+// "%G"-style text to the class library's: exponent sign always written, at
+// least minDigits exponent digits, the locale's decimal separator.
+String GeneralText(const char* printed, int minDigits, const TFormatSettings& fs) {
+  String r = printed;
+  size_t e = r.find_first_of("eE");
+  if (e != String::npos) {
+    String mant = r.substr(0, e), ex = r.substr(e + 1);
+    char sign = ex.empty() ? '+' : ex[0];
+    String digits = (sign == '+' || sign == '-') ? ex.substr(1) : ex;
+    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+    while (int(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
+    r = mant + "E" + (sign == '-' ? "-" : "+") + digits;
+  }
+  for (auto& c : r)
+    if (c == '.') c = fs.DecimalSeparator;
+  return r;
+}
+
+String General(long double v, int precision, int maxPrecision, int digits, const TFormatSettings& fs) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  precision = std::clamp(precision, 1, maxPrecision);
+  digits = std::clamp(digits, 0, 4);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.*LG", precision, v);
+  return GeneralText(buf, digits, fs);
+}
+
+// The sections of a format, split at ';' outside quotes; quotes are kept.
+std::vector<String> Sections(const String& format) {
+  std::vector<String> sections(1);
+  char quote = 0;
+  for (char c : format) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      sections.emplace_back();
+      continue;
+    }
+    sections.back() += c;
+  }
+  return sections;
+}
+
+// What one section asks for.
+struct TSection {
+  int IntZeros = 0;     // '0' placeholders before the point (and every one after the first '0')
+  int FracZeros = 0;    // '0' placeholders after the point
+  int FracHashes = 0;   // '#' placeholders after the point
+  int ExpDigits = 0;
+  bool Thousands = false, Exponent = false, ExpPlus = false, Digits = false;
+  String Prefix, Suffix;
+};
+
+TSection Parse(const String& sec) {
+  TSection r;
+  bool inFrac = false;
+  char quote = 0;
+  for (size_t i = 0; i < sec.size(); ++i) {
+    char c = sec[i];
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        (r.Digits ? r.Suffix : r.Prefix) += c;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (r.Exponent) {
+      if (c == '0' || c == '#')
+        ++r.ExpDigits;
+      else
+        r.Suffix += c;
+    } else if (c == '0' || c == '#') {
+      r.Digits = true;
+      r.Suffix.clear();  // a literal between placeholders is dropped
+      if (inFrac)
+        (c == '0' ? r.FracZeros : r.FracHashes)++;
+      else if (c == '0' || r.IntZeros > 0)
+        ++r.IntZeros;
+    } else if (c == '.') {
+      inFrac = true;
+      r.Digits = true;
+      r.Suffix.clear();
+    } else if (c == ',' && !inFrac && r.Digits) {
+      r.Thousands = true;
+      r.Suffix.clear();
+    } else if ((c == 'E' || c == 'e') && r.Digits && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
+      r.Exponent = true;
+      r.ExpPlus = sec[i + 1] == '+';
+      ++i;
+    } else {
+      (r.Digits ? r.Suffix : r.Prefix) += c;
+    }
+  }
+  return r;
+}
+
+// v >= 0, finite: its digits with `decimals` places, halves away from zero.
+String FixedDigits(double v, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  // Past 2^53 every double is a whole number at this scale: nothing to round.
+  if (decimals <= 22 && v * scale < 9007199254740992.0) v = std::round(v * scale) / scale;
+  return Format("%.*f", decimals, v);
+}
+}  // namespace SysUtilsNumberFormat
+
+String FloatToStrF(long double Value, TFloatFormat, int Precision, int Digits, const TFormatSettings& fs) {
+  return SysUtilsNumberFormat::General(Value, Precision, 18, Digits, fs);
+}
+String FloatToStrF(double Value, TFloatFormat, int Precision, int Digits, const TFormatSettings& fs) {
+  return SysUtilsNumberFormat::General(Value, Precision, 15, Digits, fs);
+}
+String FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits) {
+  return FloatToStrF(Value, Format, Precision, Digits, FormatSettings());
+}
+String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits) {
+  return FloatToStrF(Value, Format, Precision, Digits, FormatSettings());
+}
+
+String FormatFloat(const String& AFormat, double AValue, const TFormatSettings& fs) {
+  using namespace SysUtilsNumberFormat;
+  if (AFormat.empty() || !std::isfinite(AValue)) return FloatToStr(AValue, fs);
+  std::vector<String> sections = Sections(AFormat);
+  String sec = sections[0];
+  bool minus = AValue < 0;
+  if (AValue < 0 && sections.size() > 1 && !sections[1].empty()) {
+    sec = sections[1];
+    minus = false;
+  } else if (AValue == 0 && sections.size() > 2 && !sections[2].empty()) {
+    sec = sections[2];
+  }
+  TSection s = Parse(sec);
+  if (!s.Digits) return (minus ? "-" : "") + s.Prefix + s.Suffix;  // a section of text alone
+  double v = std::fabs(AValue);
+  int decimals = std::min(s.FracZeros + s.FracHashes, 340);
+  int exp10 = 0;
+  if (s.Exponent && v != 0) {
+    exp10 = int(std::floor(std::log10(v)));
+    v /= std::pow(10.0, exp10);
+    // Rounding may carry the mantissa to 10 (9.999 with two places).
+    if (std::stod(FixedDigits(v, decimals)) >= 10.0) {
+      v /= 10.0;
+      ++exp10;
+    }
+  }
+  String digits = FixedDigits(v, decimals);
+  size_t dot = digits.find('.');
+  String ip = dot == String::npos ? digits : digits.substr(0, dot);
+  String fp = dot == String::npos ? String() : digits.substr(dot + 1);
+  while (int(fp.size()) > s.FracZeros && !fp.empty() && fp.back() == '0') fp.pop_back();
+  if (ip == "0" && s.IntZeros == 0) ip.clear();
+  while (int(ip.size()) < s.IntZeros) ip.insert(ip.begin(), '0');
+  if (s.Thousands && fs.ThousandSeparator)
+    for (int pos = int(ip.size()) - 3; pos > 0; pos -= 3) ip.insert(size_t(pos), 1, fs.ThousandSeparator);
+  String number = ip;
+  if (!fp.empty()) number += fs.DecimalSeparator + fp;
+  if (number.empty()) number = "0";
+  bool allZero = number.find_first_of("123456789") == String::npos;
+  if (s.Exponent) {
+    String e = Format("%0*d", std::max(s.ExpDigits, 1), std::abs(exp10));
+    number += String("E") + (exp10 < 0 ? "-" : (s.ExpPlus ? "+" : "")) + e;
+  }
+  return (minus && !allZero ? "-" : "") + s.Prefix + number + s.Suffix;
+}
+String FormatFloat(const String& AFormat, double AValue) { return FormatFloat(AFormat, AValue, FormatSettings()); }

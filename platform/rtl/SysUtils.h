@@ -59,6 +59,9 @@ QM_DECLARE_EXCEPTION(EIntOverflow, Exception);
 QM_DECLARE_EXCEPTION(EZeroDivide, Exception);
 QM_DECLARE_EXCEPTION(ERangeError, Exception);
 QM_DECLARE_EXCEPTION(EAssertionFailed, Exception);  // a failed assertion: a programming error
+// An object taken as a class it is not; its text is SInvalidCast.
+QM_DECLARE_EXCEPTION(EInvalidCast, Exception);
+inline constexpr const char* SInvalidCast = "Invalid class typecast";
 // An integer division by zero; its text is SDivByZero.
 QM_DECLARE_EXCEPTION(EDivByZero, Exception);
 inline constexpr const char* SDivByZero = "Division by zero";
@@ -222,3 +225,24 @@ bool TryStrToFloat(std::string_view s, double& v);
 bool TryStrToFloat(std::string_view s, double& v, const TFormatSettings& fs);
 double StrToFloat(std::string_view s);  // raises EConvertError "'%s' is not a valid floating point value"
 String CurrToStr(Currency c);
+
+// The class library's number formats. Only the general format is kept here:
+// the shortest of fixed or scientific notation with at most Precision
+// significant digits (1..18 for long double, 1..15 for double; outside,
+// clamped), trailing zeros dropped; scientific notation when the exponent is
+// below -5 or not below Precision, with at least Digits exponent digits (0..4).
+enum TFloatFormat { ffGeneral };
+String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
+String FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits);
+String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& fs);
+String FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& fs);
+
+// The class library's number format: up to three sections separated by ';'
+// (positive; negative; zero; an empty one falls back to the first), quoted
+// literals ('...' or "..."), digit placeholders 0 (always shown) and # (shown
+// when significant), the decimal point '.', the thousand separator ',' and
+// scientific notation E+00 / E-00. The locale's separators are written; halves
+// round away from zero. A negative value with its own section is written as its
+// absolute value there. An empty format gives FloatToStr.
+String FormatFloat(const String& AFormat, double AValue);
+String FormatFloat(const String& AFormat, double AValue, const TFormatSettings& fs);
