@@ -585,9 +585,23 @@ TSystemTime DateTimeToSystemTime(TDateTime dt) {
   st.DayOfWeek = DayOfWeek(dt) - 1;
   return st;
 }
-TDateTime Now() { return SystemTimeToDateTime(LocalSystemTime()); }
+namespace SysUtilsClock {
+std::function<TDateTime()>& Clock() {
+  static std::function<TDateTime()> clock;
+  return clock;
+}
+}  // namespace SysUtilsClock
+void SetNowClock(std::function<TDateTime()> AClock) { SysUtilsClock::Clock() = std::move(AClock); }
+TDateTime Now() {
+  const auto& clock = SysUtilsClock::Clock();
+  return clock ? clock() : SystemTimeToDateTime(LocalSystemTime());
+}
 TDateTime Date() { return std::trunc(Now()); }
-TDateTime Time() { return Now() - Date(); }
+// One reading of the clock, so the time never comes from two different moments.
+TDateTime Time() {
+  TDateTime now = Now();
+  return now - std::trunc(now);
+}
 TDateTime UnixToLocalDateTime(int64_t unixSeconds, int nanoseconds) {
   time_t t = time_t(unixSeconds);
   struct tm tmv;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,9 +204,13 @@ struct TSystemTime {
 TSystemTime LocalSystemTime();  // now, local time
 TDateTime SystemTimeToDateTime(const TSystemTime& st);
 TSystemTime DateTimeToSystemTime(TDateTime dt);
+// Now, Date and Time read one clock: the system's local time, or the function
+// set by SetNowClock (tests fix the time with it; an empty function restores
+// the system's).
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+void SetNowClock(std::function<TDateTime()> AClock);
 // Unix seconds (UTC) to local TDateTime and back.
 TDateTime UnixToLocalDateTime(int64_t unixSeconds, int nanoseconds = 0);
 
