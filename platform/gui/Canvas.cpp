@@ -30,6 +30,7 @@ void TFont::Assign(const TPersistent* Source) {
     FHeight = f->FHeight;
     FColor = f->FColor;
     FStyle = f->FStyle;
+    FCharset = f->FCharset;
     FreeHandle();
     Changed();
     return;
@@ -65,6 +66,12 @@ void TFont::SetStyle(TFontStyles v) {
   if (v == FStyle) return;
   FStyle = v;
   FreeHandle();
+  Changed();
+}
+
+void TFont::SetCharset(TFontCharset v) {
+  if (v == FCharset) return;
+  FCharset = v;
   Changed();
 }
 

@@ -42,6 +42,11 @@ class TBitmap;
 // ---------------------------------------------------------------- font, pen, brush
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
+// The character set a font was asked for (the class library's numbers: 0 ANSI,
+// 1 the default of the locale, 128 Shift-JIS, 134 GB2312, ...). Text is Unicode
+// here, so it changes no glyph; callers read it to choose locale conventions.
+using TFontCharset = uint8_t;
+constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1;
 
 // Common to fonts, pens and brushes: an OnChange told after every change.
 class TGraphicsObject : public TPersistent {
@@ -69,6 +74,8 @@ public:
   void SetColor(TColor v);
   TFontStyles Style() const { return FStyle; }
   void SetStyle(TFontStyles v);
+  TFontCharset Charset() const { return FCharset; }
+  void SetCharset(TFontCharset v);
   HFONT Handle();  // made on demand, owned by the font
   int PixelsPerInch = 96;
 
@@ -78,6 +85,7 @@ private:
   int FHeight = -11;
   TColor FColor = clWindowText;
   TFontStyles FStyle = 0;
+  TFontCharset FCharset = DEFAULT_CHARSET;
   HFONT FHandle = nullptr;
 };
 

@@ -418,6 +418,19 @@ void TControl::SetParentCtl3D(bool v) {
   if (v && FParent) Perform(CM_PARENTCTL3DCHANGED);
 }
 
+void TControl::SetBiDiMode(TBiDiMode v) {
+  if (v == FBiDiMode) return;
+  FBiDiMode = v;
+  FParentBiDiMode = false;
+  Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool v) {
+  if (v == FParentBiDiMode) return;
+  FParentBiDiMode = v;
+  if (v && FParent) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
 void TControl::SetParentComponent(TComponent* Value) {
@@ -480,6 +493,8 @@ void TControl::Dispatch(TMessage& M) {
     case CM_CURSORCHANGED: CMCursorChanged(M); return;
     case CM_CTL3DCHANGED: CMCtl3DChanged(M); return;
     case CM_PARENTCTL3DCHANGED: CMParentCtl3DChanged(M); return;
+    case CM_BIDIMODECHANGED: CMBiDiModeChanged(M); return;
+    case CM_PARENTBIDIMODECHANGED: CMParentBiDiModeChanged(M); return;
     case CM_TEXTCHANGED: CMTextChanged(M); return;
     case WM_CONTEXTMENU: WMContextMenu(M); return;
     default: DefaultHandler(M);
@@ -647,6 +662,14 @@ void TControl::CMParentCtl3DChanged(TMessage&) {
   if (!FParentCtl3D || !FParent || FCtl3D == FParent->Ctl3D()) return;
   FCtl3D = FParent->Ctl3D();
   Perform(CM_CTL3DCHANGED);
+}
+
+void TControl::CMBiDiModeChanged(TMessage&) { Invalidate(); }
+
+void TControl::CMParentBiDiModeChanged(TMessage&) {
+  if (!FParentBiDiMode || !FParent || FBiDiMode == FParent->BiDiMode()) return;
+  FBiDiMode = FParent->BiDiMode();
+  Perform(CM_BIDIMODECHANGED);
 }
 
 void TControl::CMHitTest(TMessage& M) { M.Result = HTCLIENT; }
@@ -1013,6 +1036,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   AControl->Perform(CM_PARENTCOLORCHANGED);
   AControl->Perform(CM_PARENTFONTCHANGED);
   AControl->Perform(CM_PARENTCTL3DCHANGED);
+  AControl->Perform(CM_PARENTBIDIMODECHANGED);
   if (auto* wc = dynamic_cast<TWinControl*>(AControl)) {
     if (FHandle && wc->FVisible) wc->UpdateShowing();
   } else if (FHandle) {
@@ -1137,6 +1161,11 @@ void TWinControl::CMColorChanged(TMessage& M) {
 void TWinControl::CMCtl3DChanged(TMessage& M) {
   TControl::CMCtl3DChanged(M);
   for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMBiDiModeChanged(TMessage& M) {
+  TControl::CMBiDiModeChanged(M);
+  for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTBIDIMODECHANGED);
 }
 
 void TWinControl::CMFontChanged(TMessage& M) {

@@ -51,6 +51,7 @@ enum : TCursor {
 
 enum TDragMode { dmManual, dmAutomatic };
 enum TDragKind { dkDrag, dkDock };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
 
@@ -258,6 +259,14 @@ public:
   void SetCtl3D(bool v);
   bool ParentCtl3D() const { return FParentCtl3D; }
   void SetParentCtl3D(bool v);
+  // The reading order, taken from the parent while ParentBiDiMode. Only kept
+  // and told (CM_BIDIMODECHANGED): nothing here mirrors a window.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode v);
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool v);
+  bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+  bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
   // A control belongs to its parent.
   TComponent* GetParentComponent() const override;
@@ -356,6 +365,8 @@ protected:
   virtual void CMCursorChanged(TMessage& M) { (void)M; }
   virtual void CMCtl3DChanged(TMessage& M);
   virtual void CMParentCtl3DChanged(TMessage& M);
+  virtual void CMBiDiModeChanged(TMessage& M);
+  virtual void CMParentBiDiModeChanged(TMessage& M);
   virtual void CMTextChanged(TMessage& M) { (void)M; }
 
   TWinControl* FParent = nullptr;
@@ -381,6 +392,8 @@ private:
   TCursor FCursor = crDefault;
   bool FCtl3D = true;
   bool FParentCtl3D = true;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FParentBiDiMode = true;
   String FText;
   std::vector<bool*> FDestroyFlags;
   bool FUpdatingFont = false;
@@ -502,6 +515,7 @@ protected:
   void CMColorChanged(TMessage& M) override;
   void CMFontChanged(TMessage& M) override;
   void CMCtl3DChanged(TMessage& M) override;
+  void CMBiDiModeChanged(TMessage& M) override;
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
   // Sends a notification that came from a child window back to its control.
   bool DoControlMsg(HWND ControlHandle, TMessage& M);
