@@ -288,3 +288,16 @@ void TProcess::Detach() {
 void TProcess::Signal(int sig) {
   if (FPid > 0 && !FReaped) ::kill(FPid, sig);
 }
+
+bool ShellOpen(const String& ADocument) {
+  const char* opener = std::getenv("QM_SHELL_OPEN");
+  TProcessStartInfo info;
+  info.Program = opener && *opener ? opener : "xdg-open";
+  info.Arguments = {ADocument};
+  try {
+    TProcess::Start(info)->Detach();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}

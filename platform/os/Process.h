@@ -64,6 +64,12 @@ private:
   int FIn = -1, FOut = -1, FErr = -1;
 };
 
+// Opens a document or address with the desktop's opener: the program named by
+// $QM_SHELL_OPEN, else xdg-open. The text is its one argument, exactly as given
+// (never read by a shell, so quotes, "$(...)", a leading "-" or line breaks mean
+// nothing). The opener runs on by itself. Answers whether it started.
+bool ShellOpen(const String& ADocument);
+
 // Looks a program up in PATH (a name with "/" is taken as it is). Empty when absent.
 String FindProgram(const String& name);
 // The environment of this process as "NAME=VALUE" entries.
