@@ -132,8 +132,7 @@ void StartVncViewer(const String& Host) {
       WritePrivateFile(passwordFile, VncPasswordFileData(kViewerPassword));
       Launch(native, {"-passwd", passwordFile, Host + "::5900"});
     } else {
-      String opener = Env("QM_SHELL_OPEN");
-      Launch(opener.empty() ? "xdg-open" : opener, {optionsFile});
+      ShellOpen(optionsFile);
     }
   }
   Sleep(50);
