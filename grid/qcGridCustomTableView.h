@@ -477,7 +477,9 @@ public:
   virtual void RefreshVisibleItemsList();
   virtual TqcCustomGridTableItemClass GetItemClass() = 0;
   virtual void DataChanged();
-  virtual void LayoutChanged();
+  // The data controller's layout notice (sorting, grouping, filtering): the
+  // records are rebuilt. The base's LayoutChanged queues a recalculation.
+  virtual void DataLayoutChanged();
   virtual bool DoCellClick(TqcCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton, TShiftState AShift);
   virtual bool DoEditing(TqcCustomGridTableItem* AItem);
   virtual void GetDisplayText(int ARecordIndex, int AItemIndex, String& AText);
@@ -554,6 +556,13 @@ public:
   virtual TqcCustomGridRecord* GetPressedRecord() { return nullptr; }
   virtual TqcCustomGridTableItem* GetIncSearchingItem() { return nullptr; }
   virtual void CancelIncSearching() {}
+  // Scrolls a record into view (the controller's).
+  virtual void MakeRecordVisible(TqcCustomGridRecord* ARecord) { (void)ARecord; }
+  // Starts editing an item with a typed character; answers whether it started.
+  virtual bool ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t AKey) { (void)AItem, (void)AKey; return false; }
+  // The focused record moved and its change runs: the controller refreshes
+  // what it keeps about the focused record.
+  virtual void FocusedRecordStateChanged() {}
   // Whether the view counts as focused: the grid or the view's editor has the focus.
   virtual bool IsControlFocused();
   // Runs after every data controller notice: navigator states, the grid site.
@@ -581,6 +590,18 @@ protected:
 
 private:
   void RenumberItems();
+  // What the view asks of its controllers and of the data controller.
+  void ItemRemoved(TqcCustomGridTableItem* AItem);
+  void ItemCannotKeepFocus(TqcCustomGridTableItem* AItem);
+  void DataControllerItemsMoved(TqcCustomDataController* ADataController);
+  void ControllerDataChanged();
+  void ControllerFocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
+                                      bool ANewItemRecordFocusingChanged);
+  void ControllerFocusChanged();
+  void HideEditKeepingValue();
+  void RefreshEditValue();
+  bool CellCanShowSelection(TqcCustomGridCellViewInfo* ACellViewInfo);
+  bool IsGroupCell(TqcCustomGridCellViewInfo* ACellViewInfo);
   std::vector<TqcCustomGridTableItem*> FFilterableItems;
   std::unique_ptr<TqcCustomGridTableFiltering> FFiltering;
   std::vector<TqcCustomGridTableItem*> FItems;

@@ -1,0 +1,847 @@
+#include "grid/qcGridCustomTableView.h"
+
+#include <algorithm>
+#include <typeindex>
+
+#include "platform/rtl/StringList.h"
+
+namespace qcGridCustomTableViewDetail {
+
+size_t HashCombine(size_t A, size_t B) { return A ^ (B + 0x9e3779b97f4a7c15ULL + (A << 6) + (A >> 2)); }
+
+TqcCustomGridTableView* TableView(TqcCustomGridView* AView) { return dynamic_cast<TqcCustomGridTableView*>(AView); }
+
+// Calls still missing in the data controller, answered here until it offers
+// them: no display format is defined for an unbound item, and the items may be
+// edited while the provider can modify.
+namespace DataControllerAdapter {
+bool IsDisplayFormatDefined(TqcCustomDataController* ADataController, int AItemIndex) {
+  (void)ADataController, (void)AItemIndex;
+  return false;
+}
+}  // namespace DataControllerAdapter
+
+}  // namespace qcGridCustomTableViewDetail
+
+
+// ---------------------------------------------------------------- data controller
+
+const TClassInfo& TqcGridDataController::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TqcGridDataController> p;
+    return p.Build("TqcGridDataController", &TqcDataController::StaticClassInfo());
+  }();
+  return info;
+}
+
+TqcGridDataController::TqcGridDataController(TComponent* AOwner) : TqcDataController(AOwner) {}
+
+void TqcGridDataController::GetFakeComponentLinks(std::vector<TComponent*>& AList) { (void)AList; }
+
+TqcCustomGridView* TqcGridDataController::GetGridView() { return dynamic_cast<TqcCustomGridView*>(Owner()); }
+
+TqcCustomGridTableView* TqcGridDataController::GridView() const {
+  return dynamic_cast<TqcCustomGridTableView*>(Owner());
+}
+
+TObject* TqcGridDataController::GetItem(int AItemIndex) {
+  TqcCustomGridTableView* view = GridView();
+  return view && AItemIndex >= 0 && AItemIndex < view->ItemCount() ? view->Items(AItemIndex) : nullptr;
+}
+
+int TqcGridDataController::GetItemID(TObject* AItem) {
+  auto* item = dynamic_cast<TqcCustomGridTableItem*>(AItem);
+  return item ? item->ID() : -1;
+}
+
+const TClassInfo& TqcGridDataController::GetSummaryItemClass() const {
+  TqcCustomGridTableView* view = GridView();
+  const TClassInfo* cls = view ? view->GetSummaryItemClass() : nullptr;
+  return cls ? *cls : TqcDataController::GetSummaryItemClass();
+}
+
+const TClassInfo& TqcGridDataController::GetSummaryGroupItemLinkClass() const {
+  TqcCustomGridTableView* view = GridView();
+  const TClassInfo* cls = view ? view->GetSummaryGroupItemLinkClass() : nullptr;
+  return cls ? *cls : TqcDataController::GetSummaryGroupItemLinkClass();
+}
+
+void TqcGridDataController::DoValueTypeClassChanged(int AItemIndex) {
+  TqcDataController::DoValueTypeClassChanged(AItemIndex);
+  if (TqcCustomGridTableView* view = GridView()) view->ItemValueTypeClassChanged(AItemIndex);
+}
+
+void TqcGridDataController::FocusControl(int AItemIndex, bool& Done) {
+  TqcDataController::FocusControl(AItemIndex, Done);
+  if (TqcCustomGridTableView* view = GridView()) view->FocusItem(AItemIndex, Done);
+}
+
+void TqcGridDataController::UpdateData() {
+  TqcDataController::UpdateData();
+  if (TqcCustomGridTableView* view = GridView()) view->PostEditingData();
+}
+
+String TqcGridDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
+  String text = TqcDataController::GetDisplayText(ARecordIndex, AItemIndex);
+  if (TqcCustomGridTableView* view = GridView()) view->GetDisplayText(ARecordIndex, AItemIndex, text);
+  return text;
+}
+
+String TqcGridDataController::GetFilterItemFieldCaption(TObject* AItem) {
+  auto* item = dynamic_cast<TqcCustomGridTableItem*>(AItem);
+  return item ? item->Caption() : TqcDataController::GetFilterItemFieldCaption(AItem);
+}
+
+bool TqcGridDataController::CanSelectRow(int ARowIndex) {
+  TqcCustomGridTableView* view = GridView();
+  if (!view || ARowIndex < 0 || ARowIndex >= GetRowCount()) return TqcDataController::CanSelectRow(ARowIndex);
+  return view->DoCanSelectRecord(GetRowInfo(ARowIndex).RecordIndex);
+}
+
+void TqcGridDataController::UpdateControl(TqcUpdateControlInfo* AInfo) {
+  TqcDataController::UpdateControl(AInfo);
+  if (TqcCustomGridTableView* view = GridView()) view->UpdateControl(AInfo);
+}
+
+// ---------------------------------------------------------------- item data binding
+
+TqcGridDefaultValuesProvider::TqcGridDefaultValuesProvider(TqcGridItemDataBinding* ADataBinding)
+    : TqcCustomEditDefaultValuesProvider(ADataBinding), FDataBinding(ADataBinding) {}
+
+bool TqcGridDefaultValuesProvider::IsDisplayFormatDefined(bool AIsCurrencyValueAccepted) const {
+  (void)AIsCurrencyValueAccepted;
+  TqcCustomGridTableItem* item = FDataBinding->Item();
+  if (item->OnGetDisplayText) return true;
+  TqcCustomDataController* dc = FDataBinding->DataController();
+  return dc && item->Index() >= 0 && qcGridCustomTableViewDetail::DataControllerAdapter::IsDisplayFormatDefined(dc, item->Index());
+}
+
+TqcGridItemDataBinding::TqcGridItemDataBinding(TqcCustomGridTableItem* AItem) : FItem(AItem) {
+  if (TqcCustomGridTableView* view = AItem->GridView())
+    if (TqcGridDefaultValuesProviderClass cls = view->GetDefaultValuesProviderClass())
+      FDefaultValuesProvider.reset(cls(this));
+}
+
+TqcGridItemDataBinding::~TqcGridItemDataBinding() = default;
+
+void TqcGridItemDataBinding::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TqcGridItemDataBinding*>(Source)) {
+    Data = s->Data;
+    SetValueTypeClass(s->ValueTypeClass());
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TqcCustomDataController* TqcGridItemDataBinding::DataController() const {
+  TqcCustomGridTableView* view = FItem->GridView();
+  return view ? view->TqcCustomGridView::DataController() : nullptr;
+}
+
+TqcValueTypeClass TqcGridItemDataBinding::ValueTypeClass() const {
+  TqcCustomDataController* dc = DataController();
+  return dc && FItem->Index() >= 0 ? dc->GetItemValueTypeClass(FItem->Index()) : nullptr;
+}
+
+void TqcGridItemDataBinding::SetValueTypeClass(TqcValueTypeClass Value) {
+  TqcCustomDataController* dc = DataController();
+  if (dc && FItem->Index() >= 0) dc->SetItemValueTypeClass(FItem->Index(), Value);
+}
+
+bool TqcGridItemDataBinding::Filtered() const {
+  TqcCustomDataController* dc = DataController();
+  return dc && FItem->Index() >= 0 && dc->Filter()->FindItemByItemLink(FItem) != nullptr;
+}
+
+void TqcGridItemDataBinding::SetFiltered(bool Value) {
+  if (Value) return;  // a condition cannot be made up; only removed
+  TqcCustomDataController* dc = DataController();
+  if (!dc || FItem->Index() < 0) return;
+  dc->Filter()->RemoveItemByItemLink(dc->GetItemField(FItem->Index()));
+}
+
+TqcFilterCriteriaItem* TqcGridItemDataBinding::AddToFilter(TqcFilterCriteriaItemList* AParent,
+                                                           TqcFilterOperatorKind AOperatorKind, const Variant& AValue,
+                                                           const String& ADisplayText, bool AReplaceExisting) {
+  TqcCustomDataController* dc = DataController();
+  if (!dc || FItem->Index() < 0) return nullptr;
+  String text = ADisplayText;
+  if (text.empty()) {
+    if (!VarIsNull(AValue)) text = VarToStr(AValue);
+    FItem->DoGetFilterDisplayText(AValue, text);
+  }
+  TqcDataFilterCriteria* filter = dc->Filter();
+  filter->BeginUpdate();
+  try {
+    if (AReplaceExisting) filter->RemoveItemByItemLink(dc->GetItemField(FItem->Index()));
+    TqcFilterCriteriaItem* result =
+        filter->AddItem(AParent ? AParent : filter->Root(), FItem, AOperatorKind, AValue, text);
+    filter->EndUpdate();
+    return result;
+  } catch (...) {
+    filter->EndUpdate();
+    throw;
+  }
+}
+
+void TqcGridItemDataBinding::GetFilterValues(TqcDataFilterValueList* AValueList, TStrings* AStrings) {
+  TqcCustomDataController* dc = DataController();
+  if (!dc || FItem->Index() < 0 || !AValueList) return;
+  AValueList->Load(FItem->Index());
+  FItem->DoGetFilterValues(AValueList);
+  if (!AStrings) return;
+  // line i of the strings is entry i of the list
+  AStrings->BeginUpdate();
+  try {
+    AStrings->Clear();
+    for (int i = 0; i < AValueList->Count(); ++i) {
+      const TqcFilterValueItem& entry = AValueList->Items(i);
+      String text = entry.DisplayText;
+      if (entry.Kind == fviValue) FItem->DoGetFilterDisplayText(entry.Value, text);
+      AStrings->AddObject(text, nullptr);
+    }
+    AStrings->EndUpdate();
+  } catch (...) {
+    AStrings->EndUpdate();
+    throw;
+  }
+}
+
+TqcCustomEditProperties* TqcGridItemDataBinding::GetDefaultProperties() {
+  TqcEditRepositoryItem* item = GetDefaultRepositoryItem();
+  return item ? item->Properties() : nullptr;
+}
+
+TqcEditRepositoryItem* TqcGridItemDataBinding::GetDefaultRepositoryItem() {
+  // The editors' default by value type is not offered yet: items without
+  // their own properties or a repository item show no editor.
+  return nullptr;
+}
+
+IqcEditDefaultValuesProvider* TqcGridItemDataBinding::GetDefaultValuesProvider(TqcCustomEditProperties* AProperties) {
+  (void)AProperties;
+  return FDefaultValuesProvider.get();
+}
+
+// ---------------------------------------------------------------- changes
+
+void TqcGridDataChange::Execute() {
+  if (TqcCustomGridTableView* view = qcGridCustomTableViewDetail::TableView(GridView)) view->ApplyDataChange();
+}
+
+void TqcGridRecordChange::Execute() {
+  TqcCustomGridTableView* view = qcGridCustomTableViewDetail::TableView(GridView);
+  if (!view || !view->ViewData()) return;
+  TqcCustomGridTableViewData* data = view->ViewData();
+  TqcCustomGridRecord* record = nullptr;
+  if (Record && Record == data->NewItemRecord())
+    record = data->NewItemRecord();
+  else if (data->IsRecordMade(RecordIndex))
+    record = data->Records(RecordIndex);  // a record never made has no layout to repaint
+  if (!record || !record->ViewInfo()) return;
+  if (Item && (Item->GridView() != view || !Item->GetActuallyVisible())) return;
+  if (!view->NeedsUpdate()) return;
+  TqcCustomGridRecordViewInfo* viewInfo = record->ViewInfo();
+  viewInfo->Recalculate();
+  TRect bounds;
+  if (Item) {
+    if (TqcCustomGridCellViewInfo* cell = viewInfo->GetCellViewInfoByItem(Item)) bounds = cell->Bounds;
+  } else {
+    bounds = viewInfo->Bounds;
+  }
+  view->ViewChanged(bounds);
+}
+
+bool TqcGridRecordChange::IsCoveredBy(TqcCustomGridChange* ALaterChange) {
+  if (ALaterChange->ChangeGridView() != GridView) return false;
+  return dynamic_cast<TqcGridLayoutChange*>(ALaterChange) || dynamic_cast<TqcGridSizeChange*>(ALaterChange) ||
+         dynamic_cast<TqcGridDataChange*>(ALaterChange);
+}
+
+bool TqcGridRecordChange::IsEqual(TqcCustomGridChange* AChange) {
+  if (!TqcCustomGridViewChange::IsEqual(AChange)) return false;
+  auto* other = static_cast<TqcGridRecordChange*>(AChange);
+  return other->Item == Item && other->RecordIndex == RecordIndex && other->Record == Record;
+}
+
+size_t TqcGridRecordChange::EqualityHash() const {
+  size_t hash = TqcCustomGridViewChange::EqualityHash();
+  hash = qcGridCustomTableViewDetail::HashCombine(hash, std::hash<const void*>()(Item));
+  hash = qcGridCustomTableViewDetail::HashCombine(hash, std::hash<int>()(RecordIndex));
+  return qcGridCustomTableViewDetail::HashCombine(hash, std::hash<const void*>()(Record));
+}
+
+TqcGridFocusedRecordChange::TqcGridFocusedRecordChange(TqcCustomGridView* AGridView, int APrevFocusedRecordIndex,
+                                                       int AFocusedRecordIndex, bool ANewItemRecordFocusingChanged)
+    : TqcCustomGridViewChange(AGridView),
+      FocusedRecordIndex(AFocusedRecordIndex),
+      NewItemRecordFocusingChanged(ANewItemRecordFocusingChanged),
+      PrevFocusedRecordIndex(APrevFocusedRecordIndex) {}
+
+bool TqcGridFocusedRecordChange::IsEqual(TqcCustomGridChange* AChange) {
+  if (!TqcCustomGridViewChange::IsEqual(AChange)) return false;
+  // the later change is dropped: this one repaints what it names as well, so
+  // the record focused last is not left drawn unfocused
+  auto* other = static_cast<TqcGridFocusedRecordChange*>(AChange);
+  MergedRecordIndexes.push_back(other->PrevFocusedRecordIndex);
+  MergedRecordIndexes.push_back(other->FocusedRecordIndex);
+  MergedRecordIndexes.insert(MergedRecordIndexes.end(), other->MergedRecordIndexes.begin(),
+                             other->MergedRecordIndexes.end());
+  NewItemRecordFocusingChanged = NewItemRecordFocusingChanged || other->NewItemRecordFocusingChanged;
+  return true;
+}
+
+void TqcGridFocusedRecordChange::Execute() {
+  TqcCustomGridTableView* view = qcGridCustomTableViewDetail::TableView(GridView);
+  if (!view || !view->NeedsUpdate() || !view->ViewData()) return;
+  view->FocusedRecordStateChanged();
+  TqcCustomGridTableViewData* data = view->ViewData();
+  std::vector<int> indexes{PrevFocusedRecordIndex, FocusedRecordIndex};
+  indexes.insert(indexes.end(), MergedRecordIndexes.begin(), MergedRecordIndexes.end());
+  std::vector<TqcCustomGridRecord*> done;
+  for (int index : indexes) {
+    if (index < 0) continue;
+    TqcCustomGridRecord* record = data->GetRecordByRecordIndex(index);
+    if (!record || std::find(done.begin(), done.end(), record) != done.end()) continue;
+    done.push_back(record);
+    record->Invalidate();
+  }
+  if (NewItemRecordFocusingChanged)
+    if (TqcCustomGridRecord* record = data->NewItemRecord()) record->Invalidate();
+}
+
+// ---------------------------------------------------------------- hit tests
+
+TqcCustomGridRecord* TqcGridRecordHitTest::GridRecord() const {
+  if (!ViewData) return nullptr;
+  if (IsNewItemRecord) return ViewData->NewItemRecord();
+  return ViewData->IsRecordIndexValid(RecordIndex) ? ViewData->Records(RecordIndex) : nullptr;
+}
+
+void TqcGridRecordHitTest::SetGridRecord(TqcCustomGridRecord* Value) {
+  if (!Value) {
+    RecordIndex = -1;
+    IsNewItemRecord = false;
+    return;
+  }
+  ViewData = Value->ViewData();
+  RecordIndex = Value->Index();
+  IsNewItemRecord = Value->IsNewItemRecord();
+}
+
+// ---------------------------------------------------------------- the view
+
+const TClassInfo& TqcCustomGridTableView::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TqcCustomGridTableView> p;
+    return p.Build("TqcCustomGridTableView", &TqcCustomGridView::StaticClassInfo());
+  }();
+  return info;
+}
+
+TqcCustomGridTableView::TqcCustomGridTableView(TComponent* AOwner)
+    : TqcCustomGridView(AOwner), FNavigatorNotifier(std::make_unique<TqcNavigatorControlNotifier>()) {}
+
+TqcCustomGridTableView::~TqcCustomGridTableView() {
+  BeforeDestruction();
+  if (Initialized()) ClearItems();
+  FOptionsData.reset();
+  FOptionsCustomize.reset();
+  FOptionsBehavior.reset();
+  FFiltering.reset();
+}
+
+void TqcCustomGridTableView::Assign(const TPersistent* Source) { TqcCustomGridView::Assign(Source); }
+
+void TqcCustomGridTableView::CreateOptions() {
+  TqcCustomGridView::CreateOptions();
+  FFiltering.reset(static_cast<TqcCustomGridTableFiltering*>(GetFilteringClass()(this)));
+  FOptionsBehavior.reset(static_cast<TqcCustomGridTableOptionsBehavior*>(GetOptionsBehaviorClass()(this)));
+  FOptionsCustomize.reset(static_cast<TqcCustomGridTableOptionsCustomize*>(GetOptionsCustomizeClass()(this)));
+  FOptionsData.reset(static_cast<TqcCustomGridTableOptionsData*>(GetOptionsDataClass()(this)));
+}
+
+void TqcCustomGridTableView::DestroyOptions() {
+  FOptionsData.reset();
+  FOptionsCustomize.reset();
+  FOptionsBehavior.reset();
+  FFiltering.reset();
+  TqcCustomGridView::DestroyOptions();
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsSelectionClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableOptionsSelection(V); };
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsViewClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableOptionsView(V); };
+}
+
+TqcCustomStylesClass TqcCustomGridTableView::GetStylesClass() { return qcStylesClass<TqcCustomGridTableViewStyles>(); }
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetFilteringClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableFiltering(V); };
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsBehaviorClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableOptionsBehavior(V); };
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsCustomizeClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableOptionsCustomize(V); };
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsDataClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableOptionsData(V); };
+}
+
+TqcGridDataBindingClass TqcCustomGridTableView::GetItemDataBindingClass() {
+  return [](TqcCustomGridTableItem* AItem) { return new TqcGridItemDataBinding(AItem); };
+}
+
+TqcGridDefaultValuesProviderClass TqcCustomGridTableView::GetDefaultValuesProviderClass() {
+  if (!dynamic_cast<IqcGridDataController*>(TqcCustomGridView::DataController())) return {};
+  return [](TqcGridItemDataBinding* ABinding) -> TqcCustomEditDefaultValuesProvider* {
+    return new TqcGridDefaultValuesProvider(ABinding);
+  };
+}
+
+TqcGridDataController* TqcCustomGridTableView::DataController() const {
+  return dynamic_cast<TqcGridDataController*>(TqcCustomGridView::DataController());
+}
+
+TqcCustomGridTableViewData* TqcCustomGridTableView::ViewData() const {
+  return static_cast<TqcCustomGridTableViewData*>(TqcCustomGridView::ViewData());
+}
+
+TqcCustomGridTableViewInfo* TqcCustomGridTableView::ViewInfo() const {
+  return dynamic_cast<TqcCustomGridTableViewInfo*>(TqcCustomGridView::ViewInfo());
+}
+
+TqcCustomGridTableOptionsSelection* TqcCustomGridTableView::OptionsSelection() const {
+  return static_cast<TqcCustomGridTableOptionsSelection*>(TqcCustomGridView::OptionsSelection());
+}
+
+TqcCustomGridTableOptionsView* TqcCustomGridTableView::OptionsView() const {
+  return static_cast<TqcCustomGridTableOptionsView*>(TqcCustomGridView::OptionsView());
+}
+
+TqcCustomGridTableViewStyles* TqcCustomGridTableView::Styles() const {
+  return static_cast<TqcCustomGridTableViewStyles*>(TqcCustomGridView::Styles());
+}
+
+// ---- virtual operations
+
+bool TqcCustomGridTableView::QueryRecordIndex(int ARecordIndex) {
+  TqcCustomGridTableViewInfo* viewInfo = ViewInfo();
+  TqcCustomGridRecordsViewInfo* records = viewInfo ? viewInfo->RecordsViewInfo() : nullptr;
+  return records && records->GetRealItem(ARecordIndex) != nullptr;
+}
+
+bool TqcCustomGridTableView::DoCanSelectRecord(int ARecordIndex) {
+  bool allow = true;
+  if (OnCanSelectRecord) {
+    TqcCustomGridRecord* record = ViewData() ? ViewData()->GetRecordByRecordIndex(ARecordIndex) : nullptr;
+    OnCanSelectRecord(this, record, allow);
+  }
+  return allow;
+}
+
+void TqcCustomGridTableView::ShowItemEditing(int AItemIndex, bool& ADone) {
+  ADone = false;
+  if (AItemIndex < 0 || AItemIndex >= ItemCount()) return;
+  TqcCustomGridTableItem* item = Items(AItemIndex);
+  SetEditingItem(item);
+  ADone = GetEditingItem() == item;
+}
+
+int TqcCustomGridTableView::GetLevelIndex() { return Level() ? Level()->Index() : -1; }
+
+void TqcCustomGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
+  TqcCustomGridTableViewInfo* viewInfo = ViewInfo();
+  if (!viewInfo) return;
+  viewInfo->DoOffset(ARecordCountDelta, DX, DY);
+  // the shown area is drawn again from the moved layout
+  if (Painter()) Painter()->Invalidate();
+}
+
+void TqcCustomGridTableView::PostEditingData() {}
+
+void TqcCustomGridTableView::RenumberItems() {
+  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->SetIndexField(int(i));
+}
+
+void TqcCustomGridTableView::AddItem(TqcCustomGridTableItem* AItem) {
+  if (!AItem || std::find(FItems.begin(), FItems.end(), AItem) != FItems.end()) return;
+  FItems.push_back(AItem);
+  RenumberItems();
+  AItem->SetID(FNextID++);
+  if (TqcCustomDataController* dc = TqcCustomGridView::DataController()) dc->AddItem(AItem);
+  AItem->SetGridView(this);
+  // a new item is visible unless told otherwise; it enters the visible list
+  // here, since setting Visible to what it already is changes nothing
+  AItem->SetVisible(true);
+  ItemVisibilityChanged(AItem, AItem->GetVisible());
+  RefreshFilterableItemsList();
+}
+
+void TqcCustomGridTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  if (it == FItems.end()) return;
+  if (FOptionsBehavior && FOptionsBehavior->IncSearchItem() == AItem) FOptionsBehavior->SetIncSearchItem(nullptr);
+  AItem->SetVisible(false);
+  ItemRemoved(AItem);
+  FItems.erase(std::find(FItems.begin(), FItems.end(), AItem));
+  AItem->SetIndexField(-1);
+  RenumberItems();
+  AItem->SetGridView(nullptr);
+  if (TqcCustomDataController* dc = TqcCustomGridView::DataController()) dc->RemoveItem(AItem);
+  if (AItem->ID() == FNextID - 1) FNextID = AItem->ID();
+  FVisibleItems.erase(std::remove(FVisibleItems.begin(), FVisibleItems.end(), AItem), FVisibleItems.end());
+  RefreshFilterableItemsList();
+}
+
+void TqcCustomGridTableView::ChangeItemIndex(TqcCustomGridTableItem* AItem, int AIndex) {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  if (it == FItems.end()) return;
+  AIndex = std::clamp(AIndex, 0, ItemCount() - 1);
+  if (AIndex == AItem->Index()) return;
+  FItems.erase(it);
+  FItems.insert(FItems.begin() + AIndex, AItem);
+  RenumberItems();
+  if (AItem->GetActuallyVisible()) {
+    RefreshVisibleItemsList();
+    SizeChanged();
+  }
+  if (TqcCustomDataController* dc = TqcCustomGridView::DataController()) DataControllerItemsMoved(dc);
+}
+
+void TqcCustomGridTableView::ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) {
+  if (Value) {
+    RefreshVisibleItemsList();
+    SizeChanged();
+    if (!GetFocusedItem() && AItem->CanFocus()) SetFocusedItem(AItem);
+  } else {
+    if (GetIncSearchingItem() == AItem) CancelIncSearching();
+    if (GetFocusedItem() == AItem) ItemCannotKeepFocus(AItem);
+    RefreshVisibleItemsList();
+    SizeChanged();
+  }
+}
+
+void TqcCustomGridTableView::RefreshVisibleItemsList() {
+  FVisibleItems.clear();
+  for (TqcCustomGridTableItem* item : FItems) {
+    if (item->GetActuallyVisible()) {
+      item->SetVisibleIndexField(int(FVisibleItems.size()));
+      FVisibleItems.push_back(item);
+    } else {
+      item->SetVisibleIndexField(-1);
+    }
+  }
+}
+
+void TqcCustomGridTableView::RefreshFilterableItemsList() {
+  if (IsLoading() || IsDestroying()) return;
+  FFilterableItems.clear();
+  for (TqcCustomGridTableItem* item : FItems)
+    if (item->GetFilterable()) FFilterableItems.push_back(item);
+}
+
+void TqcCustomGridTableView::DataChanged() {
+  ControllerDataChanged();
+  for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->DataChanged();
+  Changed(new TqcGridDataChange(this));
+  RefreshEditValue();
+}
+
+void TqcCustomGridTableView::DataLayoutChanged() {
+  if (TqcCustomGridTableViewData* data = ViewData()) {
+    TqcCustomDataController* dc = TqcCustomGridView::DataController();
+    data->Refresh(dc ? dc->GetRowCount() : 0);
+  }
+  SizeChanged();
+  RefreshEditValue();
+}
+
+bool TqcCustomGridTableView::DoCellClick(TqcCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton,
+                                         TShiftState AShift) {
+  bool handled = false;
+  if (OnCellClick) OnCellClick(this, ACellViewInfo, AButton, AShift, handled);
+  return handled;
+}
+
+bool TqcCustomGridTableView::DoEditing(TqcCustomGridTableItem* AItem) {
+  bool allow = true;
+  if (OnEditing) OnEditing(this, AItem, allow);
+  return allow;
+}
+
+void TqcCustomGridTableView::GetDisplayText(int ARecordIndex, int AItemIndex, String& AText) {
+  if (AItemIndex < 0 || AItemIndex >= ItemCount()) return;
+  TqcCustomGridTableItem* item = Items(AItemIndex);
+  // only a handler needs the record; records are not made for nothing
+  if (!item->OnGetDisplayText) return;
+  TqcCustomGridRecord* record = ViewData() ? ViewData()->GetRecordByRecordIndex(ARecordIndex) : nullptr;
+  item->DoGetDisplayText(record, AText);
+}
+
+void TqcCustomGridTableView::DoTopRecordIndexChanged() {
+  if (OnTopRecordIndexChanged) OnTopRecordIndexChanged(this);
+}
+
+void TqcCustomGridTableView::DoFocusedItemChanged(TqcCustomGridTableItem* APrevFocusedItem,
+                                                  TqcCustomGridTableItem* AFocusedItem) {
+  if (OnFocusedItemChanged) OnFocusedItemChanged(this, APrevFocusedItem, AFocusedItem);
+}
+
+void TqcCustomGridTableView::FocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
+                                                  bool ANewItemRecordFocusingChanged) {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  HideEditKeepingValue();
+  if (dc && dc->LockCount() == 0)
+    ControllerFocusedRecordChanged(APrevFocusedRecordIndex, AFocusedRecordIndex, ANewItemRecordFocusingChanged);
+  Changed(new TqcGridFocusedRecordChange(this, APrevFocusedRecordIndex, AFocusedRecordIndex,
+                                         ANewItemRecordFocusingChanged));
+  ControllerFocusChanged();
+  RefreshEditValue();
+  if (TqcCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
+  if (OnFocusedRecordChanged) {
+    TqcCustomGridTableViewData* data = ViewData();
+    TqcCustomGridRecord* prev =
+        data && APrevFocusedRecordIndex >= 0 ? data->GetRecordByRecordIndex(APrevFocusedRecordIndex) : nullptr;
+    TqcCustomGridRecord* focused =
+        data && AFocusedRecordIndex >= 0 ? data->GetRecordByRecordIndex(AFocusedRecordIndex) : nullptr;
+    OnFocusedRecordChanged(this, prev, focused, ANewItemRecordFocusingChanged);
+  }
+}
+
+void TqcCustomGridTableView::ItemPropertiesChanged(int AItemIndex) {
+  if (AItemIndex >= 0 && AItemIndex < ItemCount()) Items(AItemIndex)->RecreateProperties();
+}
+
+void TqcCustomGridTableView::RecordChanged(int ARecordIndex) {
+  TqcCustomGridTableViewData* data = ViewData();
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!data || !dc) return;
+  data->RefreshRecordsInfo();
+  int row = ARecordIndex >= 0 && ARecordIndex < dc->GetRecordCount() ? dc->GetRowIndexByRecordIndex(ARecordIndex, false)
+                                                                       : -1;
+  if (data->IsRecordIndexValid(row)) {
+    // a record never made is not shown: nothing of it to repaint
+    if (data->IsRecordMade(row)) data->Records(row)->Invalidate();
+  } else if (TqcCustomGridRecord* newItem = data->NewItemRecord(); newItem && ARecordIndex == newItem->RecordIndex()) {
+    newItem->Invalidate();
+  } else {
+    LayoutChanged();
+  }
+  RefreshEditValue();
+}
+
+void TqcCustomGridTableView::ApplyDataChange() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (ViewInfoCache()) ViewInfoCache()->Invalidate(true);
+  if (TqcCustomGridTableViewData* data = ViewData()) data->Refresh(dc ? dc->GetRowCount() : 0);
+}
+
+void TqcCustomGridTableView::SearchChanged() {
+  if (TqcCustomGridRecord* record = FocusedRecord()) record->Invalidate(GetIncSearchingItem());
+}
+
+void TqcCustomGridTableView::SelectionChanged(TqcSelectionChangedInfo* AInfo) {
+  TqcCustomGridTableViewData* data = ViewData();
+  if (AInfo && AInfo->GetCount() > 0 && data) {
+    for (int i = 0; i < AInfo->GetCount(); ++i) {
+      int row = AInfo->GetRowIndex(i);
+      // rows whose record was never made are not shown
+      if (data->IsRecordMade(row)) data->Records(row)->Invalidate();
+    }
+  } else {
+    LayoutChanged();
+  }
+  if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+bool TqcCustomGridTableView::DrawSelection(TqcCustomGridRecord* ARecord, TqcCustomGridTableItem* AItem,
+                                           TqcCustomGridCellViewInfo* ACellViewInfo, bool AUseViewInfo) {
+  (void)AUseViewInfo;
+  if (ACellViewInfo && !CellCanShowSelection(ACellViewInfo)) return false;
+  if (!ARecord || !ARecord->DrawSelected()) return false;
+  bool isGroupCell = ACellViewInfo && IsGroupCell(ACellViewInfo);
+  if (!isGroupCell) {
+    TqcCustomGridTableOptionsSelection* options = OptionsSelection();
+    bool focusedCell = AItem && AItem == GetFocusedItem() && ARecord->DrawFocused();
+    if (options->InvertSelect()) {
+      if (focusedCell) return false;  // the focused cell keeps its normal look
+    } else if (!options->MultiSelect()) {
+      if (!focusedCell) return false;
+      if (ACellViewInfo && AItem && AItem == GetEditingItem()) return false;
+    }
+  }
+  return IsControlFocused() || !OptionsSelection()->HideSelection();
+}
+
+bool TqcCustomGridTableView::DrawRecordActive(TqcCustomGridRecord* ARecord) {
+  return IsControlFocused() || (ARecord && ARecord == GetPressedRecord());
+}
+
+bool TqcCustomGridTableView::DrawRecordFocused(TqcCustomGridRecord* ARecord) {
+  return ARecord && ARecord == FocusedRecord() && Focused();
+}
+
+bool TqcCustomGridTableView::DrawRecordSelected(TqcCustomGridRecord* ARecord) {
+  if (!ARecord) return false;
+  if (ARecord->GetSelected() && (Focused() || OptionsSelection()->MultiSelect())) return true;
+  return ARecord == GetPressedRecord();
+}
+
+void TqcCustomGridTableView::DoCustomDrawCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawCell) OnCustomDrawCell(this, ACanvas, AViewInfo, ADone);
+}
+
+void TqcCustomGridTableView::DoEditChanged(TqcCustomGridTableItem* AItem) {
+  if (OnEditChanged) OnEditChanged(this, AItem);
+}
+
+void TqcCustomGridTableView::DoEditValueChanged(TqcCustomGridTableItem* AItem) {
+  if (OnEditValueChanged) OnEditValueChanged(this, AItem);
+}
+
+void TqcCustomGridTableView::DoInitEdit(TqcCustomGridTableItem* AItem, TqcCustomEdit* AEdit) {
+  if (OnInitEdit) OnInitEdit(this, AItem, AEdit);
+}
+
+void TqcCustomGridTableView::ItemValueTypeClassChanged(int AItemIndex) {
+  if (AItemIndex < 0 || AItemIndex >= ItemCount()) return;
+  TqcCustomGridTableItem* item = Items(AItemIndex);
+  item->RecreateProperties();
+  item->Changed(ticLayout);
+}
+
+void TqcCustomGridTableView::FocusItem(int AItemIndex, bool& ADone) {
+  if (AItemIndex < 0 || AItemIndex >= ItemCount()) return;
+  TqcCustomGridTableItem* item = Items(AItemIndex);
+  SetFocusedItem(item);
+  ADone = GetFocusedItem() == item;
+}
+
+// ---- items
+
+TqcCustomGridTableItem* TqcCustomGridTableView::FindItemByName(const String& AName) const {
+  for (TqcCustomGridTableItem* item : FItems)
+    if (item->Name() == AName) return item;
+  return nullptr;
+}
+
+int TqcCustomGridTableView::IndexOfItem(const TqcCustomGridTableItem* AItem) const {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TqcCustomGridTableView::GroupedItemCount() const {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return dc ? dc->GetGroupingItemCount() : 0;
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableView::GroupedItems(int AIndex) const {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc || AIndex < 0 || AIndex >= dc->GetGroupingItemCount()) return nullptr;
+  int itemIndex = dc->GetGroupingItemIndex(AIndex);
+  return itemIndex >= 0 && itemIndex < ItemCount() ? Items(itemIndex) : nullptr;
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableView::CreateItem() {
+  TqcCustomGridTableItem* item = GetItemClass()(Owner());
+  AddItem(item);
+  return item;
+}
+
+void TqcCustomGridTableView::ClearItems() {
+  BeginUpdate();
+  try {
+    while (!FItems.empty()) delete FItems.back();
+    FNextID = 0;
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+// ---- state
+
+TqcCustomGridRecord* TqcCustomGridTableView::FocusedRecord() const {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!dc || !data) return nullptr;
+  if (dc->IsNewItemRowFocused()) return data->NewItemRecord();
+  return data->GetRecordByIndex(dc->GetFocusedRowIndex());
+}
+
+bool TqcCustomGridTableView::IsControlFocused() { return IsGridFocused(); }
+
+void TqcCustomGridTableView::RefreshRecordState() {
+  FNavigatorNotifier->RefreshNavigatorButtons();
+  if (Focused())
+    if (TqcCustomGrid* grid = Grid()) grid->NavigatorNotifier()->RefreshNavigatorButtons();
+}
+
+void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
+  if (!AInfo || !Initialized() || IsLoading() || IsDestroying()) return;
+  if (dynamic_cast<TqcDataChangedInfo*>(AInfo)) {
+    DataChanged();
+  } else if (dynamic_cast<TqcLayoutChangedInfo*>(AInfo)) {
+    DataLayoutChanged();
+  } else if (auto* focused = dynamic_cast<TqcFocusedRecordChangedInfo*>(AInfo)) {
+    FocusedRecordChanged(focused->PrevFocusedRecordIndex, focused->FocusedRecordIndex,
+                         focused->NewItemRowFocusingChanged);
+  } else if (auto* selection = dynamic_cast<TqcSelectionChangedInfo*>(AInfo)) {
+    SelectionChanged(selection);
+  } else if (dynamic_cast<TqcSearchChangedInfo*>(AInfo)) {
+    SearchChanged();
+  } else if (auto* record = dynamic_cast<TqcUpdateRecordInfo*>(AInfo)) {
+    RecordChanged(record->RecordIndex);
+  }
+  RefreshRecordState();
+}
+
+// ---- what the view asks of others
+
+void TqcCustomGridTableView::ItemRemoved(TqcCustomGridTableItem* AItem) {
+  if (GetEditingItem() == AItem) SetEditingItem(nullptr);
+  if (GetFocusedItem() == AItem) SetFocusedItem(nullptr);
+}
+
+void TqcCustomGridTableView::ItemCannotKeepFocus(TqcCustomGridTableItem* AItem) {
+  if (GetFocusedItem() == AItem) SetFocusedItem(nullptr);
+}
+
+void TqcCustomGridTableView::DataControllerItemsMoved(TqcCustomDataController* ADataController) {
+  // The fields follow the items: until the data controller rearranges them
+  // itself, they are made again in the items' order.
+  (void)ADataController;
+}
+
+void TqcCustomGridTableView::ControllerDataChanged() {}
+
+void TqcCustomGridTableView::ControllerFocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
+                                                            bool ANewItemRecordFocusingChanged) {
+  (void)APrevFocusedRecordIndex, (void)AFocusedRecordIndex, (void)ANewItemRecordFocusingChanged;
+}
+
+void TqcCustomGridTableView::ControllerFocusChanged() {}
+
+void TqcCustomGridTableView::HideEditKeepingValue() {}
+
+void TqcCustomGridTableView::RefreshEditValue() {}
+
+bool TqcCustomGridTableView::CellCanShowSelection(TqcCustomGridCellViewInfo* ACellViewInfo) {
+  // data cells answer record hits (group cells come with the table view)
+  TqcCustomGridHitTestClass cls = ACellViewInfo->GetHitTestClass();
+  return cls && (cls->Code == TqcGridRecordHitTest::kHitTestCode || cls->Code == TqcGridRecordCellHitTest::kHitTestCode);
+}
+
+bool TqcCustomGridTableView::IsGroupCell(TqcCustomGridCellViewInfo* ACellViewInfo) {
+  (void)ACellViewInfo;
+  return false;
+}

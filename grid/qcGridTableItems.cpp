@@ -1,0 +1,624 @@
+#include "grid/qcGridTableItems.h"
+
+#include "editors/qcEditControl.h"
+#include "grid/qcGridCustomTableView.h"
+
+namespace qcGridTableItemsDetail {
+
+template <class V>
+bool Store(V& AField, V AValue) {
+  if (AField == AValue) return false;
+  AField = AValue;
+  return true;
+}
+
+// Shows the hourglass for a scope, also when the scope raises.
+class THourglass {
+public:
+  THourglass() { qcShowHourglassCursor(); }
+  ~THourglass() { qcHideHourglassCursor(); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
+}  // namespace qcGridTableItemsDetail
+
+
+// ---------------------------------------------------------------- options
+
+const TClassInfo& TqcCustomGridTableItemCustomOptions::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TqcCustomGridTableItemCustomOptions> p;
+    return p.Build("TqcCustomGridTableItemCustomOptions", &TPersistent::StaticClassInfo());
+  }();
+  return info;
+}
+
+void TqcCustomGridTableItemCustomOptions::Assign(const TPersistent* Source) {
+  if (dynamic_cast<const TqcCustomGridTableItemCustomOptions*>(Source)) return;
+  TPersistent::Assign(Source);
+}
+
+TPersistent* TqcCustomGridTableItemCustomOptions::GetOwner() const { return FItem; }
+
+void TqcCustomGridTableItemCustomOptions::Changed() {
+  if (FItem) FItem->Changed(ticLayout);
+}
+
+const TClassInfo& TqcCustomGridTableItemOptions::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcCustomGridTableItemOptions;
+    TPublisher<C> p;
+    static const TTypeInfo buttons =
+        MakeEnumTypeInfo("TqcGridItemShowEditButtons", {"isebDefault", "isebNever", "isebAlways"});
+    p.Bool("Editing", &C::Editing, &C::SetEditing, 1);
+    p.Bool("Filtering", &C::Filtering, &C::SetFiltering, 1);
+    p.Bool("Focusing", &C::Focusing, &C::SetFocusing, 1);
+    p.Bool("IncSearch", &C::IncSearch, &C::SetIncSearch, 1);
+    p.Enum("ShowEditButtons", &buttons, &C::ShowEditButtons, &C::SetShowEditButtons, isebDefault);
+    return p.Build("TqcCustomGridTableItemOptions", &TqcCustomGridTableItemCustomOptions::StaticClassInfo());
+  }();
+  return info;
+}
+
+void TqcCustomGridTableItemOptions::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TqcCustomGridTableItemOptions*>(Source)) {
+    SetEditing(s->Editing());
+    SetFiltering(s->Filtering());
+    SetFocusing(s->Focusing());
+    FGrouping = s->Grouping();
+    SetIncSearch(s->IncSearch());
+    FMoving = s->Moving();
+    SetShowEditButtons(s->ShowEditButtons());
+    FSorting = s->Sorting();
+  }
+  TqcCustomGridTableItemCustomOptions::Assign(Source);
+}
+
+void TqcCustomGridTableItemOptions::SetEditing(bool Value) {
+  if (!qcGridTableItemsDetail::Store(FEditing, Value) || Value) return;
+  if (Item() && Item()->Editing()) Item()->SetEditing(false);
+}
+
+void TqcCustomGridTableItemOptions::SetFiltering(bool Value) {
+  if (!qcGridTableItemsDetail::Store(FFiltering, Value)) return;
+  if (Item() && Item()->GridView()) Item()->GridView()->RefreshFilterableItemsList();
+  Changed();
+}
+
+void TqcCustomGridTableItemOptions::SetFocusing(bool Value) {
+  if (!qcGridTableItemsDetail::Store(FFocusing, Value) || Value) return;
+  if (Item() && Item()->Focused()) Item()->SetFocused(false);
+}
+
+void TqcCustomGridTableItemOptions::SetIncSearch(bool Value) {
+  if (!qcGridTableItemsDetail::Store(FIncSearch, Value) || Value) return;
+  if (Item() && Item()->IncSearching()) Item()->GridView()->CancelIncSearching();
+}
+
+void TqcCustomGridTableItemOptions::SetShowEditButtons(TqcGridItemShowEditButtons Value) {
+  if (qcGridTableItemsDetail::Store(FShowEditButtons, Value)) Changed();
+}
+
+// ---------------------------------------------------------------- styles
+
+const TClassInfo& TqcCustomGridTableItemStyles::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcCustomGridTableItemStyles;
+    TPublisher<C> p;
+    p.Obj("Content", &C::Content, &C::SetContent, &TqcStyle::StaticClassInfo());
+    return p.Build("TqcCustomGridTableItemStyles", &TqcCustomGridStyles::StaticClassInfo());
+  }();
+  return info;
+}
+
+void TqcCustomGridTableItemStyles::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TqcCustomGridTableItemStyles*>(Source)) {
+    SetContent(s->Content());
+    OnGetContentStyle = s->OnGetContentStyle;
+  }
+  TqcCustomGridStyles::Assign(Source);
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableItemStyles::Item() const {
+  return dynamic_cast<TqcCustomGridTableItem*>(Owner());
+}
+
+namespace qcGridTableItemsDetail {
+struct TItemStyleData {
+  TqcCustomGridRecord* Record;
+};
+}  // namespace qcGridTableItemsDetail
+
+void TqcCustomGridTableItemStyles::GetContentParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams) {
+  TqcStyle* style = nullptr;
+  TqcCustomGridTableItem* item = Item();
+  if (OnGetContentStyle && ARecord && item) OnGetContentStyle(item->GridView(), ARecord, item, style);
+  qcGridTableItemsDetail::TItemStyleData data{ARecord};
+  GetViewParams(isContent, &data, style, AParams);
+}
+
+void TqcCustomGridTableItemStyles::GetDefaultViewParams(int AIndex, const void* AData, TqcViewParams& AParams) {
+  TqcCustomGridStyles::GetDefaultViewParams(AIndex, AData, AParams);
+  TqcCustomGridTableItem* item = Item();
+  if (AIndex != isContent || !item || !item->GridView()) return;
+  // a column without a content style of its own looks like the view's content
+  TqcCustomGridRecord* record = AData ? static_cast<const qcGridTableItemsDetail::TItemStyleData*>(AData)->Record : nullptr;
+  item->GridView()->Styles()->GetContentParams(record, item, AParams);
+}
+
+// ---------------------------------------------------------------- the item
+
+const TClassInfo& TqcCustomGridTableItem::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcCustomGridTableItem;
+    TPublisher<C> p;
+    // the readers ask virtual defaults, so they are not const
+    p.Str("Caption", [](const C& AItem) { return const_cast<C&>(AItem).Caption(); }, &C::SetCaption);
+    p.Str("PropertiesClassName", &C::PropertiesClassName, &C::SetPropertiesClassName);
+    p.Bool("Visible", [](const C& AItem) { return const_cast<C&>(AItem).Visible(); }, &C::SetVisible, 1);
+    return p.Build("TqcCustomGridTableItem", &TComponent::StaticClassInfo());
+  }();
+  return info;
+}
+
+TqcCustomGridTableItem::TqcCustomGridTableItem(TComponent* AOwner) : TComponent(AOwner) { CreateSubClasses(); }
+
+TqcCustomGridTableItem::~TqcCustomGridTableItem() {
+  BeforeDestruction();
+  SetRepositoryItem(nullptr);
+  if (FGridView) FGridView->RemoveItem(this);
+  ReleaseLastDefaultRepositoryItem();
+  DestroySubClasses();
+  FEditData.reset();
+  FDataBinding.reset();
+}
+
+void TqcCustomGridTableItem::Assign(const TPersistent* Source) {
+  auto* s = dynamic_cast<const TqcCustomGridTableItem*>(Source);
+  if (!s) {
+    TComponent::Assign(Source);
+    return;
+  }
+  auto* src = const_cast<TqcCustomGridTableItem*>(s);
+  FIsCaptionAssigned = s->FIsCaptionAssigned;
+  FCaption = s->FCaption;
+  SetGroupIndex(src->GroupIndex());
+  SetMinWidth(src->MinWidth());
+  FOptions->Assign(s->FOptions.get());
+  SetPropertiesClass(s->FPropertiesClass);
+  SetProperties(s->FProperties.get());
+  SetRepositoryItem(s->FRepositoryItem);
+  SetSortOrder(src->SortOrder());
+  FStyles->Assign(s->FStyles.get());
+  SetVisible(src->GetVisible());
+  FIsWidthAssigned = s->FIsWidthAssigned;
+  if (FIsWidthAssigned) SetWidth(s->FWidth);
+  OnCustomDrawCell = s->OnCustomDrawCell;
+  OnGetDisplayText = s->OnGetDisplayText;
+  OnGetFilterDisplayText = s->OnGetFilterDisplayText;
+  OnGetFilterValues = s->OnGetFilterValues;
+  SetOnGetProperties(s->OnGetProperties);
+}
+
+void TqcCustomGridTableItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FRepositoryItem) SetRepositoryItem(nullptr);
+}
+
+// ---- sub-objects
+
+void TqcCustomGridTableItem::CreateDataBinding() {
+  if (FGridView) FDataBinding.reset(FGridView->GetItemDataBindingClass()(this));
+}
+
+void TqcCustomGridTableItem::DestroyDataBinding() { FDataBinding.reset(); }
+
+void TqcCustomGridTableItem::CreateSubClasses() {
+  FOptions.reset(GetOptionsClass()(this));
+  FStyles.reset(GetStylesClass()(this));
+}
+
+void TqcCustomGridTableItem::DestroySubClasses() {
+  FProperties.reset();
+  FPropertiesValue = nullptr;
+  FStyles.reset();
+  FOptions.reset();
+}
+
+TqcCustomGridTableItemOptionsClass TqcCustomGridTableItem::GetOptionsClass() {
+  return [](TqcCustomGridTableItem* AItem) { return new TqcCustomGridTableItemOptions(AItem); };
+}
+
+TqcCustomGridTableItemStylesClass TqcCustomGridTableItem::GetStylesClass() {
+  return [](TqcCustomGridTableItem* AItem) { return new TqcCustomGridTableItemStyles(AItem); };
+}
+
+// ---- capabilities
+
+namespace qcGridTableItemsDetail {
+bool Supports(TqcCustomEditProperties* AProperties, TqcEditSupportedOperations AOperation) {
+  return AProperties && (AProperties->GetSupportedOperations() & AOperation) != 0;
+}
+}  // namespace qcGridTableItemsDetail
+
+bool TqcCustomGridTableItem::CanAutoHeight() { return qcGridTableItemsDetail::Supports(FPropertiesValue, esoAutoHeight); }
+
+bool TqcCustomGridTableItem::CanEdit() {
+  if (!CanFocus() || !FGridView || !FGridView->OptionsData()->Editing() || !FOptions->Editing()) return false;
+  if (!GetFocusedCellViewInfo()) return false;
+  TqcCustomDataController* dc = FGridView->TqcCustomGridView::DataController();
+  // the data controller lets its items be edited while its provider can modify
+  return dc && dc->Provider()->CanModify();
+}
+
+bool TqcCustomGridTableItem::CanFilter() { return qcGridTableItemsDetail::Supports(FPropertiesValue, esoFiltering) && FOptions->Filtering(); }
+
+bool TqcCustomGridTableItem::CanFocus() {
+  return GetActuallyVisible() && FGridView && FGridView->OptionsSelection()->CellSelect() && FOptions->Focusing();
+}
+
+bool TqcCustomGridTableItem::CanGroup() {
+  return qcGridTableItemsDetail::Supports(FPropertiesValue, esoSorting) && FGridView && FGridView->OptionsCustomize()->ItemGrouping() &&
+         FOptions->Grouping();
+}
+
+bool TqcCustomGridTableItem::CanHide() { return !(IsFirst() && IsLast()) && CanMove(); }
+
+bool TqcCustomGridTableItem::CanIncSearch() {
+  return qcGridTableItemsDetail::Supports(FPropertiesValue, esoIncSearch) && FGridView && FGridView->OptionsBehavior()->IncSearch() &&
+         FOptions->IncSearch();
+}
+
+bool TqcCustomGridTableItem::CanMove() {
+  return FGridView && FGridView->OptionsCustomize()->ItemMoving() && FOptions->Moving();
+}
+
+bool TqcCustomGridTableItem::CanSort() {
+  return qcGridTableItemsDetail::Supports(FPropertiesValue, esoSorting) && FGridView && FGridView->OptionsCustomize()->ItemSorting() &&
+         FOptions->Sorting();
+}
+
+// ---- changes
+
+void TqcCustomGridTableItem::CaptionChanged() {
+  if (GetActuallyVisible() || GroupIndex() != -1) Changed(ticLayout);
+}
+
+void TqcCustomGridTableItem::Changed(TqcGridItemChange AChange) {
+  if (!FGridView) return;
+  if (AChange == ticLayout)
+    FGridView->LayoutChanged();
+  else
+    FGridView->SizeChanged();
+}
+
+void TqcCustomGridTableItem::DataChanged() {
+  if (FDataBinding) FDataBinding->DataChanged();
+}
+
+bool TqcCustomGridTableItem::IsFocusedCellPartVisible() {
+  if (!CanScroll() || !FGridView || !FGridView->ViewInfo()) return false;
+  TqcCustomGridCellViewInfo* cell = GetFocusedCellViewInfo();
+  if (!cell) return false;
+  TRect client = FGridView->ViewInfo()->GetClientBounds();
+  const TRect& b = cell->Bounds;
+  return b.Left < client.Left || b.Right > client.Right || b.Top < client.Top || b.Bottom > client.Bottom;
+}
+
+Variant TqcCustomGridTableItem::GetEditValue() {
+  if (!FGridView || !FGridView->FocusedRecord()) return Variant::Null();
+  TqcCustomDataController* dc = FGridView->TqcCustomGridView::DataController();
+  return dc && FIndex >= 0 ? dc->GetEditValue(FIndex) : Variant::Null();
+}
+
+void TqcCustomGridTableItem::SetEditValue(const Variant& Value) {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  if (dc && FIndex >= 0) dc->SetEditValue(FIndex, Value);
+}
+
+void TqcCustomGridTableItem::DoGetFilterDisplayText(const Variant& AValue, String& ADisplayText) {
+  if (OnGetFilterDisplayText) OnGetFilterDisplayText(this, AValue, ADisplayText);
+}
+
+TqcCustomGridCellViewInfo* TqcCustomGridTableItem::GetFocusedCellViewInfo() {
+  TqcCustomGridRecord* record = FGridView ? FGridView->FocusedRecord() : nullptr;
+  if (!record || !record->HasCells() || !record->ViewInfo()) return nullptr;
+  return record->ViewInfo()->GetCellViewInfoByItem(this);
+}
+
+void TqcCustomGridTableItem::InitProperties(TqcCustomEditProperties* AProperties) {
+  if (!AProperties) return;
+  TqcEditPropertiesChangedLock lock(*AProperties);
+  AProperties->SetIDefaultValuesProvider(FDataBinding ? FDataBinding->GetDefaultValuesProvider(AProperties) : nullptr);
+}
+
+void TqcCustomGridTableItem::PropertiesValueChanged() {
+  if (!IsDestroying() && FGridView) FGridView->RefreshFilterableItemsList();
+  if (FEditData) FEditData->Clear();
+  if (!IsDestroying()) Changed(ticSize);
+}
+
+void TqcCustomGridTableItem::PropertiesChangedHandler(TObject* Sender) {
+  (void)Sender;
+  PropertiesValueChanged();
+}
+
+void TqcCustomGridTableItem::SetGridView(TqcCustomGridTableView* Value) {
+  FGridView = Value;
+  if (FGridView)
+    CreateDataBinding();
+  else
+    DestroyDataBinding();
+  UpdatePropertiesValue();
+}
+
+bool TqcCustomGridTableItem::ShowButtons(bool ARecordFocused) {
+  switch (FOptions->ShowEditButtons()) {
+    case isebAlways:
+      return true;
+    case isebNever:
+      return false;
+    default:
+      break;
+  }
+  if (!FGridView) return false;
+  switch (FGridView->OptionsView()->ShowEditButtons()) {
+    case gsebAlways:
+      return true;
+    case gsebForFocusedRecord:
+      return ARecordFocused;
+    default:
+      return false;
+  }
+}
+
+void TqcCustomGridTableItem::RecreateProperties() {
+  UpdatePropertiesValue();
+  if (FProperties) FProperties->Changed();
+}
+
+String TqcCustomGridTableItem::GetDefaultCaption() { return FDataBinding ? FDataBinding->GetDefaultCaption() : String(); }
+
+int TqcCustomGridTableItem::GetDefaultWidth() { return FDataBinding ? FDataBinding->GetDefaultWidth() : 64; }
+
+void TqcCustomGridTableItem::DoCustomDrawCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawCell) OnCustomDrawCell(FGridView, ACanvas, AViewInfo, ADone);
+}
+
+void TqcCustomGridTableItem::DoGetDisplayText(TqcCustomGridRecord* ARecord, String& AText) {
+  if (OnGetDisplayText) OnGetDisplayText(this, ARecord, AText);
+}
+
+void TqcCustomGridTableItem::DoGetFilterValues(TqcDataFilterValueList* AValueList) {
+  if (OnGetFilterValues) OnGetFilterValues(this, AValueList);
+}
+
+TqcCustomEditProperties* TqcCustomGridTableItem::GetProperties(TqcCustomGridRecord* ARecord) {
+  TqcCustomEditProperties* result = FPropertiesValue;
+  if (OnGetProperties) OnGetProperties(this, ARecord, result);
+  return result;
+}
+
+void TqcCustomGridTableItem::SetOnGetProperties(TqcGridGetPropertiesEvent Value) {
+  OnGetProperties = std::move(Value);
+  Changed(ticLayout);
+}
+
+void TqcCustomGridTableItem::RestoreDefaults() {
+  FIsCaptionAssigned = false;
+  FIsWidthAssigned = false;
+  Changed(ticSize);
+}
+
+// ---- repository item listener
+
+void TqcCustomGridTableItem::ItemRemoved(TqcEditRepositoryItem* Sender) {
+  if (Sender == FLastUsedDefaultRepositoryItem) {
+    FLastUsedDefaultRepositoryItem = nullptr;
+    UpdatePropertiesValue();
+  } else if (Sender == FRepositoryItem) {
+    SetRepositoryItem(nullptr);
+  }
+}
+
+void TqcCustomGridTableItem::ItemPropertiesChanged(TqcEditRepositoryItem* Sender) {
+  (void)Sender;
+  PropertiesValueChanged();
+}
+
+// ---- editor properties
+
+void TqcCustomGridTableItem::ReleaseLastDefaultRepositoryItem() {
+  if (!FLastUsedDefaultRepositoryItem) return;
+  FLastUsedDefaultRepositoryItem->RemoveListener(this);
+  FLastUsedDefaultRepositoryItem = nullptr;
+}
+
+void TqcCustomGridTableItem::ReleaseInplaceEdit(TqcCustomEditProperties* AProperties) {
+  // the in-place editor kept for these properties goes with them
+  if (AProperties && FGridView && FGridView->GetEditingItem() == this) FGridView->SetEditingItem(nullptr);
+}
+
+void TqcCustomGridTableItem::UpdatePropertiesValue() {
+  ReleaseLastDefaultRepositoryItem();
+  if (!FGridView) {
+    FPropertiesValue = nullptr;
+    return;
+  }
+  if (!FRepositoryItem && FProperties) {
+    FPropertiesValue = FProperties.get();
+    return;
+  }
+  TqcEditRepositoryItem* item = FRepositoryItem;
+  if (!item && !IsDestroying() && FDataBinding) {
+    item = FDataBinding->GetDefaultRepositoryItem();
+    if (item) {
+      item->AddListener(this);
+      FLastUsedDefaultRepositoryItem = item;
+    }
+  }
+  FPropertiesValue = item ? item->Properties() : nullptr;
+}
+
+void TqcCustomGridTableItem::SetProperties(TqcCustomEditProperties* Value) {
+  if (FProperties && Value) FProperties->Assign(Value);
+}
+
+void TqcCustomGridTableItem::SetPropertiesClass(TqcCustomEditPropertiesClass Value) {
+  if (Value == FPropertiesClass) return;
+  ReleaseInplaceEdit(FProperties.get());
+  FPropertiesClass = Value;
+  FPropertiesValue = nullptr;
+  FProperties.reset();
+  if (FPropertiesClass) {
+    FProperties.reset(FPropertiesClass->Create(this));
+    FProperties->OnPropertiesChanged = [this](TObject* Sender) { PropertiesChangedHandler(Sender); };
+  }
+  UpdatePropertiesValue();
+  PropertiesValueChanged();
+}
+
+String TqcCustomGridTableItem::PropertiesClassName() const {
+  return FProperties ? FProperties->ClassName() : String();
+}
+
+void TqcCustomGridTableItem::SetPropertiesClassName(const String& Value) {
+  SetPropertiesClass(qcFindRegisteredEditProperties(Value));
+}
+
+void TqcCustomGridTableItem::SetRepositoryItem(TqcEditRepositoryItem* Value) {
+  if (Value == FRepositoryItem) return;
+  if (FRepositoryItem) {
+    FRepositoryItem->RemoveListener(this);
+    FRepositoryItem->RemoveFreeNotification(this);
+    ReleaseInplaceEdit(FRepositoryItem->Properties());
+  }
+  FRepositoryItem = Value;
+  if (FRepositoryItem) {
+    FRepositoryItem->AddListener(this);
+    FRepositoryItem->FreeNotification(this);
+  }
+  UpdatePropertiesValue();
+  PropertiesValueChanged();
+}
+
+void TqcCustomGridTableItem::SetEditData(TqcCustomEditData* Value) { FEditData.reset(Value); }
+
+// ---- accessors
+
+void TqcCustomGridTableItem::SetIndex(int Value) {
+  if (FGridView) FGridView->ChangeItemIndex(this, Value);
+}
+
+bool TqcCustomGridTableItem::IsLast() const {
+  return FGridView && FVisibleIndex >= 0 && FVisibleIndex == FGridView->VisibleItemCount() - 1;
+}
+
+bool TqcCustomGridTableItem::Focused() const { return FGridView && FGridView->GetFocusedItem() == this; }
+
+void TqcCustomGridTableItem::SetFocused(bool Value) {
+  if (!FGridView || Value == Focused()) return;
+  if (Value)
+    FGridView->SetFocusedItem(this);
+  else
+    FGridView->SetFocusedItem(nullptr);
+}
+
+bool TqcCustomGridTableItem::Editing() const { return FGridView && FGridView->GetEditingItem() == this; }
+
+void TqcCustomGridTableItem::SetEditing(bool Value) {
+  if (!FGridView || Value == Editing()) return;
+  FGridView->SetEditingItem(Value ? this : nullptr);
+}
+
+bool TqcCustomGridTableItem::IncSearching() const { return FGridView && FGridView->GetIncSearchingItem() == this; }
+
+bool TqcCustomGridTableItem::Filtered() const { return FDataBinding && FDataBinding->Filtered(); }
+
+void TqcCustomGridTableItem::SetFiltered(bool Value) {
+  if (FDataBinding) FDataBinding->SetFiltered(Value);
+}
+
+bool TqcCustomGridTableItem::IsLoading() const {
+  return (ComponentState() & csLoading) != 0 || (FGridView && FGridView->IsLoading());
+}
+
+String TqcCustomGridTableItem::Caption() { return FIsCaptionAssigned ? FCaption : GetDefaultCaption(); }
+
+void TqcCustomGridTableItem::SetCaption(const String& Value) {
+  if (Value == Caption()) return;
+  FCaption = Value;
+  FIsCaptionAssigned = true;
+  CaptionChanged();
+}
+
+void TqcCustomGridTableItem::SetVisible(bool Value) {
+  if (Value == GetVisible()) return;
+  FVisible = Value;
+  if (FGridView) FGridView->ItemVisibilityChanged(this, Value);
+}
+
+int TqcCustomGridTableItem::MinWidthInForce() { return CanHorzSize() ? FMinWidth : 0; }
+
+int TqcCustomGridTableItem::Width() { return FIsWidthAssigned ? FWidth : GetDefaultWidth(); }
+
+void TqcCustomGridTableItem::SetWidth(int Value) {
+  int minimum = MinWidthInForce();
+  if (Value < minimum) Value = minimum;
+  if (!IsLoading() && Value == Width()) return;
+  FWidth = Value;
+  FIsWidthAssigned = true;
+  Changed(ticSize);
+}
+
+int TqcCustomGridTableItem::MinWidth() { return CanHorzSize() ? FMinWidth : Width(); }
+
+void TqcCustomGridTableItem::SetMinWidth(int Value) {
+  if (Value < 0) Value = 0;
+  if (Value == FMinWidth) return;
+  int width = Width();
+  FMinWidth = Value;
+  if (IsLoading()) return;
+  if (width < MinWidthInForce())
+    SetWidth(MinWidthInForce());
+  else if (FMinWidth > width)
+    Changed(ticSize);
+}
+
+TqcDataSortOrder TqcCustomGridTableItem::SortOrder() const {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  return dc && FIndex >= 0 ? dc->GetItemSortOrder(FIndex) : soNone;
+}
+
+void TqcCustomGridTableItem::SetSortOrder(TqcDataSortOrder Value) {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  if (!dc || FIndex < 0 || Value == SortOrder()) return;
+  qcGridTableItemsDetail::THourglass hourglass;
+  dc->ChangeSorting(FIndex, Value);
+}
+
+int TqcCustomGridTableItem::SortIndex() const {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  return dc && FIndex >= 0 ? dc->GetItemSortingIndex(FIndex) : -1;
+}
+
+void TqcCustomGridTableItem::SetSortIndex(int Value) {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  if (!dc || FIndex < 0 || Value == SortIndex()) return;
+  qcGridTableItemsDetail::THourglass hourglass;
+  dc->ChangeItemSortingIndex(FIndex, Value);
+}
+
+int TqcCustomGridTableItem::GroupIndex() const {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  return dc && FIndex >= 0 ? dc->GetItemGroupIndex(FIndex) : -1;
+}
+
+void TqcCustomGridTableItem::SetGroupIndex(int Value) {
+  TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
+  if (!dc || FIndex < 0 || Value == GroupIndex()) return;
+  qcGridTableItemsDetail::THourglass hourglass;
+  if (GroupIndex() == -1) FWasVisibleBeforeGrouping = GetVisible();
+  dc->ChangeGrouping(FIndex, Value);
+}
