@@ -560,6 +560,30 @@ void TqcCustomDataFieldList::Remove(TqcCustomDataField* AField) {
   FItems.erase(FItems.begin() + IndexOf(AField));
 }
 
+bool TqcCustomDataFieldList::ArrangeItems(const std::vector<TObject*>& AItems) {
+  const size_t n = size_t(ItemCount());
+  std::vector<const TqcCustomDataField*> before(n);
+  for (size_t i = 0; i < n; ++i) before[i] = FItems[i].get();
+  std::vector<std::unique_ptr<TqcCustomDataField>> arranged;
+  arranged.reserve(n);
+  for (TObject* item : AItems) {
+    if (!item) continue;
+    for (size_t i = 0; i < n; ++i)
+      if (FItems[i] && FItems[i]->Item() == item) {
+        arranged.push_back(std::move(FItems[i]));
+        break;
+      }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (FItems[i]) arranged.push_back(std::move(FItems[i]));
+  bool moved = false;
+  for (size_t i = 0; i < n; ++i) {
+    moved = moved || arranged[i].get() != before[i];
+    FItems[i] = std::move(arranged[i]);
+  }
+  return moved;
+}
+
 TqcCustomDataField* TqcCustomDataFieldList::FieldByItem(TObject* AItem) const {
   if (!AItem) return nullptr;
   for (auto& f : FItems)
@@ -1617,7 +1641,29 @@ TqcDataFilterCriteria::~TqcDataFilterCriteria() { FDestroying = true; }
 void TqcDataFilterCriteria::DefineProperties(TFiler* Filer) {
   TqcFilterCriteria::DefineProperties(Filer);
   Filer->DefineBinaryProperty(
-      "Criteria", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, true);
+      "Criteria", [this](TStream& s) { ReadCriteria(s); }, [this](TStream& s) { WriteData(s); }, true);
+}
+
+void TqcDataFilterCriteria::ReadCriteria(TStream& AStream) {
+  TComponent* owner = FDataController ? FDataController->Owner() : nullptr;
+  if (owner && (owner->ComponentState() & csLoading)) {
+    FPendingCriteria.assign(size_t(AStream.Size() - AStream.Position()), '\0');
+    if (!FPendingCriteria.empty()) AStream.ReadBuffer(FPendingCriteria.data(), int64_t(FPendingCriteria.size()));
+    FHasPendingCriteria = true;
+    return;
+  }
+  ReadData(AStream);
+}
+
+void TqcDataFilterCriteria::ReadPendingCriteria() {
+  if (!FHasPendingCriteria) return;
+  FHasPendingCriteria = false;
+  TMemoryStream data;
+  String bytes;
+  bytes.swap(FPendingCriteria);
+  if (!bytes.empty()) data.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  data.SetPosition(0);
+  ReadData(data);
 }
 
 void TqcDataFilterCriteria::Assign(const TPersistent* Source) {
@@ -3817,6 +3863,44 @@ void TqcCustomDataController::SelectFromAnchor(int ARowIndex, bool AKeepSelectio
   EndUpdate();
 }
 
+void TqcCustomDataController::SelectRows(int AStartRowIndex, int AEndRowIndex) {
+  CheckRowRange(AStartRowIndex);
+  CheckRowRange(AEndRowIndex);
+  if (!FMultiSelect) {
+    int focused = GetFocusedRowIndex();
+    if (focused >= std::min(AStartRowIndex, AEndRowIndex) && focused <= std::max(AStartRowIndex, AEndRowIndex))
+      SetFocusedSelected(true);
+    return;
+  }
+  BeginUpdate();
+  try {
+    for (int row = std::min(AStartRowIndex, AEndRowIndex); row <= std::max(AStartRowIndex, AEndRowIndex); ++row)
+      FInfo->ChangeRowSelection(row, true);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TqcCustomDataController::ForEachRow(bool ASelectedOnly,
+                                         const std::function<void(int ARowIndex, const TqcRowInfo& ARowInfo)>& AProc) {
+  std::vector<int> rows;
+  if (ASelectedOnly) {
+    rows.reserve(size_t(GetSelectedCount()));
+    for (int i = 0; i < GetSelectedCount(); ++i) rows.push_back(GetSelectedRowIndex(i));
+    std::sort(rows.begin(), rows.end());
+  } else {
+    rows.resize(size_t(GetRowCount()));
+    for (int i = 0; i < GetRowCount(); ++i) rows[size_t(i)] = i;
+  }
+  for (int row : rows) {
+    // A row the callback took away is not offered.
+    if (row >= GetRowCount()) break;
+    AProc(row, GetRowInfo(row));
+  }
+}
+
 void TqcCustomDataController::SetSelectionAnchor(int ARowIndex) {
   if (ARowIndex != -1) CheckRowRange(ARowIndex);
   FInfo->Selection()->SetAnchorRowIndex(ARowIndex);
@@ -3843,10 +3927,100 @@ bool TqcCustomDataController::IsEditingRecord() const {
   return FProvider->IsEditing() && FProvider->EditingRecordIndex() != qcNoEditingRecord;
 }
 
-Variant TqcCustomDataController::GetEditValue(int AItemIndex) { return FProvider->GetEditValue(GetItemField(AItemIndex)); }
+namespace qcCustomDataEditDetail {
+// A text typed into an editor as a value of a value type: numbers, dates,
+// currency and Booleans are read from the text; other types keep the text.
+Variant TextAsValue(const String& AText, TqcValueTypeClass AType) {
+  const TVarType vt = AType ? AType->GetVarType() : TVarType(varString);
+  Variant text(AText);
+  switch (vt) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64:
+      return Variant::FromInt(vt, text.AsInt64());
+    case varSingle: case varDouble: return Variant::FromFloat(vt, text.AsDouble());
+    case varCurrency: return Variant::FromCurrency(text.AsCurrency());
+    case varDate: return Variant::FromDate(text.AsDateTime());
+    case varBoolean: return Variant(text.AsBoolean());
+    default: return text;
+  }
+}
+}  // namespace qcCustomDataEditDetail
 
-void TqcCustomDataController::SetEditValue(int AItemIndex, const Variant& AValue, bool AIsText) {
-  FProvider->SetEditValue(GetItemField(AItemIndex), AValue, AIsText);
+Variant TqcCustomDataController::GetEditValue(int AItemIndex, TqcDataEditValueSource AEditValueSource) {
+  TqcCustomDataField* f = GetItemField(AItemIndex);
+  int r = FProvider->IsEditing() ? FProvider->EditingRecordIndex() : GetFocusedRecordIndex();
+  if (r == qcNoEditingRecord || r == -1) return Variant::Null();
+  if (AEditValueSource == evsText) return Variant(GetFieldDisplayText(r, f));
+  return FProvider->IsEditing() ? FProvider->GetEditValue(f) : GetFieldValue(r, f);
+}
+
+void TqcCustomDataController::SetEditValue(int AItemIndex, const Variant& AValue,
+                                           TqcDataEditValueSource AEditValueSource) {
+  TqcCustomDataField* f = GetItemField(AItemIndex);
+  if (AEditValueSource != evsText) {
+    FProvider->SetEditValue(f, AValue, false);
+    return;
+  }
+  String text = VarIsNull(AValue) || AValue.IsEmpty() ? String() : AValue.AsString();
+  // The conversion runs before editing starts, so a text the type refuses
+  // raises without leaving an edit open.
+  Variant v = text.empty() ? Variant::Null() : qcCustomDataEditDetail::TextAsValue(text, f->ValueTypeClass());
+  FProvider->SetEditValue(f, v, text.empty());
+}
+
+void TqcCustomDataController::DeleteFocused() {
+  if (FProvider->CanDelete()) FProvider->DeleteFocused();
+}
+
+void TqcCustomDataController::DeleteSelection() {
+  if (FProvider->CanDelete() && GetSelectedCount() > 0) FProvider->DeleteSelection();
+}
+
+void TqcCustomDataController::Refresh() {
+  if (FProvider->IsActive()) {
+    LoadData();
+    return;
+  }
+  DataChanged(4, -1, -1);
+}
+
+TqcDataControllerCapabilities TqcCustomDataController::GetCapabilities() {
+  return FProvider->CanModify() ? qcDccBit(dccItemsEditing) : TqcDataControllerCapabilities(0);
+}
+
+TqcDataControllerCapabilities TqcCustomDataController::GetItemCapabilities(int AItemIndex) {
+  CheckItemRange(AItemIndex);
+  return GetCapabilities();
+}
+
+bool TqcCustomDataController::IsDisplayFormatDefined(int AItemIndex, bool AIsCurrencyValueAccepted) {
+  (void)AIsCurrencyValueAccepted;
+  CheckItemRange(AItemIndex);
+  return false;
+}
+
+void TqcCustomDataController::Loaded() {
+  BeginUpdate();
+  try {
+    FFilter->ReadPendingCriteria();
+    Change(dcicLayout | dcicLoad);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TqcCustomDataController::UpdateItemIndexes() {
+  std::vector<TObject*> items(static_cast<size_t>(ItemCount()));
+  for (int i = 0; i < ItemCount(); ++i) items[size_t(i)] = GetItem(i);
+  if (!FFields->ArrangeItems(items)) return;
+  // A data source finds an item's values by its index, so its records read
+  // differently now; the controller's own values follow their fields.
+  if (IsProviderMode())
+    DataChanged(4, -1, -1);
+  else
+    Change(dcicLayout);
 }
 
 bool TqcCustomDataController::IsNewItemRowFocused() const {

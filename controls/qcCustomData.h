@@ -31,6 +31,33 @@ using TqcDataItemHandle = intptr_t;
 // No record is being edited.
 constexpr int qcNoEditingRecord = int(0x80000001u);
 
+// Where an edit value is read from and written to: the value itself; its
+// display text (written back converted to the item's value type, an empty text
+// as Null); or the key of a lookup, which is the value itself for an item that
+// is not bound to one.
+enum TqcDataEditValueSource : uint8_t { evsValue, evsText, evsKey };
+
+// What a controller lets its views do with its items.
+enum TqcDataControllerCapability : uint8_t { dccItemsEditing };
+using TqcDataControllerCapabilities = uint8_t;  // bit per capability
+constexpr TqcDataControllerCapabilities qcDccBit(TqcDataControllerCapability c) {
+  return TqcDataControllerCapabilities(1u << c);
+}
+
+// A data source that holds only a window of its records and moves that window
+// itself: a view's scroll bar asks it for the position and the record count,
+// and hands it the scrolling, instead of counting the loaded rows.
+class IqcDataScrollingSource {
+public:
+  virtual ~IqcDataScrollingSource() = default;
+  virtual int GetScrollBarPos() = 0;
+  virtual int GetScrollBarRecordCount() = 0;
+  // Each answers whether the source moved its window (False leaves it to the view).
+  virtual bool SetScrollBarPos(int AValue) = 0;
+  virtual bool ScrollPage(bool AForward) = 0;
+  virtual bool ScrollRecords(bool AForward, int ACount) = 0;
+};
+
 // ---------------------------------------------------------------- data source
 
 class TqcCustomDataSource : public TObject {
@@ -271,6 +298,9 @@ public:
   TqcCustomDataField* FieldByItem(TObject* AItem) const;
   int IndexOf(const TqcCustomDataField* AField) const;
   TqcCustomDataController* DataController() const { return FDataController; }
+  // Puts the item fields in the order of AItems (fields of items not named keep
+  // their order after them); answers whether any field moved.
+  bool ArrangeItems(const std::vector<TObject*>& AItems);
 
 private:
   TqcCustomDataController* FDataController;
@@ -593,6 +623,13 @@ public:
   TqcDataFilterGetValueListEvent OnGetValueList;
 
 private:
+  friend class TqcCustomDataController;
+  // Conditions read while the owner is being loaded name items that are read
+  // after them: their bytes wait here until the controller's Loaded.
+  void ReadCriteria(TStream& AStream);
+  void ReadPendingCriteria();
+  String FPendingCriteria;
+  bool FHasPendingCriteria = false;
   struct TPreparedNode {
     TqcCustomFilterCriteriaItem* Item = nullptr;
     Variant CriteriaValue;
@@ -1104,6 +1141,19 @@ public:
   }
   virtual TObject* GetItemByID(int AID);
 
+  // Streaming: the view calls this once it and its items have been read.
+  virtual void Loaded();
+  // The view moved items: the fields take the order of GetItem.
+  void UpdateItemIndexes();
+
+  // The window of a controller that loads only some records of its data (grid
+  // mode), for the view's scroll bar: the records before and after the loaded
+  // ones, and a data source that scrolls its window itself. A controller that
+  // loads all its records has none of them.
+  virtual int GetRecordsBeforeWindow() { return 0; }
+  virtual int GetRecordsAfterWindow() { return 0; }
+  virtual IqcDataScrollingSource* GetScrollingSource() { return nullptr; }
+
   // Updates.
   void BeginUpdate();
   void EndUpdate();
@@ -1180,6 +1230,13 @@ public:
   void SelectFromAnchor(int ARowIndex, bool AKeepSelection);
   void SetSelectionAnchor(int ARowIndex);
   void SetFocusedSelected(bool ASelected);
+  // Adds the rows between two rows (either order, both included) to the selection.
+  void SelectRows(int AStartRowIndex, int AEndRowIndex);
+  // The record of a selected row (for a group row its first record).
+  int GetSelectedRecordIndex(int Index) const { return GetRowInfo(GetSelectedRowIndex(Index)).RecordIndex; }
+  // Calls AProc for every row, or for every selected row, in row order. The rows
+  // are taken before the first call, so AProc may change the selection.
+  void ForEachRow(bool ASelectedOnly, const std::function<void(int ARowIndex, const TqcRowInfo& ARowInfo)>& AProc);
   bool MultiSelect() const { return FMultiSelect; }
   void SetMultiSelect(bool Value);
 
@@ -1190,10 +1247,39 @@ public:
   void Append() { FProvider->Append(); }
   void Post() { FProvider->Post(); }
   void Cancel() { FProvider->Cancel(); }
-  void DeleteFocused() { FProvider->DeleteFocused(); }
-  void DeleteSelection() { FProvider->DeleteSelection(); }
-  Variant GetEditValue(int AItemIndex);
-  void SetEditValue(int AItemIndex, const Variant& AValue, bool AIsText = false);
+  // Both act only while the provider can delete; DeleteSelection also needs a
+  // selected row.
+  void DeleteFocused();
+  void DeleteSelection();
+  // The value being edited: of the edited record while one is edited, else of
+  // the focused record (Null when neither exists).
+  Variant GetEditValue(int AItemIndex, TqcDataEditValueSource AEditValueSource = evsValue);
+  // Starts editing the focused record when none is edited.
+  void SetEditValue(int AItemIndex, const Variant& AValue, TqcDataEditValueSource AEditValueSource = evsValue);
+  void SetEditValue(int AItemIndex, const Variant& AValue, bool AIsText) {
+    SetEditValue(AItemIndex, AValue, AIsText ? evsText : evsValue);
+  }
+  bool IsEditing() const { return FProvider->IsEditing(); }
+  bool IsInserting() const { return FProvider->IsInserting(); }
+  bool IsModified() const { return FProvider->IsModified(); }
+  bool CanModify() const { return FProvider->CanModify(); }
+  bool CanAppend() const { return FProvider->CanAppend(); }
+  bool CanInsert() const { return FProvider->CanInsert(); }
+  bool CanDelete() const { return FProvider->CanDelete(); }
+  int EditingRecordIndex() const { return FProvider->EditingRecordIndex(); }
+  // Writes the values the view's editors still hold into the edited record.
+  void PostEditingData() { FProvider->PostEditorsValues(); }
+  // Reads the data again: a provider with data of its own (or a data source)
+  // reloads it; the controller's own records are filtered, sorted and grouped
+  // again.
+  void Refresh();
+  // What the views may do with the items: editing while the provider can modify.
+  virtual TqcDataControllerCapabilities GetCapabilities();
+  // The same question for one item.
+  virtual TqcDataControllerCapabilities GetItemCapabilities(int AItemIndex);
+  // Whether the display of an item's values follows a format of the data; an
+  // unbound controller has none.
+  virtual bool IsDisplayFormatDefined(int AItemIndex, bool AIsCurrencyValueAccepted);
   bool IsNewItemRowFocused() const;
   void SetNewItemRowFocusing(bool Value);
   void SetUseNewItemRow(bool Value);
@@ -1252,6 +1338,17 @@ public:
   // A detail controller bound to a master record: its relation and that record.
   TqcCustomDataRelation* MasterRelation() const { return FMasterRelation; }
   int MasterRecordIndex() const { return FMasterRecordIndex; }
+  TqcCustomDataController* GetMasterDataController() const {
+    return FMasterRelation ? FMasterRelation->DataController() : nullptr;
+  }
+  bool IsDetailMode() const { return FMasterRelation && !FIsPattern; }
+  int GetRelationCount() const { return FRelations ? FRelations->Count() : 0; }
+  // The detail controller of a master record and relation, made with its link
+  // when needed; nil when the relation has none.
+  TqcCustomDataController* GetDetailDataController(int ARecordIndex, int ARelationIndex) {
+    TObject* link = GetDetailLinkObject(ARecordIndex, ARelationIndex);
+    return link ? GetDetailDataControllerByLinkObject(link) : nullptr;
+  }
   // A detail controller of this master changed its data or its rows.
   virtual void DetailChanged(TqcCustomDataController* ADetail);
   // The relation list changed: relation indexes mean something else now.
