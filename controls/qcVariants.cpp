@@ -51,6 +51,10 @@ bool qcVarEqualsExact(const Variant& A, const Variant& B) {
   return qcVarEquals(A, B);
 }
 
+bool qcVarIsExactMatch(const Variant& A, const Variant& B) {
+  return A.Deref().VType() == B.Deref().VType() && qcVarEqualsExact(A, B);
+}
+
 // ---------------------------------------------------------------- kinds
 
 bool qcVarIsDate(const Variant& V) { return V.Deref().VType() == varDate; }

@@ -25,6 +25,10 @@ bool qcVarEquals(const Variant& A, const Variant& B);
 // As qcVarEquals, except that a Boolean (code 11) against another non-null value
 // compares both as text: True does not equal -1.
 bool qcVarEqualsExact(const Variant& A, const Variant& B);
+// The exact variant match: the same type code once references are followed,
+// and equal under qcVarEqualsExact (so 3 and 3.0, or True and -1, never match).
+// Setters use it to store only a value that really differs.
+bool qcVarIsExactMatch(const Variant& A, const Variant& B);
 
 // Binary search of the sorted positions Low..High: CompareAt(i) compares the
 // entry at i with the key searched. Index becomes the leftmost equal entry, or
