@@ -1,13 +1,15 @@
 // The program's own bitmaps, drawn here and loaded by resource name: the grid
 // indicator glyphs (white is their transparent colour), the images of the
 // middle-button scroll mode, the blob editor's kind icons and the image editor's
-// menu images (olive, RGB 128 128 0, is the transparent colour of both), and the
-// system's and the program's icons (Icons.h).
+// menu images and the navigator buttons' glyphs (olive, RGB 128 128 0, is the
+// transparent colour of these), and the system's and the program's icons (Icons.h).
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainterPath>
 #include <QPixmap>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Icons.h"
 #include "private/DCInternal.h"
@@ -173,6 +175,54 @@ QImage MenuImage(const String& what) {
   return img;
 }
 
+// The navigator buttons' fifteen glyphs, 12 x 11 each, side by side on olive:
+// '#' black, 'r' maroon, 'g' green, '.' olive. The forward glyphs mirror the
+// backward ones.
+QImage NavigatorButtons() {
+  using TRows = std::vector<std::string>;
+  const TRows first = {"............", "..#......#..", "..#.....##..", "..#....###..", "..#...####..", "..#..#####..",
+                       "..#...####..", "..#....###..", "..#.....##..", "..#......#..", "............"};
+  const TRows priorPage = {"............", "....#....#..", "...##...##..", "..###..###..", ".####.####..",
+                           "##########..", ".####.####..", "..###..###..", "...##...##..", "....#....#..",
+                           "............"};
+  const TRows prior = {"............", ".......#....", "......##....", ".....###....", "....####....", "...#####....",
+                       "....####....", ".....###....", "......##....", ".......#....", "............"};
+  auto mirror = [](TRows rows) {
+    for (std::string& r : rows) r.assign(r.rbegin(), r.rend());
+    return rows;
+  };
+  const TRows glyphs[15] = {
+      first, priorPage, prior, mirror(prior), mirror(priorPage), mirror(first),
+      {"............", ".....##.....", ".....##.....", ".....##.....", "..########..", "..########..", ".....##.....",
+       ".....##.....", ".....##.....", "............", "............"},
+      {"............", "............", "............", "............", "..rrrrrrrr..", "..rrrrrrrr..", "............",
+       "............", "............", "............", "............"},
+      {"............", "............", "............", ".....##.....", "....####....", "...######...", "..########..",
+       ".##########.", "............", "............", "............"},
+      {"............", "..........g.", ".........gg.", "........gg..", ".g.....gg...", ".gg...gg....", "..gg.gg.....",
+       "...ggg......", "....g.......", "............", "............"},
+      {"............", ".rr......rr.", "..rr....rr..", "...rr..rr...", "....rrrr....", ".....rr.....", "....rrrr....",
+       "...rr..rr...", "..rr....rr..", ".rr......rr.", "............"},
+      {"............", "....#####...", "...#.....#.#", "..#.......##", "..#......###", "..#.........", "..#.........",
+       "...#.....#..", "....#####...", "............", "............"},
+      {"............", "..#######...", "..#.....#...", "..#.....#...", "..#.....#...", "..#.....#...", "..#..#..#...",
+       "..#.#.#.#...", "..##...##...", "..#.....#...", "............"},
+      {"............", "..#######...", "..#######...", "..#######...", "..#######...", "..#######...", "..###.###...",
+       "..##...##...", "..#.....#...", "............", "............"},
+      {"............", ".##########.", "..########..", "...######...", "....####....", ".....##.....", ".....##.....",
+       ".....##.....", ".....##.....", "............", "............"},
+  };
+  QImage img = OliveCanvas(12 * 15, 11);
+  for (int g = 0; g < 15; ++g)
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 12; ++x) {
+        char c = glyphs[g][size_t(y)][size_t(x)];
+        if (c == '.') continue;
+        img.setPixel(g * 12 + x, y, c == 'r' ? qRgb(128, 0, 0) : c == 'g' ? qRgb(0, 128, 0) : qRgb(0, 0, 0));
+      }
+  return img;
+}
+
 QImage Named(const String& name) {
   String n = UpperCase(name);
   static const char* const kBlobPrefix = "QCBMBLOB_";
@@ -205,6 +255,7 @@ QImage Named(const String& name) {
   if (n == "QC_MULTIARROWBITMAP")
     return FromRows({"..........", "..#.......", "..##......", "..###.....", "..####....", "..#####.##", "..####.###",
                      "..###..###", "..##....##", "..#.......", ".........."});
+  if (n == "QCNAVIGATORBUTTONS") return NavigatorButtons();
   if (n == "QC_FULLSCROLLBITMAP") return ScrollImage(true, true);
   if (n == "QC_HORSCROLLBITMAP") return ScrollImage(true, false);
   if (n == "QC_VERSCROLLBITMAP") return ScrollImage(false, true);
