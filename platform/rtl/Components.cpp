@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Streaming.h"
+
 const TClassInfo& TComponent::StaticClassInfo() {
   static const TClassInfo info = [] {
     TPublisher<TComponent> p;
@@ -121,3 +123,13 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
   if (setChildren)
     for (TComponent* c : FComponents) c->SetDesigning(value, true);
 }
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const {
+  if (ARoot != this) return;
+  // A copy: a component may leave the list while the procedure runs.
+  auto owned = FComponents;
+  for (TComponent* c : owned)
+    if (!c->GetParentComponent()) AProc(c);
+}
+
+void TComponent::ReadState(TReader& Reader) { Reader.ReadProperties(this); }

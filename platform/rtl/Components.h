@@ -6,9 +6,13 @@
 // (Notification with opRemove) before it is gone.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Persistent.h"
+
+class TReader;
+class TWriter;
 
 enum TOperation { opInsert, opRemove };
 
@@ -58,6 +62,13 @@ public:
   virtual TComponent* GetParentComponent() const { return nullptr; }
   virtual bool HasParent() const { return false; }
   virtual void SetParentComponent(TComponent* Value) { (void)Value; }
+  // The components streaming stores as this one's children: those owned by
+  // ARoot that it holds. The root itself holds the components it owns that
+  // belong to no other component.
+  virtual void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const;
+  // Reads this component's stored properties; the reader calls it while the
+  // component is loading, before it reads the component's children.
+  virtual void ReadState(TReader& Reader);
 
 protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -66,6 +77,8 @@ protected:
   TComponentState FComponentState = 0;
 
 private:
+  friend class TReader;
+  friend class TWriter;
   void Insert(TComponent* c);
   void Remove(TComponent* c);
   TComponent* FOwner = nullptr;

@@ -1,7 +1,10 @@
 #include "Streaming.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "Components.h"
 #include "StringList.h"
 #include "TypInfo.h"
 
@@ -213,12 +216,81 @@ void TWriter::DefineBinaryProperty(const String& Name, const TStreamProc& ReadDa
   WriteBinary(data.DataString());
 }
 
+namespace StreamingDetail {
+// Sets state flags on a component for a scope and puts its old state back.
+class TStateScope {
+public:
+  TStateScope(TComponent* c, TComponentState add, void (*set)(TComponent*, TComponentState))
+      : FComponent(c), FOld(c ? c->ComponentState() : 0), FSet(set) {
+    if (FComponent) FSet(FComponent, FOld | add);
+  }
+  ~TStateScope() {
+    if (FComponent) FSet(FComponent, FOld);
+  }
+  TStateScope(const TStateScope&) = delete;
+  TStateScope& operator=(const TStateScope&) = delete;
+
+private:
+  TComponent* FComponent;
+  TComponentState FOld;
+  void (*FSet)(TComponent*, TComponentState);
+};
+
+bool IsComponentClass(const TTypeInfo* t) {
+  return t && t->ClassType && t->ClassType->InheritsFrom(&TComponent::StaticClassInfo());
+}
+}  // namespace StreamingDetail
+
 void TWriter::WriteRootObject(const TPersistent* Root, const String& Name) {
   FRoot = const_cast<TPersistent*>(Root);
   FStream.WriteBuffer(kSignature, 4);
   WriteShortString(Root->ClassName());
   WriteShortString(Name);
-  WriteProperties(Root);
+  auto* component = dynamic_cast<const TComponent*>(Root);
+  if (!component) {
+    WriteProperties(Root);
+    return;
+  }
+  FRootComponent = component;
+  FWritten.assign(1, component);
+  {
+    StreamingDetail::TStateScope writing(const_cast<TComponent*>(component), csWriting,
+                                         [](TComponent* c, TComponentState s) { c->FComponentState = s; });
+    WriteProperties(Root);
+  }
+  WriteChildren(component, 0);
+  FRootComponent = nullptr;
+  FWritten.clear();
+}
+
+void TWriter::WriteChildren(const TComponent* Parent, int Depth) {
+  std::vector<TComponent*> children;
+  if (Depth <= kMaxObjectDepth) Parent->GetChildren([&](TComponent* c) { children.push_back(c); }, const_cast<TComponent*>(FRootComponent));
+  for (TComponent* c : children) {
+    // A component reached twice (a child list that loops) is written once.
+    if (std::find(FWritten.begin(), FWritten.end(), c) != FWritten.end()) continue;
+    FWritten.push_back(c);
+    WriteComponentEntry(c, Depth);
+  }
+  WriteShortString(String());
+}
+
+void TWriter::WriteComponentEntry(TComponent* Component, int Depth) {
+  WriteShortString(Component->ClassInfo()->ClassName);
+  WriteShortString(Component->Name());
+  {
+    StreamingDetail::TStateScope writing(Component, csWriting,
+                                         [](TComponent* c, TComponentState s) { c->FComponentState = s; });
+    WriteProperties(Component);
+  }
+  WriteChildren(Component, Depth + 1);
+}
+
+String TWriter::ReferenceName(const TComponent* AComponent) const {
+  if (AComponent->Name().empty()) return String();
+  const TComponent* owner = AComponent->Owner();
+  if (AComponent == FRootComponent || !owner || owner == FRootComponent || owner->Name().empty()) return AComponent->Name();
+  return owner->Name() + "." + AComponent->Name();
 }
 
 void TWriter::WriteProperties(const TPersistent* Instance) {
@@ -247,7 +319,19 @@ void TWriter::WriteProperty(const TPersistent* Instance, const TPropInfo* Prop, 
   const String name = Prefix + Prop->Name;
   const TTypeInfo* type = Prop->PropType;
   if (Prop->Kind() == tkClass) {
-    auto* sub = dynamic_cast<const TPersistent*>(GetObjectProp(Instance, Prop));
+    TObject* value = GetObjectProp(Instance, Prop);
+    // A component is a reference, stored by name, unless the object owns it as
+    // a part of itself (the root owns every component of the tree, so its
+    // components are always references).
+    if (auto* component = dynamic_cast<const TComponent*>(value);
+        component && (component->Owner() != Instance || Instance == FRootComponent)) {
+      String ref = ReferenceName(component);
+      if (!Prop->Writable() || ref.empty()) return;
+      WriteShortString(name);
+      WriteIdent(ref);
+      return;
+    }
+    auto* sub = dynamic_cast<const TPersistent*>(value);
     if (!sub || Depth >= kMaxObjectDepth) return;
     if (auto* collection = dynamic_cast<const TCollection*>(sub)) {
       // The collection's own published properties (dotted paths), then its items.
@@ -535,6 +619,12 @@ void TReader::DefineBinaryProperty(const String& Name, const TStreamProc& ReadDa
 }
 
 String TReader::ReadRootObject(TPersistent* Root) {
+  // A component whose own ReadState reads itself as a root while the tree is
+  // being read has only its properties here.
+  if (FStateComponent && Root == FStateComponent) {
+    ReadProperties(Root);
+    return FStateComponent->Name();
+  }
   FRoot = Root;
   char sig[4];
   if (FStream.Read(sig, 4) != 4 || std::memcmp(sig, kSignature, 4) != 0) throw EReadError("Invalid stream format");
@@ -543,8 +633,121 @@ String TReader::ReadRootObject(TPersistent* Root) {
   while (cls && !SameText(cls->ClassName, className)) cls = cls->Parent;
   if (!cls) throw EReadError("Invalid stream format");
   String name = ReadShortString();
+  if (auto* component = dynamic_cast<TComponent*>(Root)) return ReadComponentRoot(component, name);
+  FRootComponent = nullptr;
+  FFixups.clear();
   ReadProperties(Root);
+  ResolveFixups();
   return name;
+}
+
+String TReader::ReadComponentRoot(TComponent* Root, const String& Name) {
+  auto setState = [](TComponent* c, TComponentState s) { c->FComponentState = s; };
+  const TComponentState rootState = Root->ComponentState();
+  const bool ownLoading = !(rootState & csLoading);
+  FRootComponent = Root;
+  FRootName = Name;
+  FCreated.clear();
+  FLoaded.clear();
+  FFixups.clear();
+  if (ownLoading) FLoaded.push_back(Root);
+  setState(Root, rootState | csLoading | csReading);
+  auto rollBack = [&] {
+    // Last made first: later components may refer to earlier ones.
+    for (size_t i = FCreated.size(); i-- > 0;) {
+      TComponent* c = FCreated[i];
+      FLoaded.erase(std::remove(FLoaded.begin(), FLoaded.end(), c), FLoaded.end());
+      delete c;
+    }
+    for (TComponent* c : FLoaded)
+      if (c != Root) setState(c, c->ComponentState() & ~(csLoading | csReading));
+    setState(Root, (Root->ComponentState() & ~(csLoading | csReading)) | (rootState & (csLoading | csReading)));
+    FCreated.clear();
+    FLoaded.clear();
+    FFixups.clear();
+    FStateComponent = nullptr;
+  };
+  try {
+    ReadProperties(Root);
+    // A component stored before children were written ends here.
+    if (FStream.Position() < FStream.Size()) ReadChildren(Root, 0);
+    ResolveFixups();
+  } catch (const EReadError&) {
+    rollBack();
+    throw;
+  } catch (const Exception& e) {
+    rollBack();
+    throw EReadError(e.Message());
+  } catch (...) {
+    rollBack();
+    throw;
+  }
+  std::vector<TComponent*> loaded;
+  loaded.swap(FLoaded);
+  FCreated.clear();
+  for (TComponent* c : loaded)
+    if (c != Root || ownLoading) setState(c, c->ComponentState() & ~csReading);
+  for (TComponent* c : loaded) c->Loaded();
+  return Name;
+}
+
+void TReader::ReadChildren(TComponent* Parent, int Depth) {
+  if (Depth > kMaxObjectDepth) RaiseStreamReadError();
+  auto setState = [](TComponent* c, TComponentState s) { c->FComponentState = s; };
+  for (String className; !(className = ReadShortString()).empty();) {
+    String name = ReadShortString();
+    TComponent* c = FRootComponent->FindComponent(name);
+    if (c && std::find(FLoaded.begin(), FLoaded.end(), c) != FLoaded.end())
+      throw EReadError(Format("A component named %s already exists", name.c_str()));
+    if (c && !SameText(c->ClassInfo()->ClassName, className)) throw EReadError("Invalid stream format");
+    if (!c) {
+      const TClassInfo* info = GetClass(className);
+      if (!info || !info->Create || !info->InheritsFrom(&TComponent::StaticClassInfo()))
+        throw EReadError(Format("Class %s not found", className.c_str()));
+      std::unique_ptr<TObject> made(info->Create());
+      auto* component = dynamic_cast<TComponent*>(made.get());
+      if (!component) throw EReadError(Format("Class %s not found", className.c_str()));
+      FRootComponent->InsertComponent(component);
+      made.release();
+      FCreated.push_back(component);
+      c = component;
+      c->SetName(name);
+    }
+    c->SetParentComponent(Parent);
+    setState(c, c->ComponentState() | csLoading | csReading);
+    FLoaded.push_back(c);
+    TComponent* outer = FStateComponent;
+    FStateComponent = c;
+    c->ReadState(*this);
+    FStateComponent = outer;
+    ReadChildren(c, Depth + 1);
+  }
+}
+
+void TReader::ResolveFixups() {
+  std::vector<TFixup> fixups;
+  fixups.swap(FFixups);
+  for (const TFixup& f : fixups) {
+    TComponent* target = nullptr;
+    if (!f.Name.empty()) {
+      if (!FRootComponent)
+        target = nullptr;  // an object that is no component holds no names
+      else if (SameText(f.Name, FRootName) || SameText(f.Name, FRootComponent->Name()))
+        target = FRootComponent;
+      else
+        target = FRootComponent->FindComponent(f.Name);
+      if (!target) {
+        String message = Format("Unresolved reference to %s", f.Name.c_str());
+        if (OnError && OnError(message)) continue;
+        throw EReadError(message);
+      }
+      if (!target->ClassInfo()->InheritsFrom(f.Prop->PropType->ClassType)) InvalidPropertyValue();
+    }
+    SetObjectProp(f.Instance, f.Prop, target);
+    // A setter that refuses the component (a sheet that would close a cycle)
+    // leaves the tree as it was: the read fails instead.
+    if (f.Prop->Readable() && GetObjectProp(f.Instance, f.Prop) != target) InvalidPropertyValue();
+  }
 }
 
 void TReader::ReadProperties(TPersistent* Instance) {
@@ -614,6 +817,11 @@ void TReader::ReadProperty(TPersistent* Instance, const String& Path, int Depth)
 void TReader::ReadPublished(TPersistent* Instance, const TPropInfo* Prop, int Depth) {
   const TTypeInfo* type = Prop->PropType;
   if (Prop->Kind() == tkClass) {
+    if (StreamingDetail::IsComponentClass(type) && (NextValue() == vaIdent || NextValue() == vaNil)) {
+      String ref = NextValue() == vaNil ? (ReadValue(), String()) : ReadIdent();
+      if (Prop->Writable()) FFixups.push_back({Instance, Prop, ref});
+      return;
+    }
     auto* collection = dynamic_cast<TCollection*>(GetObjectProp(Instance, Prop));
     if (!collection || NextValue() != vaCollection) InvalidPropertyValue();
     ReadValue();

@@ -21,6 +21,13 @@
 //
 //   "QMO1" | class name (short string) | object name (short string) | property list
 //
+// A component root (TComponent) is followed by its children: each child as
+// class name (short string), object name (short string), property list and its
+// own children, the list ended by a zero byte (an empty class name). Children
+// are what GetChildren gives; every component of the tree is owned by the root.
+// A property that refers to a component (not one the object owns) is written as
+// vaIdent with the component's name, and resolved once the whole tree is read.
+//
 // A property list is a sequence of (name as short string, value) ended by a zero
 // byte (an empty name). Names of a sub-object's properties are dotted paths
 // ("Font.Name"). Property values by kind: integers and Int64 the smallest of
@@ -40,6 +47,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Classes.h"
 #include "Persistent.h"
@@ -87,6 +95,7 @@ void StreamWriteLE(TStream& s, T value) {
 
 class TReader;
 class TWriter;
+class TComponent;
 using TReaderProc = std::function<void(TReader& Reader)>;
 using TWriterProc = std::function<void(TWriter& Writer)>;
 using TStreamProc = std::function<void(TStream& Stream)>;
@@ -120,7 +129,8 @@ public:
   void DefineBinaryProperty(const String& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
                             bool HasData) override;
 
-  // The signature, class name, Name and the property list of Root.
+  // The signature, class name, Name and the property list of Root; for a
+  // component its children after them.
   void WriteRootObject(const TPersistent* Root, const String& Name = String());
   // The stored properties of Instance (published, then defined) and the end mark.
   void WriteProperties(const TPersistent* Instance);
@@ -146,6 +156,12 @@ public:
   void WriteShortString(const String& Value);  // 1-byte length; longer texts raise EWriteError
 
 private:
+  void WriteChildren(const TComponent* Parent, int Depth);
+  void WriteComponentEntry(TComponent* Component, int Depth);
+  // The text a reference to AComponent is stored as (empty: not storable).
+  String ReferenceName(const TComponent* AComponent) const;
+  const TComponent* FRootComponent = nullptr;
+  std::vector<const TComponent*> FWritten;  // components of the tree written so far
   void WritePropertiesWithPrefix(const TPersistent* Instance, const String& Prefix, int Depth);
   void WriteProperty(const TPersistent* Instance, const TPropInfo* Prop, const String& Prefix, int Depth);
   void WriteVariantAt(const Variant& Value, int Depth);
@@ -165,6 +181,19 @@ public:
   // Reads a stored object into Root, which must be of the stored class or
   // descend from it (else EReadError "Invalid stream format"). Answers the
   // stored object name.
+  //
+  // A component root is read with its children: a child the root already owns
+  // under the stored name is read into, any other is made from its registered
+  // class, owned by the root, named and given to its parent component. Every
+  // component read is loading (csLoading, csReading) until the tree is complete;
+  // then the references are resolved and each component, the root first, gets
+  // Loaded (the root only when it was not loading already). A reference to a
+  // name the tree does not hold raises EReadError "Unresolved reference to %s"
+  // unless OnError answers true (the reference then stays empty); a component
+  // of the wrong class, or one the property's setter refuses, raises EReadError
+  // "Invalid property value". On any failure the components made by this read
+  // are destroyed again, so no half-linked tree is left, and the failure is
+  // raised as EReadError.
   String ReadRootObject(TPersistent* Root);
   // Reads a property list into Instance up to its end mark.
   void ReadProperties(TPersistent* Instance);
@@ -196,6 +225,20 @@ public:
   void SkipValue();
 
 private:
+  struct TFixup {
+    TPersistent* Instance;
+    const TPropInfo* Prop;
+    String Name;
+  };
+  String ReadComponentRoot(TComponent* Root, const String& Name);
+  void ReadChildren(TComponent* Parent, int Depth);
+  void ResolveFixups();
+  TComponent* FRootComponent = nullptr;
+  String FRootName;
+  TComponent* FStateComponent = nullptr;  // the component whose ReadState runs
+  std::vector<TComponent*> FCreated;      // made by this read, in order
+  std::vector<TComponent*> FLoaded;       // read by this read, in order
+  std::vector<TFixup> FFixups;
   void ReadProperty(TPersistent* Instance, const String& Path, int Depth);
   void ReadPublished(TPersistent* Instance, const TPropInfo* Prop, int Depth);
   void ReadCollection(TCollection* Collection, int Depth);
