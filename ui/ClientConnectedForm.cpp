@@ -1,0 +1,118 @@
+#include "ClientConnectedForm.h"
+
+#include "platform/gui/Icons.h"
+
+namespace ClientConnectedFormDetail {
+
+TLabel* NewLabel(TWinControl* parent, TComponent* owner, const char* name, const String& caption, TRect r) {
+  auto* l = new TLabel(owner);
+  l->SetName(name);
+  l->SetAutoSize(false);
+  l->SetCaption(caption);
+  l->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  l->SetParent(parent);
+  return l;
+}
+
+}  // namespace ClientConnectedFormDetail
+
+TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner) {
+  using ClientConnectedFormDetail::NewLabel;
+  SetName("Frm_ClientConnected");
+  SetBorderStyle(bsDialog);
+  SetCaption("Connected");
+  Position = poMainFormCenter;
+  HandleNeeded();  // the client size counts the dialog border
+  SetClientSize(405, 186);
+
+  lbl_SiteDisplayName = NewLabel(this, this, "lbl_SiteDisplayName", "Connected", TRect(8, 8, 397, 26));
+  lbl_SiteDisplayName->Font().SetHeight(-13);
+  lbl_SiteDisplayName->SetAnchors(akLeft | akTop | akRight);
+
+  ProgressBar = new TProgressBar(this);
+  ProgressBar->SetName("ProgressBar");
+  ProgressBar->SetSmooth(true);
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(100);
+  ProgressBar->SetBounds(8, 64, 389, 20);
+  ProgressBar->SetAnchors(akLeft | akTop | akRight);
+  ProgressBar->SetParent(this);
+
+  // made after the progress bar so that it lies over the bar's place
+  GroupBoxDetails = new TGroupBox(this);
+  GroupBoxDetails->SetName("GroupBoxDetails");
+  GroupBoxDetails->SetCaption("Details");
+  GroupBoxDetails->SetBounds(8, 32, 389, 97);
+  GroupBoxDetails->SetAnchors(akLeft | akTop | akRight);
+  GroupBoxDetails->SetParent(this);
+  Label1 = NewLabel(GroupBoxDetails, this, "Label1", "Local Address", TRect(12, 22, 120, 38));
+  Label2 = NewLabel(GroupBoxDetails, this, "Label2", "Server Address", TRect(12, 44, 120, 60));
+  Label3 = NewLabel(GroupBoxDetails, this, "Label3", "Subnet Mask", TRect(12, 66, 120, 82));
+  lbl_LocalAddress = NewLabel(GroupBoxDetails, this, "lbl_LocalAddress", "", TRect(128, 22, 377, 38));
+  lbl_ServerAddress = NewLabel(GroupBoxDetails, this, "lbl_ServerAddress", "", TRect(128, 44, 377, 60));
+  lbl_SubnetMask = NewLabel(GroupBoxDetails, this, "lbl_SubnetMask", "", TRect(128, 66, 377, 82));
+
+  img_Warning = new TImage(this);
+  img_Warning->SetName("img_Warning");
+  img_Warning->SetBounds(8, 140, 32, 32);
+  img_Warning->SetVisible(false);
+  img_Warning->SetParent(this);
+
+  lbl_WarningMessage = NewLabel(this, this, "lbl_WarningMessage", "Connected", TRect(48, 140, 314, 180));
+  lbl_WarningMessage->Font().SetHeight(-13);
+  lbl_WarningMessage->SetWordWrap(true);
+
+  Button = new TButton(this);
+  Button->SetName("Button");
+  Button->SetCaption("&OK");
+  Button->ModalResult = mrOk;
+  Button->SetDefault(true);
+  Button->Cancel = true;
+  Button->SetBounds(322, 153, 75, 25);
+  Button->SetAnchors(akRight | akBottom);
+  Button->SetParent(this);
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  DoCreate();
+}
+
+void TFrm_ClientConnected::DoShow() {
+  TFrmBase::DoShow();
+  // the one button has the focus when the dialog shows: Enter and Space press it
+  SetActiveControl(Button);
+}
+
+void TFrm_ClientConnected::FormCreate(TObject*) {
+  img_Warning->Picture().Icon().SetHandle(LoadIcon(nullptr, IDI_WARNING));
+}
+
+int TFrm_ClientConnected::ShowConnecting(const String& SiteText, int Position, int Max) {
+  SetCaption("Connecting");
+  lbl_SiteDisplayName->SetCaption(SiteText);
+  lbl_WarningMessage->SetCaption(String());
+  img_Warning->SetVisible(false);
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(Max);
+  ProgressBar->SetPosition(Position);
+  GroupBoxDetails->SetVisible(false);
+  Button->SetCaption("&Abort");
+  Button->ModalResult = mrAbort;
+  if (Modal()) return mrNone;
+  return ShowModal();
+}
+
+void TFrm_ClientConnected::ShowConnected(const String& SiteText, const String& LocalAddress,
+                                         const String& ServerAddress, const String& SubnetMask,
+                                         const String& WarningText) {
+  SetCaption("Connected");
+  lbl_SiteDisplayName->SetCaption(SiteText);
+  lbl_LocalAddress->SetCaption(LocalAddress);
+  lbl_ServerAddress->SetCaption(ServerAddress);
+  lbl_SubnetMask->SetCaption(SubnetMask);
+  lbl_WarningMessage->SetCaption(WarningText);
+  img_Warning->SetVisible(!WarningText.empty());
+  GroupBoxDetails->SetVisible(true);
+  Button->SetCaption("&Ok");
+  Button->ModalResult = mrOk;
+  if (!Modal()) ShowModal();
+}

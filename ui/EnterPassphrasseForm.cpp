@@ -1,0 +1,140 @@
+#include "EnterPassphrasseForm.h"
+
+#include "engine/QM1OpenSSL.h"
+#include "engine/uSystemInfo.h"
+#include "platform/gui/Dialogs.h"
+
+namespace EnterPassphrasseFormDetail {
+
+TFrm_EnterPassphrase* gOpen = nullptr;
+
+// Overwrites a secret's bytes before the string lets them go, so a freed
+// buffer never keeps the password.
+void Wipe(String& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+  s.shrink_to_fit();
+}
+
+// Overwrites the edit's text in place (same length) before emptying it, and
+// drops its undo copy.
+void WipeEdit(TEdit* edit) {
+  String text = edit->Text();
+  if (!text.empty()) edit->SetText(String(text.size(), '*'));
+  edit->SetText(String());
+  edit->ClearUndo();
+  Wipe(text);
+}
+
+}  // namespace EnterPassphrasseFormDetail
+
+TFrm_EnterPassphrase::TFrm_EnterPassphrase(TComponent* AOwner) : TFrmBase(AOwner) {
+  SetName("Frm_EnterPassphrase");
+  SetBorderStyle(bsDialog);
+  SetCaption("Enter password");
+  Position = poMainFormCenter;
+  HandleNeeded();  // the client size counts the dialog border
+  SetClientSize(363, 134);
+
+  Label1 = new TLabel(this);
+  Label1->SetName("Label1");
+  Label1->SetCaption("Please enter you certificate password.");
+  Label1->SetBounds(16, 16, 331, 13);
+  Label1->SetParent(this);
+
+  edt_Passphrase = new TEdit(this);
+  edt_Passphrase->SetName("edt_Passphrase");
+  edt_Passphrase->SetPasswordChar(U'*');
+  edt_Passphrase->SetBounds(16, 36, 331, 21);
+  edt_Passphrase->SetTabOrder(0);
+  edt_Passphrase->SetParent(this);
+  Label1->FocusControl = edt_Passphrase;
+
+  chkbx_ShowPassphrase = new TCheckBox(this);
+  chkbx_ShowPassphrase->SetName("chkbx_ShowPassphrase");
+  chkbx_ShowPassphrase->SetCaption("&Show password");
+  chkbx_ShowPassphrase->SetBounds(16, 64, 200, 17);
+  chkbx_ShowPassphrase->SetTabOrder(1);
+  chkbx_ShowPassphrase->OnClick = [this](TObject* s) { chkbx_ShowPassphraseClick(s); };
+  chkbx_ShowPassphrase->SetParent(this);
+
+  Button1 = new TButton(this);
+  Button1->SetName("Button1");
+  Button1->SetCaption("OK");
+  Button1->SetDefault(true);
+  Button1->SetBounds(191, 97, 75, 25);
+  Button1->SetTabOrder(2);
+  Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+  Button1->SetParent(this);
+
+  Button2 = new TButton(this);
+  Button2->SetName("Button2");
+  Button2->SetCaption("Cancel");
+  Button2->Cancel = true;
+  Button2->ModalResult = mrCancel;
+  Button2->SetBounds(272, 97, 75, 25);
+  Button2->SetTabOrder(3);
+  Button2->SetParent(this);
+
+  DoCreate();
+}
+
+void TFrm_EnterPassphrase::DoShow() {
+  TFrmBase::DoShow();
+  SetActiveControl(edt_Passphrase);
+}
+
+TFrm_EnterPassphrase::~TFrm_EnterPassphrase() {
+  EnterPassphrasseFormDetail::WipeEdit(edt_Passphrase);
+  EnterPassphrasseFormDetail::Wipe(FPassphrase);
+  if (EnterPassphrasseFormDetail::gOpen == this) EnterPassphrasseFormDetail::gOpen = nullptr;
+}
+
+bool TFrm_EnterPassphrase::Execute(const String& KeyFile, String& Passphrase) {
+  if (TFrm_EnterPassphrase* previous = EnterPassphrasseFormDetail::gOpen) previous->SetModalResult(mrAbort);
+  auto dlg = std::make_unique<TFrm_EnterPassphrase>(nullptr);
+  EnterPassphrasseFormDetail::gOpen = dlg.get();
+  dlg->FKeyFile = KeyFile;
+  bool ok = dlg->ShowModal() == mrOk;
+  EnterPassphrasseFormDetail::Wipe(Passphrase);
+  if (ok) Passphrase = dlg->FPassphrase;
+  if (EnterPassphrasseFormDetail::gOpen == dlg.get()) EnterPassphrasseFormDetail::gOpen = nullptr;
+  return ok;
+}
+
+bool TFrm_EnterPassphrase::PromptOpen() { return EnterPassphrasseFormDetail::gOpen != nullptr; }
+
+TFrm_EnterPassphrase* TFrm_EnterPassphrase::OpenPrompt() { return EnterPassphrasseFormDetail::gOpen; }
+
+String TFrm_EnterPassphrase::DerivePassphrase(const String& Password) {
+  return MD5Hex(GetCurrentUserSid()) + Password;
+}
+
+void TFrm_EnterPassphrase::chkbx_ShowPassphraseClick(TObject*) {
+  edt_Passphrase->SetPasswordChar(chkbx_ShowPassphrase->Checked() ? U'\0' : U'*');
+}
+
+void TFrm_EnterPassphrase::Button1Click(TObject*) {
+  String typed = edt_Passphrase->Text();
+  EnterPassphrasseFormDetail::Wipe(FPassphrase);
+  FPassphrase = DerivePassphrase(typed);
+  EnterPassphrasseFormDetail::Wipe(typed);
+  bool accepted = true;
+  if (!FKeyFile.empty()) {
+    try {
+      accepted = CheckPrivateKeyPassphrase(FKeyFile, FPassphrase);
+    } catch (...) {
+      // a key file that cannot be opened is reported as such by the loop's
+      // exception box; the derived phrase does not stay behind
+      EnterPassphrasseFormDetail::Wipe(FPassphrase);
+      throw;
+    }
+  }
+  if (!accepted) {
+    EnterPassphrasseFormDetail::Wipe(FPassphrase);
+    MessageDlg("Incorrect password.", mtError, {mbOK}, 0);
+    return;
+  }
+  SetModalResult(mrOk);
+}
