@@ -886,9 +886,9 @@ TSection Parse(const String& sec) {
       inFrac = true;
       r.Digits = true;
       r.Suffix.clear();
-    } else if (c == ',' && !inFrac && r.Digits) {
+    } else if (c == ',') {
+      // A comma anywhere in the number asks for thousand separators (",0.00").
       r.Thousands = true;
-      r.Suffix.clear();
     } else if ((c == 'E' || c == 'e') && r.Digits && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
       r.Exponent = true;
       r.ExpPlus = sec[i + 1] == '+';
