@@ -575,6 +575,14 @@ public:
 
 protected:
   TqcCustomTextEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
+  // For a descendant whose inner control is not the single-line edit: the base
+  // constructor cannot reach the descendant's GetInnerControlClass, so the
+  // descendant's constructor calls CreateTextInnerEdit itself.
+  struct TDeferInnerEdit {};
+  TqcCustomTextEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass,
+                    TDeferInnerEdit);
+  // Makes, places and colours the inner control (once).
+  void CreateTextInnerEdit();
   void Dispatch(TMessage& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   String GetText() const override;
@@ -584,7 +592,7 @@ protected:
   void TakeLookupText();
 
 private:
-  void ConstructText();
+  void ConstructText(bool ACreateInnerEdit = true);
   String CurrentText();
   // The text with the range [AStart, AStart + ALength) replaced (characters).
   static String ReplaceRange(const String& AText, int AStart, int ALength, const String& AWith);

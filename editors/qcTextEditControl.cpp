@@ -361,7 +361,13 @@ TqcCustomTextEdit::TqcCustomTextEdit(TComponent* AOwner, bool AIsInplace,
   ConstructText();
 }
 
-void TqcCustomTextEdit::ConstructText() {
+TqcCustomTextEdit::TqcCustomTextEdit(TComponent* AOwner, bool AIsInplace,
+                                     TqcCustomEditPropertiesClass APropertiesClass, TDeferInnerEdit)
+    : TqcCustomEdit(AOwner, AIsInplace, APropertiesClass) {
+  ConstructText(false);
+}
+
+void TqcCustomTextEdit::ConstructText(bool ACreateInnerEdit) {
   SetParentColor(false);
   SetBounds(Left(), Top(), 121, 21);
   if (TqcTextEditLookupDataClass AClass = ActiveProperties()->GetLookupDataClass()) {
@@ -369,6 +375,11 @@ void TqcCustomTextEdit::ConstructText() {
     FLookupData->SetEdit(this);
     FLookupData->OnCurrentKeyChanged = [this](TObject* Sender) { LookupKeyChanged(Sender); };
   }
+  if (ACreateInnerEdit) CreateTextInnerEdit();
+}
+
+void TqcCustomTextEdit::CreateTextInnerEdit() {
+  if (InnerEdit()) return;
   CreateInnerEdit();
   if (InnerControl()) InnerControl()->SetColor(clWindow);
 }
