@@ -11,15 +11,6 @@ size_t HashCombine(size_t A, size_t B) { return A ^ (B + 0x9e3779b97f4a7c15ULL +
 
 TqcCustomGridTableView* TableView(TqcCustomGridView* AView) { return dynamic_cast<TqcCustomGridTableView*>(AView); }
 
-// Calls still missing in the data controller, answered here until it offers
-// them: no display format is defined for an unbound item, and the items may be
-// edited while the provider can modify.
-namespace DataControllerAdapter {
-bool IsDisplayFormatDefined(TqcCustomDataController* ADataController, int AItemIndex) {
-  (void)ADataController, (void)AItemIndex;
-  return false;
-}
-}  // namespace DataControllerAdapter
 
 }  // namespace qcGridCustomTableViewDetail
 
@@ -109,11 +100,10 @@ TqcGridDefaultValuesProvider::TqcGridDefaultValuesProvider(TqcGridItemDataBindin
     : TqcCustomEditDefaultValuesProvider(ADataBinding), FDataBinding(ADataBinding) {}
 
 bool TqcGridDefaultValuesProvider::IsDisplayFormatDefined(bool AIsCurrencyValueAccepted) const {
-  (void)AIsCurrencyValueAccepted;
   TqcCustomGridTableItem* item = FDataBinding->Item();
   if (item->OnGetDisplayText) return true;
   TqcCustomDataController* dc = FDataBinding->DataController();
-  return dc && item->Index() >= 0 && qcGridCustomTableViewDetail::DataControllerAdapter::IsDisplayFormatDefined(dc, item->Index());
+  return dc && item->Index() >= 0 && dc->IsDisplayFormatDefined(item->Index(), AIsCurrencyValueAccepted);
 }
 
 TqcGridItemDataBinding::TqcGridItemDataBinding(TqcCustomGridTableItem* AItem) : FItem(AItem) {
@@ -817,9 +807,8 @@ void TqcCustomGridTableView::ItemCannotKeepFocus(TqcCustomGridTableItem* AItem) 
 }
 
 void TqcCustomGridTableView::DataControllerItemsMoved(TqcCustomDataController* ADataController) {
-  // The fields follow the items: until the data controller rearranges them
-  // itself, they are made again in the items' order.
-  (void)ADataController;
+  // the fields (sorting, grouping, stored values) follow their items
+  ADataController->UpdateItemIndexes();
 }
 
 void TqcCustomGridTableView::ControllerDataChanged() {}

@@ -248,8 +248,7 @@ bool TqcCustomGridTableItem::CanEdit() {
   if (!CanFocus() || !FGridView || !FGridView->OptionsData()->Editing() || !FOptions->Editing()) return false;
   if (!GetFocusedCellViewInfo()) return false;
   TqcCustomDataController* dc = FGridView->TqcCustomGridView::DataController();
-  // the data controller lets its items be edited while its provider can modify
-  return dc && dc->Provider()->CanModify();
+  return dc && (dc->GetItemCapabilities(FIndex) & qcDccBit(dccItemsEditing)) != 0;
 }
 
 bool TqcCustomGridTableItem::CanFilter() { return qcGridTableItemsDetail::Supports(FPropertiesValue, esoFiltering) && FOptions->Filtering(); }
