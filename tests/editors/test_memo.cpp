@@ -395,6 +395,8 @@ TEST_F(MemoTest, WindowsInEveryLook) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
   EditPaintSetUp();
+  delete Host;  // the sheet shows memos only
+  Host = nullptr;
   Form->SetBounds(0, 0, 4 * 160 + 10, 3 * 80 + 10);
   Form->SetColor(clBtnFace);
   TqcMemo* AFocused = nullptr;
