@@ -433,6 +433,13 @@ void TControl::SetParentBiDiMode(bool v) {
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const {
+  TControl::GetChildren(AProc, ARoot);
+  auto controls = FControls;  // a procedure may move a control
+  for (TControl* c : controls)
+    if (c->Owner() == ARoot) AProc(c);
+}
+
 void TControl::SetParentComponent(TComponent* Value) {
   if (auto* p = dynamic_cast<TWinControl*>(Value)) SetParent(p);
 }

@@ -416,6 +416,8 @@ public:
 
   int ControlCount() const { return int(FControls.size()); }
   TControl* Controls(int i) const { return FControls.at(size_t(i)); }
+  // Streaming: after what the component base gives, the child controls ARoot owns.
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(TControl* c) const;
