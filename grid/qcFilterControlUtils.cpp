@@ -151,6 +151,14 @@ const TClassInfo& HelperInfo(const char* AName, const TClassInfo* AParent) {
 
 using namespace qcFilterControlUtilsDetail;
 
+void qcFilterSetPublished(TObject* AObject, const char* AName, const Variant& AValue) {
+  SetPublished(AObject, AName, AValue);
+}
+void qcFilterFillItemList(TqcCustomEditProperties* AEditProperties, const std::vector<String>& ATexts) {
+  FillItemList(AEditProperties, ATexts);
+}
+String qcFilterEditText(TqcCustomEdit* AEdit) { return EditText(AEdit); }
+
 // ================================================================ operators
 
 String GetFilterControlOperatorText(TqcFilterControlOperator AOperator) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "controls/qcClasses.h"
 #include "controls/qcDataStorage.h"
@@ -333,6 +334,14 @@ private:
   std::vector<TPending> FPending;
   int FResolvedAt = -1;  // the registered-class count of the last resolution
 };
+
+// Writes a published property of an editor or its properties when the class
+// publishes it (editors of other units are reached by property name).
+void qcFilterSetPublished(TObject* AObject, const char* AName, const Variant& AValue);
+// Makes the properties a fixed list of these texts (a combo box's).
+void qcFilterFillItemList(TqcCustomEditProperties* AEditProperties, const std::vector<String>& ATexts);
+// The text an editor shows.
+String qcFilterEditText(TqcCustomEdit* AEdit);
 
 // The unit's start-up (counted: only the first call acts) and shutdown.
 void qcInitializeFilterControlUtils();
