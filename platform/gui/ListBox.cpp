@@ -94,6 +94,12 @@ void TListBoxStrings::Clear() {
   FBox->FSavedTop = 0;
 }
 
+// Filling a list between BeginUpdate and EndUpdate neither lays out its scroll bar nor
+// paints for each item; the list catches up once at the end.
+void TListBoxStrings::SetUpdateState(bool Updating) {
+  if (FBox->HandleAllocated()) SendMessage(FBox->Handle(), WM_SETREDRAW, Updating ? 0 : 1, 0);
+}
+
 int TListBoxStrings::IndexOf(const String& S) const {
   if (FBox->HandleAllocated()) {
     // exact search, case-insensitive, from the first item

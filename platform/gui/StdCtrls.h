@@ -273,6 +273,9 @@ public:
   void Clear() override;
   int IndexOf(const String& S) const override;
 
+protected:
+  void SetUpdateState(bool Updating) override;
+
 private:
   friend class TCustomListBox;
   TCustomListBox* FBox;

@@ -357,20 +357,27 @@ void WrapParagraph(const TMeasure& fm, const QString& para, int width, bool brea
   int pos = 0;
   const int size = int(para.size());
   while (pos < size) {
+    // Only a bounded piece of the rest can share this line: measuring the whole rest for
+    // every line made long texts quadratic. The piece doubles while it still fits, so runs
+    // of zero-width characters never cut a line short.
+    const int rest = size - pos;
+    int reach = std::min(rest, 2 * width + 16);
+    while (reach < rest && fm.horizontalAdvance(para.mid(pos, reach)) <= width) reach = std::min(rest, 2 * reach);
     int end;
-    if (fm.horizontalAdvance(para.mid(pos)) <= width) {
+    if (reach == rest && fm.horizontalAdvance(para.mid(pos)) <= width) {
       end = size;
     } else {
-      // the breaks after pos; the last one whose line fits
+      // the breaks after pos within reach; the last one whose line fits
       auto first = std::upper_bound(breaks.begin(), breaks.end(), pos);
-      int count = int(breaks.end() - first);
+      auto beyond = std::upper_bound(first, breaks.end(), pos + reach);
+      int count = int(beyond - first);
       auto lineTo = [&](int j) { return fm.horizontalAdvance(para.mid(pos, first[j] - pos)) <= width; };
       int j = LastFitting(-1, count - 1, [&](int k) { return k >= 0 && lineTo(k); });
       if (j >= 0) {
         end = first[j];
       } else if (breakWords) {
         // the first word alone is too wide: as many of its characters as fit, at least one
-        QString word = para.mid(pos, first[0] - pos);
+        QString word = para.mid(pos, std::min(first[0] - pos, reach));
         std::vector<int> ends = CodePointEnds(word);
         int n = LastFitting(1, int(ends.size()) - 1,
                             [&](int k) { return fm.horizontalAdvance(word.left(ends[size_t(k)])) <= width; });
