@@ -15,7 +15,9 @@
 namespace display {
 
 // Pumps the window system until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Limits are generous: a loaded machine running sanitizer builds is slow, and a condition
+// met early returns at once.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000);
 // Pumps for a short while: input sent through the server has arrived and been
 // handled once this returns.
 void Settle();
@@ -37,7 +39,7 @@ protected:
   TXServer& X() { return TXServer::Get(); }
   // Waits until the screen shows the window's retained image exactly (inside
   // its window region), except where other windows named lie over it.
-  ::testing::AssertionResult ScreenShows(HWND wnd, std::initializer_list<HWND> above = {}, int timeoutMs = 3000);
+  ::testing::AssertionResult ScreenShows(HWND wnd, std::initializer_list<HWND> above = {}, int timeoutMs = 15000);
   // Saves the screen area as a PNG into the folder QM_DISPLAY_SHOTS names (if
   // any), for looking at.
   void Shot(const std::string& name, const TRect& screen);

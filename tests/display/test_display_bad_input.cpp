@@ -22,7 +22,7 @@ TEST_F(DisplayBadInput, KeysWithoutAVirtualKeyTypeTheirTextOrNothing) {
   X().Tap(adiaeresis);  // a key of its own in another layout
   X().Tap(eth);
   X().Type("b");
-  EXPECT_TRUE(WaitFor([&] { return probe->edit->Text() == "a\xC3\xA4\xC3\xB0" "b"; }, 3000)) << probe->edit->Text();
+  EXPECT_TRUE(WaitFor([&] { return probe->edit->Text() == "a\xC3\xA4\xC3\xB0" "b"; })) << probe->edit->Text();
 }
 
 TEST_F(DisplayBadInput, TenThousandMouseMovesAreTakenAndTheClickAfterThemCounts) {
@@ -49,7 +49,7 @@ TEST_F(DisplayBadInput, TheServerClosingTheModalDialogEndsItsLoopAsCancel) {
   probe->onModalResult = [&](TModalResult r) { result = r; };
   probe->modalButton->SetFocus();
   X().Tap('m', {ks::Alt_L});
-  ASSERT_TRUE(WaitFor([&] { return result != mrNone; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return result != mrNone; }));
   EXPECT_EQ(result, mrCancel);
   EXPECT_TRUE(ScreenShows(probe->Handle()));
 }
@@ -71,7 +71,7 @@ TEST_F(DisplayBadInput, TheServerClosingTheMainFormDuringAModalLoopLosesNothing)
   probe->onModalResult = [&](TModalResult r) { result = r; };
   probe->modalButton->SetFocus();
   X().Tap('m', {ks::Alt_L});
-  ASSERT_TRUE(WaitFor([&] { return result != mrNone; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return result != mrNone; }));
   EXPECT_EQ(result, mrOk);
   Settle();
   EXPECT_TRUE(*formAlive);

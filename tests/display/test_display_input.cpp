@@ -25,7 +25,7 @@ protected:
   }
   // Waits until the edit holds the text.
   ::testing::AssertionResult EditShows(const String& text) {
-    if (WaitFor([&] { return probe->edit->Text() == text; }, 3000)) return ::testing::AssertionSuccess();
+    if (WaitFor([&] { return probe->edit->Text() == text; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the edit holds \"" << probe->edit->Text() << "\", not \"" << text << "\"";
   }
 
@@ -65,7 +65,7 @@ TEST_F(DisplayInput, DeadKeysAndComposeSequencesTypeTheirCharacter) {
   // a dead key followed by one it does not combine with loses neither
   X().Tap(ks::dead_diaeresis);
   X().Type("x");
-  EXPECT_TRUE(WaitFor([&] { String t = probe->edit->Text(); return t.size() > 4 && t.back() == 'x'; }, 3000))
+  EXPECT_TRUE(WaitFor([&] { String t = probe->edit->Text(); return t.size() > 4 && t.back() == 'x'; }))
       << probe->edit->Text();
 }
 
@@ -83,7 +83,7 @@ TEST_F(DisplayInput, AltAndAMnemonicClicksTheButtonFromAnyFocus) {
     int before = dialogs;
     Focus(f.control);
     X().Tap('m', {ks::Alt_L});
-    EXPECT_TRUE(WaitFor([&] { return dialogs == before + 1; }, 3000)) << "Alt+M with the focus on the " << f.name;
+    EXPECT_TRUE(WaitFor([&] { return dialogs == before + 1; })) << "Alt+M with the focus on the " << f.name;
     EXPECT_EQ(probe->edit->Text(), "") << f.name;
   }
   // the plain letter reaches the mnemonics only from a control that takes no characters
@@ -94,7 +94,7 @@ TEST_F(DisplayInput, AltAndAMnemonicClicksTheButtonFromAnyFocus) {
   EXPECT_EQ(probe->list->ItemIndex(), 0) << "the list box searched for the letter";
   Focus(probe->modalButton);
   X().Type("o");
-  EXPECT_TRUE(WaitFor([&] { return probe->otherClicks == 1; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return probe->otherClicks == 1; }));
 }
 
 TEST_F(DisplayInput, DoubleClicksAndTheWheelReachTheListBox) {
@@ -108,7 +108,7 @@ TEST_F(DisplayInput, DoubleClicksAndTheWheelReachTheListBox) {
   TPoint third = probe->list->ClientToScreen({20, 2 * probe->list->ItemHeight() + 3});
   X().Click(third.X, third.Y);
   X().Click(third.X, third.Y);
-  ASSERT_TRUE(WaitFor([&] { return doubles == 1; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return doubles == 1; }));
   EXPECT_EQ(chosenOnDouble, 2);
   // two clicks far apart in time are two single clicks
   WaitFor([] { return false; }, GetDoubleClickTime() + 50);
@@ -119,9 +119,9 @@ TEST_F(DisplayInput, DoubleClicksAndTheWheelReachTheListBox) {
   // three lines a notch; every notch arrives, however fast they come
   EXPECT_EQ(probe->list->TopIndex(), 0);
   X().Wheel(third.X, third.Y, -2);  // towards the user: down the list
-  EXPECT_TRUE(WaitFor([&] { return probe->list->TopIndex() == 6; }, 3000)) << probe->list->TopIndex();
+  EXPECT_TRUE(WaitFor([&] { return probe->list->TopIndex() == 6; })) << probe->list->TopIndex();
   X().Wheel(third.X, third.Y, 1);
-  EXPECT_TRUE(WaitFor([&] { return probe->list->TopIndex() == 3; }, 3000)) << probe->list->TopIndex();
+  EXPECT_TRUE(WaitFor([&] { return probe->list->TopIndex() == 3; })) << probe->list->TopIndex();
   EXPECT_TRUE(ScreenShows(probe->Handle()));
 }
 
@@ -132,7 +132,7 @@ TEST_F(DisplayInput, DraggingTheCaptionMovesTheForm) {
   X().Button(1, true);
   for (int step = 1; step <= 10; ++step) X().MoveTo(grip.X + 6 * step, grip.Y + 4 * step);
   X().Button(1, false);
-  ASSERT_TRUE(WaitFor([&] { return probe->Left() == 80 && probe->Top() == 60; }, 3000))
+  ASSERT_TRUE(WaitFor([&] { return probe->Left() == 80 && probe->Top() == 60; }))
       << probe->Left() << "," << probe->Top();
   EXPECT_TRUE(ScreenShows(probe->Handle()));
 }

@@ -43,13 +43,13 @@ TEST_F(DisplayScreen, AnXorSizingLineShowsInvertedAndGoesWhenDrawnAgain) {
       uint32_t& p = expected.At(x + dx - fr.Left, y - fr.Top);
       p = ~p & 0xFFFFFF;
     }
-  bool same = WaitFor([&] { return Grab(fr).px == expected.px; }, 3000);
+  bool same = WaitFor([&] { return Grab(fr).px == expected.px; });
   EXPECT_TRUE(same) << "the line shows as the inverted form, and nothing else changed";
   EXPECT_TRUE(OverlayMapped());
   Shot("xor-line", fr);
   InvertColumn(x, top, bottom);
   EXPECT_TRUE(ScreenShows(probe->Handle()));
-  EXPECT_TRUE(WaitFor([&] { return !OverlayMapped(); }, 3000)) << "the overlay goes when nothing is drawn on it";
+  EXPECT_TRUE(WaitFor([&] { return !OverlayMapped(); })) << "the overlay goes when nothing is drawn on it";
   // the form's own painting is not covered by a leftover overlay
   probe->edit->SetText("after the line");
   EXPECT_TRUE(ScreenShows(probe->Handle()));
