@@ -98,8 +98,8 @@ void TqcConditionViewInfo::SetItem(int AIndex) {
   if (AClass == nullptr || AClass->GetContainerClass() == nullptr)
     AClass = qcFindEditPropertiesClass(AProperties->ClassInfo());
   if (AClass == nullptr) AClass = qcEditPropertiesClass<TqcTextEditProperties>();
-  EditorProperties.reset(AClass->Create(nullptr));
-  Helper->InitializeProperties(EditorProperties.get(), AProperties, true);
+  EditorPropertiesClass = AClass;
+  EditorProperties.reset();
   ValueType = ALink->GetValueType(AIndex);
   SupportedOperators = Helper->GetSupportedFilterOperators(AProperties, true);
   if (ValueType && !ValueType->IsString()) {
@@ -126,6 +126,20 @@ void TqcConditionViewInfo::FitValues() {
     Values.SetCount(std::max(1, Values.Count()));
   else
     Values.SetCount(1);
+}
+
+TqcCustomEditProperties* TqcConditionViewInfo::ItemProperties() const {
+  IqcFilterControl* ALink = FControl->Link();
+  TqcCustomEditProperties* p = ALink && ItemIndex >= 0 && ItemIndex < ALink->GetCount() ? ALink->GetProperties(ItemIndex) : nullptr;
+  return p ? p : FControl->GetDefaultProperties();
+}
+
+TqcCustomEditProperties* TqcConditionViewInfo::GetEditorProperties() {
+  if (!EditorProperties && EditorPropertiesClass && Helper) {
+    EditorProperties.reset(EditorPropertiesClass->Create(nullptr));
+    Helper->InitializeProperties(EditorProperties.get(), ItemProperties(), true);
+  }
+  return EditorProperties.get();
 }
 
 String TqcConditionViewInfo::ValueText(int AIndex) const {
@@ -307,6 +321,7 @@ void TqcCustomFilterControl::RebuildRows() {
 
 void TqcCustomFilterControl::RebuildRowList() {
   FRows.clear();
+  if (FViewInfo) FViewInfo->InvalidateWidths();
   std::function<void(TqcCustomRowViewInfo*)> AAdd = [&](TqcCustomRowViewInfo* ARow) {
     FRows.push_back(ARow);
     if (auto* AGroup = dynamic_cast<TqcGroupViewInfo*>(ARow))

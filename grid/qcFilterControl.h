@@ -117,6 +117,10 @@ public:
   virtual void GetHitTest(const TPoint& P, TqcFilterControlHitTestInfo& AHitTest);
   virtual bool IsValid() { return true; }
   virtual bool IsGroup() const { return false; }
+  // What the width depends on: the width is measured again only when it
+  // changes (the row is laid out when asked).
+  virtual String WidthKey() { return String(); }
+  int CachedWidth(int AGeneration);
 
   TqcCustomFilterControl* Control() const { return FControl; }
   TqcGroupViewInfo* Parent() const { return FParent; }
@@ -131,6 +135,11 @@ protected:
   TqcCustomFilterControl* FControl;
   TqcGroupViewInfo* FParent;
   int FLevel;
+
+private:
+  String FWidthKey;
+  int FWidth = -1;
+  int FWidthGeneration = -1;
 };
 
 class TqcGroupViewInfo : public TqcCustomRowViewInfo {
@@ -140,6 +149,7 @@ public:
   void Calc(int ALeft, int ATop) override;
   void GetHitTest(const TPoint& P, TqcFilterControlHitTestInfo& AHitTest) override;
   bool IsGroup() const override { return true; }
+  String WidthKey() override { return String(1, char('0' + BoolOperator)); }
 
   int Count() const { return int(FRows.size()); }
   TqcCustomRowViewInfo* Rows(int AIndex) const { return FRows.at(size_t(AIndex)).get(); }
@@ -179,6 +189,7 @@ public:
   void Calc(int ALeft, int ATop) override;
   void GetHitTest(const TPoint& P, TqcFilterControlHitTestInfo& AHitTest) override;
   bool IsValid() override { return !ItemCaption.empty() && !OperatorText.empty(); }
+  String WidthKey() override;
   virtual bool HasValues() { return qcFilterControlOperatorHasValues(Operator); }
 
   // Binds the condition to link item AIndex: its caption, helper, value
@@ -190,6 +201,11 @@ public:
   bool IsBetweenOperator() const { return Operator == fopBetween || Operator == fopNotBetween; }
   // The text a value shows (NullString for none).
   String ValueText(int AIndex) const;
+  // The item's own properties (the control's default ones when it has none).
+  TqcCustomEditProperties* ItemProperties() const;
+  // The value editor's properties, made on first use: a filter of many
+  // conditions keeps none it does not edit.
+  TqcCustomEditProperties* GetEditorProperties();
 
   int ItemIndex = -1;
   TObject* ItemLink = nullptr;
@@ -200,6 +216,7 @@ public:
   TRect OperatorRect;
   TqcFilterControlOperators SupportedOperators;
   TqcFilterEditHelperClass Helper = nullptr;
+  TqcCustomEditPropertiesClass EditorPropertiesClass = nullptr;
   std::unique_ptr<TqcCustomEditProperties> EditorProperties;
   TqcValueTypeClass ValueType = nullptr;
   TqcValuesViewInfo Values;
@@ -240,6 +257,14 @@ public:
   int TextHeight(TFont* AFont);
   TqcButtonState ButtonState(TqcCustomRowViewInfo* ARow);
   TqcButtonState AddConditionState();
+  // Fonts or looks changed: every row is measured again.
+  void InvalidateWidths() {
+    ++FWidthGeneration;
+    MaxRowWidth = 0;
+  }
+  // The rows laid out: FirstVisibleRow up to (not including) VisibleRowEnd.
+  int FirstVisibleRow = 0;
+  int VisibleRowEnd = 0;
 
   TqcCustomFilterControl* Control() const { return FControl; }
   TqcFilterControlPainter* Painter() const { return FPainter.get(); }
@@ -253,6 +278,7 @@ public:
 
 private:
   void CalcFocusRect();
+  int FWidthGeneration = 0;
   TqcCustomFilterControl* FControl;
   std::unique_ptr<TBitmap> FBitmap;
   std::unique_ptr<TqcCanvas> FCanvas;

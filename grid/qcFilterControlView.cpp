@@ -34,6 +34,22 @@ using namespace qcFilterControlViewDetail;
 
 // ================================================================ rows: layout and hit tests
 
+int TqcCustomRowViewInfo::CachedWidth(int AGeneration) {
+  String AKey = WidthKey();
+  if (FWidth < 0 || FWidthGeneration != AGeneration || AKey != FWidthKey) {
+    FWidth = GetWidth();
+    FWidthKey = std::move(AKey);
+    FWidthGeneration = AGeneration;
+  }
+  return FWidth;
+}
+
+String TqcConditionViewInfo::WidthKey() {
+  String k = ItemCaption + '\x01' + OperatorText;
+  for (int i = 0; i < Values.Count(); ++i) k += '\x01' + ValueText(i);
+  return k;
+}
+
 int TqcCustomRowViewInfo::GetWidth() {
   return FLevel * FControl->ViewInfo()->RowHeight + ButtonRect.Width() + RowExtra;
 }
@@ -147,22 +163,23 @@ void TqcFilterControlViewInfo::Calc() {
                     TextHeight(c->FontCondition()), TextHeight(c->FontValue()) + 6});
   RowHeight = h * 3 / 2;
   ZeroWidth = TextWidth(&c->Font(), "000000000000");
-  int top = 0, left = -c->LeftOffset();
-  MaxRowWidth = 0;
-  for (int i = 0; i < c->RowCount(); ++i) {
-    TqcCustomRowViewInfo* r = c->Rows(i);
-    if (i < c->TopVisibleRow()) {
-      r->Calc(left, -10 * RowHeight);  // above the client area
-    } else {
-      r->Calc(left, top);
-      top += RowHeight;
-    }
-    MaxRowWidth = std::max(MaxRowWidth, r->GetWidth());
+  // Only the rows in the client area are laid out; the widths of the others
+  // come from their cache, so a long filter costs little per change.
+  int left = -c->LeftOffset();
+  FirstVisibleRow = std::min(c->TopVisibleRow(), c->RowCount());
+  VisibleRowEnd = std::min(c->RowCount(), FirstVisibleRow + c->ClientRect().Height() / std::max(1, RowHeight) + 2);
+  // The horizontal range covers the widest row laid out since the rows were
+  // built: rows scrolled into view widen it.
+  for (int i = FirstVisibleRow; i < VisibleRowEnd; ++i) {
+    c->Rows(i)->Calc(left, (i - FirstVisibleRow) * RowHeight);
+    MaxRowWidth = std::max(MaxRowWidth, c->Rows(i)->CachedWidth(FWidthGeneration));
   }
-  TqcCustomRowViewInfo* ALast = c->Rows(c->RowCount() - 1);
-  int x = ALast->ButtonRect.Left;
-  int y = (c->RowCount() > c->TopVisibleRow() ? ALast->RowRect.Bottom : 0) + AddConditionGap;
-  AddConditionRect = TRect(x, y, x + TextWidth(&c->Font(), AddConditionCaption) + 8, y + ALast->ButtonRect.Height());
+  int ALastIndex = c->RowCount() - 1;
+  TqcCustomRowViewInfo* ALast = c->Rows(ALastIndex);
+  int bh = std::max(0, RowHeight - 8);
+  int x = left + 4 + ALast->Level() * RowHeight;
+  int y = (ALastIndex - FirstVisibleRow + 1) * RowHeight + AddConditionGap;
+  AddConditionRect = TRect(x, y, x + TextWidth(&c->Font(), AddConditionCaption) + 8, y + bh);
   CalcFocusRect();
 }
 
@@ -175,7 +192,9 @@ void TqcFilterControlViewInfo::CalcFocusRect() {
     FocusRect.Left += 2, FocusRect.Top += 2, FocusRect.Right -= 2, FocusRect.Bottom -= 2;
     return;
   }
-  if (r == nullptr) return;
+  int AIndex = c->IndexOfRow(r);
+  if (r == nullptr || (c->FocusedPart() != fhtAddCondition && (AIndex < FirstVisibleRow || AIndex >= VisibleRowEnd)))
+    return;
   auto grown = [](TRect R) { return TRect(R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1); };
   auto* g = dynamic_cast<TqcGroupViewInfo*>(r);
   auto* k = dynamic_cast<TqcConditionViewInfo*>(r);
@@ -202,7 +221,7 @@ void TqcFilterControlViewInfo::GetHitTest(const TPoint& P, TqcFilterControlHitTe
     H.HitTest = fhtAddCondition;
     return;
   }
-  for (int i = FControl->TopVisibleRow(); i < FControl->RowCount(); ++i) {
+  for (int i = FirstVisibleRow; i < VisibleRowEnd; ++i) {
     TqcCustomRowViewInfo* r = FControl->Rows(i);
     if (r->RowRect.Top > P.Y) break;
     if (P.Y < r->RowRect.Bottom) {
@@ -230,7 +249,7 @@ void TqcFilterControlViewInfo::Paint(TqcCanvas& ACanvas) {
   TqcCustomFilterControl* c = FControl;
   TRect AClient = c->ClientRect();
   ACanvas.FillRect(AClient, c->Color());
-  for (int i = c->TopVisibleRow(); i < c->RowCount(); ++i) {
+  for (int i = FirstVisibleRow; i < VisibleRowEnd; ++i) {
     TqcCustomRowViewInfo* r = c->Rows(i);
     if (r->RowRect.Top >= AClient.Bottom) break;
     FPainter->DrawRow(ACanvas, r);
@@ -273,14 +292,16 @@ void TqcFilterControlPainter::DrawLevelLines(TqcCanvas& ACanvas, TqcCustomRowVie
         if (((x + y) & 1) == 0) ACanvas.FillRect(TRect(x, y, x + 1, y + 1), cl3DDkShadow);
   };
   int ACentreY = (ARow->RowRect.Top + ARow->RowRect.Bottom) / 2;
+  // A group's vertical line, from its level (the group may be scrolled away).
+  auto lineX = [&](TqcCustomRowViewInfo* g) { return -c->LeftOffset() + 4 + g->Level() * h + h / 2; };
   // From the parent group's vertical line to this row's button.
-  int AParentX = ARow->Parent()->ButtonRect.Left + h / 2;
+  int AParentX = lineX(ARow->Parent());
   dotted(AParentX, ACentreY, ARow->ButtonRect.Left - 1, ACentreY);
   // The vertical lines of this row's ancestors that have rows below it.
   for (TqcCustomRowViewInfo* r = ARow; r->Parent() != nullptr; r = r->Parent()) {
     TqcGroupViewInfo* p = r->Parent();
     bool ALast = p->IndexOf(r) == p->Count() - 1;
-    int x = p->ButtonRect.Left + h / 2;
+    int x = lineX(p);
     if (r == ARow)
       dotted(x, ARow->RowRect.Top, x, ALast ? ACentreY : ARow->RowRect.Bottom - 1);
     else if (!ALast)
@@ -404,6 +425,7 @@ void TqcCustomFilterControl::FocusChanged() {
 
 void TqcCustomFilterControl::FontChanged() {
   TqcControl::FontChanged();
+  if (FViewInfo) FViewInfo->InvalidateWidths();
   for (auto& f : FFonts) {
     if (!f) continue;
     f->SetName(Font().Name());
@@ -414,6 +436,7 @@ void TqcCustomFilterControl::FontChanged() {
 
 void TqcCustomFilterControl::LookAndFeelChanged(TqcLookAndFeel* Sender, TqcLookAndFeelValues AChangedValues) {
   TqcControl::LookAndFeelChanged(Sender, AChangedValues);
+  if (FViewInfo) FViewInfo->InvalidateWidths();
   LayoutChanged();
 }
 
@@ -480,12 +503,12 @@ void TqcCustomFilterControl::ItemClick() {}
 
 void TqcCustomFilterControl::ValueClick(int AMode, char32_t AKey) {
   auto* c = dynamic_cast<TqcConditionViewInfo*>(FFocusedRow);
-  if (c == nullptr || FFocusedValue < 0 || FFocusedValue >= c->Values.Count() || !c->EditorProperties) return;
-  FValueEditor = GetFilterEdit(c->EditorProperties.get(), FEditList.get());
-  // The editor list copied the properties: the helper's own settings go on top.
-  c->Helper->InitializeEdit(FValueEditor, c->EditorProperties.get());
+  if (c == nullptr || FFocusedValue < 0 || FFocusedValue >= c->Values.Count() || !c->GetEditorProperties()) return;
+  // One kept editor per editor class; the helper prepares it for this item.
+  FValueEditor = FEditList->GetEditByClass(c->EditorPropertiesClass);
+  c->Helper->InitializeEdit(FValueEditor, c->ItemProperties());
   FValueEditor->Style()->SetFont(FontValue());
-  c->Helper->SetFilterValue(FValueEditor, c->EditorProperties.get(), c->Values.Values[size_t(FFocusedValue)].Value);
+  c->Helper->SetFilterValue(FValueEditor, c->ItemProperties(), c->Values.Values[size_t(FFocusedValue)].Value);
   FValueEditor->OnAfterKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) {
     KeyInValueEditor(Sender, Key, Shift);
   };
@@ -514,7 +537,7 @@ bool TqcCustomFilterControl::CloseValueEditor(bool AValidate) {
     if (!FValueEditor->ValidateEdit(false)) return false;
     Variant AValue = Variant::Null();
     String AText;
-    c->Helper->GetFilterValue(FValueEditor, c->EditorProperties.get(), AValue, AText);
+    c->Helper->GetFilterValue(FValueEditor, c->ItemProperties(), AValue, AText);
     ValidateFilterValue(FValueEditor, AValue, c->Operator, c->ValueType);
     if (AValue.IsNull()) AText.clear();
     c->Values.Values[size_t(FFocusedValue)].Value = AValue;

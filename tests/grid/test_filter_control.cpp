@@ -14,6 +14,7 @@
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
 #include "grid_test_support.h"
+#include "tests/controls/DataControllerTestSupport.h"
 
 namespace qcgridtest {
 namespace {
@@ -555,6 +556,70 @@ TEST_F(FilterControl, PicturesInEveryLook) {
   for (int i = form->ComponentCount() - 1; i >= 0; --i) {
     if (auto* c = dynamic_cast<TqcFilterControl*>(form->Components(i))) c->SetLinkComponent(nullptr);
   }
+}
+
+// A data controller's items as the link: its filter is the criteria applied.
+class TControllerLink : public TComponent, public IqcFilterControl {
+public:
+  explicit TControllerLink(TComponent* AOwner) : TComponent(AOwner), DC({Int(), Text()}) {}
+  static TqcValueTypeClass Int() { return qcValueType<TqcIntegerValueType>(); }
+  static TqcValueTypeClass Text() { return qcValueType<TqcStringValueType>(); }
+  String GetCaption(int i) override { return DC.Items.at(size_t(i))->Name; }
+  int GetCount() override { return int(DC.Items.size()); }
+  TqcFilterCriteria* GetCriteria() override { return DC.Filter(); }
+  TObject* GetItemLink(int i) override { return reinterpret_cast<TObject*>(intptr_t(DC.Items.at(size_t(i))->ID)); }
+  String GetFieldName(int i) override { return GetCaption(i); }
+  TqcCustomEditProperties* GetProperties(int) override { return &Properties; }
+  TqcValueTypeClass GetValueType(int i) override { return i == 0 ? Int() : Text(); }
+  TTestController DC;
+  TqcTextEditProperties Properties;
+};
+
+TEST_F(FilterControl, ApplyFiltersTheRecordsOfADataController) {
+  TControllerLink cl(nullptr);
+  cl.DC.Fill({{Variant(1), Str("Ann")}, {Variant(2), Str("Bob")}, {Variant(3), Str("Abe")},
+              {Variant(4), Str("Cy")}, {Variant(5), Str("Al")}});
+  control->SetLinkComponent(&cl);
+  TqcConditionViewInfo* a = control->AddCondition(control->Root());
+  EXPECT_EQ(a->Operator, fopEqual);  // no like for a number
+  EXPECT_FALSE(a->SupportedOperators.Contains(fopLike));
+  a->SetOperator(fopGreater);
+  a->Values.Values[0] = TqcValueInfo{Variant(1), "1", TRect()};
+  TqcConditionViewInfo* b = control->AddCondition(control->Root());
+  b->SetItem(1);
+  EXPECT_EQ(b->Operator, fopLike);
+  b->Values.Values[0] = TqcValueInfo{Str("A%"), "A%", TRect()};
+  control->ApplyFilter();
+  cl.DC.Filter()->SetActive(true);
+  EXPECT_EQ(cl.DC.RowRecords(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(cl.DC.Filter()->GetFilterText(), "(A > 1) AND (B LIKE 'A%')");
+  EXPECT_EQ(Rows(), "AND[A is greater than <1>, B like <A%>]");
+  control->SetLinkComponent(nullptr);
+}
+
+TEST_F(FilterControl, AHundredThousandConditionsOpenAndScroll) {
+  // One list, written the way the criteria stream writes it.
+  TqcFilterControlCriteria big(nullptr);
+  big.BeginUpdate();
+  for (int i = 0; i < 100000; ++i) big.AddItem(nullptr, TTestFilterLink::L(9), foEqual, Variant(i), IntToStr(i));
+  big.EndUpdate();
+  String path = String(::testing::TempDir()) + "big.flt";
+  WriteFile(path, Written(big));
+  control->SetLinkComponent(link);
+  ShowForm();
+  control->LoadFromFile(path);
+  ASSERT_EQ(control->RowCount(), 100001);
+  Word key = VK_END;
+  int pos = 99990;
+  control->Scroll(sbVertical, scPosition, pos);
+  EXPECT_EQ(control->TopVisibleRow(), 99990);
+  control->SetFocus(control->Rows(100000), fhtItem);
+  key = VK_DOWN;
+  control->KeyDown(key, 0);
+  EXPECT_EQ(control->FocusedPart(), fhtAddCondition);
+  control->Repaint();
+  Pump();
+  EXPECT_EQ(Condition(100000)->ValueText(0), "99999");
 }
 
 }  // namespace
