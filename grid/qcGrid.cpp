@@ -446,6 +446,8 @@ const TClassInfo& TqcGridLevel::StaticClassInfo() {
     p.Obj("Options", &C::Options, &C::SetOptions, &TqcGridLevelOptions::StaticClassInfo());
     p.Obj("Styles", &C::Styles, &C::SetStyles, &TqcGridLevelStyles::StaticClassInfo());
     p.Bool("Visible", &C::Visible, &C::SetVisible, 1);
+    // A reference: streaming stores the view's name.
+    p.Obj("GridView", &C::GridView, &C::SetGridView, &TqcCustomGridView::StaticClassInfo());
     return p.Build("TqcGridLevel", &TComponent::StaticClassInfo());
   }();
   return info;
@@ -887,6 +889,9 @@ void TqcCustomGrid::RemoveView(TqcCustomGridView* AView) {
 }
 
 void TqcCustomGrid::AddChildComponent(TqcControlChildComponent* AComponent) {
+  // A view read from a stream was made from its class alone: its handlers are
+  // made before the grid takes it.
+  if (auto* view = dynamic_cast<TqcCustomGridView*>(AComponent)) view->Initialize();
   TqcControl::AddChildComponent(AComponent);
   if (auto* view = dynamic_cast<TqcCustomGridView*>(AComponent)) AddView(view);
 }

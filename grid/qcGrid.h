@@ -310,7 +310,7 @@ public:
   void SetActive(bool Value);
   bool IsVisibleInTree() const;
   bool IsShown() const;
-  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const;
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
   // This level's descendants, depth first.
   void GetLevels(std::vector<TqcGridLevel*>& AList) const;
 
@@ -369,7 +369,7 @@ public:
   void RemoveItem(TqcCustomGridView* AView);
   int Count() const { return int(FItems.size()); }
   TqcCustomGridView* Items(int I) const { return FItems.at(size_t(I)); }
-  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const;
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
 
 private:
   std::vector<TqcCustomGridView*> FItems;
@@ -414,7 +414,7 @@ public:
   TqcCustomGridView* Views(int I) const { return FViews.at(size_t(I)); }
   void AddChildComponent(TqcControlChildComponent* AComponent) override;
   void RemoveChildComponent(TqcControlChildComponent* AComponent) override;
-  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const;
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
 
   // The change queue.
   void BeginUpdate() { ++FChangesLockCount; }

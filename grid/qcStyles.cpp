@@ -323,6 +323,8 @@ void TqcCustomStyles::SetStyleSheet(TqcCustomStyleSheet* Value) {
 const TClassInfo& TqcStyles::StaticClassInfo() {
   static const TClassInfo info = [] {
     TPublisher<TqcStyles> p;
+    // A reference: streaming stores the sheet's name.
+    p.Obj("StyleSheet", &TqcStyles::StyleSheet, &TqcStyles::SetStyleSheet, &TqcCustomStyleSheet::StaticClassInfo());
     return p.Build("TqcStyles", &TqcCustomStyles::StaticClassInfo());
   }();
   return info;

@@ -257,7 +257,7 @@ public:
   int StyleSheetCount() const { return int(FStyleSheets.size()); }
   TqcCustomStyleSheet* StyleSheets(int I) const { return FStyleSheets.at(size_t(I)); }
   // What streaming writes as children: every style, then every sheet, owned by ARoot.
-  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const;
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
 
 private:
   friend class TqcCustomStyle;

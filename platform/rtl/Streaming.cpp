@@ -629,9 +629,11 @@ String TReader::ReadRootObject(TPersistent* Root) {
   char sig[4];
   if (FStream.Read(sig, 4) != 4 || std::memcmp(sig, kSignature, 4) != 0) throw EReadError("Invalid stream format");
   String className = ReadShortString();
+  // The writer stores ClassName, which a class without published properties of
+  // its own may answer beside its class information.
   const TClassInfo* cls = Root->ClassInfo();
   while (cls && !SameText(cls->ClassName, className)) cls = cls->Parent;
-  if (!cls) throw EReadError("Invalid stream format");
+  if (!cls && !SameText(Root->ClassName(), className)) throw EReadError("Invalid stream format");
   String name = ReadShortString();
   if (auto* component = dynamic_cast<TComponent*>(Root)) return ReadComponentRoot(component, name);
   FRootComponent = nullptr;

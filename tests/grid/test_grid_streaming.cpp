@@ -1,0 +1,226 @@
+// A form with a grid, its levels and views, and a style repository with
+// styles and sheets, written to a stream and read back; stored forms that name
+// what is not there, or chain sheets in a circle, are refused whole.
+#include <gtest/gtest.h>
+
+#include "grid/qcStyles.h"
+#include "grid_test_support.h"
+#include "platform/rtl/Streaming.h"
+
+namespace qcgridtest {
+namespace {
+
+// A view that stores its styles, as the views of the program do.
+class TStyledView : public TTestGridView {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TTestGridView::TTestGridView;
+  void SetStyles(const TqcCustomGridViewStyles* Value) { Styles()->Assign(Value); }
+};
+const TClassInfo& TStyledView::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TStyledView> p;
+    p.Obj("Styles", &TStyledView::Styles, &TStyledView::SetStyles, &TqcCustomGridViewStyles::StaticClassInfo());
+    return p.Build("TStreamedStyledView", &TTestGridView::StaticClassInfo());
+  }();
+  return info;
+}
+
+// A sheet of view styles.
+class TViewSheet : public TqcCustomStyleSheet {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TqcCustomStyleSheet::TqcCustomStyleSheet;
+  TqcCustomStylesClass GetStylesClass() const override { return qcStylesClass<TqcCustomGridViewStyles>(); }
+  TqcCustomGridViewStyles* ViewStyles() const {
+    return static_cast<TqcCustomGridViewStyles*>(const_cast<TViewSheet*>(this)->Styles());
+  }
+  void SetViewStyles(const TqcCustomGridViewStyles* Value) { SetStyles(Value); }
+};
+const TClassInfo& TViewSheet::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TPublisher<TViewSheet> p;
+    p.Obj("Styles", &TViewSheet::ViewStyles, &TViewSheet::SetViewStyles, &TqcCustomGridViewStyles::StaticClassInfo());
+    return p.Build("TStreamedViewSheet", &TqcCustomStyleSheet::StaticClassInfo());
+  }();
+  return info;
+}
+
+class GridStreaming : public QcGridTest {
+protected:
+  void SetUp() override {
+    QcGridTest::SetUp();
+    RegisterClass(TStyledView::StaticClassInfo());
+    RegisterClass(TViewSheet::StaticClassInfo());
+    grid->SetName("Grid1");
+    grid->SetDragOpeningWaitTime(700);
+    repo = new TqcStyleRepository(form);
+    repo->SetName("Repo");
+    red = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+    red->SetName("Red");
+    red->SetColor(clRed);
+    blue = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+    blue->SetName("Blue");
+    blue->SetTextColor(clBlue);
+    for (int i = 0; i < 4; ++i) {
+      sheets[i] = static_cast<TViewSheet*>(repo->CreateStyleSheetEx(qcComponentClass<TViewSheet>(), form));
+      sheets[i]->SetName("Sheet" + IntToStr(i + 1));
+    }
+    // A chain: Sheet3 -> Sheet1 -> Sheet2 -> Sheet4.
+    sheets[0]->ViewStyles()->SetBackground(red);
+    sheets[0]->ViewStyles()->SetStyleSheet(sheets[1]);
+    sheets[1]->ViewStyles()->SetBackground(blue);
+    sheets[1]->ViewStyles()->SetStyleSheet(sheets[3]);
+    sheets[2]->ViewStyles()->SetStyleSheet(sheets[0]);
+
+    top = grid->RootLevel()->Add();
+    top->SetName("Top");
+    top->SetCaption("Top level");
+    top->Styles()->SetTab(blue);
+    detail = top->Add();
+    detail->SetName("Detail");
+    detail->SetMaxDetailHeight(90);
+    views[0] = qcCreateGridView<TStyledView>(form);
+    views[0]->SetName("Orders");
+    top->SetGridView(views[0]);
+    views[0]->Styles()->SetStyleSheet(sheets[2]);
+    views[1] = qcCreateGridView<TStyledView>(form);
+    views[1]->SetName("Lines");
+    detail->SetGridView(views[1]);
+    views[1]->Styles()->SetBackground(red);
+  }
+  String Write(TComponent* root) {
+    TMemoryStream s;
+    TWriter(s).WriteRootObject(root, root->Name());
+    return s.DataString();
+  }
+  static void Read(const String& bytes, TComponent* root) {
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    s.SetPosition(0);
+    TReader(s).ReadRootObject(root);
+  }
+  static String Patched(String bytes, const String& from, const String& to) {
+    size_t at = bytes.find(from);
+    EXPECT_NE(at, String::npos) << from;
+    if (at != String::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+  }
+  // A stored reference to a name.
+  static String Ref(const String& name) { return String(1, '\x07') + String(1, char(name.size())) + name; }
+
+  TqcStyleRepository* repo = nullptr;
+  TqcStyle* red = nullptr;
+  TqcStyle* blue = nullptr;
+  TViewSheet* sheets[4] = {};
+  TqcGridLevel* top = nullptr;
+  TqcGridLevel* detail = nullptr;
+  TStyledView* views[2] = {};
+};
+
+template <class T>
+T* Find(TComponent* owner, const char* name) {
+  return dynamic_cast<T*>(owner->FindComponent(name));
+}
+
+}  // namespace
+
+TEST_F(GridStreaming, AFormWithAGridSheetsAndStylesComesBackEqual) {
+  form->SetName("Form1");
+  const String stored = Write(form);
+
+  TForm back(nullptr);
+  back.SetName("Form1");  // the caller names the root it reads into
+  Read(stored, &back);
+  EXPECT_EQ(Write(&back), stored) << "written again, the same bytes";
+
+  auto* g = Find<TqcGrid>(&back, "Grid1");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Parent(), &back);
+  EXPECT_EQ(g->DragOpeningWaitTime(), 700);
+  ASSERT_EQ(g->RootLevel()->Count(), 1);
+  TqcGridLevel* t = g->RootLevel()->Items(0);
+  EXPECT_EQ(t->Name(), "Top");
+  EXPECT_EQ(t->Caption(), "Top level");
+  ASSERT_EQ(t->Count(), 1);
+  TqcGridLevel* d = t->Items(0);
+  EXPECT_EQ(d->MaxDetailHeight(), 90);
+  EXPECT_EQ(g->ViewCount(), 2);
+  ASSERT_NE(t->GridView(), nullptr);
+  EXPECT_EQ(t->GridView(), Find<TStyledView>(&back, "Orders"));
+  EXPECT_EQ(d->GridView(), Find<TStyledView>(&back, "Lines"));
+  EXPECT_EQ(t->GridView()->Grid(), g);
+  EXPECT_EQ(t->GridView()->Level(), t);
+
+  auto* r = Find<TqcStyle>(&back, "Red");
+  auto* b = Find<TqcStyle>(&back, "Blue");
+  ASSERT_TRUE(r && b);
+  EXPECT_EQ(r->Color(), clRed);
+  EXPECT_EQ(b->TextColor(), clBlue);
+  EXPECT_EQ(t->Styles()->Tab(), b);
+  auto* repoBack = Find<TqcStyleRepository>(&back, "Repo");
+  ASSERT_NE(repoBack, nullptr);
+  EXPECT_EQ(repoBack->Count(), 2);
+  EXPECT_EQ(repoBack->StyleSheetCount(), 4);
+  TViewSheet* s[4];
+  for (int i = 0; i < 4; ++i) {
+    s[i] = Find<TViewSheet>(&back, ("Sheet" + IntToStr(i + 1)).c_str());
+    ASSERT_NE(s[i], nullptr);
+    EXPECT_EQ(s[i]->Repository(), repoBack);
+  }
+  EXPECT_EQ(s[2]->ViewStyles()->StyleSheet(), s[0]);
+  EXPECT_EQ(s[0]->ViewStyles()->StyleSheet(), s[1]);
+  EXPECT_EQ(s[1]->ViewStyles()->StyleSheet(), s[3]);
+  auto* orders = static_cast<TStyledView*>(t->GridView());
+  EXPECT_EQ(orders->Styles()->StyleSheet(), s[2]);
+  EXPECT_EQ(orders->Styles()->Background(), r) << "through the chain of sheets";
+  EXPECT_EQ(static_cast<TStyledView*>(d->GridView())->Styles()->Background(), r);
+  for (int i = 0; i < back.ComponentCount(); ++i)
+    EXPECT_EQ(back.Components(i)->ComponentState() & (csLoading | csReading), 0u) << back.Components(i)->Name();
+}
+
+TEST_F(GridStreaming, StoredFormsThatDoNotHoldTogetherAreRefused) {
+  form->SetName("Form1");
+  const String stored = Write(form);
+  struct Case {
+    const char* What;
+    String Bytes;
+  } cases[] = {
+      {"a level naming a missing view", Patched(stored, Ref("Orders"), Ref("Orderz"))},
+      {"a level naming a missing style", Patched(stored, "Tab" + Ref("Blue"), "Tab" + Ref("Bluu"))},
+      {"a view naming a missing sheet", Patched(stored, Ref("Sheet3"), Ref("Sheet9"))},
+      {"a view naming a style as its sheet", Patched(stored, Ref("Sheet3"), Ref("Red"))},
+      // Sheet2 -> Sheet4 becomes Sheet2 -> Sheet3, which leads back to Sheet2.
+      {"sheets forming a cycle", Patched(stored, Ref("Sheet4"), Ref("Sheet3"))},
+  };
+  for (const Case& c : cases) {
+    TForm back(nullptr);
+    EXPECT_THROW(Read(c.Bytes, &back), EReadError) << c.What;
+    EXPECT_EQ(back.ComponentCount(), 0) << c.What << ": no half-linked tree is left";
+  }
+}
+
+TEST_F(GridStreaming, NegativeWidthsAndTimesStoreTheirFloors) {
+  form->SetName("Form1");
+  top->Options()->SetDetailFrameWidth(3);
+  const String stored = Write(form);
+  auto int16At = [](int16_t v) {
+    String s(1, '\x03');
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+    return s;
+  };
+  String bad = Patched(stored, "\x13" "DragOpeningWaitTime" + int16At(700), "\x13" "DragOpeningWaitTime" + int16At(-700));
+  bad = Patched(bad, "\x0f" "MaxDetailHeight\x02" "Z", "\x0f" "MaxDetailHeight\x02\xA6");           // 90 -> -90
+  bad = Patched(bad, "\x18" "Options.DetailFrameWidth\x02\x03", "\x18" "Options.DetailFrameWidth\x02\xFD");  // 3 -> -3
+  TForm back(nullptr);
+  Read(bad, &back);
+  auto* g = Find<TqcGrid>(&back, "Grid1");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->DragOpeningWaitTime(), 0);
+  TqcGridLevel* t = g->RootLevel()->Items(0);
+  EXPECT_EQ(t->Options()->DetailFrameWidth(), 0);
+  EXPECT_EQ(t->Items(0)->MaxDetailHeight(), 0);
+}
+
+}  // namespace qcgridtest
