@@ -1,0 +1,44 @@
+// The test-report window: the test reports a relay server keeps, asked for
+// again with Refresh (F5). Every opening starts empty and fills as the reply
+// arrives. The grid that shows the list is bound to the data source.
+#pragma once
+
+#include <memory>
+
+#include "engine/QM1DataObjects.h"
+#include "platform/gui/ActnList.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "ui/QM1qcGridRttiData.h"
+#include "ui/uBaseForm.h"
+
+class TFrm_ClientTestReports : public TFrmBase {
+public:
+  explicit TFrm_ClientTestReports(TComponent* AOwner);
+  ~TFrm_ClientTestReports() override;
+  String ClassName() const override { return "TFrm_ClientTestReports"; }
+
+  // The reply (JSON text) replaces the list; one that does not map is logged,
+  // leaves the list as it was and never raises. The data change is signalled
+  // in every case.
+  void SetReports(const String& Payload);
+  // Starts empty, then shows modally.
+  int ShowModal() override;
+  void actn_RefreshExecute(TObject* Sender);
+
+  // What Refresh runs: the main window's new query (nothing without an engine).
+  TNotifyEvent OnRefresh;
+
+  TTestReportList* Reports() const { return FReports.get(); }
+  TQM1RttiCustomDataSource* DataSource() const { return FDataSource.get(); }
+
+  TActionList* ActionList1;
+  TAction* actn_Refresh;
+  TPanel* Panel1;
+  TButton* bttn_Refresh;
+  TButton* bttn_Close;
+
+private:
+  std::unique_ptr<TTestReportList> FReports;
+  std::unique_ptr<TQM1RttiCustomDataSource> FDataSource;
+};
