@@ -6,6 +6,8 @@
 #include "platform/gui/Graphics.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientSettingsForm.h"
+#include "ui/EnterPassphrasseForm.h"
+#include "platform/gui/UxTheme.h"
 #include "ui/OpenVpnLogForm.h"
 #include "ui_dialog_test_support.h"
 
@@ -270,4 +272,46 @@ TEST(OpenVpnLogWindow, AVeryLongLineWithoutBlanksIsKeptWhole) {
   log.AddLine("next");
   EXPECT_EQ(log.mm_OpenVpnLog->Lines()[0], longLine);
   EXPECT_EQ(log.mm_OpenVpnLog->Lines()[1], "next");
+}
+
+// ---------------------------------------------------------------- looks
+
+namespace {
+
+// Enables or disables every control on the form, nested ones too.
+void EnableAll(TWinControl* parent, bool enabled) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    c->SetEnabled(enabled);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) EnableAll(w, enabled);
+  }
+}
+
+}  // namespace
+
+// Grabs for looking at (QM_UI_PNG_DIR): the dialogs' standard controls in both
+// looks the system offers, and disabled.
+TEST(ClientDialogLooks, EachDialogPaintsWithAndWithoutStylesEnabledAndDisabled) {
+  std::vector<std::pair<String, std::unique_ptr<TForm>>> forms;
+  forms.emplace_back("passphrase", std::make_unique<TFrm_EnterPassphrase>(nullptr));
+  auto connected = std::make_unique<TFrm_ClientConnected>(nullptr);
+  connected->GroupBoxDetails->SetVisible(true);
+  connected->img_Warning->SetVisible(true);
+  connected->lbl_WarningMessage->SetCaption("A route of this computer conflicts.");
+  forms.emplace_back("connected", std::move(connected));
+  forms.emplace_back("settings", std::make_unique<TFrm_ClientSettings>(nullptr));
+  forms.emplace_back("log", std::make_unique<TFrm_OpenVpnLog>(nullptr));
+  for (bool themed : {true, false}) {
+    SetThemeActive(themed);
+    for (auto& [name, form] : forms) {
+      form->Show();
+      EnableAll(form.get(), true);
+      Grab(form.get(), "look_" + name + (themed ? "_styles" : "_classic"));
+      EnableAll(form.get(), false);
+      Grab(form.get(), "look_" + name + (themed ? "_styles" : "_classic") + "_disabled");
+      EnableAll(form.get(), true);
+      form->Hide();
+    }
+  }
+  SetThemeActive(true);
 }
