@@ -924,15 +924,17 @@ int TqcCustomGridTableController::GetLastVisibleRecordIndex() {
 }
 
 void TqcCustomGridTableController::FocusNextPage(bool ASelect) {
+  TViewWatch watch(GridView());
   TqcCustomDataController* dc = GridView()->DataController();
   if (dc->GetFocusedRowIndex() == GetLastVisibleRecordIndex()) ScrollPageDown();
-  FocusRecord(GetLastVisibleRecordIndex(), ASelect);
+  if (!watch.Gone()) FocusRecord(GetLastVisibleRecordIndex(), ASelect);
 }
 
 void TqcCustomGridTableController::FocusPrevPage(bool ASelect) {
+  TViewWatch watch(GridView());
   TqcCustomDataController* dc = GridView()->DataController();
   if (dc->GetFocusedRowIndex() == FTopRecordIndex) ScrollPageUp();
-  FocusRecord(FTopRecordIndex, ASelect);
+  if (!watch.Gone()) FocusRecord(FTopRecordIndex, ASelect);
 }
 
 bool TqcCustomGridTableController::IsKeyForController(Word Key) {
@@ -1106,12 +1108,14 @@ void TqcCustomGridTableController::MakeRecordVisible(TqcCustomGridRecord* ARecor
     SetTopRecordIndex(index);
     return;
   }
+  TViewWatch watch(view);
   std::unordered_set<int> seen;
   while (index > GetLastVisibleRecordIndex() && GetVisibleRecordCount(FTopRecordIndex, true) > 0) {
     // a layout whose counts disagree could move the top back and forth
     if (!seen.insert(FTopRecordIndex).second) break;
     int before = FTopRecordIndex;
     SetTopRecordIndex(index - GetVisibleRecordCount(index, false) + 1);
+    if (watch.Gone()) return;
     if (FTopRecordIndex == before) break;
   }
   if (GetVisibleRecordCount(FTopRecordIndex, true) == 0 && index > FTopRecordIndex) SetTopRecordIndex(index);

@@ -254,6 +254,60 @@ TEST_F(QcGridTableControllerTest, ReleaseOverAnotherRecordDropsTheDeferredSelect
   EXPECT_FALSE(Controller()->SelectionDeferred());
 }
 
+TEST_F(QcGridTableControllerTest, PullFocusingSelectsWhileDragging) {
+  MakeView(30);
+  view->OptionsSelection()->SetMultiSelect(true);
+  view->OptionsBehavior()->SetPullFocusing(true);
+  Press(CellPoint(1, 0));
+  TPoint s = view->Site()->ClientToScreen(CellPoint(3, 0));
+  InputMouseMove(s.X, s.Y);
+  Pump();
+  EXPECT_TRUE(Controller()->DragSelecting());
+  EXPECT_EQ(Focused(), 3);
+  EXPECT_EQ(Selection(), (std::vector<int>{1, 2, 3}));
+  // below the records the timer keeps moving the focus on, one record a tick
+  int last = view->TableViewInfo()->VisibleRecordCount() - 1;
+  TPoint below = view->Site()->ClientToScreen(TPoint(10, view->TableViewInfo()->Bounds.Bottom + 5));
+  InputMouseMove(below.X, below.Y);
+  Pump();
+  ASSERT_NE(Controller()->SelectScrollTimer(), nullptr);
+  for (int tick = 0; tick < last; ++tick) AdvanceManualClock(10);
+  Pump();
+  int reached = 3 + last;  // past the last shown record: the view scrolled
+  EXPECT_EQ(Focused(), reached);
+  EXPECT_EQ(Selection().front(), 1);
+  EXPECT_EQ(Selection().back(), reached);
+  EXPECT_GT(Controller()->TopRecordIndex(), 0);
+  Release();
+  EXPECT_FALSE(Controller()->DragSelecting());
+  EXPECT_FALSE(Controller()->SelectScrollTimer()->Enabled());
+  AdvanceManualClock(100);
+  EXPECT_EQ(Focused(), reached);
+}
+
+// A handler of the view's top-record event frees the view in the middle of
+// a key: the rest of the key's work is dropped (clean under the address
+// sanitizer).
+TEST_F(QcGridTableControllerTest, ViewFreedByItsTopRecordEventDuringAKey) {
+  for (Word key : {Word(VK_NEXT), Word(VK_PRIOR)}) {
+    SCOPED_TRACE(key);
+    MakeView(60);
+    int last = view->TableViewInfo()->VisibleRecordCount() - 1;
+    Controller()->SetTopRecordIndex(key == VK_PRIOR ? 20 : 0);
+    Controller()->FocusRecord(key == VK_PRIOR ? 20 : last, false);
+    TqcGridLevel* level = view->Level();
+    view->OnTopRecordIndexChanged = [&](TObject* Sender) {
+      view = nullptr;
+      delete Sender;
+    };
+    Key(key);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(level->GridView(), nullptr);
+    Key(VK_DOWN);  // the grid without its view takes keys too
+    delete level;
+  }
+}
+
 // ---------------------------------------------------------------- incremental search
 
 TEST_F(QcGridTableControllerTest, IncrementalSearch) {

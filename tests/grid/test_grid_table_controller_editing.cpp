@@ -44,6 +44,24 @@ TEST_F(QcGridEditingTest, EditorSitsOnItsCellWithTheValue) {
   EXPECT_EQ(cell->EditingStartedCount, 1);
 }
 
+TEST_F(QcGridEditingTest, TypingOnACellStartsEditingWithTheCharacter) {
+  MakeView(4, 2);
+  Controller()->FocusRecord(2, false);
+  Controller()->SetFocusedItem(view->Items(1));
+  Type("k");
+  ASSERT_TRUE(Controller()->IsEditing());
+  EXPECT_EQ(Controller()->EditingItem(), view->Items(1));
+  EXPECT_EQ(Editor()->Text(), "k");
+  // moving down the column reuses the one editor window of its properties
+  TqcCustomEdit* first = Editor();
+  Key(VK_ESCAPE);
+  Key(VK_DOWN);
+  Type("m");
+  EXPECT_EQ(Editor(), first);
+  EXPECT_EQ(Editor()->BoundsRect(), CellBounds(3, 1));
+  EXPECT_EQ(Editor()->Text(), "m");
+}
+
 TEST_F(QcGridEditingTest, EnterPostsAndMovesOnWhenAsked) {
   MakeView(4, 2);
   view->OptionsBehavior()->SetGoToNextCellOnEnter(true);
