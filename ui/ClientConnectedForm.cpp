@@ -1,29 +1,11 @@
 #include "ClientConnectedForm.h"
 
 #include "platform/gui/Icons.h"
-
-namespace ClientConnectedFormDetail {
-
-TLabel* NewLabel(TWinControl* parent, TComponent* owner, const char* name, const String& caption, TRect r) {
-  auto* l = new TLabel(owner);
-  l->SetName(name);
-  l->SetAutoSize(false);
-  l->SetCaption(caption);
-  l->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  l->SetParent(parent);
-  return l;
-}
-
-}  // namespace ClientConnectedFormDetail
+#include "ui/ClientFormParts.h"
 
 TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner) {
-  using ClientConnectedFormDetail::NewLabel;
-  SetName("Frm_ClientConnected");
-  SetBorderStyle(bsDialog);
-  SetCaption("Connected");
-  Position = poMainFormCenter;
-  HandleNeeded();  // the client size counts the dialog border
-  SetClientSize(405, 186);
+  using namespace ClientFormParts;
+  SetUpWindow(this, "Frm_ClientConnected", "Connected", bsDialog, poMainFormCenter, 405, 186);
 
   lbl_SiteDisplayName = NewLabel(this, this, "lbl_SiteDisplayName", "Connected", TRect(8, 8, 397, 26));
   lbl_SiteDisplayName->Font().SetHeight(-13);
@@ -39,18 +21,14 @@ TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner
   ProgressBar->SetParent(this);
 
   // made after the progress bar so that it lies over the bar's place
-  GroupBoxDetails = new TGroupBox(this);
-  GroupBoxDetails->SetName("GroupBoxDetails");
-  GroupBoxDetails->SetCaption("Details");
-  GroupBoxDetails->SetBounds(8, 32, 389, 97);
+  GroupBoxDetails = NewGroupBox(this, this, "GroupBoxDetails", "Details", TRect(8, 32, 397, 129));
   GroupBoxDetails->SetAnchors(akLeft | akTop | akRight);
-  GroupBoxDetails->SetParent(this);
-  Label1 = NewLabel(GroupBoxDetails, this, "Label1", "Local Address", TRect(12, 22, 120, 38));
-  Label2 = NewLabel(GroupBoxDetails, this, "Label2", "Server Address", TRect(12, 44, 120, 60));
-  Label3 = NewLabel(GroupBoxDetails, this, "Label3", "Subnet Mask", TRect(12, 66, 120, 82));
-  lbl_LocalAddress = NewLabel(GroupBoxDetails, this, "lbl_LocalAddress", "", TRect(128, 22, 377, 38));
-  lbl_ServerAddress = NewLabel(GroupBoxDetails, this, "lbl_ServerAddress", "", TRect(128, 44, 377, 60));
-  lbl_SubnetMask = NewLabel(GroupBoxDetails, this, "lbl_SubnetMask", "", TRect(128, 66, 377, 82));
+  Label1 = NewLabel(this, GroupBoxDetails, "Label1", "Local Address", TRect(12, 22, 120, 38));
+  Label2 = NewLabel(this, GroupBoxDetails, "Label2", "Server Address", TRect(12, 44, 120, 60));
+  Label3 = NewLabel(this, GroupBoxDetails, "Label3", "Subnet Mask", TRect(12, 66, 120, 82));
+  lbl_LocalAddress = NewLabel(this, GroupBoxDetails, "lbl_LocalAddress", "", TRect(128, 22, 377, 38));
+  lbl_ServerAddress = NewLabel(this, GroupBoxDetails, "lbl_ServerAddress", "", TRect(128, 44, 377, 60));
+  lbl_SubnetMask = NewLabel(this, GroupBoxDetails, "lbl_SubnetMask", "", TRect(128, 66, 377, 82));
 
   img_Warning = new TImage(this);
   img_Warning->SetName("img_Warning");
@@ -62,15 +40,8 @@ TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner
   lbl_WarningMessage->Font().SetHeight(-13);
   lbl_WarningMessage->SetWordWrap(true);
 
-  Button = new TButton(this);
-  Button->SetName("Button");
-  Button->SetCaption("&OK");
-  Button->ModalResult = mrOk;
-  Button->SetDefault(true);
-  Button->Cancel = true;
-  Button->SetBounds(322, 153, 75, 25);
+  Button = NewButton(this, this, "Button", "&OK", TRect(322, 153, 397, 178), mrOk, true, true);
   Button->SetAnchors(akRight | akBottom);
-  Button->SetParent(this);
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   DoCreate();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/QM1Log.h"
+#include "ui/ClientFormParts.h"
 
 bool ReadRelayList(TCollection* Target, const String& Payload, const char* Location) {
   // the parser and the tree it builds hold any nesting without recursion; the
@@ -33,27 +34,11 @@ bool ReadRelayList(TCollection* Target, const String& Payload, const char* Locat
 
 TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)
     : TFrmBase(AOwner), FHistory(std::make_unique<THistoryList>()) {
-  SetName("Frm_ClientHistory");
-  SetCaption("History");
-  HandleNeeded();  // the client size counts the border
-  SetClientSize(528, 525);
-
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetCaption("");
-  Panel1->SetBevelOuter(bvNone);
-  Panel1->SetHeight(41);
-  Panel1->SetAlign(alBottom);
-  Panel1->SetParent(this);
-  bttn_Close = new TButton(this);
-  bttn_Close->SetName("bttn_Close");
-  bttn_Close->SetCaption("Close");
-  bttn_Close->Cancel = true;
-  bttn_Close->ModalResult = mrCancel;
-  bttn_Close->SetBounds(445, 8, 75, 25);
+  using namespace ClientFormParts;
+  SetUpWindow(this, "Frm_ClientHistory", "History", bsSizeable, poDesigned, 528, 525);
+  Panel1 = NewBottomPanel(this, this, "Panel1", 41);
+  bttn_Close = NewButton(this, Panel1, "bttn_Close", "Close", TRect(445, 8, 520, 33), mrCancel, false, true);
   bttn_Close->SetAnchors(akRight | akTop);
-  bttn_Close->SetParent(Panel1);
-
   FDataSource = std::make_unique<TQM1RttiCustomDataSource>(FHistory.get());
   DoCreate();
 }

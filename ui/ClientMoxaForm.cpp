@@ -3,6 +3,7 @@
 #include "engine/QM1Log.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/os/Registry.h"
+#include "ui/ClientFormParts.h"
 
 namespace ClientMoxaFormDetail {
 
@@ -42,34 +43,14 @@ bool ReadPortRecord(const String& subKey, TMoxaPortRecord& record) {
 }  // namespace ClientMoxaFormDetail
 
 TFrm_ClientMoxa::TFrm_ClientMoxa(TComponent* AOwner) : TFrmBase(AOwner) {
-  SetName("Frm_ClientMoxa");
-  SetBorderStyle(bsSingle);
+  using namespace ClientFormParts;
+  SetUpWindow(this, "Frm_ClientMoxa", "Moxa mappings", bsSingle, poMainFormCenter, 309, 237);
   SetBorderIcons(biSystemMenu);
-  SetCaption("Moxa mappings");
-  Position = poMainFormCenter;
-  HandleNeeded();  // the client size counts the border
-  SetClientSize(309, 237);
 
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetCaption("");
-  Panel1->SetBevelOuter(bvNone);
-  Panel1->SetHeight(41);
-  Panel1->SetAlign(alBottom);
-  Panel1->SetParent(this);
-  bttn_Close = new TButton(this);
-  bttn_Close->SetName("bttn_Close");
-  bttn_Close->SetCaption("&Close");
-  bttn_Close->Cancel = true;
-  bttn_Close->ModalResult = mrCancel;
-  bttn_Close->SetBounds(226, 8, 75, 25);
-  bttn_Close->SetParent(Panel1);
-  bttn_Apply = new TButton(this);
-  bttn_Apply->SetName("bttn_Apply");
-  bttn_Apply->SetCaption("&Apply");
-  bttn_Apply->SetBounds(145, 8, 75, 25);
+  Panel1 = NewBottomPanel(this, this, "Panel1", 41);
+  bttn_Close = NewButton(this, Panel1, "bttn_Close", "&Close", TRect(226, 8, 301, 33), mrCancel, false, true);
+  bttn_Apply = NewButton(this, Panel1, "bttn_Apply", "&Apply", TRect(145, 8, 220, 33));
   bttn_Apply->OnClick = [this](TObject* s) { bttn_ApplyClick(s); };
-  bttn_Apply->SetParent(Panel1);
 
   TabControl = new TTabControl(this);
   TabControl->SetName("TabControl");
@@ -78,19 +59,11 @@ TFrm_ClientMoxa::TFrm_ClientMoxa(TComponent* AOwner) : TFrmBase(AOwner) {
   TabControl->OnChange = [this](TObject* s) { TabControlChange(s); };
   TabControl->SetParent(this);
 
-  chkbx_Enabled = new TCheckBox(this);
-  chkbx_Enabled->SetName("chkbx_Enabled");
-  chkbx_Enabled->SetCaption("&Enabled");
+  chkbx_Enabled = NewCheckBox(this, TabControl, "chkbx_Enabled", "&Enabled", TRect(16, 40, 113, 57));
   chkbx_Enabled->Alignment = taLeftSide;
-  chkbx_Enabled->SetBounds(16, 40, 97, 17);
   chkbx_Enabled->OnClick = [this](TObject* s) { chkbx_EnabledClick(s); };
-  chkbx_Enabled->SetParent(TabControl);
 
-  Label1 = new TLabel(this);
-  Label1->SetName("Label1");
-  Label1->SetCaption("A&ddress");
-  Label1->SetBounds(16, 72, 60, 13);
-  Label1->SetParent(TabControl);
+  Label1 = NewLabel(this, TabControl, "Label1", "A&ddress", TRect(16, 72, 76, 85));
   edt_RemoteAddress = new TEdit(this);
   edt_RemoteAddress->SetName("edt_RemoteAddress");
   edt_RemoteAddress->SetBounds(96, 68, 180, 21);
@@ -98,11 +71,7 @@ TFrm_ClientMoxa::TFrm_ClientMoxa(TComponent* AOwner) : TFrmBase(AOwner) {
   edt_RemoteAddress->SetParent(TabControl);
   Label1->FocusControl = edt_RemoteAddress;
 
-  Label2 = new TLabel(this);
-  Label2->SetName("Label2");
-  Label2->SetCaption("&Port");
-  Label2->SetBounds(16, 104, 60, 13);
-  Label2->SetParent(TabControl);
+  Label2 = NewLabel(this, TabControl, "Label2", "&Port", TRect(16, 104, 76, 117));
   rdbttn_Port1 = new TRadioButton(this);
   rdbttn_Port1->SetName("rdbttn_Port1");
   rdbttn_Port1->SetCaption("Port &1");

@@ -1,20 +1,11 @@
 #include "ClientSettingsForm.h"
 
 #include "engine/uClientSettings.h"
+#include "ui/ClientFormParts.h"
 
 namespace ClientSettingsFormDetail {
 
-TLabel* NewLabel(TWinControl* parent, TComponent* owner, const char* name, const char* caption, int x, int y) {
-  auto* l = new TLabel(owner);
-  l->SetName(name);
-  l->SetCaption(caption);
-  l->SetLeft(x);
-  l->SetTop(y);
-  l->SetParent(parent);
-  return l;
-}
-
-TMemo* NewMemo(TWinControl* parent, TComponent* owner, const char* name, TRect r) {
+TMemo* NewMemo(TComponent* owner, TWinControl* parent, const char* name, TRect r) {
   auto* m = new TMemo(owner);
   m->SetName(name);
   m->SetWordWrap(false);
@@ -22,15 +13,6 @@ TMemo* NewMemo(TWinControl* parent, TComponent* owner, const char* name, TRect r
   m->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   m->SetParent(parent);
   return m;
-}
-
-TGroupBox* NewGroup(TWinControl* parent, TComponent* owner, const char* name, const char* caption, TRect r) {
-  auto* g = new TGroupBox(owner);
-  g->SetName(name);
-  g->SetCaption(caption);
-  g->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  g->SetParent(parent);
-  return g;
 }
 
 // The memo's lines as comma text (entries holding blanks or commas are quoted).
@@ -49,13 +31,9 @@ void SetLinesCommaText(TMemo* memo, const String& text) {
 }  // namespace ClientSettingsFormDetail
 
 TFrm_ClientSettings::TFrm_ClientSettings(TComponent* AOwner) : TFrmBase(AOwner) {
-  using namespace ClientSettingsFormDetail;
-  SetName("Frm_ClientSettings");
-  SetBorderStyle(bsDialog);
-  SetCaption("Settings");
-  Position = poMainFormCenter;
-  HandleNeeded();  // the client size counts the dialog border
-  SetClientSize(424, 391);
+  using namespace ClientFormParts;
+  using ClientSettingsFormDetail::NewMemo;
+  SetUpWindow(this, "Frm_ClientSettings", "Settings", bsDialog, poMainFormCenter, 424, 391);
 
   ActionList1 = new TActionList(this);
   ActionList1->SetName("ActionList1");
@@ -82,41 +60,23 @@ TFrm_ClientSettings::TFrm_ClientSettings(TComponent* AOwner) : TFrmBase(AOwner) 
   reset->SetName("Reset1");
   PopupMenu1->Items().Add(reset);
 
-  GroupBox1 = NewGroup(this, this, "GroupBox1", "Relay Server", TRect(8, 8, 416, 145));
-  Label1 = NewLabel(GroupBox1, this, "Label1", "Address", 12, 20);
-  mm_RelayServerAddresses = NewMemo(GroupBox1, this, "mm_RelayServerAddresses", TRect(12, 36, 396, 129));
+  GroupBox1 = NewGroupBox(this, this, "GroupBox1", "Relay Server", TRect(8, 8, 416, 145));
+  Label1 = NewLabel(this, GroupBox1, "Label1", "Address", TRect(12, 20, 200, 33));
+  mm_RelayServerAddresses = NewMemo(this, GroupBox1, "mm_RelayServerAddresses", TRect(12, 36, 396, 129));
   mm_RelayServerAddresses->PopupMenu = PopupMenu1;
 
-  GroupBox2 = NewGroup(this, this, "GroupBox2", "OpenVPN", TRect(8, 151, 416, 288));
-  Label2 = NewLabel(GroupBox2, this, "Label2", "Params", 12, 20);
-  mm_ExtraParams = NewMemo(GroupBox2, this, "mm_ExtraParams", TRect(12, 36, 396, 125));
+  GroupBox2 = NewGroupBox(this, this, "GroupBox2", "OpenVPN", TRect(8, 151, 416, 288));
+  Label2 = NewLabel(this, GroupBox2, "Label2", "Params", TRect(12, 20, 200, 33));
+  mm_ExtraParams = NewMemo(this, GroupBox2, "mm_ExtraParams", TRect(12, 36, 396, 125));
 
-  GroupBox3 = NewGroup(this, this, "GroupBox3", "General", TRect(8, 294, 416, 352));
-  chkbx_ShowConnDetails = new TCheckBox(this);
-  chkbx_ShowConnDetails->SetName("chkbx_ShowConnDetails");
-  chkbx_ShowConnDetails->SetCaption("Show connection details");
-  chkbx_ShowConnDetails->SetBounds(12, 18, 384, 17);
-  chkbx_ShowConnDetails->SetParent(GroupBox3);
-  chkbx_MinimizeToSystemTray = new TCheckBox(this);
-  chkbx_MinimizeToSystemTray->SetName("chkbx_MinimizeToSystemTray");
-  chkbx_MinimizeToSystemTray->SetCaption("On close, minimize to system tray");
-  chkbx_MinimizeToSystemTray->SetBounds(12, 36, 384, 17);
-  chkbx_MinimizeToSystemTray->SetParent(GroupBox3);
+  GroupBox3 = NewGroupBox(this, this, "GroupBox3", "General", TRect(8, 294, 416, 352));
+  chkbx_ShowConnDetails =
+      NewCheckBox(this, GroupBox3, "chkbx_ShowConnDetails", "Show connection details", TRect(12, 18, 396, 35));
+  chkbx_MinimizeToSystemTray = NewCheckBox(this, GroupBox3, "chkbx_MinimizeToSystemTray",
+                                           "On close, minimize to system tray", TRect(12, 36, 396, 53));
 
-  bttn_Save = new TButton(this);
-  bttn_Save->SetName("bttn_Save");
-  bttn_Save->SetCaption("Save");
-  bttn_Save->SetDefault(true);
-  bttn_Save->ModalResult = mrOk;
-  bttn_Save->SetBounds(260, 359, 75, 25);
-  bttn_Save->SetParent(this);
-  bttn_Cancel = new TButton(this);
-  bttn_Cancel->SetName("bttn_Cancel");
-  bttn_Cancel->SetCaption("Cancel");
-  bttn_Cancel->Cancel = true;
-  bttn_Cancel->ModalResult = mrCancel;
-  bttn_Cancel->SetBounds(341, 359, 75, 25);
-  bttn_Cancel->SetParent(this);
+  bttn_Save = NewButton(this, this, "bttn_Save", "Save", TRect(260, 359, 335, 384), mrOk, true);
+  bttn_Cancel = NewButton(this, this, "bttn_Cancel", "Cancel", TRect(341, 359, 416, 384), mrCancel, false, true);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   DoCreate();

@@ -1,14 +1,12 @@
 #include "ClientTestReportsForm.h"
 
+#include "ui/ClientFormParts.h"
 #include "ui/ClientHistoryForm.h"
 
 TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
     : TFrmBase(AOwner), FReports(std::make_unique<TTestReportList>()) {
-  SetName("Frm_ClientTestReports");
-  SetCaption("Test Reports");
-  Position = poDefault;
-  HandleNeeded();  // the client size counts the border
-  SetClientSize(597, 383);
+  using namespace ClientFormParts;
+  SetUpWindow(this, "Frm_ClientTestReports", "Test Reports", bsSizeable, poDefault, 597, 383);
   Constraints().SetMinWidth(400);
   Constraints().SetMinHeight(200);
 
@@ -17,27 +15,12 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   actn_Refresh = ActionList1->Add("Refresh", [this](TObject* s) { actn_RefreshExecute(s); }, VK_F5);
   actn_Refresh->SetName("actn_Refresh");
 
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetCaption("");
-  Panel1->SetBevelOuter(bvNone);
-  Panel1->SetHeight(41);
-  Panel1->SetAlign(alBottom);
-  Panel1->SetParent(this);
-  bttn_Refresh = new TButton(this);
-  bttn_Refresh->SetName("bttn_Refresh");
+  Panel1 = NewBottomPanel(this, this, "Panel1", 41);
+  bttn_Refresh = NewButton(this, Panel1, "bttn_Refresh", "", TRect(433, 8, 508, 33));
   bttn_Refresh->SetAction(actn_Refresh);
-  bttn_Refresh->SetBounds(433, 8, 75, 25);
   bttn_Refresh->SetAnchors(akRight | akTop);
-  bttn_Refresh->SetParent(Panel1);
-  bttn_Close = new TButton(this);
-  bttn_Close->SetName("bttn_Close");
-  bttn_Close->SetCaption("Close");
-  bttn_Close->Cancel = true;
-  bttn_Close->ModalResult = mrCancel;
-  bttn_Close->SetBounds(514, 8, 75, 25);
+  bttn_Close = NewButton(this, Panel1, "bttn_Close", "Close", TRect(514, 8, 589, 33), mrCancel, false, true);
   bttn_Close->SetAnchors(akRight | akTop);
-  bttn_Close->SetParent(Panel1);
 
   FDataSource = std::make_unique<TQM1RttiCustomDataSource>(FReports.get());
   DoCreate();

@@ -3,6 +3,7 @@
 #include "engine/QM1OpenSSL.h"
 #include "engine/uSystemInfo.h"
 #include "platform/gui/Dialogs.h"
+#include "ui/ClientFormParts.h"
 
 namespace EnterPassphrasseFormDetail {
 
@@ -30,53 +31,20 @@ void WipeEdit(TEdit* edit) {
 }  // namespace EnterPassphrasseFormDetail
 
 TFrm_EnterPassphrase::TFrm_EnterPassphrase(TComponent* AOwner) : TFrmBase(AOwner) {
-  SetName("Frm_EnterPassphrase");
-  SetBorderStyle(bsDialog);
-  SetCaption("Enter password");
-  Position = poMainFormCenter;
-  HandleNeeded();  // the client size counts the dialog border
-  SetClientSize(363, 134);
-
-  Label1 = new TLabel(this);
-  Label1->SetName("Label1");
-  Label1->SetCaption("Please enter you certificate password.");
-  Label1->SetBounds(16, 16, 331, 13);
-  Label1->SetParent(this);
-
+  using namespace ClientFormParts;
+  SetUpWindow(this, "Frm_EnterPassphrase", "Enter password", bsDialog, poMainFormCenter, 363, 134);
+  Label1 = NewLabel(this, this, "Label1", "Please enter you certificate password.", TRect(16, 16, 347, 29));
   edt_Passphrase = new TEdit(this);
   edt_Passphrase->SetName("edt_Passphrase");
   edt_Passphrase->SetPasswordChar(U'*');
   edt_Passphrase->SetBounds(16, 36, 331, 21);
-  edt_Passphrase->SetTabOrder(0);
   edt_Passphrase->SetParent(this);
   Label1->FocusControl = edt_Passphrase;
-
-  chkbx_ShowPassphrase = new TCheckBox(this);
-  chkbx_ShowPassphrase->SetName("chkbx_ShowPassphrase");
-  chkbx_ShowPassphrase->SetCaption("&Show password");
-  chkbx_ShowPassphrase->SetBounds(16, 64, 200, 17);
-  chkbx_ShowPassphrase->SetTabOrder(1);
+  chkbx_ShowPassphrase = NewCheckBox(this, this, "chkbx_ShowPassphrase", "&Show password", TRect(16, 64, 216, 81));
   chkbx_ShowPassphrase->OnClick = [this](TObject* s) { chkbx_ShowPassphraseClick(s); };
-  chkbx_ShowPassphrase->SetParent(this);
-
-  Button1 = new TButton(this);
-  Button1->SetName("Button1");
-  Button1->SetCaption("OK");
-  Button1->SetDefault(true);
-  Button1->SetBounds(191, 97, 75, 25);
-  Button1->SetTabOrder(2);
+  Button1 = NewButton(this, this, "Button1", "OK", TRect(191, 97, 266, 122), mrNone, true);
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-  Button1->SetParent(this);
-
-  Button2 = new TButton(this);
-  Button2->SetName("Button2");
-  Button2->SetCaption("Cancel");
-  Button2->Cancel = true;
-  Button2->ModalResult = mrCancel;
-  Button2->SetBounds(272, 97, 75, 25);
-  Button2->SetTabOrder(3);
-  Button2->SetParent(this);
-
+  Button2 = NewButton(this, this, "Button2", "Cancel", TRect(272, 97, 347, 122), mrCancel, false, true);
   DoCreate();
 }
 

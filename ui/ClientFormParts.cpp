@@ -1,0 +1,63 @@
+#include "ClientFormParts.h"
+
+namespace ClientFormParts {
+
+template <class T>
+T* Place(T* control, TWinControl* Parent, const char* Name, TRect Bounds) {
+  control->SetName(Name);
+  control->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+  control->SetParent(Parent);
+  return control;
+}
+
+TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const String& Caption, TRect Bounds) {
+  auto* l = new TLabel(Owner);
+  l->SetAutoSize(false);
+  l->SetCaption(Caption);
+  return Place(l, Parent, Name, Bounds);
+}
+
+TButton* NewButton(TComponent* Owner, TWinControl* Parent, const char* Name, const String& Caption, TRect Bounds,
+                   TModalResult Result, bool Default, bool Cancel) {
+  auto* b = new TButton(Owner);
+  b->SetCaption(Caption);
+  b->ModalResult = Result;
+  b->SetDefault(Default);
+  b->Cancel = Cancel;
+  return Place(b, Parent, Name, Bounds);
+}
+
+TCheckBox* NewCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name, const String& Caption, TRect Bounds) {
+  auto* c = new TCheckBox(Owner);
+  c->SetCaption(Caption);
+  return Place(c, Parent, Name, Bounds);
+}
+
+TGroupBox* NewGroupBox(TComponent* Owner, TWinControl* Parent, const char* Name, const String& Caption, TRect Bounds) {
+  auto* g = new TGroupBox(Owner);
+  g->SetCaption(Caption);
+  return Place(g, Parent, Name, Bounds);
+}
+
+TPanel* NewBottomPanel(TComponent* Owner, TWinControl* Parent, const char* Name, int Height) {
+  auto* p = new TPanel(Owner);
+  p->SetName(Name);
+  p->SetCaption("");
+  p->SetBevelOuter(bvNone);
+  p->SetHeight(Height);
+  p->SetAlign(alBottom);
+  p->SetParent(Parent);
+  return p;
+}
+
+void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBorderStyle Border, TPosition Position,
+                 int ClientWidth, int ClientHeight) {
+  Form->SetName(Name);
+  Form->SetBorderStyle(Border);
+  Form->SetCaption(Caption);
+  Form->Position = Position;
+  Form->HandleNeeded();
+  Form->SetClientSize(ClientWidth, ClientHeight);
+}
+
+}  // namespace ClientFormParts
