@@ -349,9 +349,11 @@ TqcFilterCriteria* TqcFilterCriteriaItemList::GetCriteria() const {
 }
 
 void TqcFilterCriteriaItemList::RemoveItem(TqcCustomFilterCriteriaItem* AItem) {
-  auto it = std::find(FItems.begin(), FItems.end(), AItem);
-  if (it == FItems.end()) return;
-  FItems.erase(it);
+  // From the back: freeing a list removes its items last first, and each
+  // search then ends at once (a list of 100,000 conditions frees in linear time).
+  auto rit = std::find(FItems.rbegin(), FItems.rend(), AItem);
+  if (rit == FItems.rend()) return;
+  FItems.erase(std::next(rit).base());
   AItem->FParent = nullptr;
   Changed();
 }
