@@ -135,6 +135,45 @@ TEST_F(QcGridTableControllerTest, InsertAndEscape) {
   EXPECT_FALSE(Data()->Provider()->IsEditing());
 }
 
+TEST_F(QcGridTableControllerTest, LeavingTheViewCancelsAnUntouchedNewRecord) {
+  MakeView(5);
+  TTableView* first = view;
+  Controller()->FocusRecord(2, false);
+  Key(VK_INSERT);
+  ASSERT_TRUE(Data()->Provider()->IsInserting());
+  MakeView(3);  // a second view takes the focus
+  EXPECT_FALSE(first->DataController()->Provider()->IsEditing());
+  EXPECT_EQ(first->DataController()->GetRecordCount(), 5);
+  // with CancelOnExit off the new record stays
+  first->OptionsData()->SetCancelOnExit(false);
+  first->SetFocused(true);
+  first->TableController()->FocusRecord(1, false);
+  first->TableController()->InsertRecord();
+  view->SetFocused(true);
+  EXPECT_TRUE(first->DataController()->Provider()->IsInserting());
+}
+
+TEST_F(QcGridTableControllerTest, FocusRecordWithSelectionAndTheScrollBar) {
+  MakeView(30);
+  view->OptionsSelection()->SetMultiSelect(true);
+  Data()->ChangeRowSelection(7, true);
+  EXPECT_TRUE(Controller()->FocusRecord(4, true));
+  EXPECT_EQ(Selection(), (std::vector<int>{4}));
+  EXPECT_EQ(Anchor(), 4);
+  EXPECT_TRUE(Controller()->FocusRecord(6, false));
+  EXPECT_EQ(Selection(), (std::vector<int>{4}));
+  EXPECT_ANY_THROW(Controller()->FocusRecord(30, true));  // no such record: a clear error
+  EXPECT_EQ(Focused(), 6);
+  EXPECT_EQ(Selection(), (std::vector<int>{4}));
+  // the scroll bar counts records and moves the top record
+  EXPECT_EQ(Controller()->GetScrollBarRecordCount(), 30);
+  Controller()->SetScrollBarPos(5);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 5);
+  EXPECT_EQ(Controller()->GetScrollBarPos(), 5);
+  Controller()->SetScrollBarPos(-3);
+  EXPECT_EQ(Controller()->GetScrollBarPos(), 0);
+}
+
 // ---------------------------------------------------------------- deleting
 
 struct TDeleteCase {

@@ -161,6 +161,25 @@ TEST_F(QcGridEditingTest, RefusedValueEndsTheGesture) {
   EXPECT_EQ(Controller()->FocusedItemIndex(), 1);
 }
 
+TEST_F(QcGridEditingTest, AlwaysShownEditorFollowsTheFocus) {
+  MakeView(6, 2);
+  view->OptionsBehavior()->SetAlwaysShowEditor(true);
+  Controller()->SetFocusedItem(view->Items(1));
+  Controller()->FocusRecord(2, false);
+  Pump();
+  ASSERT_TRUE(Controller()->IsEditing());
+  EXPECT_EQ(Editor()->BoundsRect(), CellBounds(2, 1));
+  // Down leaves the editor for the controller, and the editor follows
+  Key(VK_DOWN);
+  EXPECT_EQ(Focused(), 3);
+  ASSERT_TRUE(Controller()->IsEditing());
+  EXPECT_EQ(Editor()->BoundsRect(), CellBounds(3, 1));
+  // so do Left and Right, with the editor always shown
+  EXPECT_TRUE(Controller()->IsKeyForController(VK_LEFT));
+  view->OptionsBehavior()->SetAlwaysShowEditor(false);
+  EXPECT_FALSE(Controller()->IsKeyForController(VK_LEFT));
+}
+
 TEST_F(QcGridEditingTest, EditingItemThatRefusesKeepsTheOldOne) {
   MakeView(4, 2);
   EditCell(1, 0);
