@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <typeindex>
 
+#include "grid/qcGridTableController.h"
+#include "editors/qcEditControl.h"
 #include "platform/rtl/StringList.h"
 
 namespace qcGridCustomTableViewDetail {
@@ -455,7 +457,9 @@ void TqcCustomGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
   if (Painter()) Painter()->Invalidate();
 }
 
-void TqcCustomGridTableView::PostEditingData() {}
+void TqcCustomGridTableView::PostEditingData() {
+  if (TqcCustomGridTableController* c = TableController()) c->EditingController()->UpdateValue();
+}
 
 void TqcCustomGridTableView::RenumberItems() {
   for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->SetIndexField(int(i));
@@ -768,7 +772,12 @@ TqcCustomGridRecord* TqcCustomGridTableView::FocusedRecord() const {
   return data->GetRecordByIndex(dc->GetFocusedRowIndex());
 }
 
-bool TqcCustomGridTableView::IsControlFocused() { return IsGridFocused(); }
+bool TqcCustomGridTableView::IsControlFocused() {
+  if (IsGridFocused()) return true;
+  TqcCustomGridTableController* c = TableController();
+  TqcCustomEdit* edit = c ? c->EditingController()->Edit() : nullptr;
+  return edit && edit->Focused();
+}
 
 void TqcCustomGridTableView::RefreshRecordState() {
   FNavigatorNotifier->RefreshNavigatorButtons();
@@ -797,13 +806,64 @@ void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
 
 // ---- what the view asks of others
 
+TqcCustomGridTableController* TqcCustomGridTableView::TableController() const {
+  return dynamic_cast<TqcCustomGridTableController*>(Controller());
+}
+
+TqcCustomGridControllerClass TqcCustomGridTableView::GetControllerClass() {
+  return qcViewHandlerClass<TqcCustomGridTableController>();
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableView::GetFocusedItem() {
+  TqcCustomGridTableController* c = TableController();
+  return c ? c->FocusedItem() : nullptr;
+}
+
+void TqcCustomGridTableView::SetFocusedItem(TqcCustomGridTableItem* AItem) {
+  if (TqcCustomGridTableController* c = TableController()) c->SetFocusedItem(AItem);
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableView::GetEditingItem() {
+  TqcCustomGridTableController* c = TableController();
+  return c ? c->EditingItem() : nullptr;
+}
+
+void TqcCustomGridTableView::SetEditingItem(TqcCustomGridTableItem* AItem) {
+  if (TqcCustomGridTableController* c = TableController()) c->SetEditingItem(AItem);
+}
+
+TqcCustomGridRecord* TqcCustomGridTableView::GetPressedRecord() {
+  TqcCustomGridTableController* c = TableController();
+  return c ? c->PressedRecord() : nullptr;
+}
+
+TqcCustomGridTableItem* TqcCustomGridTableView::GetIncSearchingItem() {
+  TqcCustomGridTableController* c = TableController();
+  return c && c->IsIncSearching() ? c->GetIncSearchingItem() : nullptr;
+}
+
+void TqcCustomGridTableView::CancelIncSearching() {
+  if (TqcCustomGridTableController* c = TableController()) c->CancelIncSearch();
+}
+
+void TqcCustomGridTableView::MakeRecordVisible(TqcCustomGridRecord* ARecord) {
+  if (TqcCustomGridTableController* c = TableController()) c->MakeRecordVisible(ARecord);
+}
+
+bool TqcCustomGridTableView::ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t AKey) {
+  TqcCustomGridTableController* c = TableController();
+  if (!c) return false;
+  c->EditingController()->ShowEditByKey(AItem, AKey);
+  return c->EditingItem() == AItem;
+}
+
 void TqcCustomGridTableView::ItemRemoved(TqcCustomGridTableItem* AItem) {
-  if (GetEditingItem() == AItem) SetEditingItem(nullptr);
-  if (GetFocusedItem() == AItem) SetFocusedItem(nullptr);
+  if (TqcCustomGridTableController* c = TableController()) c->ItemRemoved(AItem);
 }
 
 void TqcCustomGridTableView::ItemCannotKeepFocus(TqcCustomGridTableItem* AItem) {
-  if (GetFocusedItem() == AItem) SetFocusedItem(nullptr);
+  if (TqcCustomGridTableController* c = TableController())
+    c->FocusNextItemAfter(AItem);
 }
 
 void TqcCustomGridTableView::DataControllerItemsMoved(TqcCustomDataController* ADataController) {
@@ -811,18 +871,26 @@ void TqcCustomGridTableView::DataControllerItemsMoved(TqcCustomDataController* A
   ADataController->UpdateItemIndexes();
 }
 
-void TqcCustomGridTableView::ControllerDataChanged() {}
+void TqcCustomGridTableView::ControllerDataChanged() {
+  if (TqcCustomGridTableController* c = TableController()) c->DataChanged();
+}
 
 void TqcCustomGridTableView::ControllerFocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
                                                             bool ANewItemRecordFocusingChanged) {
-  (void)APrevFocusedRecordIndex, (void)AFocusedRecordIndex, (void)ANewItemRecordFocusingChanged;
+  if (TqcCustomGridTableController* c = TableController())
+    c->FocusedRecordChanged(APrevFocusedRecordIndex, AFocusedRecordIndex, ANewItemRecordFocusingChanged);
 }
 
 void TqcCustomGridTableView::ControllerFocusChanged() {}
 
-void TqcCustomGridTableView::HideEditKeepingValue() {}
+void TqcCustomGridTableView::HideEditKeepingValue() {
+  if (TqcCustomGridTableController* c = TableController())
+    if (c->EditingController()->IsEditing()) c->EditingController()->HideEdit(true);
+}
 
-void TqcCustomGridTableView::RefreshEditValue() {}
+void TqcCustomGridTableView::RefreshEditValue() {
+  if (TqcCustomGridTableController* c = TableController()) c->EditingController()->UpdateEditValue();
+}
 
 bool TqcCustomGridTableView::CellCanShowSelection(TqcCustomGridCellViewInfo* ACellViewInfo) {
   // data cells answer record hits (group cells come with the table view)

@@ -457,6 +457,7 @@ public:
   void Assign(const TPersistent* Source) override;
 
   // Class queries of the view base.
+  TqcCustomGridControllerClass GetControllerClass() override;
   void CreateOptions() override;
   void DestroyOptions() override;
   TqcCustomGridOptionsClass GetOptionsSelectionClass() override;
@@ -549,17 +550,19 @@ public:
   TqcCustomGridRecord* FocusedRecord() const;
   // The controller's focused and editing items and its pressed record; the
   // table controller answers them.
-  virtual TqcCustomGridTableItem* GetFocusedItem() { return nullptr; }
-  virtual void SetFocusedItem(TqcCustomGridTableItem* AItem) { (void)AItem; }
-  virtual TqcCustomGridTableItem* GetEditingItem() { return nullptr; }
-  virtual void SetEditingItem(TqcCustomGridTableItem* AItem) { (void)AItem; }
-  virtual TqcCustomGridRecord* GetPressedRecord() { return nullptr; }
-  virtual TqcCustomGridTableItem* GetIncSearchingItem() { return nullptr; }
-  virtual void CancelIncSearching() {}
+  virtual TqcCustomGridTableItem* GetFocusedItem();
+  virtual void SetFocusedItem(TqcCustomGridTableItem* AItem);
+  virtual TqcCustomGridTableItem* GetEditingItem();
+  virtual void SetEditingItem(TqcCustomGridTableItem* AItem);
+  virtual TqcCustomGridRecord* GetPressedRecord();
+  virtual TqcCustomGridTableItem* GetIncSearchingItem();
+  virtual void CancelIncSearching();
   // Scrolls a record into view (the controller's).
-  virtual void MakeRecordVisible(TqcCustomGridRecord* ARecord) { (void)ARecord; }
+  virtual void MakeRecordVisible(TqcCustomGridRecord* ARecord);
   // Starts editing an item with a typed character; answers whether it started.
-  virtual bool ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t AKey) { (void)AItem, (void)AKey; return false; }
+  virtual bool ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t AKey);
+  // The view's table controller (none while a view kind gives another).
+  TqcCustomGridTableController* TableController() const;
   // The focused record moved and its change runs: the controller refreshes
   // what it keeps about the focused record.
   virtual void FocusedRecordStateChanged() {}

@@ -1,5 +1,9 @@
 #include "grid_table_test_view.h"
 
+#include <algorithm>
+
+#include "grid/qcGridTableController.h"
+
 namespace qcgridtest {
 
 Variant TTableTestDataSource::GetValue(TqcDataRecordHandle ARecordHandle, TqcDataItemHandle AItemHandle) {
@@ -81,7 +85,7 @@ void TTableTestViewInfo::DoCalculate() {
   TTableTestView* view = View();
   TqcCustomGridTableViewData* data = view->ViewData();
   TRect b = GetClientBounds();
-  int first = FirstRecordIndex >= 0 ? FirstRecordIndex : view->TopRecordIndex;
+  int first = FirstRecordIndex >= 0 ? FirstRecordIndex : std::max(0, view->TableController()->TopRecordIndex());
   int step = CalculateDownwards ? 1 : -1;
   int y = CalculateDownwards ? b.Top : b.Bottom - view->RecordHeight;
   for (int i = first; i >= 0 && i < data->RecordCount(); i += step) {
@@ -112,6 +116,10 @@ void TTableTestPainter::PaintContent() {
   auto* viewInfo = static_cast<TTableTestViewInfo*>(ViewInfo());
   for (int i = 0; i < viewInfo->CellCount(); ++i) {
     TqcCustomGridCellViewInfo* cell = viewInfo->Cells(i);
+    // focus and selection may have changed since the layout: the colours are
+    // taken again for each paint
+    cell->ParamsCalculated = false;
+    cell->CalculateParams();
     if (cell->State() == gcsSelected) cell->Params.Color = LookAndFeelPainter()->DefaultHeaderColor();
     DrawCell(cell);
   }
@@ -125,10 +133,6 @@ const TClassInfo& TTableTestView::StaticClassInfo() {
     return p.Build("TTableTestView", &TqcCustomGridTableView::StaticClassInfo());
   }();
   return info;
-}
-
-TqcCustomGridControllerClass TTableTestView::GetControllerClass() {
-  return qcViewHandlerClass<TqcCustomGridController>();
 }
 
 TqcCustomDataControllerClass TTableTestView::GetDataControllerClass() {

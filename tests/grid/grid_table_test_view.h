@@ -119,7 +119,6 @@ public:
   explicit TTableTestView(TComponent* AOwner = nullptr) : TqcCustomGridTableView(AOwner) {}
   String ClassName() const override { return "TTableTestView"; }
   TqcCustomGridTableItemClass GetItemClass() override { return qcGridTableItemClass<TTableTestItem>(); }
-  TqcCustomGridControllerClass GetControllerClass() override;
   TqcCustomDataControllerClass GetDataControllerClass() override;
   TqcCustomGridPainterClass GetPainterClass() override;
   TqcCustomGridViewDataClass GetViewDataClass() override;
@@ -129,8 +128,6 @@ public:
   void Bind(TTableTestDataSource* ASource, int AColumnCount);
 
   int RecordHeight = 20;
-  // The first record laid out (the table controller's top record when there is one).
-  int TopRecordIndex = 0;
   bool NewItemRow = false;
   // Recalculations of record layouts, by view-data index.
   std::map<int, int> RecalculatedRecords;

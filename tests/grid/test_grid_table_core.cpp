@@ -445,9 +445,15 @@ TEST_F(GridTableCore, TheSmallViewInEveryLookWithStyledAndHotCells) {
   for (int look = 1; look < 4; ++look) views[size_t(look)]->TestViewInfo()->Cells(4 * 3 + 1)->SetState(gcsSelected);
   for (TqcGrid* g : grids) g->Invalidate();
   Pump();
+  // the selected record is drawn in the selection colours where the grid has
+  // the focus, in the inactive ones elsewhere
+  EXPECT_TRUE(grids[0]->IsFocused());
   for (int look = 0; look < 4; ++look) {
     TqcCustomGridView* view = views[size_t(look)];
+    TqcLookAndFeelPainterClass painter = grids[size_t(look)]->GetLookAndFeelPainter();
+    TColor selected = look == 0 ? painter->DefaultSelectionColor() : painter->DefaultInactiveColor();
     HDC dc = GetDC(view->Site()->Handle());
+    EXPECT_EQ(GetPixel(dc, 150, 45), ColorToRGB(selected)) << "record 2 is selected " << look;
     EXPECT_EQ(GetPixel(dc, 150, 5), COLORREF(0xF0FFF0)) << "record 0 is even " << look;
     EXPECT_EQ(GetPixel(dc, 150, 25), COLORREF(0xE0F0FF)) << "record 1 is odd " << look;
     ReleaseDC(view->Site()->Handle(), dc);
