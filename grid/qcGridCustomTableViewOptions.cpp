@@ -3,14 +3,6 @@
 
 namespace qcGridCustomTableViewOptionsDetail {
 
-// Stores a differing value; answers whether it changed.
-template <class V>
-bool Store(V& AField, V AValue) {
-  if (AField == AValue) return false;
-  AField = AValue;
-  return true;
-}
-
 void ViewLayoutChanged(TqcCustomGridView* AView) {
   if (AView) AView->LayoutChanged();
 }
@@ -39,7 +31,6 @@ const TTypeInfo* ShowEditButtonsType() {
 
 }  // namespace qcGridCustomTableViewOptionsDetail
 
-
 // ---------------------------------------------------------------- filtering
 
 const TClassInfo& TqcCustomGridTableFiltering::StaticClassInfo() {
@@ -61,11 +52,11 @@ void TqcCustomGridTableFiltering::Assign(const TPersistent* Source) {
 }
 
 void TqcCustomGridTableFiltering::SetCustomizeDialog(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FCustomizeDialog, Value)) qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView());
+  if (qcGridStoreChanged(FCustomizeDialog, Value)) qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView());
 }
 
 void TqcCustomGridTableFiltering::SetVisible(TqcGridTableFilterVisible Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FVisible, Value)) qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView());
+  if (qcGridStoreChanged(FVisible, Value)) qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView());
 }
 
 int TqcCustomGridTableFiltering::GetDropDownCount(int AValueCount) const {
@@ -131,14 +122,14 @@ void TqcCustomGridTableOptionsBehavior::Notification(TComponent* AComponent, TOp
 }
 
 void TqcCustomGridTableOptionsBehavior::SetFocusCellOnTab(bool Value) {
-  if (!qcGridCustomTableViewOptionsDetail::Store(FFocusCellOnTab, Value)) return;
+  if (!qcGridStoreChanged(FFocusCellOnTab, Value)) return;
   TqcCustomGrid* grid = GridView() ? GridView()->Grid() : nullptr;
   if (!grid) return;
   grid->SetKeys(Value ? TqcKeys(grid->Keys() | kTab) : TqcKeys(grid->Keys() & ~kTab));
 }
 
 void TqcCustomGridTableOptionsBehavior::SetIncSearch(bool Value) {
-  if (!qcGridCustomTableViewOptionsDetail::Store(FIncSearch, Value) || Value) return;
+  if (!qcGridStoreChanged(FIncSearch, Value) || Value) return;
   if (TqcCustomGridTableView* view = qcGridCustomTableViewOptionsDetail::OptionsTableView(GridView())) view->CancelIncSearching();
 }
 
@@ -199,18 +190,18 @@ void TqcCustomGridTableOptionsData::RecordStateChanged() {
 }
 
 void TqcCustomGridTableOptionsData::SetDeleting(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FDeleting, Value)) RecordStateChanged();
+  if (qcGridStoreChanged(FDeleting, Value)) RecordStateChanged();
 }
 
 void TqcCustomGridTableOptionsData::SetEditing(bool Value) {
-  if (!qcGridCustomTableViewOptionsDetail::Store(FEditing, Value)) return;
+  if (!qcGridStoreChanged(FEditing, Value)) return;
   if (!Value)
     if (TqcCustomGridTableView* view = qcGridCustomTableViewOptionsDetail::OptionsTableView(GridView())) view->SetEditingItem(nullptr);
   RecordStateChanged();
 }
 
 void TqcCustomGridTableOptionsData::SetInserting(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FInserting, Value)) RecordStateChanged();
+  if (qcGridStoreChanged(FInserting, Value)) RecordStateChanged();
 }
 
 // ---------------------------------------------------------------- selection
@@ -245,7 +236,7 @@ void TqcCustomGridTableOptionsSelection::Assign(const TPersistent* Source) {
 void TqcCustomGridTableOptionsSelection::Changed() { qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView()); }
 
 void TqcCustomGridTableOptionsSelection::SetCellSelect(bool Value) {
-  if (!qcGridCustomTableViewOptionsDetail::Store(FCellSelect, Value)) return;
+  if (!qcGridStoreChanged(FCellSelect, Value)) return;
   TqcCustomGridTableView* view = qcGridCustomTableViewOptionsDetail::OptionsTableView(GridView());
   if (!view) return;
   if (Value) {
@@ -262,15 +253,15 @@ void TqcCustomGridTableOptionsSelection::SetCellSelect(bool Value) {
 }
 
 void TqcCustomGridTableOptionsSelection::SetHideFocusRect(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FHideFocusRect, Value)) Changed();
+  if (qcGridStoreChanged(FHideFocusRect, Value)) Changed();
 }
 
 void TqcCustomGridTableOptionsSelection::SetHideSelection(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FHideSelection, Value)) Changed();
+  if (qcGridStoreChanged(FHideSelection, Value)) Changed();
 }
 
 void TqcCustomGridTableOptionsSelection::SetInvertSelect(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FInvertSelect, Value)) Changed();
+  if (qcGridStoreChanged(FInvertSelect, Value)) Changed();
 }
 
 bool TqcCustomGridTableOptionsSelection::MultiSelect() const {
@@ -313,27 +304,27 @@ void TqcCustomGridTableOptionsView::SizeChanged() { qcGridCustomTableViewOptions
 void TqcCustomGridTableOptionsView::Changed() { qcGridCustomTableViewOptionsDetail::ViewLayoutChanged(GridView()); }
 
 void TqcCustomGridTableOptionsView::SetCellAutoHeight(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FCellAutoHeight, Value)) SizeChanged();
+  if (qcGridStoreChanged(FCellAutoHeight, Value)) SizeChanged();
 }
 
 void TqcCustomGridTableOptionsView::SetCellEndEllipsis(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FCellEndEllipsis, Value)) Changed();
+  if (qcGridStoreChanged(FCellEndEllipsis, Value)) Changed();
 }
 
 void TqcCustomGridTableOptionsView::SetCellTextMaxLineCount(int Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FCellTextMaxLineCount, Value < 0 ? 0 : Value)) SizeChanged();
+  if (qcGridStoreChanged(FCellTextMaxLineCount, Value < 0 ? 0 : Value)) SizeChanged();
 }
 
 void TqcCustomGridTableOptionsView::SetNavigator(bool Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FNavigator, Value)) SizeChanged();
+  if (qcGridStoreChanged(FNavigator, Value)) SizeChanged();
 }
 
 void TqcCustomGridTableOptionsView::SetNavigatorOffset(int Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FNavigatorOffset, Value < 0 ? 0 : Value)) SizeChanged();
+  if (qcGridStoreChanged(FNavigatorOffset, Value < 0 ? 0 : Value)) SizeChanged();
 }
 
 void TqcCustomGridTableOptionsView::SetShowEditButtons(TqcGridShowEditButtons Value) {
-  if (qcGridCustomTableViewOptionsDetail::Store(FShowEditButtons, Value)) Changed();
+  if (qcGridStoreChanged(FShowEditButtons, Value)) Changed();
 }
 
 // ---------------------------------------------------------------- styles

@@ -5,13 +5,6 @@
 
 namespace qcGridTableItemsDetail {
 
-template <class V>
-bool Store(V& AField, V AValue) {
-  if (AField == AValue) return false;
-  AField = AValue;
-  return true;
-}
-
 // Shows the hourglass for a scope, also when the scope raises.
 class THourglass {
 public:
@@ -22,7 +15,6 @@ public:
 };
 
 }  // namespace qcGridTableItemsDetail
-
 
 // ---------------------------------------------------------------- options
 
@@ -76,28 +68,28 @@ void TqcCustomGridTableItemOptions::Assign(const TPersistent* Source) {
 }
 
 void TqcCustomGridTableItemOptions::SetEditing(bool Value) {
-  if (!qcGridTableItemsDetail::Store(FEditing, Value) || Value) return;
+  if (!qcGridStoreChanged(FEditing, Value) || Value) return;
   if (Item() && Item()->Editing()) Item()->SetEditing(false);
 }
 
 void TqcCustomGridTableItemOptions::SetFiltering(bool Value) {
-  if (!qcGridTableItemsDetail::Store(FFiltering, Value)) return;
+  if (!qcGridStoreChanged(FFiltering, Value)) return;
   if (Item() && Item()->GridView()) Item()->GridView()->RefreshFilterableItemsList();
   Changed();
 }
 
 void TqcCustomGridTableItemOptions::SetFocusing(bool Value) {
-  if (!qcGridTableItemsDetail::Store(FFocusing, Value) || Value) return;
+  if (!qcGridStoreChanged(FFocusing, Value) || Value) return;
   if (Item() && Item()->Focused()) Item()->SetFocused(false);
 }
 
 void TqcCustomGridTableItemOptions::SetIncSearch(bool Value) {
-  if (!qcGridTableItemsDetail::Store(FIncSearch, Value) || Value) return;
+  if (!qcGridStoreChanged(FIncSearch, Value) || Value) return;
   if (Item() && Item()->IncSearching()) Item()->GridView()->CancelIncSearching();
 }
 
 void TqcCustomGridTableItemOptions::SetShowEditButtons(TqcGridItemShowEditButtons Value) {
-  if (qcGridTableItemsDetail::Store(FShowEditButtons, Value)) Changed();
+  if (qcGridStoreChanged(FShowEditButtons, Value)) Changed();
 }
 
 // ---------------------------------------------------------------- styles

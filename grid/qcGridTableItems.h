@@ -34,6 +34,15 @@ using TqcGridTableDataCellCustomDrawEvent = std::function<void(TqcCustomGridTabl
 using TqcGridGetCellStyleEvent = std::function<void(TqcCustomGridTableView* Sender, TqcCustomGridRecord* ARecord,
                                                     TqcCustomGridTableItem* AItem, TqcStyle*& AStyle)>;
 
+// Stores a value that differs from the field's; answers whether it did (the
+// option setters of items and views notify only then).
+template <class V>
+bool qcGridStoreChanged(V& AField, V AValue) {
+  if (AField == AValue) return false;
+  AField = AValue;
+  return true;
+}
+
 // What Changed asks of the view.
 enum TqcGridItemChange : uint8_t { ticLayout, ticSize };
 

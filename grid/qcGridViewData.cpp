@@ -307,6 +307,12 @@ TqcCustomGridRecordViewInfo* TqcCustomGridRecordsViewInfo::GetRealItem(int AReco
   return nullptr;
 }
 
+bool TqcCustomGridRecordsViewInfo::IsDrawingLocked() const {
+  if (FDrawingLockCount > 0) return true;
+  auto* table = dynamic_cast<TqcCustomGridTableViewInfo*>(FGridViewInfo);
+  return table && table->IsRecordsDrawingLocked();
+}
+
 TqcCustomGridTableView* TqcCustomGridTableViewInfo::GridView() const {
   return static_cast<TqcCustomGridTableView*>(TqcGridViewHandler::GridView());
 }

@@ -217,10 +217,12 @@ public:
   // The layout of a record index (the data controller's), or none.
   virtual TqcCustomGridRecordViewInfo* GetRealItem(int ARecordIndex);
   virtual TRect GetBounds() { return FGridViewInfo->GetClientBounds(); }
-  // Drawing stops while the top record changes.
+  // Drawing stops while the top record changes. A view kind may make its
+  // records' layout anew in every calculation: a lock held across one belongs
+  // on the table view info (LockRecordsDrawing), which lives with the view.
   void LockDrawing() { ++FDrawingLockCount; }
   void UnlockDrawing() { if (FDrawingLockCount > 0) --FDrawingLockCount; }
-  bool IsDrawingLocked() const { return FDrawingLockCount > 0; }
+  bool IsDrawingLocked() const;
 
 private:
   TqcCustomGridViewInfo* FGridViewInfo;
@@ -243,8 +245,15 @@ public:
   // Whether the shown part can be moved by records or pixels without a new layout.
   virtual bool CanOffset(int ARecordCountDelta, int DX, int DY) { (void)ARecordCountDelta, (void)DX, (void)DY; return false; }
   virtual void DoOffset(int ARecordCountDelta, int DX, int DY) { (void)ARecordCountDelta, (void)DX, (void)DY; }
+  // Records are not drawn while locked (the top record changes meanwhile).
+  void LockRecordsDrawing() { ++FRecordsDrawingLockCount; }
+  void UnlockRecordsDrawing() { if (FRecordsDrawingLockCount > 0) --FRecordsDrawingLockCount; }
+  bool IsRecordsDrawingLocked() const { return FRecordsDrawingLockCount > 0; }
   // Set before a calculation made only to count records (from FirstRecordIndex
   // downwards or upwards).
   int FirstRecordIndex = -1;
   bool CalculateDownwards = true;
+
+private:
+  int FRecordsDrawingLockCount = 0;
 };
