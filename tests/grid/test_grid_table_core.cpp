@@ -462,5 +462,92 @@ TEST_F(GridTableCore, TheSmallViewInEveryLookWithStyledAndHotCells) {
   if (dir) form->SaveToPng(String(dir) + "/grid_table_core_looks.png");
 }
 
+// ---------------------------------------------------------------- options
+
+TEST_F(GridTableCore, OptionGroupsStartWithTheirDefaultsAndCountsKeepTheirFloors) {
+  TTableTestView* view = AddTableView("Sites", 1, 1);
+  auto* behavior = view->OptionsBehavior();
+  auto* data = view->OptionsData();
+  auto* selection = view->OptionsSelection();
+  auto* options = view->OptionsView();
+  auto* filtering = view->Filtering();
+  struct TCase {
+    const char* Name;
+    bool Value, Expected;
+  } defaults[] = {
+      {"AlwaysShowEditor", behavior->AlwaysShowEditor(), false},
+      {"DragHighlighting", behavior->DragHighlighting(), true},
+      {"DragOpening", behavior->DragOpening(), true},
+      {"DragScrolling", behavior->DragScrolling(), true},
+      {"ImmediateEditor", behavior->ImmediateEditor(), true},
+      {"IncSearch", behavior->IncSearch(), false},
+      {"FocusCellOnTab", behavior->FocusCellOnTab(), false},
+      {"Appending", data->Appending(), false},
+      {"CancelOnExit", data->CancelOnExit(), true},
+      {"Deleting", data->Deleting(), true},
+      {"DeletingConfirmation", data->DeletingConfirmation(), true},
+      {"Editing", data->Editing(), true},
+      {"Inserting", data->Inserting(), true},
+      {"CellSelect", selection->CellSelect(), true},
+      {"HideFocusRect", selection->HideFocusRect(), true},
+      {"HideSelection", selection->HideSelection(), false},
+      {"InvertSelect", selection->InvertSelect(), true},
+      {"MultiSelect", selection->MultiSelect(), false},
+      {"UnselectFocusedRecordOnExit", selection->UnselectFocusedRecordOnExit(), true},
+      {"Navigator", options->Navigator(), false},
+      {"CustomizeDialog", filtering->CustomizeDialog(), true},
+      {"ItemMoving", view->OptionsCustomize()->ItemMoving(), true},
+  };
+  for (const TCase& c : defaults) EXPECT_EQ(c.Value, c.Expected) << c.Name;
+  EXPECT_EQ(options->NavigatorOffset(), 50);
+  EXPECT_EQ(options->ShowEditButtons(), gsebNever);
+  EXPECT_EQ(filtering->MaxDropDownCount(), 15);
+  EXPECT_EQ(filtering->Visible(), fvNonEmpty);
+  EXPECT_EQ(behavior->DragFocusing(), dfNone);
+
+  options->SetNavigatorOffset(-1);
+  filtering->SetDropDownWidth(-2);
+  behavior->SetBestFitMaxRecordCount(-3);
+  options->SetCellTextMaxLineCount(-4);
+  EXPECT_EQ(options->NavigatorOffset(), 0);
+  EXPECT_EQ(filtering->DropDownWidth(), 0);
+  EXPECT_EQ(behavior->BestFitMaxRecordCount(), 0);
+  EXPECT_EQ(options->CellTextMaxLineCount(), 0);
+  // the drop-down shows at most MaxDropDownCount rows; 0 shows them all
+  EXPECT_EQ(filtering->GetDropDownCount(20), 15);
+  filtering->SetMaxDropDownCount(-5);
+  EXPECT_EQ(filtering->MaxDropDownCount(), 0);
+  EXPECT_EQ(filtering->GetDropDownCount(20), 20);
+  // an item's own setting wins over the view's edit buttons
+  TqcCustomGridTableItem* item = view->Items(0);
+  item->Options()->SetShowEditButtons(isebAlways);
+  EXPECT_TRUE(item->ShowButtons(false));
+  item->Options()->SetShowEditButtons(isebDefault);
+  options->SetShowEditButtons(gsebForFocusedRecord);
+  EXPECT_TRUE(item->ShowButtons(true));
+  EXPECT_FALSE(item->ShowButtons(false));
+}
+
+TEST_F(GridTableCore, TheBindingKeepsTheValueTypeInTheDataControllerAndCopiesIt) {
+  TTableTestView* view = AddTableView("Sites", 1, 2);
+  TqcGridItemDataBinding* a = view->Items(0)->DataBinding();
+  TqcGridItemDataBinding* b = view->Items(1)->DataBinding();
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  a->SetValueTypeClass(qcValueType<TqcStringValueType>());
+  EXPECT_EQ(dc->GetItemValueTypeClass(0), qcValueType<TqcStringValueType>());
+  int marker = 7;
+  a->Data = &marker;
+  b->Assign(a);
+  EXPECT_EQ(b->Data, &marker);
+  EXPECT_EQ(dc->GetItemValueTypeClass(1), qcValueType<TqcStringValueType>());
+  // an item that leaves the view leaves its binding behind
+  TqcCustomGridTableItem* item = view->Items(1);
+  view->RemoveItem(item);
+  EXPECT_EQ(item->DataBinding(), nullptr);
+  EXPECT_EQ(item->Index(), -1);
+  EXPECT_EQ(dc->ItemCount(), 1);
+  delete item;
+}
+
 }  // namespace
 }  // namespace qcgridtest
