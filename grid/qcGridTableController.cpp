@@ -9,19 +9,6 @@
 
 namespace qcGridTableControllerDetail {
 
-// Sets a flag for a scope and gives its old value back, also on an exception.
-class TFlagScope {
-public:
-  TFlagScope(bool& AFlag, bool AValue) : FFlag(AFlag), FOld(AFlag) { FFlag = AValue; }
-  ~TFlagScope() { FFlag = FOld; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
 // Holds a view pointer that the view clears when it is destroyed, so a
 // handler can tell whether an event destroyed the view.
 class TViewWatch {
@@ -94,7 +81,7 @@ bool TqcGridEditingController::NeedsEditorOnDemand() {
 
 void TqcGridEditingController::SetEditingItem(TqcCustomGridTableItem* Value) {
   if (Value == FEditingItem || FChangingItem) return;
-  TFlagScope changing(FChangingItem, true);
+  TqcEditFlagScope changing(FChangingItem, true);
   if (Value) {
     if (!Value->CanEdit() || !GridView()->DoEditing(Value)) return;
     FController->SetFocusedItem(Value);
@@ -117,7 +104,7 @@ bool TqcGridEditingController::PrepareEdit(TqcCustomGridTableItem* AItem, bool A
   bool result = false;
   // An editing item without an editor is one whose editor is still to be shown.
   if (AItem != FEditingItem || !FEdit) {
-    TFlagScope preparing(FPreparing, true);
+    TqcEditFlagScope preparing(FPreparing, true);
     if (siteCanFocus) {
       SetEditingItem(AItem);
       if (FEditingItem == AItem) {
@@ -234,11 +221,10 @@ void TqcGridEditingController::EditExit(TObject* Sender) {
 
 void TqcGridEditingController::EditFocusChanged(TObject* Sender) {
   (void)Sender;
-  if (TqcGridSite* site = GridView()->Site()) {
-    FController->SiteFocusChanged();
-    GridView()->Changed(new TqcGridControlFocusChange(GridView()));
-    (void)site;
-  }
+  // the editor's focus counts as the site's: what depends on it is redrawn
+  if (!GridView()->Site()) return;
+  FController->SiteFocusChanged();
+  GridView()->Changed(new TqcGridControlFocusChange(GridView()));
 }
 
 void TqcGridEditingController::EditKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
@@ -253,7 +239,7 @@ void TqcGridEditingController::EditKeyDown(TObject* Sender, Word& Key, TShiftSta
       if (GridView()->OptionsBehavior()->GoToNextCellOnEnter()) {
         Word key = VK_RETURN;
         {
-          TFlagScope fromEditor(FController->FFromEditor, true);
+          TqcEditFlagScope fromEditor(FController->FFromEditor, true);
           FController->DoKeyDown(key, Shift);
         }
         if (!watch.Gone()) ShowEdit(FController->FocusedItem());
@@ -271,7 +257,7 @@ void TqcGridEditingController::EditKeyDown(TObject* Sender, Word& Key, TShiftSta
     }
     case VK_DELETE:
       if (Shift == ssCtrl) {
-        TFlagScope fromEditor(FController->FFromEditor, true);
+        TqcEditFlagScope fromEditor(FController->FFromEditor, true);
         FController->DoKeyDown(Key, Shift);
         Key = 0;
       }
@@ -293,7 +279,7 @@ void TqcGridEditingController::EditValueChanged(TObject* Sender) {
 
 bool TqcGridEditingController::HideEdit(bool AAccept) {
   if (!IsEditing() || FHiding) return true;
-  TFlagScope hiding(FHiding, true);
+  TqcEditFlagScope hiding(FHiding, true);
   FController->SetEatKeyPress(false);
   FPositionPending = false;
   StopShowTimer();
@@ -363,7 +349,7 @@ void TqcGridEditingController::ShowEditByMouse(TqcCustomGridTableItem* AItem, TS
 
 void TqcGridEditingController::UpdateEditValue() {
   if (!FEdit || !FEditingItem || FHiding || FUpdatingValue || FEdit->EditModified()) return;
-  TFlagScope updating(FUpdatingValue, true);
+  TqcEditFlagScope updating(FUpdatingValue, true);
   FEdit->SetEditValue(FEditingItem->EditValue());
   FEdit->SelectAll();
 }
@@ -447,19 +433,23 @@ int TqcCustomGridTableController::RecordCount() const {
 // ---------------------------------------------------------------- base operations
 
 namespace qcGridTableControllerDetail {
-// A view being destroyed has given up its options and records already.
-bool ViewGoing(TqcCustomGridTableView* AView) { return AView->IsDestroying() || !AView->OptionsData(); }
+// A view being destroyed has given up its options and records already, and
+// its base's destructor no longer holds a table-like view at all.
+bool ViewGoing(TqcCustomGridView* AView) {
+  auto* view = dynamic_cast<TqcCustomGridTableView*>(AView);
+  return !view || AView->IsDestroying() || !view->OptionsData();
+}
 }  // namespace qcGridTableControllerDetail
 
 void TqcCustomGridTableController::FocusedChanged() {
+  if (ViewGoing(TqcGridViewHandler::GridView())) return;
   TqcCustomGridTableView* view = GridView();
-  if (ViewGoing(view)) return;
   if (!view->Focused() && CanCancelOnExit()) view->DataController()->Cancel();
 }
 
 void TqcCustomGridTableController::FocusLost() {
   TqcCustomGridController::FocusLost();
-  if (ViewGoing(GridView())) return;
+  if (ViewGoing(TqcGridViewHandler::GridView())) return;
   // an editor that cannot stay open goes; one that may stay keeps its place
   if (FEditingController->IsEditing() && FEditingController->CanRemoveEditFocus() &&
       FEditingController->NeedsEditorOnDemand())
@@ -468,7 +458,7 @@ void TqcCustomGridTableController::FocusLost() {
 
 void TqcCustomGridTableController::FocusGained() {
   TqcCustomGridController::FocusGained();
-  if (ViewGoing(GridView())) return;
+  if (ViewGoing(TqcGridViewHandler::GridView())) return;
   if (GridView()->OptionsBehavior()->AlwaysShowEditor()) FEditingController->ShowEdit();
 }
 
@@ -590,8 +580,6 @@ void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
   bool cellWasFocused = record->Focused() && item && item == FFocusedItem;
   int recordIndex = record->Index();
   FPressedRecordIndex = recordIndex;
-  FMouseDownOnRecord = true;
-  FMouseDownPos = TPoint(X, Y);
   if (!FocusRecordIndex(recordIndex) || watch.Gone()) return;
   if (item && item->CanFocus() && GridView()->OptionsSelection()->CellSelect()) {
     SetFocusedItem(item);
@@ -649,7 +637,6 @@ void TqcCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shif
     if (watch.Gone()) return;
   }
   FPressedRecordIndex = -1;
-  FMouseDownOnRecord = false;
 }
 
 void TqcCustomGridTableController::DoCancelMode() {
@@ -694,7 +681,7 @@ void TqcCustomGridTableController::AfterFocusChanged() {
 
 void TqcCustomGridTableController::CheckTopRecordIndex(int& AIndex) {
   if (FCheckingTopRecord) return;
-  TFlagScope checking(FCheckingTopRecord, true);
+  TqcEditFlagScope checking(FCheckingTopRecord, true);
   TqcCustomDataController* dc = GridView()->DataController();
   bool dataSetMode = dc->IsGridMode();
   if (AIndex < 0) {
@@ -1244,15 +1231,24 @@ void TqcCustomGridTableController::SetTopRecordIndex(int Value) {
   TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
   TqcCustomGridRecordsViewInfo* records = viewInfo ? viewInfo->RecordsViewInfo() : nullptr;
   if (records) records->LockDrawing();
+  // The change below may lay the view out at once, which may make the
+  // records' layout anew: the lock is given back only to the one that took it
+  // (a new one never counted it), and not at all when the view went.
+  TViewWatch watch(view);
+  auto unlock = [&] {
+    if (watch.Gone() || !records) return;
+    if (TqcCustomGridRecordsViewInfo* now = viewInfo->RecordsViewInfo(); now == records) now->UnlockDrawing();
+  };
   try {
     if (viewInfo && delta != 0 && viewInfo->CanOffset(delta, 0, 0)) view->Offset(delta, 0, 0);
     else if (view->Level() && view->Level()->VisibleCount() > 0) view->SizeChanged();
     else view->TqcCustomGridView::LayoutChanged();
   } catch (...) {
-    if (records) records->UnlockDrawing();
+    unlock();
     throw;
   }
-  if (records) records->UnlockDrawing();
+  unlock();
+  if (watch.Gone()) return;
   view->DoTopRecordIndexChanged();
 }
 

@@ -317,6 +317,4 @@ private:
   int FDeferredRecordIndex = -1;
   // The view-data index of the record pressed by the mouse, -1 when none.
   int FPressedRecordIndex = -1;
-  bool FMouseDownOnRecord = false;
-  TPoint FMouseDownPos;
 };
