@@ -125,21 +125,6 @@ const TClassInfo& TTableView::StaticClassInfo() {
   return info;
 }
 
-void TTableView::FocusedRecordChanged(int APrev, int AFocused, bool ANewItemRecordFocusingChanged) {
-  TqcCustomGridTableView::FocusedRecordChanged(APrev, AFocused, ANewItemRecordFocusingChanged);
-  TableController()->FocusedRecordChanged(APrev, AFocused, ANewItemRecordFocusingChanged);
-}
-
-void TTableView::PostEditingData() {
-  TqcCustomGridTableView::PostEditingData();
-  TableController()->EditingController()->UpdateValue();
-}
-
-void TTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
-  if (TableController()) TableController()->ItemRemoved(AItem);
-  TqcCustomGridTableView::RemoveItem(AItem);
-}
-
 TqcCustomDataControllerClass TTableView::GetDataControllerClass() {
   return [](TComponent* AOwner) -> TqcCustomDataController* { return new TqcGridDataController(AOwner); };
 }

@@ -117,23 +117,6 @@ public:
   TqcCustomGridViewInfoClass GetViewInfoClass() override { return qcViewHandlerClass<TTableViewInfo>(); }
   TqcCustomGridTableItemClass GetItemClass() override { return qcGridTableItemClass<TTableItem>(); }
   TTableController* TableController() const { return static_cast<TTableController*>(Controller()); }
-  // The view's questions about focus and editing go to its table controller,
-  // and the view's notices reach it, as in every concrete table-like view.
-  TqcCustomGridTableItem* GetFocusedItem() override { return TableController()->FocusedItem(); }
-  void SetFocusedItem(TqcCustomGridTableItem* AItem) override { TableController()->SetFocusedItem(AItem); }
-  TqcCustomGridTableItem* GetEditingItem() override { return TableController()->EditingItem(); }
-  void SetEditingItem(TqcCustomGridTableItem* AItem) override { TableController()->SetEditingItem(AItem); }
-  TqcCustomGridRecord* GetPressedRecord() override { return TableController()->PressedRecord(); }
-  TqcCustomGridTableItem* GetIncSearchingItem() override { return TableController()->GetIncSearchingItem(); }
-  void CancelIncSearching() override { TableController()->CancelIncSearch(); }
-  void MakeRecordVisible(TqcCustomGridRecord* ARecord) override { TableController()->MakeRecordVisible(ARecord); }
-  bool ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t AKey) override {
-    TableController()->EditingController()->ShowEditByKey(AItem, AKey);
-    return TableController()->EditingItem() == AItem;
-  }
-  void FocusedRecordChanged(int APrev, int AFocused, bool ANewItemRecordFocusingChanged) override;
-  void PostEditingData() override;
-  void RemoveItem(TqcCustomGridTableItem* AItem) override;
   TTableViewInfo* TableViewInfo() const { return static_cast<TTableViewInfo*>(TqcCustomGridView::ViewInfo()); }
   // Every record this high, unless Heights gives each its own.
   int RecordHeight = 20;
