@@ -231,7 +231,9 @@ void TqcGridRecordChange::Execute() {
   else if (data->IsRecordMade(RecordIndex))
     record = data->Records(RecordIndex);  // a record never made has no layout to repaint
   if (!record || !record->ViewInfo()) return;
-  if (Item && (Item->GridView() != view || !Item->GetActuallyVisible())) return;
+  // the item may have been freed while the change waited: it is looked for
+  // among the view's items before it is read
+  if (Item && (view->IndexOfItem(Item) < 0 || !Item->GetActuallyVisible())) return;
   if (!view->NeedsUpdate()) return;
   TqcCustomGridRecordViewInfo* viewInfo = record->ViewInfo();
   viewInfo->Recalculate();

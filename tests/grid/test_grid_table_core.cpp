@@ -299,6 +299,19 @@ TEST_F(GridTableCore, ARecordChangeForAnItemNotShownDoesNothing) {
   EXPECT_EQ(view->RecalculatedRecords, (std::map<int, int>{{1, 1}}));
 }
 
+TEST_F(GridTableCore, AChangeNamingAnItemFreedWhileItWaitedDoesNothing) {
+  TTableTestView* view = AddTableView("Sites", 4, 2);
+  ShowForm();
+  view->Level()->SetActive(true);
+  Pump();
+  grid->BeginUpdate();
+  view->ViewData()->Records(1)->Invalidate(view->Items(1));
+  delete view->Items(1);
+  view->RecalculatedRecords.clear();
+  grid->EndUpdate();
+  EXPECT_EQ(view->RecalculatedRecords.count(1), 0u);
+}
+
 TEST_F(GridTableCore, AChangeNamingAFreedRecordFindsTheRowAgainByIndex) {
   TTableTestView* view = AddTableView("Sites", 4, 1);
   ShowForm();
