@@ -505,18 +505,20 @@ void TqcCustomEditPopupWindow::SetPopupViewInfo(TqcCustomEditPopupWindowViewInfo
 // The XOR frame on the screen: one focus rectangle per pixel of the frame
 // width (at least 2), each one pixel further in; a shadow is left out.
 void TqcCustomEditPopupWindow::DrawResizeFrame(const TRect& R) {
-  TqcCanvas* ACanvas = qcGetScreenCanvas();
-  if (!ACanvas) return;
   TRect AFrame = R;
   if (Shadow) {
     AFrame.Right -= 3;
     AFrame.Bottom -= 3;
   }
+  // the screen context: releasing it shows what was drawn at once
+  HDC ADC = GetDC(nullptr);
+  if (!ADC) return;
   int ACount = std::max(PopupViewInfo()->FrameWidth(), 2);
   for (int i = 0; i < ACount && AFrame.Width() > 0 && AFrame.Height() > 0; ++i) {
-    ACanvas->DrawFocusRect(AFrame);
+    ::DrawFocusRect(ADC, AFrame);
     InflateRect(AFrame, -1, -1);
   }
+  ReleaseDC(nullptr, ADC);
 }
 
 void TqcCustomEditPopupWindow::SetCloseButtonState(int AState) {
@@ -797,6 +799,12 @@ void TqcCustomDropDownEdit::SetupPopupWindow() {
   }
   TqcCustomEditStyle* AStyle = EditStyle();
   APopup->EditPopupBorderStyle = AStyle ? AStyle->PopupBorderStyle() : epbsDefault;
+  // without a style of its own the popup's frame follows the look: the
+  // default (none) would leave the list without an edge against the form
+  if (APopup->EditPopupBorderStyle == epbsDefault) {
+    FPopupLookAndFeel->Synchronize();
+    APopup->EditPopupBorderStyle = FPopupLookAndFeel->Kind() == lfFlat ? epbsFlat : epbsSingle;
+  }
   if (TqcCustomEditViewInfo* AInfo = EditViewInfo()) {
     APopup->NativeStyle = AInfo->NativeStyle;
     APopup->Shadow = AInfo->Shadow;
@@ -933,6 +941,14 @@ void TqcCustomDropDownEdit::TextAreaPressed() {
 
 void TqcCustomDropDownEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TqcCustomMaskEdit::MouseUp(Button, Shift, X, Y);
+}
+
+void TqcCustomDropDownEdit::SetFocus() {
+  // the popup hands the focus back when it hides; the inner edit that still
+  // has it keeps it (the container taking it would see every key twice)
+  if (TWinControl* AInner = InnerControl(); AInner && AInner->HandleAllocated() && GetFocus() == AInner->Handle())
+    return;
+  TqcCustomMaskEdit::SetFocus();
 }
 
 void TqcCustomDropDownEdit::DoExit() {

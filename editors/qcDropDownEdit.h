@@ -407,6 +407,7 @@ public:
   bool IsActivateByKeyAccepted(char32_t Key) override;
   void Activate(TqcCustomEditData*& AEditData) override;
   void InnerEditWndProc(TMessage& Message) override;
+  void SetFocus() override;
 
 protected:
   TqcCustomDropDownEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);

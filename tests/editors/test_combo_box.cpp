@@ -293,3 +293,24 @@ TEST_F(ComboBoxTest, AMillionItemsFillAndDrawOnlyVisibleRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filter dialog's operator choice: a fixed list chosen by keyboard.
+TEST_F(ComboBoxTest, FixedListChosenByKeyboard) {
+  TqcComboBox* ACombo = MakeCombo(6);
+  ACombo->Properties()->SetDropDownListStyle(lsFixedList);
+  Open(ACombo);
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(ACombo->ListBox()->ItemIndex(), 1);
+  EXPECT_EQ(ACombo->Text(), "");
+  Key(VK_RETURN);
+  EXPECT_FALSE(ACombo->DroppedDown());
+  EXPECT_EQ(ACombo->Text(), "Item 1");
+  // closed, the arrows step through the items
+  Key(VK_DOWN);
+  EXPECT_EQ(ACombo->Text(), "Item 2");
+}
+
+}  // namespace
