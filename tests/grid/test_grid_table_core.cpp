@@ -420,7 +420,7 @@ TEST_F(GridTableCore, APointOverACellHitsItsRecordAndItem) {
 TEST_F(GridTableCore, TheSmallViewInEveryLookWithStyledAndHotCells) {
   delete grid;
   grid = nullptr;
-  form->SetBounds(0, 0, 900, 200);
+  form->SetBounds(0, 0, 900, 380);
   form->SetColor(clBtnFace);
   TqcStyle even(form), odd(form);
   even.SetColor(TColor(0xF0FFF0));
@@ -428,10 +428,13 @@ TEST_F(GridTableCore, TheSmallViewInEveryLookWithStyledAndHotCells) {
   odd.SetTextColor(clNavy);
   std::vector<TqcGrid*> grids;
   std::vector<TTableTestView*> views;
-  for (int look = 0; look < 4; ++look) {
+  // the first row enabled, the second disabled
+  for (int i = 0; i < 8; ++i) {
+    int look = i % 4;
     auto* g = new TqcGrid(form);
     g->SetParent(form);
-    g->SetBounds(10 + look * 220, 10, 210, 170);
+    g->SetBounds(10 + look * 220, 10 + (i / 4) * 180, 210, 170);
+    if (i >= 4) g->SetEnabled(false);
     if (look < 3)
       g->LookAndFeel()->SetKind(TqcLookAndFeelKind(look));
     else
@@ -455,7 +458,7 @@ TEST_F(GridTableCore, TheSmallViewInEveryLookWithStyledAndHotCells) {
   Pump();
   TqcCustomGridCellViewInfo* hot = views[0]->TestViewInfo()->Cells(4 * 3 + 1);
   EXPECT_EQ(hot->State(), gcsSelected);
-  for (int look = 1; look < 4; ++look) views[size_t(look)]->TestViewInfo()->Cells(4 * 3 + 1)->SetState(gcsSelected);
+  for (int i = 1; i < 8; ++i) views[size_t(i)]->TestViewInfo()->Cells(4 * 3 + 1)->SetState(gcsSelected);
   for (TqcGrid* g : grids) g->Invalidate();
   Pump();
   // the selected record is drawn in the selection colours where the grid has
