@@ -278,6 +278,8 @@ void TqcGridEditingController::EditValueChanged(TObject* Sender) {
 }
 
 bool TqcGridEditingController::HideEdit(bool AAccept) {
+  // a delayed start waiting for its time goes whether or not an editor shows
+  if (!FHiding) StopShowTimer();
   if (!IsEditing() || FHiding) return true;
   TqcEditFlagScope hiding(FHiding, true);
   FController->SetEatKeyPress(false);
@@ -707,6 +709,8 @@ void TqcCustomGridTableController::FocusedItemChanged(TqcCustomGridTableItem* AP
   TqcCustomGridTableView* view = GridView();
   if (view->ComponentState() & csLoading) return;
   CancelIncSearch();
+  // a delayed start belonged to the cell that had the focus
+  FEditingController->StopShowTimer();
   if (TqcCustomGridRecord* record = GetFocusedRecord()) {
     if (APrevItem) record->Invalidate(APrevItem);
     if (FFocusedItem) record->Invalidate(FFocusedItem);
@@ -1294,6 +1298,7 @@ void TqcCustomGridTableController::SetIncSearchingText(const String& Value) {
 void TqcCustomGridTableController::FocusedRecordChanged(int APrevRecordIndex, int AFocusedRecordIndex,
                                                         bool ANewItemRecordFocusingChanged) {
   (void)APrevRecordIndex, (void)ANewItemRecordFocusingChanged;
+  FEditingController->StopShowTimer();
   if (AFocusedRecordIndex >= 0) MakeFocusedRecordVisible();
   FShowEditorPending = FAllowMakeVisible;
   if (FShowEditorPending) AfterFocusChanged();

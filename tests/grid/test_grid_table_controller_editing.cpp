@@ -94,6 +94,31 @@ TEST_F(QcGridEditingTest, EnterWithoutMovingOnEndsEditing) {
   EXPECT_EQ(ValueOf(1, 0), "r1c0x");
 }
 
+TEST_F(QcGridEditingTest, LeavingTheEditorForAnotherControlKeepsItsValue) {
+  MakeView(4, 2);
+  auto* other = new TEdit(form);
+  other->SetParent(form);
+  other->SetBounds(10, 290, 80, 20);
+  EditCell(2, 1);
+  Key(VK_END);
+  Type("+");
+  other->SetFocus();
+  Pump();
+  EXPECT_FALSE(Controller()->IsEditing());
+  EXPECT_EQ(VarToStr(Data()->GetEditValue(1)), "r2c1+");
+  EXPECT_EQ(GetFocus(), other->Handle());
+  // the delayed start of an editor goes with the focus too
+  view->Site()->SetFocus();
+  Pump();
+  Click(CellPoint(2, 1));
+  ASSERT_TRUE(Editing()->ShowTimer() && Editing()->ShowTimer()->Enabled());
+  Key(VK_DOWN);  // the focus moved on before the time was up
+  EXPECT_FALSE(Editing()->ShowTimer()->Enabled());
+  AdvanceManualClock(GetDoubleClickTime() * 2);
+  EXPECT_FALSE(Controller()->IsEditing());
+  EXPECT_EQ(Focused(), 3);
+}
+
 TEST_F(QcGridEditingTest, EscapeReachesTheGridOnlyWhenNothingChanged) {
   MakeView(4, 2);
   // unchanged: the editor goes and the key cancels the record's editing
