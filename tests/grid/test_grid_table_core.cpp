@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "editors/qcTextEdit.h"
+#include "grid/qcGridTableController.h"
 #include "grid_table_test_view.h"
 #include "grid_test_support.h"
 #include "platform/rtl/StringList.h"
@@ -214,6 +216,54 @@ TEST_F(GridTableCore, RecordsAreMadeWhenFirstAskedForAndFollowTheRows) {
   EXPECT_EQ(data->RecordCount(), 2);
   EXPECT_EQ(data->Records(1)->RecordIndex(), 1);
   grid->EndUpdate();
+}
+
+TEST_F(GridTableCore, TheFocusedRecordStartsEditingOnEnterF2AndTyping) {
+  TTableTestView* view = AddTableView("Sites", 3, 2);
+  for (int c = 0; c < 2; ++c) view->Items(c)->SetPropertiesClass(qcEditPropertiesClass<TqcTextEditProperties>());
+  ShowForm();
+  view->Level()->SetActive(true);
+  view->SetFocused(true);
+  view->Site()->SetFocus();
+  Pump();
+  view->TableController()->FocusRecord(1, false);
+  view->SetFocusedItem(view->Items(1));
+  TqcCustomGridRecord* record = view->FocusedRecord();
+  ASSERT_NE(record, nullptr);
+  struct TCase {
+    const char* Name;
+    Word Key;
+    TShiftState Shift;
+    bool Edits;
+  } keys[] = {
+      {"Enter", VK_RETURN, 0, true},
+      {"Shift+Enter", VK_RETURN, ssShift, true},
+      {"Ctrl+Enter", VK_RETURN, ssCtrl, false},
+      {"F2", VK_F2, 0, true},
+      {"Shift+F2", VK_F2, ssShift, false},
+      {"numeric plus on a row without details", VK_ADD, 0, false},
+  };
+  for (const TCase& c : keys) {
+    Word key = c.Key;
+    record->KeyDown(key, c.Shift);
+    EXPECT_EQ(view->GetEditingItem() == view->Items(1), c.Edits) << c.Name;
+    EXPECT_EQ(key, c.Edits ? 0 : c.Key) << c.Name;
+    view->SetEditingItem(nullptr);
+    Pump();
+  }
+  struct TCharCase {
+    const char* Name;
+    char32_t Char;
+    bool Edits;
+  } chars[] = {{"a letter", U'a', true}, {"Ctrl+V", 22, true}, {"Ctrl+C", 3, false}};
+  for (const TCharCase& c : chars) {
+    char32_t ch = c.Char;
+    record->KeyPress(ch);
+    EXPECT_EQ(view->GetEditingItem() == view->Items(1), c.Edits) << c.Name;
+    EXPECT_EQ(ch, c.Edits ? 0 : c.Char) << c.Name;
+    view->SetEditingItem(nullptr);
+    Pump();
+  }
 }
 
 // ---------------------------------------------------------------- changes
