@@ -766,6 +766,8 @@ void TqcCustomDropDownEdit::DoInitPopup() {
 }
 
 void TqcCustomDropDownEdit::DoPopup() {
+  // the drop-down button shows pressed while the popup is open
+  if (FPopupWindow && FPopupWindow->IsPopupVisible()) ShortRefreshContainer(false);
   if (ActiveProperties()->OnPopup) ActiveProperties()->OnPopup(this);
 }
 
@@ -830,7 +832,6 @@ void TqcCustomDropDownEdit::DropDown() {
   TqcCustomEditPopupWindow* APopup = PopupWindow();
   APopup->HandleNeeded();
   PostMessage(APopup->Handle(), QCM_POPUP, WPARAM(GetPopupFocusedControl()), 0);
-  ShortRefreshContainer(false);
 }
 
 void TqcCustomDropDownEdit::CloseUp(bool Accept) {
@@ -1017,7 +1018,9 @@ void TqcCustomDropDownEdit::ContainerStyleChanged(TObject* Sender) {
 
 void TqcCustomDropDownEdit::InitializeViewData(TqcCustomEditViewData* AViewData) {
   TqcCustomMaskEdit::InitializeViewData(AViewData);
-  if (auto* AData = dynamic_cast<TqcCustomDropDownEditViewData*>(AViewData)) AData->DroppedDown = DroppedDown();
+  // (popped up counts: the view is made again just before the window shows)
+  if (auto* AData = dynamic_cast<TqcCustomDropDownEditViewData*>(AViewData))
+    AData->DroppedDown = FPopupWindow && FPopupWindow->IsPopupVisible();
 }
 
 bool TqcCustomDropDownEdit::IsActivateByKeyAccepted(char32_t Key) {
