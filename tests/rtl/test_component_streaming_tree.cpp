@@ -33,14 +33,14 @@ public:
   ~TNode() override {
     while (!FItems.empty()) FItems.back()->SetParentComponent(nullptr);
     if (FParentNode) FParentNode->Detach(this);
-    SetLink(nullptr);
   }
   String Caption;
   TNode* Link() const { return FLink; }
   // A node refuses to refer to itself.
   void SetLink(TNode* Value) {
     if (Value == this) return;
-    if (FLink) FLink->RemoveFreeNotification(this);
+    // Notifications are left in place: they are mutual, and the other node may
+    // still need to hear of this one.
     FLink = Value;
     if (FLink) FLink->FreeNotification(this);
   }
