@@ -121,7 +121,15 @@ TqcFilterDialog::TqcFilterDialog(TComponent* AOwner) : TForm(AOwner) {
   btnCancel->ModalResult = mrCancel;
   cbOperator1 = nullptr;
   cbOperator2 = nullptr;
-  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+  // A refused value is shown as any error is, and the dialog stays open.
+  OnCloseQuery = [this](TObject* s, bool& c) {
+    try {
+      FormCloseQuery(s, c);
+    } catch (...) {
+      c = false;
+      Application()->HandleException(this);
+    }
+  };
 }
 
 TqcFilterDialog::~TqcFilterDialog() = default;

@@ -1,0 +1,180 @@
+// The filter dialogs on a real X server: they show what they drew and answer
+// the keys typed through the server.
+#include "display_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "editors/qcButtons.h"
+#include "editors/qcEdit.h"
+#include "editors/qcTextEdit.h"
+#include "grid/qcFilterControl.h"
+#include "grid/qcFilterControlDialog.h"
+#include "grid/qcFilterDialog.h"
+#include "platform/gui/Forms.h"
+
+using namespace display;
+
+namespace {
+
+constexpr unsigned long kInsert = 0xff63;
+
+// Two text items, IDs 7 and 8.
+class TDisplayLink : public TComponent, public IqcFilterControl {
+public:
+  TDisplayLink() : TComponent(nullptr), Criteria(nullptr) {}
+  String GetCaption(int i) override { return i == 0 ? "Name" : "City"; }
+  int GetCount() override { return 2; }
+  TqcFilterCriteria* GetCriteria() override { return &Criteria; }
+  TObject* GetItemLink(int i) override { return reinterpret_cast<TObject*>(intptr_t(7 + i)); }
+  String GetFieldName(int i) override { return GetCaption(i); }
+  TqcCustomEditProperties* GetProperties(int) override { return &Properties; }
+  TqcValueTypeClass GetValueType(int i) override {
+    return i == 0 ? qcValueType<TqcStringValueType>() : qcValueType<TqcIntegerValueType>();
+  }
+  TqcFilterControlCriteria Criteria;
+  TqcTextEditProperties Properties;
+};
+
+class DisplayFilter : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    qcInitializeEdit();
+    qcInitializeFilterControlUtils();
+    qcFilterControlDialogBounds() = TqcFilterControlDialogBounds();
+  }
+  void TearDown() override {
+    FPoll.reset();
+    DisplayTest::TearDown();
+    qcFinalizeFilterControlUtils();
+    qcFinalizeEdit();
+  }
+  // Each step runs once the next modal form shows, from a timer the modal
+  // loops run too.
+  void WhenModal(std::vector<std::function<void(TCustomForm*)>> ASteps) {
+    FSteps = std::move(ASteps);
+    FDone.clear();
+    FPoll = std::make_unique<TTimer>(nullptr);
+    FPoll->SetInterval(20);
+    FPoll->OnTimer = [this](TObject*) {
+      if (FSteps.empty() || FBusy) return;
+      TCustomForm* top = nullptr;
+      for (int i = 0; i < Screen()->FormCount(); ++i) {
+        TCustomForm* f = Screen()->Forms(i);
+        if (f->Modal() && f->Showing() && std::find(FDone.begin(), FDone.end(), f) == FDone.end()) top = f;
+      }
+      if (!top) return;
+      FDone.push_back(top);
+      auto step = FSteps.front();
+      FSteps.erase(FSteps.begin());
+      FBusy = true;
+      step(top);
+      FBusy = false;
+    };
+  }
+  void Shows(TCustomForm* f, const std::string& shot) {
+    EXPECT_TRUE(ScreenShows(f->Handle())) << shot;
+    Shot(shot, f->BoundsRect());
+  }
+  bool AllStepsRan() const { return FSteps.empty(); }
+  TDisplayLink link;
+
+private:
+  std::unique_ptr<TTimer> FPoll;
+  std::vector<std::function<void(TCustomForm*)>> FSteps;
+  std::vector<TCustomForm*> FDone;
+  bool FBusy = false;
+};
+
+}  // namespace
+
+TEST_F(DisplayFilter, BuilderDialogTakesKeysAndEscapeAppliesNothing) {
+  WhenModal({[&](TCustomForm* f) {
+    auto* d = static_cast<TfmFilterControlDialog*>(f);
+    Shows(f, "filter-builder-dialog");
+    X().Tap(kInsert);  // a condition on the first item
+    ASSERT_TRUE(WaitFor([&] { return d->FilterControl->RowCount() == 2; }));
+    Shows(f, "filter-builder-condition");
+    X().Tap(ks::Escape);
+  }});
+  EXPECT_FALSE(ShowFilterControlDialog(&link, nullptr));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_TRUE(link.Criteria.IsEmpty());
+}
+
+TEST_F(DisplayFilter, SaveAsAppendsTheExtensionAndAsksBeforeReplacing) {
+  char tmpl[] = "/tmp/qm_display_filter_XXXXXX";
+  String dir = mkdtemp(tmpl);
+  // Each step only sends input and returns, so the next form's loop can run.
+  auto save = [&](bool AExists) {
+    std::vector<std::function<void(TCustomForm*)>> steps = {
+        [&](TCustomForm* f) {
+          auto* d = static_cast<TfmFilterControlDialog*>(f);
+          d->FilterControl->AddCondition(d->FilterControl->Root());
+          TPoint p = d->btSave->ClientToScreen(TPoint{d->btSave->Width() / 2, d->btSave->Height() / 2});
+          X().Click(p.X, p.Y);
+        },
+        [&, AExists](TCustomForm* f) {
+          Shows(f, AExists ? "filter-save-dialog-again" : "filter-save-dialog");
+          X().Type("mine");
+          X().Tap(ks::Return);
+          if (!AExists) X().Tap(ks::Escape);  // then the builder closes
+        }};
+    if (AExists)
+      steps.push_back([&](TCustomForm* f) {
+        Shows(f, "filter-overwrite-question");
+        X().Type("y");
+        X().Tap(ks::Escape);
+      });
+    WhenModal(steps);
+    EXPECT_FALSE(ShowFilterControlDialog(&link, nullptr, clDefault, dir));
+    EXPECT_TRUE(AllStepsRan());
+    EXPECT_TRUE(std::filesystem::exists(dir + "/mine.flt"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/mine"));
+  };
+  save(false);
+  save(true);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(DisplayFilter, CustomDialogTakesATypedValueAndRefusesAWrongOne) {
+  TqcFilterDialog* dialog = nullptr;
+  auto clickOk = [&] {
+    TPoint p = dialog->btnOK->ClientToScreen(TPoint{dialog->btnOK->Width() / 2, dialog->btnOK->Height() / 2});
+    X().Click(p.X, p.Y);
+  };
+  bool boxClosed = false;
+  WhenModal({[&](TCustomForm* f) {
+               dialog = static_cast<TqcFilterDialog*>(f);
+               Shows(f, "custom-filter-dialog");
+               dialog->ValueEdit(1)->SetFocus();
+               X().Type("x");
+               clickOk();  // "x" is no number
+             },
+             [&](TCustomForm* f) {
+               Shows(f, "custom-filter-invalid-value");
+               X().Tap(ks::Return);
+               boxClosed = true;
+             }});
+  // Once the message went, the dialog is still open with the focus in the
+  // editor: the right value is typed there and taken.
+  int stage = 0;
+  TTimer t(nullptr);
+  t.SetInterval(50);
+  t.OnTimer = [&](TObject*) {
+    if (!boxClosed || stage != 0 || !dialog->ValueEdit(1)->IsFocused()) return;
+    stage = 1;
+    X().Tap(ks::BackSpace);
+    X().Type("42");
+    clickOk();
+  };
+  EXPECT_TRUE(ShowCustomFilterDialog(&link.Criteria, reinterpret_cast<TObject*>(intptr_t(8)), &link.Properties,
+                                     nullptr, qcValueType<TqcIntegerValueType>(), "City"));
+  EXPECT_EQ(stage, 1);
+  ASSERT_EQ(link.Criteria.Root()->Count(), 1);
+  EXPECT_EQ(static_cast<TqcFilterCriteriaItem*>(link.Criteria.Root()->Items(0))->Value().AsString(), "42");
+}
