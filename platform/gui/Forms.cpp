@@ -609,6 +609,13 @@ void TApplication::UnhookMainWindow() {
   if (!FHooks.empty()) FHooks.pop_back();
 }
 
+// One free notification serves every field naming a component (the control under the
+// mouse is usually the hint's control too): it is given up only when none names it.
+void TApplication::StopWatching(TComponent* c) {
+  if (c && c != FMouseControl && c != FHintControl && c != FHintWindow && c != FMainForm)
+    c->RemoveFreeNotification(this);
+}
+
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
@@ -669,8 +676,8 @@ void TApplication::DoMouseIdle() {
     return;
   }
   TControl* old = FMouseControl;
-  if (old) old->RemoveFreeNotification(this);
   FMouseControl = nullptr;
+  StopWatching(old);
   if (old) old->Perform(CM_MOUSELEAVE);
   if (target && FindDragTarget(p, true) == target) {
     FMouseControl = target;
@@ -713,8 +720,9 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   while (c && c->Hint.empty()) c = c->Parent();
   if (!c || !ShowHint) return;
   StopHintTimers();
-  if (FHintControl) FHintControl->RemoveFreeNotification(this);
+  TControl* was = FHintControl;
   FHintControl = c;
+  StopWatching(was);
   c->FreeNotification(this);
   THintInfo info;
   info.HintControl = c;
@@ -757,8 +765,9 @@ void TApplication::ActivateHint(TPoint CursorPos) {
 void TApplication::CancelHint() {
   StopHintTimers();
   FHintActive = false;
-  if (FHintControl) FHintControl->RemoveFreeNotification(this);
+  TControl* was = FHintControl;
   FHintControl = nullptr;
+  StopWatching(was);
   if (FHintWindow && FHintWindow->HandleAllocated()) ShowWindow(FHintWindow->Handle(), SW_HIDE);
 }
 

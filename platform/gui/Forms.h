@@ -279,6 +279,7 @@ protected:
 private:
   void Idle(const TMsg& Msg);
   void DoMouseIdle();
+  void StopWatching(TComponent* c);
   bool IsKeyMsg(TMsg& Msg);
   void WndProc(TMessage& M);
   HWND FHandle = nullptr;

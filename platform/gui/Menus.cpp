@@ -51,9 +51,18 @@ std::set<const TMenuItem*>& LiveItems() {
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { LiveItems().insert(this); }
 
+// An item may also have an owner that frees it: whichever goes first, the item leaves its
+// parent's list, and a parent frees only the children still in it.
 TMenuItem::~TMenuItem() {
   LiveItems().erase(this);
+  FreeChildren();
+  if (FParent) FParent->Remove(this);
+}
+
+void TMenuItem::FreeChildren() {
+  auto items = std::move(FItems);
   FItems.clear();
+  for (auto& i : items) i->FParent = nullptr;
 }
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
@@ -68,10 +77,12 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
 
 void TMenuItem::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", index));
+  std::unique_ptr<TMenuItem> gone = std::move(FItems[size_t(index)]);
   FItems.erase(FItems.begin() + index);
+  gone->FParent = nullptr;
 }
 
-void TMenuItem::Clear() { FItems.clear(); }
+void TMenuItem::Clear() { FreeChildren(); }
 
 int TMenuItem::IndexOf(const TMenuItem* item) const {
   for (int i = 0; i < Count(); ++i)

@@ -65,6 +65,7 @@ public:
 
 private:
   void ActionChange(TBasicAction* Sender);
+  void FreeChildren();
   TMenuItem* FParent = nullptr;
   std::vector<std::unique_ptr<TMenuItem>> FItems;
   std::unique_ptr<TBasicActionLink> FActionLink;

@@ -119,3 +119,21 @@ TEST_F(HintTest, FromAShownHintTheNextControlsHintComesAfterTheShortPauseOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control under the mouse whose hint was cancelled is still watched: freeing it
+// leaves the application nothing dangling to tell the mouse has left.
+TEST_F(HintTest, TheControlUnderTheMouseMayBeFreedAfterItsHintIsCancelled) {
+  Application()->HintPause = 1;
+  MoveTo(a);
+  ASSERT_TRUE(RunUntil([&] { return HintShows("hint of a"); }));
+  Application()->CancelHint();
+  delete a;
+  a = nullptr;
+  MoveTo(b);
+  Application()->ProcessMessages();
+  EXPECT_TRUE(RunUntil([&] { return HintShows("hint of b"); }));
+}
+
+}  // namespace

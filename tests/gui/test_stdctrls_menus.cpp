@@ -207,3 +207,37 @@ TEST_F(MenuTest, AContextMenuIsTheControlsOwnOrItsParentsAndGraphicControlsHaveT
 }
 
 }  // namespace
+
+// Items owned by a component and placed in a menu are freed once, whichever of the
+// owner and the menu goes first, and a freed item leaves the menu it was in.
+TEST(MenuItemOwnership, AnOwnedItemIsFreedOnceWhicheverGoesFirst) {
+  {
+    TComponent owner(nullptr);
+    TPopupMenu menu(nullptr);
+    auto* parent = new TMenuItem(&owner);
+    auto* child = new TMenuItem(&owner);
+    parent->Add(child);
+    menu.Items().Add(parent);
+    delete child;
+    EXPECT_EQ(parent->Count(), 0) << "a freed item leaves its parent";
+  }  // the menu frees the parent, then the owner has nothing left to free
+  {
+    TPopupMenu menu(nullptr);
+    TComponent owner(nullptr);
+    auto* parent = new TMenuItem(&owner);
+    parent->Add(new TMenuItem(&owner));
+    parent->Add(new TMenuItem(nullptr));
+    menu.Items().Add(parent);
+    EXPECT_EQ(owner.ComponentCount(), 2);
+  }  // the owner frees both of its items first; the menu is left empty
+  {
+    TComponent owner(nullptr);
+    TMenuItem root(nullptr);
+    root.Add(new TMenuItem(&owner));
+    root.Add(new TMenuItem(&owner));
+    root.Delete(0);
+    EXPECT_EQ(owner.ComponentCount(), 1) << "a deleted item leaves its owner";
+    root.Clear();
+    EXPECT_EQ(owner.ComponentCount(), 0);
+  }
+}
