@@ -64,6 +64,7 @@ void TqcComboBoxPopupWindow::CalculateSize() {
   else AHeight = AList.cy + B.Top + B.Bottom;
   if (Sizeable && MinHeight > 0) AHeight = std::max(AHeight, MinHeight);
   AHeight = std::max(AHeight, AMin.cy);
+  ClampToWorkArea(AWidth, AHeight);
   SetBounds(Left(), Top(), AWidth, AHeight);
 }
 

@@ -437,7 +437,16 @@ void TqcCustomEditPopupWindow::CalculateSize() {
   TqcEditPopupSizeInput AInput = GetSizeInput();
   if (FEdit) AInput.ContentSize = FEdit->GetPopupWindowClientPreferredSize();
   TSize ASize = qcEditPopupSize(AInput);
+  ClampToWorkArea(ASize.cx, ASize.cy);
   SetBounds(Left(), Top(), ASize.cx, ASize.cy);
+}
+
+// Content of any size (an item of 100,000 characters) never makes a window
+// larger than the screen's work area.
+void TqcCustomEditPopupWindow::ClampToWorkArea(int& AWidth, int& AHeight) {
+  TRect AWork = qcGetMonitorWorkArea(OwnerScreenBounds.TopLeft());
+  if (AWork.Width() > 0) AWidth = std::min(AWidth, AWork.Width());
+  if (AWork.Height() > 0) AHeight = std::min(AHeight, AWork.Height());
 }
 
 void TqcCustomEditPopupWindow::CalculatePosition(TPoint& APosition) {

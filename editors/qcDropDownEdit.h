@@ -322,6 +322,8 @@ protected:
   void DoClosed() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
 
+  // Keeps a size within the owner's work area.
+  void ClampToWorkArea(int& AWidth, int& AHeight);
   // A descendant's constructor gives its own view info (owned).
   void SetPopupViewInfo(TqcCustomEditPopupWindowViewInfo* AViewInfo);
 

@@ -314,3 +314,21 @@ TEST_F(ComboBoxTest, FixedListChosenByKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, ItemsOfAHundredThousandCharactersOpenWithinTheScreen) {
+  TqcComboBox* ACombo = MakeCombo(0);
+  for (int i = 0; i < 5; ++i) ACombo->Properties()->Items()->Add(String(100000, char('a' + i)));
+  Open(ACombo);
+  TqcCustomEditPopupWindow* APopup = ACombo->PopupWindowIfMade();
+  TRect AWork = qcGetMonitorWorkArea(TPoint{0, 0});
+  EXPECT_LE(APopup->Width(), AWork.Width()) << "the list is cut by the screen, not the window made that wide";
+  EXPECT_EQ(APopup->PopupViewInfo()->ClientRect.Height() % ACombo->ListBox()->GetItemHeight(), 0);
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(ACombo->Text(), String(100000, 'b'));
+}
+
+}  // namespace
