@@ -1,5 +1,7 @@
 #include "ImgList.h"
 
+#include <algorithm>
+
 #include "private/DCInternal.h"
 
 using namespace qmgui;
@@ -23,8 +25,38 @@ void TCustomImageList::Assign(const TPersistent* Source) {
   TComponent::Assign(Source);
 }
 
+TCustomImageList::~TCustomImageList() {
+  for (TChangeLink* ALink : FChangeLinks) ALink->Sender = nullptr;
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* Value) {
+  if (!Value) return;
+  if (Value->Sender && Value->Sender != this) Value->Sender->UnRegisterChanges(Value);
+  Value->Sender = this;
+  if (std::find(FChangeLinks.begin(), FChangeLinks.end(), Value) == FChangeLinks.end()) FChangeLinks.push_back(Value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
+  auto AIt = std::find(FChangeLinks.begin(), FChangeLinks.end(), Value);
+  if (AIt == FChangeLinks.end()) return;
+  FChangeLinks.erase(AIt);
+  Value->Sender = nullptr;
+}
+
 void TCustomImageList::Change() {
   if (OnChange) OnChange(this);
+  // a handler may unregister links: walk a copy, skipping those gone
+  const std::vector<TChangeLink*> ALinks = FChangeLinks;
+  for (TChangeLink* ALink : ALinks)
+    if (std::find(FChangeLinks.begin(), FChangeLinks.end(), ALink) != FChangeLinks.end()) ALink->Change();
+}
+
+TChangeLink::~TChangeLink() {
+  if (Sender) Sender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+  if (OnChange) OnChange(Sender);
 }
 
 void TCustomImageList::SetWidth(int v) {

@@ -10,10 +10,29 @@
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 enum TImageType { itImage, itMask };
 
+class TCustomImageList;
+
+// A listener of an image list's changes: several users of one list (editor
+// properties, menus) each register a link of their own, so none replaces
+// another's handler. A link unregisters itself when destroyed; a list going
+// away clears the links' Sender.
+class TChangeLink : public TObject {
+public:
+  TChangeLink() = default;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+  ~TChangeLink() override;
+  String ClassName() const override { return "TChangeLink"; }
+  TCustomImageList* Sender = nullptr;
+  std::function<void(TObject*)> OnChange;
+  void Change();
+};
+
 class TCustomImageList : public TComponent {
 public:
   explicit TCustomImageList(TComponent* AOwner = nullptr);
   TCustomImageList(int AWidth, int AHeight, TComponent* AOwner = nullptr);
+  ~TCustomImageList() override;
   String ClassName() const override { return "TCustomImageList"; }
   void Assign(const TPersistent* Source) override;
 
@@ -30,6 +49,9 @@ public:
   TDrawingStyle DrawingStyle = dsNormal;
   TImageType ImageType = itImage;
   std::function<void(TObject*)> OnChange;
+  // Each registered link hears every change after OnChange.
+  void RegisterChanges(TChangeLink* Value);
+  void UnRegisterChanges(TChangeLink* Value);
 
   // Adds the image (and further images when it is a multiple of the width wide);
   // the mask's white pixels are transparent. Answers the index of the first.
@@ -63,6 +85,7 @@ private:
   void Change();
   int FWidth = 16, FHeight = 16;
   std::vector<TImage> FImages;
+  std::vector<TChangeLink*> FChangeLinks;
 };
 
 class TImageList : public TCustomImageList {
