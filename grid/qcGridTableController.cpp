@@ -5,7 +5,6 @@
 
 #include "editors/qcEditControl.h"
 #include "grid/qcGridCustomTableView.h"
-#include "platform/gui/Dialogs.h"
 
 namespace qcGridTableControllerDetail {
 
@@ -34,8 +33,6 @@ TShiftState ReducedShift(TShiftState AShift) { return AShift & (ssShift | ssAlt 
 int SafeHeight(int AHeight) { return std::max(1, AHeight); }
 
 }  // namespace qcGridTableControllerDetail
-
-using namespace qcGridTableControllerDetail;
 
 // ================================================================ editing controller
 
@@ -177,7 +174,9 @@ void TqcGridEditingController::UpdateEditPosition() {
 }
 
 void TqcGridEditingController::AttachHandlers() {
-  FEdit->OnAfterKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) { EditAfterKeyDown(Sender, Key, Shift); };
+  FEdit->OnAfterKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) {
+    EditAfterKeyDown(Sender, Key, Shift);
+  };
   FEdit->OnKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) { EditKeyDown(Sender, Key, Shift); };
   FEdit->OnExit = [this](TObject* Sender) { EditExit(Sender); };
   FEdit->OnFocusChanged = [this](TObject* Sender) { EditFocusChanged(Sender); };
@@ -229,7 +228,7 @@ void TqcGridEditingController::EditFocusChanged(TObject* Sender) {
 
 void TqcGridEditingController::EditKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   (void)Sender;
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   FController->MakeFocusedRecordVisible();
   if (watch.Gone()) return;
   switch (Key) {
@@ -320,8 +319,10 @@ bool TqcGridEditingController::HideEdit(bool AAccept) {
 }
 
 void TqcGridEditingController::RemoveEdit(TqcCustomEditProperties* AProperties) {
-  if (FEdit && FEdit->Properties() == AProperties) HideEdit(false);
-  else if (FEditingItem && FEditingItem->GetProperties(FController->GetFocusedRecord()) == AProperties) HideEdit(false);
+  if (FEdit && FEdit->Properties() == AProperties)
+    HideEdit(false);
+  else if (FEditingItem && FEditingItem->GetProperties(FController->GetFocusedRecord()) == AProperties)
+    HideEdit(false);
   FEditList->RemoveEdit(AProperties);
 }
 
@@ -444,14 +445,14 @@ bool ViewGoing(TqcCustomGridView* AView) {
 }  // namespace qcGridTableControllerDetail
 
 void TqcCustomGridTableController::FocusedChanged() {
-  if (ViewGoing(TqcGridViewHandler::GridView())) return;
+  if (qcGridTableControllerDetail::ViewGoing(TqcGridViewHandler::GridView())) return;
   TqcCustomGridTableView* view = GridView();
   if (!view->Focused() && CanCancelOnExit()) view->DataController()->Cancel();
 }
 
 void TqcCustomGridTableController::FocusLost() {
   TqcCustomGridController::FocusLost();
-  if (ViewGoing(TqcGridViewHandler::GridView())) return;
+  if (qcGridTableControllerDetail::ViewGoing(TqcGridViewHandler::GridView())) return;
   // an editor that cannot stay open goes; one that may stay keeps its place
   if (FEditingController->IsEditing() && FEditingController->CanRemoveEditFocus() &&
       FEditingController->NeedsEditorOnDemand())
@@ -460,7 +461,7 @@ void TqcCustomGridTableController::FocusLost() {
 
 void TqcCustomGridTableController::FocusGained() {
   TqcCustomGridController::FocusGained();
-  if (ViewGoing(TqcGridViewHandler::GridView())) return;
+  if (qcGridTableControllerDetail::ViewGoing(TqcGridViewHandler::GridView())) return;
   if (GridView()->OptionsBehavior()->AlwaysShowEditor()) FEditingController->ShowEdit();
 }
 
@@ -468,7 +469,7 @@ bool TqcCustomGridTableController::IsEditing() { return FEditingController->IsEd
 
 void TqcCustomGridTableController::KeyDown(Word& Key, TShiftState Shift) {
   int topRecordIndex = FTopRecordIndex;
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   if (IsIncSearching()) {
     ProcessIncSearchKey(Key, Shift);
     if (watch.Gone()) {
@@ -493,7 +494,7 @@ void TqcCustomGridTableController::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TqcCustomGridTableController::DoKeyDown(Word& Key, TShiftState Shift) {
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomGridTableView* view = GridView();
   if (!FFromEditor) {
     MakeFocusedRecordVisible();
@@ -503,7 +504,7 @@ void TqcCustomGridTableController::DoKeyDown(Word& Key, TShiftState Shift) {
       if (watch.Gone() || Key == 0) return;
     }
   }
-  TShiftState shift = ReducedShift(Shift);
+  TShiftState shift = qcGridTableControllerDetail::ReducedShift(Shift);
   switch (Key) {
     case VK_NEXT:
       FocusNextPage(false);
@@ -566,7 +567,7 @@ void TqcCustomGridTableController::KeyPress(char32_t& Key) {
 }
 
 void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomGridController::MouseDown(Button, Shift, X, Y);
   if (watch.Gone()) return;
   TqcCustomGridHitTest* hitTest = ViewInfo() ? ViewInfo()->GetHitTestAtXY(X, Y) : nullptr;
@@ -597,7 +598,8 @@ void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
     FEditingController->StopShowTimer();
     return;
   }
-  if (cellWasFocused && ReducedShift(Shift) == 0 && item->CanEdit() && !FEditingController->IsEditing())
+  if (cellWasFocused && qcGridTableControllerDetail::ReducedShift(Shift) == 0 && item->CanEdit() &&
+      !FEditingController->IsEditing())
     FEditingController->StartShowTimer(item);
   if (GridView()->OptionsBehavior()->PullFocusing()) FDragSelecting = true;
 }
@@ -628,7 +630,7 @@ void TqcCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqcCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomGridController::MouseUp(Button, Shift, X, Y);
   if (watch.Gone()) return;
   if (FSelectScrollTimer) FSelectScrollTimer->SetEnabled(false);
@@ -764,7 +766,7 @@ int TqcCustomGridTableController::GetVisibleRecordCount(int AFirstIndex, bool AD
   int available = ADownwards ? count - AFirstIndex : AFirstIndex + 1;
   int height = 0;
   if (viewInfo->HasFixedRecordHeight(height)) {
-    int fit = bounds.Height() / SafeHeight(height);
+    int fit = bounds.Height() / qcGridTableControllerDetail::SafeHeight(height);
     return std::clamp(fit, 1, available);
   }
   // records of differing heights: a layout of its own counts them
@@ -789,8 +791,10 @@ void TqcCustomGridTableController::SetScrollBarPos(int Value) {
   TqcCustomDataController* dc = GridView()->DataController();
   if (IqcDataScrollingSource* source = dc->GetScrollingSource())
     if (source->SetScrollBarPos(Value)) return;
-  if (dc->IsGridMode()) dc->Scroll(Value - GetScrollBarPos());
-  else SetTopRecordIndex(Value);
+  if (dc->IsGridMode())
+    dc->Scroll(Value - GetScrollBarPos());
+  else
+    SetTopRecordIndex(Value);
 }
 
 bool TqcCustomGridTableController::CanMultiSelect(bool ACheckFocused) {
@@ -856,7 +860,7 @@ void TqcCustomGridTableController::SetSelectionAnchorToFocused() {
 }
 
 void TqcCustomGridTableController::DoKeySelection(Word Key, TShiftState Shift) {
-  TShiftState shift = ReducedShift(Shift);
+  TShiftState shift = qcGridTableControllerDetail::ReducedShift(Shift);
   if (shift == ssCtrl && Key == VK_SPACE) {
     ToggleFocusedRecordSelection();
     FEatKeyPress = true;
@@ -876,7 +880,7 @@ void TqcCustomGridTableController::DoMouseDownSelection(TqcCustomGridHitTest* AH
   TqcCustomGridRecord* record = recordHit ? recordHit->GridRecord() : nullptr;
   if (!record) return;
   TqcCustomDataController* dc = GridView()->DataController();
-  TShiftState shift = ReducedShift(Shift);
+  TShiftState shift = qcGridTableControllerDetail::ReducedShift(Shift);
   if (shift == 0 || shift == ssCtrl) dc->SetSelectionAnchor(record->Index());
   bool canDefer = recordHit->CanProcessMultiSelect() && !IsDblClick();
   if (shift == ssCtrl) {
@@ -901,8 +905,10 @@ void TqcCustomGridTableController::DoMouseUpSelection(TqcCustomGridHitTest* AHit
     auto* recordHit = dynamic_cast<TqcGridRecordHitTest*>(AHitTest);
     TqcCustomGridRecord* record = recordHit ? recordHit->GridRecord() : nullptr;
     if (record && record->Index() == FDeferredRecordIndex) {
-      if (ReducedShift(Shift) == ssCtrl) ToggleFocusedRecordSelection();
-      else SelectFocusedRecordOnly();
+      if (qcGridTableControllerDetail::ReducedShift(Shift) == ssCtrl)
+        ToggleFocusedRecordSelection();
+      else
+        SelectFocusedRecordOnly();
     }
   }
   ClearDeferredSelection();
@@ -915,14 +921,14 @@ int TqcCustomGridTableController::GetLastVisibleRecordIndex() {
 }
 
 void TqcCustomGridTableController::FocusNextPage(bool ASelect) {
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomDataController* dc = GridView()->DataController();
   if (dc->GetFocusedRowIndex() == GetLastVisibleRecordIndex()) ScrollPageDown();
   if (!watch.Gone()) FocusRecord(GetLastVisibleRecordIndex(), ASelect);
 }
 
 void TqcCustomGridTableController::FocusPrevPage(bool ASelect) {
-  TViewWatch watch(GridView());
+  qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomDataController* dc = GridView()->DataController();
   if (dc->GetFocusedRowIndex() == FTopRecordIndex) ScrollPageUp();
   if (!watch.Gone()) FocusRecord(FTopRecordIndex, ASelect);
@@ -949,8 +955,10 @@ bool TqcCustomGridTableController::IsKeyForController(Word Key) {
 void TqcCustomGridTableController::ScrollPage(bool AForward) {
   if (IqcDataScrollingSource* source = GridView()->DataController()->GetScrollingSource())
     if (source->ScrollPage(AForward)) return;
-  if (AForward) ScrollPageDown();
-  else ScrollPageUp();
+  if (AForward)
+    ScrollPageDown();
+  else
+    ScrollPageUp();
 }
 
 void TqcCustomGridTableController::ScrollRecords(bool AForward, int ACount) {
@@ -974,8 +982,10 @@ bool TqcCustomGridTableController::GetSelectScrollDirection(int X, int Y, TqcGri
   TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
   if (!viewInfo) return false;
   TRect bounds = viewInfo->RecordsViewInfo() ? viewInfo->RecordsViewInfo()->GetBounds() : viewInfo->GetClientBounds();
-  if (Y < bounds.Top) ADirection = gsdUp;
-  else if (Y >= bounds.Bottom) ADirection = gsdDown;
+  if (Y < bounds.Top)
+    ADirection = gsdUp;
+  else if (Y >= bounds.Bottom)
+    ADirection = gsdDown;
   return ADirection != gsdNone;
 }
 
@@ -1004,7 +1014,7 @@ TqcCustomGridTableItem* TqcCustomGridTableController::GetIncSearchingItem() {
 
 void TqcCustomGridTableController::ProcessIncSearchKey(Word& Key, TShiftState Shift) {
   TqcCustomDataController* dc = GridView()->DataController();
-  TShiftState shift = ReducedShift(Shift);
+  TShiftState shift = qcGridTableControllerDetail::ReducedShift(Shift);
   switch (Key) {
     case VK_BACK: {
       String text = IncSearchingText();
@@ -1080,8 +1090,10 @@ void TqcCustomGridTableController::DeleteSelection() {
                                            kDeleteConfirmationCaption, MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK) return;
   }
-  if (several) dc->DeleteSelection();
-  else dc->DeleteFocused();
+  if (several)
+    dc->DeleteSelection();
+  else
+    dc->DeleteFocused();
 }
 
 void TqcCustomGridTableController::MakeRecordVisible(TqcCustomGridRecord* ARecord) {
@@ -1089,8 +1101,7 @@ void TqcCustomGridTableController::MakeRecordVisible(TqcCustomGridRecord* ARecor
   TqcCustomGridTableView* view = GridView();
   if (TqcCustomGrid* grid = view->Grid()) {
     auto* focused = dynamic_cast<TqcCustomGridTableView*>(grid->FocusedView());
-    if (focused && focused != view && focused->MasterGridView() == view && focused->DontMakeMasterRecordVisible)
-      return;
+    if (focused && focused != view && focused->MasterGridView() == view && focused->DontMakeMasterRecordVisible) return;
   }
   int index = ARecord->Index();
   if (index < 0) return;
@@ -1099,7 +1110,7 @@ void TqcCustomGridTableController::MakeRecordVisible(TqcCustomGridRecord* ARecor
     SetTopRecordIndex(index);
     return;
   }
-  TViewWatch watch(view);
+  qcGridTableControllerDetail::TViewWatch watch(view);
   std::unordered_set<int> seen;
   while (index > GetLastVisibleRecordIndex() && GetVisibleRecordCount(FTopRecordIndex, true) > 0) {
     // a layout whose counts disagree could move the top back and forth
@@ -1132,7 +1143,8 @@ bool TqcCustomGridTableController::FocusRecordIndex(int AIndex) {
   TqcCustomDataController* dc = view->DataController();
   bool changed = dc->ChangeFocusedRowIndex(AIndex);
   if (dc->GetFocusedRowIndex() != AIndex) return false;
-  if (changed && FFocusViewOnRecordFocus && view->Grid() && GetFocusedRecord() && view->CanFocus()) view->SetFocused(true);
+  if (changed && FFocusViewOnRecordFocus && view->Grid() && GetFocusedRecord() && view->CanFocus())
+    view->SetFocused(true);
   return true;
 }
 
@@ -1238,15 +1250,18 @@ void TqcCustomGridTableController::SetTopRecordIndex(int Value) {
   // The change below may lay the view out at once, which may make the
   // records' layout anew: the lock is given back only to the one that took it
   // (a new one never counted it), and not at all when the view went.
-  TViewWatch watch(view);
+  qcGridTableControllerDetail::TViewWatch watch(view);
   auto unlock = [&] {
     if (watch.Gone() || !records) return;
     if (TqcCustomGridRecordsViewInfo* now = viewInfo->RecordsViewInfo(); now == records) now->UnlockDrawing();
   };
   try {
-    if (viewInfo && delta != 0 && viewInfo->CanOffset(delta, 0, 0)) view->Offset(delta, 0, 0);
-    else if (view->Level() && view->Level()->VisibleCount() > 0) view->SizeChanged();
-    else view->TqcCustomGridView::LayoutChanged();
+    if (viewInfo && delta != 0 && viewInfo->CanOffset(delta, 0, 0))
+      view->Offset(delta, 0, 0);
+    else if (view->Level() && view->Level()->VisibleCount() > 0)
+      view->SizeChanged();
+    else
+      view->TqcCustomGridView::LayoutChanged();
   } catch (...) {
     unlock();
     throw;
@@ -1273,7 +1288,9 @@ void TqcCustomGridTableController::SetEditingItem(TqcCustomGridTableItem* Value)
   FEditingController->SetEditingItem(Value);
 }
 
-bool TqcCustomGridTableController::IsIncSearching() const { return GridView()->DataController()->Search()->Searching(); }
+bool TqcCustomGridTableController::IsIncSearching() const {
+  return GridView()->DataController()->Search()->Searching();
+}
 
 void TqcCustomGridTableController::CancelIncSearch() {
   if (IsIncSearching()) GridView()->DataController()->Search()->Cancel();
@@ -1412,9 +1429,12 @@ void TqcCustomGridTableController::StopDragScrolling() {
 }
 
 void TqcCustomGridTableController::DragScrollTimerFired() {
-  if (FDragScrollDirection == gsdUp) ScrollRecords(false, 1);
-  else if (FDragScrollDirection == gsdDown) ScrollRecords(true, 1);
-  else StopDragScrolling();
+  if (FDragScrollDirection == gsdUp)
+    ScrollRecords(false, 1);
+  else if (FDragScrollDirection == gsdDown)
+    ScrollRecords(true, 1);
+  else
+    StopDragScrolling();
 }
 
 void TqcCustomGridTableController::SelectScrollTimerFired() {

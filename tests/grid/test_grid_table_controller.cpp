@@ -40,8 +40,16 @@ TEST_F(QcGridTableControllerTest, KeysMoveFocusSelectionAndAnchor) {
   ASSERT_GT(page, 2);
   const TKeyCase cases[] = {
       {"Page Down within the page", VK_NEXT, {}, 0, {0}, 0, kPage - 1, {kPage - 1}, kPage - 1, 0},
-      {"Page Down on the last shown record scrolls", VK_NEXT, {}, kPage - 1, {kPage - 1}, kPage - 1, kTwoPages - 1,
-       {kTwoPages - 1}, kTwoPages - 1, kPage},
+      {"Page Down on the last shown record scrolls",
+       VK_NEXT,
+       {},
+       kPage - 1,
+       {kPage - 1},
+       kPage - 1,
+       kTwoPages - 1,
+       {kTwoPages - 1},
+       kTwoPages - 1,
+       kPage},
       {"Page Up within the page", VK_PRIOR, {}, 5, {5}, 5, 0, {0}, 0, 0},
       {"Shift+Page Down selects from the anchor", VK_NEXT, {VK_SHIFT}, 0, {0}, 0, kPage - 1, {}, 0, 0},
       {"Shift+Down adds the next record", VK_DOWN, {VK_SHIFT}, 2, {2}, 2, 3, {2, 3}, 2, 0},
@@ -101,8 +109,8 @@ TEST_F(QcGridTableControllerTest, EnterAndTabMoveBetweenCells) {
     std::vector<Word> Modifiers;
     int Record, Item;
   } steps[] = {
-      {VK_TAB, {}, 1, 1},          {VK_RETURN, {}, 1, 2},         {VK_TAB, {}, 2, 0},
-      {VK_TAB, {VK_SHIFT}, 1, 2},  {VK_RETURN, {VK_SHIFT}, 1, 1}, {VK_TAB, {VK_SHIFT}, 1, 0},
+      {VK_TAB, {}, 1, 1},         {VK_RETURN, {}, 1, 2},         {VK_TAB, {}, 2, 0},
+      {VK_TAB, {VK_SHIFT}, 1, 2}, {VK_RETURN, {VK_SHIFT}, 1, 1}, {VK_TAB, {VK_SHIFT}, 1, 0},
   };
   for (const TStep& s : steps) {
     Key(s.Key, s.Modifiers);
@@ -189,7 +197,10 @@ TEST_F(QcGridTableControllerTest, DeleteAsksAndDeletesWhatItNamed) {
       {"the focused record, confirmed", {1}, IDOK, "Delete record?", {"r0c0", "r2c0", "r3c0"}},
       {"the focused record, cancelled", {1}, IDCANCEL, "Delete record?", {"r0c0", "r1c0", "r2c0", "r3c0"}},
       {"two selected records", {0, 3}, IDOK, "Delete all selected records?", {"r1c0", "r2c0"}},
-      {"one selected record that is not the focused one", {3}, IDOK, "Delete all selected records?",
+      {"one selected record that is not the focused one",
+       {3},
+       IDOK,
+       "Delete all selected records?",
        {"r0c0", "r1c0", "r2c0"}},
   };
   for (const TDeleteCase& c : cases) {
@@ -210,7 +221,8 @@ TEST_F(QcGridTableControllerTest, DeleteAsksAndDeletesWhatItNamed) {
     EXPECT_EQ(asked[0].Text, c.Question);
     EXPECT_EQ(asked[0].Flags, UINT(MB_OKCANCEL | MB_ICONQUESTION));
     std::vector<String> left;
-    for (int r = 0; r < Data()->GetRowCount(); ++r) left.push_back(VarToStr(Data()->GetRowValue(Data()->GetRowInfo(r), 0)));
+    for (int r = 0; r < Data()->GetRowCount(); ++r)
+      left.push_back(VarToStr(Data()->GetRowValue(Data()->GetRowInfo(r), 0)));
     EXPECT_EQ(left, c.Left);
     SetMessageDialogHook(nullptr);
     DropView();

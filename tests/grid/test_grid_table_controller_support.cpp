@@ -7,8 +7,10 @@ namespace qcgridtabletest {
 void TTableController::DoKeyDown(Word& Key, TShiftState Shift) {
   if ((Key == VK_DOWN || Key == VK_UP) && !(Shift & ssAlt)) {
     MakeFocusedRecordVisible();
-    if (Key == VK_DOWN) FocusNextRecord(false);
-    else FocusPrevRecord(false);
+    if (Key == VK_DOWN)
+      FocusNextRecord(false);
+    else
+      FocusPrevRecord(false);
     MakeFocusedRecordVisible();
     return;
   }
@@ -94,7 +96,8 @@ void TTableViewInfo::DoCalculate() {
     // counting upwards: the records that fit above and at the first one
     int height = 0;
     int top = first;
-    while (top >= 0 && height + std::max(1, view->HeightOf(top)) <= b.Height()) height += std::max(1, view->HeightOf(top--));
+    while (top >= 0 && height + std::max(1, view->HeightOf(top)) <= b.Height())
+      height += std::max(1, view->HeightOf(top--));
     first = std::min(top + 1, first);
   }
   // counting upwards stops at the record it was told
