@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "editors/qcButtons.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcImage.h"
 #include "editors/qcRadioGroup.h"
@@ -245,6 +246,24 @@ TEST_F(CustomFilterDialog, RunsModallyAndAnswersWhetherOkWasChosen) {
               ok);
     EXPECT_EQ(criteria.IsEmpty(), !ok);
   }
+}
+
+TEST_F(CustomFilterDialog, OperatorListsAreFixedListComboBoxes) {
+  qcInitializeDropDownEdit();
+  {
+    auto d = Open();
+    auto* p1 = dynamic_cast<TqcComboBoxProperties*>(d->cbOperator1->Properties());
+    auto* p2 = dynamic_cast<TqcComboBoxProperties*>(d->cbOperator2->Properties());
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(p1->DropDownListStyle(), lsFixedList);
+    EXPECT_EQ(p1->Items()->Count(), 10);
+    EXPECT_EQ(p2->Items()->Count(), 11);
+    EXPECT_EQ(p2->Items()->Strings(0), "");
+    d->SetOperator(1, fopLess);
+    EXPECT_EQ(d->Operator(1), fopLess);
+    EXPECT_EQ(dynamic_cast<TqcComboBox*>(d->cbOperator1)->ItemIndex(), 2);
+  }
+  qcFinalizeDropDownEdit();
 }
 
 TEST_F(CustomFilterDialog, PicturesInEveryLook) {

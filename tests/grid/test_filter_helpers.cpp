@@ -7,8 +7,10 @@
 
 #include "controls/qcDataStorage.h"
 #include "editors/qcCheckBox.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcImage.h"
+#include "editors/qcMaskEdit.h"
 #include "editors/qcRadioGroup.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControlUtils.h"
@@ -395,6 +397,62 @@ TEST_F(FilterHelpers, ValidateFilterValueCases) {
     }
     EXPECT_EQ(v.IsNull(), c.NullAfter);
   }
+}
+
+}  // namespace qcFilterHelpersTest
+
+namespace qcFilterHelpersTest {
+
+// The same with the mask and combo box editors registered: their classes are
+// found by name, and the helpers' editors are really theirs.
+class FilterHelpersWithEditors : public FilterHelpers {
+protected:
+  void SetUp() override {
+    FilterHelpers::SetUp();
+    qcInitializeMaskEdit();
+    qcInitializeDropDownEdit();
+  }
+  void TearDown() override {
+    qcFinalizeDropDownEdit();
+    qcFinalizeMaskEdit();
+    FilterHelpers::TearDown();
+  }
+};
+
+TEST_F(FilterHelpersWithEditors, MaskedColumnsOfferNoLikeAndTypeIntoAMaskEditor) {
+  TqcMaskEditProperties item;
+  EXPECT_EQ(FindHelper(item.ClassInfo()), qcFilterEditHelper<TqcFilterMaskEditHelper>());
+  auto helper = qcFilterEditHelper<TqcFilterMaskEditHelper>();
+  EXPECT_TRUE(helper->GetSupportedFilterOperators(&item, false).Contains(fopLike));
+  item.SetMaskKind(emkRegExpr);
+  item.SetEditMask("[0-9]+");
+  EXPECT_EQ(helper->GetSupportedFilterOperators(&item, false), kCompare);
+  EXPECT_EQ(helper->GetSupportedFilterOperators(&item, true), kCompare + Ops::Range(fopBetween, fopNotInList));
+  std::unique_ptr<TqcCustomEdit> edit(GetFilterEdit(&item));
+  auto* mask = dynamic_cast<TqcMaskEditProperties*>(edit->GetActiveProperties());
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->MaskKind(), emkRegExprEx);  // partial values must pass
+  EXPECT_FALSE(mask->AutoSelect());
+}
+
+TEST_F(FilterHelpersWithEditors, CheckBoxValuesTypeIntoAFixedListComboBox) {
+  TqcCheckBoxProperties item;
+  item.SetDisplayChecked("Yes");
+  item.SetDisplayUnchecked("No");
+  std::unique_ptr<TqcCustomEdit> edit(GetFilterEdit(&item));
+  auto* combo = dynamic_cast<TqcComboBoxProperties*>(edit->GetActiveProperties());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->DropDownListStyle(), lsFixedList);
+  ASSERT_EQ(combo->Items()->Count(), 2);
+  EXPECT_EQ(combo->Items()->Strings(0), "Yes");
+  EXPECT_EQ(combo->Items()->Strings(1), "No");
+  auto helper = qcFilterEditHelper<TqcFilterCheckBoxHelper>();
+  helper->SetFilterValue(edit.get(), &item, item.GetEditValueByState(cbsUnchecked));
+  Variant v;
+  String text;
+  helper->GetFilterValue(edit.get(), &item, v, text);
+  EXPECT_EQ(text, "No");
+  EXPECT_EQ(item.GetState(v), cbsUnchecked);
 }
 
 }  // namespace qcFilterHelpersTest
