@@ -263,14 +263,13 @@ TEST_F(QcGridEditingTest, EditorWaitsOutOfSightDuringALayoutAndComesBack) {
   MakeView(30, 2);
   EditCell(3, 1);
   TTableViewInfo* viewInfo = view->TableViewInfo();
-  viewInfo->EditorLeftBeforeCalculation.clear();
-  std::vector<int> leftDuringLayout;
-  // the layout of the next calculation starts with the editor parked
+  viewInfo->EditorLeftDuringCalculation.clear();
+  // while the view lays out, the editor waits out of sight
   int oldLeft = Editor()->Left();
   view->Items(0)->SetWidth(150);  // the edited cell moves right
   Pump();
-  ASSERT_FALSE(viewInfo->EditorLeftBeforeCalculation.empty());
-  EXPECT_EQ(viewInfo->EditorLeftBeforeCalculation.front(), oldLeft);
+  ASSERT_FALSE(viewInfo->EditorLeftDuringCalculation.empty());
+  for (int left : viewInfo->EditorLeftDuringCalculation) EXPECT_EQ(left, qcGridSiteParkingLeft);
   EXPECT_EQ(Editor()->BoundsRect(), CellBounds(3, 1));
   EXPECT_EQ(Editor()->Left(), CellBounds(3, 1).Left);
   EXPECT_NE(Editor()->Left(), oldLeft);

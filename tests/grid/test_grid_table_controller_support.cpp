@@ -82,9 +82,9 @@ void TTableViewInfo::DoCalculate() {
   bool temporary = FirstRecordIndex >= 0;
   auto* controller = dynamic_cast<TqcCustomGridTableController*>(view->Controller());
   if (!temporary && controller) {
-    TqcCustomEdit* edit = controller->EditingController()->Edit();
-    EditorLeftBeforeCalculation.push_back(edit ? edit->Left() : -1);
     controller->BeforeViewInfoCalculate();
+    TqcCustomEdit* edit = controller->EditingController()->Edit();
+    EditorLeftDuringCalculation.push_back(edit ? edit->Left() : -1);
   }
   FCells.clear();
   FRecords = std::make_unique<TTableRecordsViewInfo>(this);

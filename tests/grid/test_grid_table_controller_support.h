@@ -85,8 +85,8 @@ public:
   int CellCount() override { return int(FCells.size()); }
   TqcCustomGridCellViewInfo* Cells(int I) override { return FCells.at(size_t(I)); }
   int CalculateCount = 0;
-  // Where the editor stood when each layout began (Left), for the parking test.
-  std::vector<int> EditorLeftBeforeCalculation;
+  // Where the editor stood (Left) while each layout ran, for the parking test.
+  std::vector<int> EditorLeftDuringCalculation;
 
 private:
   std::unique_ptr<TTableRecordsViewInfo> FRecords;
