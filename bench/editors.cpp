@@ -13,18 +13,24 @@
 //    beside QStyledItemDelegate::paint and sizeHint on a QImage; plain
 //    QPainter::drawText as the floor;
 // 4. 1,000 characters typed into a text editor with 10,000 lookup items,
-//    beside a QLineEdit with an inline QCompleter.
+//    beside a QLineEdit with an inline QCompleter;
+// 5. masked typing: "5551234567" into the standard mask "(999) 000-0000;1;_"
+//    and "AB123456" into the expression "[A-Z]{2}\d{6}", each key posted as
+//    key down, character and key up and the queue run until painted, beside
+//    a QLineEdit with the input mask "(999) 000-0000;_" and one with a
+//    QRegularExpressionValidator, their key events posted the same way.
 //
 // Each part prints what shows the work was done (values read back, texts
 // completed), so a fast figure cannot come from skipped work.
 //
-//   qm_bench_editors [repeat-scale [part]]   (part: cycle, create, paint or type)
+//   qm_bench_editors [repeat-scale [part]]   (part: cycle, create, paint, type or mask)
 #include <QApplication>
 #include <QCompleter>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyleFactory>
@@ -34,11 +40,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/qcLibrary.h"
+#include "editors/qcMaskEdit.h"
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
@@ -276,6 +284,88 @@ double QtTyping(int ACount, int& ACompleted) {
   return NowMs() - AStart;
 }
 
+// ---------------------------------------------------------------- 5: masked typing
+
+struct TMaskCase {
+  const char* Name;
+  TqcEditMaskKind Kind;
+  const char* Mask;
+  const char* Keys;
+  const char* Result;
+};
+
+const TMaskCase kMaskCases[] = {
+    {"standard mask (999) 000-0000", emkStandard, "(999) 000-0000;1;_", "5551234567", "(555) 123-4567"},
+    {"expression [A-Z]{2}\\d{6}", emkRegExpr, "[A-Z]{2}\\d{6}", "AB123456", "AB123456"},
+};
+
+// Rounds of typing the case's keys into an emptied editor; counts the rounds
+// whose text came out as expected.
+double OursMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
+  TForm AForm(nullptr);
+  AForm.SetBounds(0, 0, 300, 100);
+  AForm.SetBorderStyle(bsNone);
+  auto* AEdit = new TqcMaskEdit(&AForm);
+  AEdit->SetParent(&AForm);
+  AEdit->SetBounds(10, 10, 200, 21);
+  AEdit->OwnProperties()->SetMaskKind(ACase.Kind);
+  AEdit->OwnProperties()->SetEditMask(ACase.Mask);
+  AEdit->OwnProperties()->SetIgnoreMaskBlank(true);
+  AForm.Show();
+  SetActiveWindow(AForm.Handle());
+  AEdit->SetFocus();
+  ProcessPendingMessages();
+  HWND AInner = AEdit->InnerControl()->Handle();
+  AMatched = 0;
+  double ATotal = 0;
+  for (int r = 0; r < ARounds; ++r) {
+    AEdit->SetEditValue(Variant());
+    AEdit->SetSelStart(0);
+    ProcessPendingMessages();
+    double AStart = NowMs();
+    for (const char* P = ACase.Keys; *P; ++P) {
+      WPARAM AVk = WPARAM(*P >= 'a' && *P <= 'z' ? *P - 32 : *P);
+      PostMessage(AInner, WM_KEYDOWN, AVk, 1);
+      PostMessage(AInner, WM_CHAR, WPARAM(*P), 1);
+      PostMessage(AInner, WM_KEYUP, AVk, LPARAM(0xC0000001u));
+      ProcessPendingMessages();
+    }
+    ATotal += NowMs() - AStart;
+    if (AEdit->InnerText() == ACase.Result) ++AMatched;
+  }
+  return ATotal;
+}
+
+double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
+  QLineEdit AEdit;
+  QRegularExpressionValidator AValidator(QRegularExpression("[A-Z]{2}\\d{6}"));
+  if (ACase.Kind == emkStandard) AEdit.setInputMask("(999) 000-0000;_");
+  else AEdit.setValidator(&AValidator);
+  AEdit.resize(200, 21);
+  AEdit.show();
+  AEdit.activateWindow();
+  AEdit.setFocus();
+  QCoreApplication::processEvents();
+  AMatched = 0;
+  double ATotal = 0;
+  for (int r = 0; r < ARounds; ++r) {
+    AEdit.clear();
+    AEdit.setCursorPosition(0);
+    QCoreApplication::processEvents();
+    double AStart = NowMs();
+    for (const char* P = ACase.Keys; *P; ++P) {
+      int AKey = *P >= '0' && *P <= '9' ? Qt::Key_0 + (*P - '0') : Qt::Key_A + (*P - 'A');
+      QString AText(QChar(*P));
+      QCoreApplication::postEvent(&AEdit, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier, AText));
+      QCoreApplication::postEvent(&AEdit, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier, AText));
+      QCoreApplication::processEvents();
+    }
+    ATotal += NowMs() - AStart;
+    if (AEdit.text().toStdString() == ACase.Result) ++AMatched;
+  }
+  return ATotal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +411,19 @@ int main(int argc, char** argv) {
     double AQtMs = QtTyping(ATyped, AQt);
     Report("characters typed over 10,000 lookup items", ATyped, AOursMs, AQtMs);
     std::printf("  words completed: ours %d, Qt %d\n", AOurs, AQt);
+  }
+  if (ARuns("mask")) {
+    qcInitializeMaskEdit();
+    const int ARounds = int(300 * AScale);
+    for (const TMaskCase& ACase : kMaskCases) {
+      int AOurs = 0, AQt = 0;
+      double AOursMs = OursMaskTyping(ACase, ARounds, AOurs);
+      double AQtMs = QtMaskTyping(ACase, ARounds, AQt);
+      int AKeys = ARounds * int(std::strlen(ACase.Keys));
+      Report((String("keys typed, ") + ACase.Name).c_str(), AKeys, AOursMs, AQtMs);
+      std::printf("  rounds that read back \"%s\": ours %d, Qt %d of %d\n", ACase.Result, AOurs, AQt, ARounds);
+    }
+    qcFinalizeMaskEdit();
   }
   qcFinalizeEdit();
   qcFinalizeControlLibrary();

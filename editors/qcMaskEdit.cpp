@@ -15,7 +15,14 @@ std::unique_ptr<TqcMaskEditCustomMode> MakeMode(TqcCustomMaskEdit* AEdit, TqcCus
   return std::make_unique<T>(AEdit, AProperties);
 }
 
-String ValueText(const Variant& Value) { return Value.IsNull() || Value.IsEmpty() ? String() : VarToStr(Value); }
+// A value's text up to its first NUL: the edit window holds no more of it,
+// and a mask fitted to more would not be the text shown.
+String ValueText(const Variant& Value) {
+  String AText = Value.IsNull() || Value.IsEmpty() ? String() : VarToStr(Value);
+  size_t ANul = AText.find('\0');
+  if (ANul != String::npos) AText.resize(ANul);
+  return AText;
+}
 
 // The text a mode shows for a value: the standard mask of an editor that is
 // not being edited shows the stored form unless blanks and literals are

@@ -210,6 +210,8 @@ protected:
   bool FSelectionAtCaret = false;
   int FSelectionStart = 0;
   int FPasteStart = 0;
+  // Whether the engine's state is Head (a new engine or case setting is not).
+  bool FEngineSynced = false;
 };
 
 // A regular expression that completes the literals it forces.

@@ -342,6 +342,7 @@ void TqcMaskEditRegExprMode::SetMask(const String& Value) {
   TqcMaskEditCustomMode::SetMask(Value);
   FHead.clear();
   FTail.clear();
+  FEngineSynced = false;
   NeedSynchronize = true;
   NeedUpdateEditValue = !(FEdit && (FEdit->ComponentState() & csLoading));
 }
@@ -349,6 +350,7 @@ void TqcMaskEditRegExprMode::SetMask(const String& Value) {
 void TqcMaskEditRegExprMode::SetProperties(TqcCustomMaskEditProperties* Value) {
   TqcMaskEditCustomMode::SetProperties(Value);
   bool ACaseInsensitive = !FProperties || FProperties->CaseInsensitive();
+  if (FRegExpr && FRegExpr->CaseInsensitive != ACaseInsensitive) FEngineSynced = false;
   if (FRegExpr) FRegExpr->CaseInsensitive = ACaseInsensitive;
   if (FCheckRegExpr) FCheckRegExpr->CaseInsensitive = ACaseInsensitive;
 }
@@ -360,17 +362,27 @@ bool TqcMaskEditRegExprMode::SameChar(char32_t A, char32_t B) const {
 
 void TqcMaskEditRegExprMode::Synchronize() {
   std::u32string AText = U(EditText());
-  int AStart = std::clamp(SelStart(), 0, int(AText.size()));
-  FRegExpr->Reset();
-  int AFed = 0;
-  while (AFed < AStart) {
-    char32_t AChar = AText[size_t(AFed)];
-    if (!FRegExpr->Next(AChar)) break;
-    ++AFed;
+  size_t AStart = size_t(std::clamp(SelStart(), 0, int(AText.size())));
+  if (!FEngineSynced) {
+    FRegExpr->Reset();
+    FHead.clear();
+    FEngineSynced = true;
   }
-  FHead = Part(AText, 0, AFed);
-  FTail = Part(AText, AFed, int(AText.size()));
-  if (AFed < AStart) SetSelection(AFed, 0);
+  // Only what changed before the caret is taken back and fed again, so a key
+  // in a long text costs a comparison, not a new feed.
+  size_t ACommon = 0, AMax = std::min(FHead.size(), AStart);
+  while (ACommon < AMax && FHead[ACommon] == AText[ACommon]) ++ACommon;
+  while (FHead.size() > ACommon) {
+    FRegExpr->Prev();
+    FHead.pop_back();
+  }
+  while (FHead.size() < AStart) {
+    char32_t AChar = AText[FHead.size()];
+    if (!FRegExpr->Next(AChar)) break;
+    FHead += AText[FHead.size()];
+  }
+  FTail = AText.substr(FHead.size());
+  if (FHead.size() < AStart) SetSelection(int(FHead.size()), 0);
   NeedSynchronize = false;
 }
 
@@ -398,8 +410,11 @@ void TqcMaskEditRegExprMode::ApplyText(const std::u32string& AText, int ACaret) 
 std::u32string TqcMaskEditRegExprMode::FeedLenient(const std::u32string& AText) {
   FRegExpr->Reset();
   std::u32string AAccepted;
-  for (char32_t AChar : AText)
-    if (FRegExpr->Next(AChar)) AAccepted += AChar;
+  for (char32_t AChar : AText) {
+    char32_t AFed = AChar;
+    if (FRegExpr->Next(AFed)) AAccepted += AChar;
+  }
+  FEngineSynced = true;
   return AAccepted;
 }
 
@@ -449,6 +464,7 @@ bool TqcMaskEditRegExprMode::PressBackspace() {
   if (ALength == 0) {
     if (AStart == 0) return true;
     FRegExpr->Prev();
+    FHead.pop_back();
     std::u32string ATail = Part(AText, AStart, int(AText.size()));
     if (IsTailFits(ATail)) return true;
     ApplyText(Part(AText, 0, AStart - 1), AStart - 1);
@@ -507,8 +523,7 @@ bool TqcMaskEditRegExprMode::PressSymbol(char32_t& Ch) {
 
 void TqcMaskEditRegExprMode::SetText(const String& Value) {
   if (ClipboardTextLength <= 0 || !IsCompiled() || !FEdit) {
-    FHead.clear();
-    FTail.clear();
+    // Head stays in step with the engine; the next key compares it with the text.
     NeedSynchronize = true;
     return;
   }
