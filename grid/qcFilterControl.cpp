@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "controls/qcVariants.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Menus.h"
@@ -178,6 +179,22 @@ TqcCustomFilterControl::~TqcCustomFilterControl() {
 }
 
 void TqcCustomFilterControl::CreateInternalControls() {
+  FComboBox = new TqcComboBox(this, false);
+  FComboBox->SetVisible(false);
+  FComboBox->SetParent(this);
+  TqcComboBoxProperties* p = FComboBox->Properties();
+  p->SetDropDownListStyle(lsFixedList);
+  p->SetDropDownRows(12);
+  p->Buttons()->Clear();  // the list drops down from the part, not a button
+  p->OnCloseUp = [this](TObject* s) { ComboCloseUp(s); };
+  FComboBox->SetParentColor(true);
+  FComboBox->OnKeyPress = [this](TObject*, char32_t& Key) {
+    // A space in the list counts as Enter.
+    if (Key == ' ' && FComboBox->DroppedDown()) {
+      Key = 0;
+      FComboBox->CloseUp(true);
+    }
+  };
   FEditList = std::make_unique<TqcInplaceEditList>();
   FDefaultProperties = std::make_unique<TqcTextEditProperties>();
   FRowMenu = std::make_unique<TPopupMenu>(nullptr);
@@ -185,6 +202,7 @@ void TqcCustomFilterControl::CreateInternalControls() {
 
 void TqcCustomFilterControl::DestroyInternalControls() {
   FValueEditor = nullptr;
+  FComboBox = nullptr;
   FEditList.reset();
   FRowMenu.reset();
   FDefaultProperties.reset();
@@ -606,6 +624,42 @@ void TqcCustomFilterControl::GetDropDownList(std::vector<String>& ATexts, int& A
       if (int(reinterpret_cast<intptr_t>(AList.Objects(i))) == c->Operator) AIndex = i;
     }
   }
+}
+
+void TqcCustomFilterControl::DropDownList() {
+  std::vector<String> ATexts;
+  GetDropDownList(ATexts, FPopupIndex);
+  if (FComboBox == nullptr || ATexts.empty()) return;
+  TRect R;
+  TFont* AFont = FontBoolOperator();
+  if (auto* g = dynamic_cast<TqcGroupViewInfo*>(FFocusedRow); g && FFocusedPart == fhtBoolOperator) R = g->BoolOperatorRect;
+  if (auto* c = dynamic_cast<TqcConditionViewInfo*>(FFocusedRow)) {
+    R = FFocusedPart == fhtItem ? c->ItemRect : c->OperatorRect;
+    AFont = FFocusedPart == fhtItem ? FontItem() : FontCondition();
+  }
+  TqcComboBoxProperties* p = FComboBox->Properties();
+  p->Items()->Clear();
+  for (const String& t : ATexts) p->Items()->Add(t);
+  p->SetDropDownRows(std::min(12, int(ATexts.size())));
+  FComboBox->Style()->SetFont(AFont);
+  FComboBox->Style()->LookAndFeel()->Assign(LookAndFeel());
+  FComboBox->SetItemIndex(FPopupIndex);
+  FComboBox->SetBounds(R.Left, R.Top, std::max(R.Width(), 80), R.Height());
+  FPopupMode = FFocusedPart;
+  FComboBox->Show();
+  if (FComboBox->CanFocus()) FComboBox->SetFocus();
+  FComboBox->SetDroppedDown(true);
+}
+
+void TqcCustomFilterControl::ComboCloseUp(TObject*) {
+  if (FPopupMode == fhtNone) return;
+  int AIndex = FComboBox->ItemIndex();
+  bool AChosen = AIndex >= 0 && AIndex != FPopupIndex;
+  FPopupMode = fhtNone;
+  FComboBox->Hide();
+  if (CanFocus()) TqcControl::SetFocus();
+  // Closed without a choice: nothing changes.
+  if (AChosen) ChooseFromList(AIndex);
 }
 
 void TqcCustomFilterControl::ChooseFromList(int AIndex) {

@@ -28,6 +28,7 @@
 class TFont;
 class TPopupMenu;
 class TqcCustomEdit;
+class TqcComboBox;
 class TqcCustomEditStyle;
 class TqcFilterControlViewInfo;
 class TqcGroupViewInfo;
@@ -370,6 +371,12 @@ public:
   void ChooseFromList(int AIndex);
   // The list the focused part drops down (texts), and the chosen one.
   void GetDropDownList(std::vector<String>& ATexts, int& AIndex);
+  // Drops the focused part's list down in the hidden combo box (at most 12
+  // rows); closing it with a choice calls ChooseFromList.
+  void DropDownList();
+  TqcComboBox* ComboBox() const { return FComboBox; }
+  // Which part's list is dropped down (fhtNone: none).
+  TqcFilterControlHitTest PopupMode() const { return FPopupMode; }
   void LayoutChanged();
   void MakeFocusVisible();
 
@@ -438,6 +445,10 @@ private:
   TqcCustomEdit* FValueEditor = nullptr;  // kept by the editor list
   std::unique_ptr<TqcInplaceEditList> FEditList;
   std::unique_ptr<TPopupMenu> FRowMenu;
+  TqcComboBox* FComboBox = nullptr;  // a child: freed with the control
+  TqcFilterControlHitTest FPopupMode = fhtNone;
+  int FPopupIndex = -1;
+  void ComboCloseUp(TObject* Sender);
   std::unique_ptr<TFont> FFonts[4];
   std::unique_ptr<TqcTextEditProperties> FDefaultProperties;
   TComponent* FLinkComponent = nullptr;

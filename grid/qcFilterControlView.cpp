@@ -468,7 +468,8 @@ void TqcCustomFilterControl::MouseLeave(TControl* AControl) {
 
 void TqcCustomFilterControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TqcControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !IsLinkUsable()) return;
+  // Presses while a list is dropped down do nothing.
+  if (Button != mbLeft || !IsLinkUsable() || FPopupMode != fhtNone) return;
   TqcFilterControlHitTestInfo h;
   FViewInfo->GetHitTest(TPoint{X, Y}, h);
   if (h.HitTest == fhtNone) return;
@@ -495,11 +496,9 @@ void TqcCustomFilterControl::ActOnFocusedPart(int AMode, char32_t AKey) {
 }
 
 void TqcCustomFilterControl::ButtonClick() { ShowRowMenu(); }
-// The lists drop down in the combo box; until it is there a host drives them
-// through GetDropDownList and ChooseFromList.
-void TqcCustomFilterControl::BoolOperatorClick() {}
-void TqcCustomFilterControl::OperatorClick() {}
-void TqcCustomFilterControl::ItemClick() {}
+void TqcCustomFilterControl::BoolOperatorClick() { DropDownList(); }
+void TqcCustomFilterControl::OperatorClick() { DropDownList(); }
+void TqcCustomFilterControl::ItemClick() { DropDownList(); }
 
 void TqcCustomFilterControl::ValueClick(int AMode, char32_t AKey) {
   auto* c = dynamic_cast<TqcConditionViewInfo*>(FFocusedRow);

@@ -10,6 +10,7 @@
 
 #include "controls/qcVariants.h"
 #include "editors/qcCheckBox.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
@@ -463,6 +464,49 @@ TEST_F(FilterControl, TypingALetterOnAValueOpensTheEditorWithIt) {
   control->ValueEditor()->OnAfterKeyDown(control->ValueEditor(), key, 0);
   EXPECT_EQ(control->ValueEditor(), nullptr);
   EXPECT_EQ(Rows(), "AND[Age equals <4>]");
+}
+
+TEST_F(FilterControl, ListsDropDownOverTheirPart) {
+  link->Criteria.AddItem(nullptr, TTestFilterLink::L(9), foEqual, Variant(1), "1");
+  Load();
+  ShowForm();
+  struct Case {
+    int Row;
+    TqcFilterControlHitTest Part;
+    int Choose;  // -1: closed without a choice
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {0, fhtBoolOperator, 3, "NOT OR[Age equals <1>]"},
+      {1, fhtOperator, -1, "NOT OR[Age equals <1>]"},
+      {1, fhtOperator, 2, "NOT OR[Age is less than <1>]"},
+      {1, fhtItem, 1, "NOT OR[City like <>]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Part));
+    control->SetFocus(control->Rows(c.Row), c.Part);
+    Word key = VK_RETURN;
+    control->KeyDown(key, 0);
+    Pump();  // the list opens from a posted message
+    TqcComboBox* combo = control->ComboBox();
+    ASSERT_TRUE(combo->Visible());
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(control->PopupMode(), c.Part);
+    if (c.Choose >= 0) combo->SetItemIndex(c.Choose);
+    combo->CloseUp(c.Choose >= 0);
+    EXPECT_FALSE(combo->Visible());
+    EXPECT_EQ(control->PopupMode(), fhtNone);
+    EXPECT_EQ(Rows(), c.Rows);
+  }
+  // After an operator with values is chosen, the first value has the focus.
+  EXPECT_EQ(control->FocusedPart(), fhtItem);
+  control->SetFocus(control->Rows(1), fhtOperator);
+  Word key = VK_RETURN;
+  control->KeyDown(key, 0);
+  Pump();
+  control->ComboBox()->SetItemIndex(0);  // "equals"
+  control->ComboBox()->CloseUp(true);
+  EXPECT_EQ(control->FocusedPart(), fhtValue);
 }
 
 TEST_F(FilterControl, RowMenuItems) {
