@@ -36,7 +36,7 @@ using CurrencyProperties = CurrencyLocale;
 TEST_F(CurrencyProperties, TextToNumberInTheLocale) {
   struct TCase {
     const char* Locale;
-    const char* Text;
+    String Text;
     bool Ok;
     double Value;
   };
@@ -49,7 +49,7 @@ TEST_F(CurrencyProperties, TextToNumberInTheLocale) {
       {"en-US", "1.8e308", false, 0},        {"en-US", "1e-300", true, 1e-300},
       {"de-DE", "1.234,5", true, 1234.5},    {"de-DE", "1234.5", true, 12345},  // '.' is the thousand separator
       {"de-DE", "0,5", true, 0.5},           {"ja-JP", "1,000", true, 1000},
-      {"en-US", String(400, '9').c_str(), false, 0},
+      {"en-US", String(400, '9'), false, 0},
   };
   for (const TCase& C : ACases) {
     SCOPED_TRACE(String(C.Locale) + " " + C.Text);
