@@ -361,8 +361,9 @@ void WrapParagraph(const TMeasure& fm, const QString& para, int width, bool brea
     // every line made long texts quadratic. The piece doubles while it still fits, so runs
     // of zero-width characters never cut a line short.
     const int rest = size - pos;
-    int reach = std::min(rest, 2 * width + 16);
-    while (reach < rest && fm.horizontalAdvance(para.mid(pos, reach)) <= width) reach = std::min(rest, 2 * reach);
+    int reach = int(std::min<int64_t>(rest, 2 * int64_t(width) + 16));
+    while (reach < rest && fm.horizontalAdvance(para.mid(pos, reach)) <= width)
+      reach = int(std::min<int64_t>(rest, 2 * int64_t(reach)));
     int end;
     if (reach == rest && fm.horizontalAdvance(para.mid(pos)) <= width) {
       end = size;
