@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/qcButtons.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcEdit.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
@@ -177,4 +178,22 @@ TEST_F(DisplayFilter, CustomDialogTakesATypedValueAndRefusesAWrongOne) {
   EXPECT_EQ(stage, 1);
   ASSERT_EQ(link.Criteria.Root()->Count(), 1);
   EXPECT_EQ(static_cast<TqcFilterCriteriaItem*>(link.Criteria.Root()->Items(0))->Value().AsString(), "42");
+}
+
+TEST_F(DisplayFilter, TheOperatorWordsListIsChosenByKeys) {
+  WhenModal({[&](TCustomForm* f) {
+    auto* d = static_cast<TfmFilterControlDialog*>(f);
+    TqcFilterControl* c = d->FilterControl;
+    ASSERT_TRUE(WaitFor([&] { return c->Focused(); }));
+    X().Tap(ks::Return);  // the root's operator word has the focus
+    ASSERT_TRUE(WaitFor([&] { return c->ComboBox()->DroppedDown(); }));
+    Shot("filter-builder-dropped-list", d->BoundsRect());
+    X().Tap(ks::Down);
+    X().Tap(ks::Return);
+    ASSERT_TRUE(WaitFor([&] { return c->Root()->BoolOperator == fboOr && c->Focused(); }));
+    Shows(f, "filter-builder-or");
+    X().Tap(ks::Escape);
+  }});
+  EXPECT_FALSE(ShowFilterControlDialog(&link, nullptr));
+  EXPECT_TRUE(AllStepsRan());
 }
