@@ -301,10 +301,6 @@ TqcEditEditingStyle TqcCustomComboBoxProperties::GetEditingStyle() const {
   }
 }
 
-void TqcCustomComboBoxProperties::LookupItemsChanged(TObject* Sender) {
-  TqcCustomDropDownEditProperties::LookupItemsChanged(Sender);
-}
-
 void TqcCustomComboBoxProperties::SetDropDownListStyle(TqcEditDropDownListStyle Value) {
   SetLookValue(FDropDownListStyle, Value);
 }
@@ -500,10 +496,6 @@ void TqcCustomComboBox::PositionPopupWindowChildren(const TRect& AClientRect) {
   }
 }
 
-void TqcCustomComboBox::DoPopup() {
-  TqcCustomDropDownEdit::DoPopup();
-}
-
 bool TqcCustomComboBox::HasPopupValueToAccept() {
   return LookupData() && LookupData()->ItemIndex() >= 0;
 }
@@ -516,8 +508,6 @@ void TqcCustomComboBox::SetEditValueFromPopup() {
   if (!DoEditing()) return;
   AsUserAction([&] { SelectLookupItem(AIndex); });
 }
-
-void TqcCustomComboBox::AdjustPopupSize(int& AWidth, int& AHeight) { (void)AWidth, (void)AHeight; }
 
 void TqcCustomComboBox::ListItemChosen(int AIndex) {
   if (!LookupData()) return;

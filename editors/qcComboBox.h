@@ -122,7 +122,6 @@ public:
   bool IsLookupDataVisual() const override { return true; }
   TqcEditEditingStyle GetEditingStyle() const override;
   int GetDropDownPageRowCount() const override { return FDropDownRows; }
-  void LookupItemsChanged(TObject* Sender) override;
 
   bool DropDownAutoWidth() const { return PopupAutoSize(); }
   void SetDropDownAutoWidth(bool Value) { SetPopupAutoSize(Value); }
@@ -201,8 +200,6 @@ public:
   void PositionPopupWindowChildren(const TRect& AClientRect) override;
   void SetEditValueFromPopup() override;
   bool HasPopupValueToAccept() override;
-  void AdjustPopupSize(int& AWidth, int& AHeight) override;
-  void DoPopup() override;
   TqcInnerEditClass GetInnerControlClass() const override;
   void Activate(TqcCustomEditData*& AEditData) override;
   void InternalSetEditValue(const Variant& Value, bool AValidateEditValue) override;

@@ -722,10 +722,6 @@ void TqcCustomDropDownEdit::BeforeDestruction() {
   TqcCustomMaskEdit::BeforeDestruction();
 }
 
-TqcCustomEditPropertiesClass TqcCustomDropDownEdit::GetPropertiesClass() const {
-  return TqcCustomMaskEdit::GetPropertiesClass();
-}
-
 TqcCustomEditDataClass TqcCustomDropDownEdit::GetEditDataClass() const {
   return [](TqcCustomEdit* AEdit) -> TqcCustomEditData* { return new TqcCustomDropDownEditData(AEdit); };
 }
@@ -949,10 +945,6 @@ void TqcCustomDropDownEdit::TextAreaPressed() {
   if (ActiveProperties()->DropDownOnClick() && !DroppedDown()) DropDown();
 }
 
-void TqcCustomDropDownEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TqcCustomMaskEdit::MouseUp(Button, Shift, X, Y);
-}
-
 void TqcCustomDropDownEdit::SetFocus() {
   // the popup hands the focus back when it hides; the inner edit that still
   // has it keeps it (the container taking it would see every key twice)
@@ -1030,10 +1022,6 @@ void TqcCustomDropDownEdit::InitializeViewData(TqcCustomEditViewData* AViewData)
   // (popped up counts: the view is made again just before the window shows)
   if (auto* AData = dynamic_cast<TqcCustomDropDownEditViewData*>(AViewData))
     AData->DroppedDown = FPopupWindow && FPopupWindow->IsPopupVisible();
-}
-
-bool TqcCustomDropDownEdit::IsActivateByKeyAccepted(char32_t Key) {
-  return TqcCustomMaskEdit::IsActivateByKeyAccepted(Key);
 }
 
 void TqcCustomDropDownEdit::Activate(TqcCustomEditData*& AEditData) {

@@ -395,7 +395,6 @@ public:
   TqcCustomDropDownEditData* DropDownEditData() const { return dynamic_cast<TqcCustomDropDownEditData*>(EditData()); }
 
   // ---- overrides
-  TqcCustomEditPropertiesClass GetPropertiesClass() const override;
   TqcCustomEditDataClass GetEditDataClass() const override;
   void InitializeEditData() override;
   TqcInnerEditClass GetInnerControlClass() const override;
@@ -406,7 +405,6 @@ public:
   void PropertiesChanged(TObject* Sender) override;
   void ContainerStyleChanged(TObject* Sender) override;
   void InitializeViewData(TqcCustomEditViewData* AViewData) override;
-  bool IsActivateByKeyAccepted(char32_t Key) override;
   void Activate(TqcCustomEditData*& AEditData) override;
   void InnerEditWndProc(TMessage& Message) override;
   void SetFocus() override;
@@ -415,7 +413,6 @@ protected:
   TqcCustomDropDownEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DoExit() override;
   // Runs the closing work once the window says it closed.
   void PopupClosedByWindow();

@@ -43,6 +43,15 @@ protected:
     Edit->DropDown();
     Pump();
   }
+  // A panel of the form at (200, 60) 180 x 120, opened in the popup.
+  TPanel* OpenWithPanel() {
+    auto* APanel = new TPanel(Form);
+    APanel->SetParent(Form);
+    APanel->SetBounds(200, 60, 180, 120);
+    Edit->Properties()->SetPopupControl(APanel);
+    Open();
+    return APanel;
+  }
   TForm* Form = nullptr;
   TqcPopupEdit* Edit = nullptr;
 };
@@ -136,11 +145,7 @@ TEST_F(PopupEditTest, FormShowsWithoutItsBorderAndGetsItBack) {
 }
 
 TEST_F(PopupEditTest, EditorFreedWhileOpenGivesTheControlBack) {
-  auto* APanel = new TPanel(Form);
-  APanel->SetParent(Form);
-  APanel->SetBounds(200, 60, 180, 120);
-  Edit->Properties()->SetPopupControl(APanel);
-  Open();
+  TPanel* APanel = OpenWithPanel();
   ASSERT_TRUE(Edit->DroppedDown());
   delete Edit;
   Edit = nullptr;
@@ -151,11 +156,7 @@ TEST_F(PopupEditTest, EditorFreedWhileOpenGivesTheControlBack) {
 }
 
 TEST_F(PopupEditTest, ControlFreedWhileInThePopupClosesIt) {
-  auto* APanel = new TPanel(Form);
-  APanel->SetParent(Form);
-  APanel->SetBounds(200, 60, 180, 120);
-  Edit->Properties()->SetPopupControl(APanel);
-  Open();
+  TPanel* APanel = OpenWithPanel();
   ASSERT_TRUE(Edit->DroppedDown());
   delete APanel;
   Pump();
