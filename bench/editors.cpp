@@ -355,7 +355,7 @@ double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
     double AStart = NowMs();
     for (const char* P = ACase.Keys; *P; ++P) {
       int AKey = *P >= '0' && *P <= '9' ? Qt::Key_0 + (*P - '0') : Qt::Key_A + (*P - 'A');
-      QString AText(QChar(*P));
+      const QString AText = QString(QChar(*P));
       QCoreApplication::postEvent(&AEdit, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier, AText));
       QCoreApplication::postEvent(&AEdit, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier, AText));
       QCoreApplication::processEvents();

@@ -597,23 +597,7 @@ void TqcCustomMaskEdit::InnerEditWndProc(TMessage& Message) {
 const TClassInfo& TqcMaskEdit::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
     TPublisher<TqcMaskEdit> p;
-    p.Bool("AutoSize", &TqcMaskEdit::AutoSize, &TqcMaskEdit::SetAutoSize, 1);
-    p.Bool("BeepOnEnter", [](const TqcMaskEdit& E) { return E.BeepOnEnter; },
-           [](TqcMaskEdit& E, bool V) { E.BeepOnEnter = V; }, 1);
-    p.Bool("Enabled", &TqcMaskEdit::Enabled, [](TqcMaskEdit& E, bool V) { E.SetEnabled(V); }, 1);
-    p.Bool("ParentColor", &TqcMaskEdit::ParentColor, &TqcMaskEdit::SetParentColor, 0);
-    p.Bool("ParentFont", &TqcMaskEdit::ParentFont, &TqcMaskEdit::SetParentFont, 1);
-    p.Obj("Properties", [](const TqcMaskEdit& E) { return E.Properties(); },
-          [](TqcMaskEdit& E, TObject* V) { E.SetProperties(dynamic_cast<TqcMaskEditProperties*>(V)); },
-          &TqcMaskEditProperties::StaticClassInfo());
-    p.Bool("ShowHint", [](const TqcMaskEdit& E) { return E.ShowHint; }, [](TqcMaskEdit& E, bool V) { E.ShowHint = V; },
-           0);
-    p.Obj("Style", [](const TqcMaskEdit& E) { return E.Style(); },
-          [](TqcMaskEdit& E, TObject* V) { E.SetStyle(dynamic_cast<TqcContainerStyle*>(V)); },
-          &TqcContainerStyle::StaticClassInfo());
-    p.Bool("TabStop", &TqcMaskEdit::TabStop, &TqcMaskEdit::SetTabStop, 1);
-    p.Str("Text", [](const TqcMaskEdit& E) { return E.Text(); }, [](TqcMaskEdit& E, const String& V) { E.SetText(V); });
-    p.Bool("Visible", &TqcMaskEdit::Visible, [](TqcMaskEdit& E, bool V) { E.SetVisible(V); }, 1);
+    qcPublishMaskEditControl<TqcMaskEdit, TqcMaskEditProperties>(p);
     return p.Build("TqcMaskEdit", &TqcCustomMaskEdit::StaticClassInfo());
   }();
   return AInfo;

@@ -435,6 +435,26 @@ public:
   void SetProperties(TqcMaskEditProperties* Value);
 };
 
+// Publishes the control properties of a published editor of the mask family
+// (AutoSize, BeepOnEnter, Enabled, ParentColor, ParentFont, Properties of
+// class P, ShowHint, Style, TabStop, Text, Visible).
+template <class E, class P>
+void qcPublishMaskEditControl(TPublisher<E>& p) {
+  p.Bool("AutoSize", &E::AutoSize, &E::SetAutoSize, 1);
+  p.Bool("BeepOnEnter", [](const E& A) { return A.BeepOnEnter; }, [](E& A, bool V) { A.BeepOnEnter = V; }, 1);
+  p.Bool("Enabled", &E::Enabled, [](E& A, bool V) { A.SetEnabled(V); }, 1);
+  p.Bool("ParentColor", &E::ParentColor, &E::SetParentColor, 0);
+  p.Bool("ParentFont", &E::ParentFont, &E::SetParentFont, 1);
+  p.Obj("Properties", [](const E& A) { return A.Properties(); },
+        [](E& A, TObject* V) { A.SetProperties(dynamic_cast<P*>(V)); }, &P::StaticClassInfo());
+  p.Bool("ShowHint", [](const E& A) { return A.ShowHint; }, [](E& A, bool V) { A.ShowHint = V; }, 0);
+  p.Obj("Style", [](const E& A) { return A.Style(); },
+        [](E& A, TObject* V) { A.SetStyle(dynamic_cast<TqcContainerStyle*>(V)); }, &TqcContainerStyle::StaticClassInfo());
+  p.Bool("TabStop", &E::TabStop, &E::SetTabStop, 1);
+  p.Str("Text", [](const E& A) { return A.Text(); }, [](E& A, const String& V) { A.SetText(V); });
+  p.Bool("Visible", &E::Visible, [](E& A, bool V) { A.SetVisible(V); }, 1);
+}
+
 // Registers the mask properties under "MaskEdit|Represents a generic masked edit control.".
 void qcInitializeMaskEdit();
 void qcFinalizeMaskEdit();
