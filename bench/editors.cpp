@@ -15,10 +15,12 @@
 // 4. 1,000 characters typed into a text editor with 10,000 lookup items,
 //    beside a QLineEdit with an inline QCompleter;
 // 5. masked typing: "5551234567" into the standard mask "(999) 000-0000;1;_"
-//    and "AB123456" into the expression "[A-Z]{2}\d{6}", each key posted as
-//    key down, character and key up and the queue run until painted, beside
-//    a QLineEdit with the input mask "(999) 000-0000;_" and one with a
-//    QRegularExpressionValidator, their key events posted the same way.
+//    and "AB123456" into the expression "[A-Z]{2}\d{6}", each key given to
+//    the display as key down and up (Shift held for capitals), translated to
+//    its character in our queue and the queue run until painted, beside a
+//    QLineEdit with the input mask "(999) 000-0000;_" and one with a
+//    QRegularExpressionValidator, their key press and release events posted
+//    and processed until painted.
 //
 // Each part prints what shows the work was done (values read back, texts
 // completed), so a fast figure cannot come from skipped work.
@@ -301,7 +303,7 @@ const TMaskCase kMaskCases[] = {
 
 // Rounds of typing the case's keys into an emptied editor; counts the rounds
 // whose text came out as expected.
-double OursMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
+double OursMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched, String& ALast) {
   TForm AForm(nullptr);
   AForm.SetBounds(0, 0, 300, 100);
   AForm.SetBorderStyle(bsNone);
@@ -324,19 +326,20 @@ double OursMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
     ProcessPendingMessages();
     double AStart = NowMs();
     for (const char* P = ACase.Keys; *P; ++P) {
-      WPARAM AVk = WPARAM(*P >= 'a' && *P <= 'z' ? *P - 32 : *P);
-      PostMessage(AInner, WM_KEYDOWN, AVk, 1);
-      PostMessage(AInner, WM_CHAR, WPARAM(*P), 1);
-      PostMessage(AInner, WM_KEYUP, AVk, LPARAM(0xC0000001u));
+      // Through the display like a typed key: key down (with Shift for a
+      // capital), the queue's translation to a character, key up.
+      bool ACapital = *P >= 'A' && *P <= 'Z';
+      InputKeyStroke(Word(*P), ACapital ? std::vector<Word>{VK_SHIFT} : std::vector<Word>{});
       ProcessPendingMessages();
     }
     ATotal += NowMs() - AStart;
-    if (AEdit->InnerText() == ACase.Result) ++AMatched;
+    ALast = AEdit->InnerText();
+    if (ALast == ACase.Result) ++AMatched;
   }
   return ATotal;
 }
 
-double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
+double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched, String& ALast) {
   QLineEdit AEdit;
   QRegularExpressionValidator AValidator(QRegularExpression("[A-Z]{2}\\d{6}"));
   if (ACase.Kind == emkStandard) AEdit.setInputMask("(999) 000-0000;_");
@@ -361,7 +364,8 @@ double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched) {
       QCoreApplication::processEvents();
     }
     ATotal += NowMs() - AStart;
-    if (AEdit.text().toStdString() == ACase.Result) ++AMatched;
+    ALast = AEdit.text().toStdString();
+    if (ALast == ACase.Result) ++AMatched;
   }
   return ATotal;
 }
@@ -417,11 +421,13 @@ int main(int argc, char** argv) {
     const int ARounds = int(300 * AScale);
     for (const TMaskCase& ACase : kMaskCases) {
       int AOurs = 0, AQt = 0;
-      double AOursMs = OursMaskTyping(ACase, ARounds, AOurs);
-      double AQtMs = QtMaskTyping(ACase, ARounds, AQt);
+      String AOursLast, AQtLast;
+      double AOursMs = OursMaskTyping(ACase, ARounds, AOurs, AOursLast);
+      double AQtMs = QtMaskTyping(ACase, ARounds, AQt, AQtLast);
       int AKeys = ARounds * int(std::strlen(ACase.Keys));
       Report((String("keys typed, ") + ACase.Name).c_str(), AKeys, AOursMs, AQtMs);
-      std::printf("  rounds that read back \"%s\": ours %d, Qt %d of %d\n", ACase.Result, AOurs, AQt, ARounds);
+      std::printf("  rounds that read back \"%s\": ours %d, Qt %d of %d (last texts \"%s\", \"%s\")\n", ACase.Result,
+                  AOurs, AQt, ARounds, AOursLast.c_str(), AQtLast.c_str());
     }
     qcFinalizeMaskEdit();
   }
