@@ -149,7 +149,7 @@ int TqcImageComboBoxListBox::MeasureRow(int AIndex) {
   TqcCustomImageComboBoxProperties* AProperties = ImageProperties();
   if (FMultiLine && AProperties && AWidth >= 1 && AIndex >= 0 && AIndex < AProperties->Items()->Count()) {
     TRect R(0, 0, AWidth, 0);
-    ACanvas->CalculateTextRect(AProperties->Item(AIndex)->Description(), R, qctoWordBreak | qctoExpandTabs);
+    ACanvas->CalculateTextRect(AProperties->Item(AIndex)->Description(), R, qcWordBreak | qcExpandTabs | qcAlignTop);
     return std::max(AImageHeight, R.Height() + 2);
   }
   return std::max(ACanvas->TextHeight("Wg") + 2, AImageHeight);
@@ -199,8 +199,8 @@ void TqcImageComboBoxListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState St
   ACanvas->SetFont(&Font());
   ACanvas->GetFont().SetColor(ASelected ? TColor(clHighlightText) : Font().Color());
   ACanvas->GetBrush().SetStyle(bsClear);
-  int AFlags = FMultiLine ? (qctoWordBreak | qctoExpandTabs) : (qctoSingleLine | qctoCenterVert);
-  if (UseRightToLeftAlignment()) AFlags |= qctoRight;
+  int AFlags = FMultiLine ? (qcWordBreak | qcExpandTabs | qcAlignTop) : (qcSingleLine | qcAlignVCenter);
+  AFlags |= UseRightToLeftAlignment() ? qcAlignRight : qcAlignLeft;
   ACanvas->DrawText(AItem->Description(), AText, AFlags);
   ACanvas->GetBrush().SetStyle(bsSolid);
 }

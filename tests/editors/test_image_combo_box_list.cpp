@@ -182,6 +182,11 @@ TEST_F(ImageComboEditor, MultiLineRowsWrapInTheEditorsWidth) {
   EXPECT_EQ(int(SendMessage(AList->Handle(), LB_GETITEMHEIGHT, 1, 0)), ALong);
   EXPECT_EQ(AList->Height(), 3 * AShort + ALong);
   EXPECT_LE(ACombo->PopupWindowIfMade()->Width(), ACombo->Width()) << "the editor's width";
+  if (const char* ADir = std::getenv("QM_EDIT_PNG_DIR")) {
+    UpdateWindow(ACombo->PopupWindowIfMade()->Handle());
+    Pump();
+    ACombo->PopupWindowIfMade()->SaveToPng(String(ADir) + "/image-combo-list-multiline.png");
+  }
   Key(VK_ESCAPE);
 }
 
