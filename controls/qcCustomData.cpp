@@ -2057,99 +2057,12 @@ void TqcCustomDataRelationList::Changed() {
 // ---------------------------------------------------------------- number formats
 
 namespace {
-// The class library's number format: up to three sections (positive;negative;
-// zero), quoted literals, digit placeholders 0 and #, the decimal point and the
-// thousands separator ','. A negative value with its own section is shown as
-// its absolute value in that section.
+// A summary's value through its format. The text of an item that has no format
+// of its own nor a collection to take the default from stays empty (a bare sign
+// for a negative), where the general float text would otherwise appear.
 String FormatNumber(const String& Format, double Value) {
-  std::vector<String> sections(1);
-  char quote = 0;
-  for (char c : Format) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      sections.back() += c;
-      continue;
-    }
-    if (c == '"' || c == '\'') quote = c;
-    if (c == ';') {
-      sections.emplace_back();
-      continue;
-    }
-    sections.back() += c;
-  }
-  size_t sec = 0;
-  bool minus = false;
-  if (Value < 0) {
-    if (sections.size() >= 2 && !sections[1].empty()) {
-      sec = 1;
-    } else {
-      minus = true;
-    }
-    Value = -Value;
-  } else if (Value == 0 && sections.size() >= 3 && !sections[2].empty()) {
-    sec = 2;
-  }
-  const String& s = sections[sec];
-  String prefix, suffix;
-  int intZeros = 0, decZeros = 0, decAll = 0;
-  bool thousands = false, inDecimals = false, seenDigits = false;
-  quote = 0;
-  for (char c : s) {
-    if (quote) {
-      if (c == quote)
-        quote = 0;
-      else
-        (seenDigits ? suffix : prefix) += c;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
-    }
-    bool placeholder = c == '0' || c == '#' || c == '.' || c == ',';
-    if (placeholder && !suffix.empty()) {
-      suffix.clear();  // a literal between placeholders is dropped
-    }
-    if (!placeholder) {
-      (seenDigits ? suffix : prefix) += c;
-      continue;
-    }
-    seenDigits = true;
-    if (c == '.') inDecimals = true;
-    else if (c == ',') thousands = true;
-    else if (inDecimals) {
-      ++decAll;
-      if (c == '0') decZeros = decAll;
-    } else if (c == '0') {
-      ++intZeros;
-    }
-  }
-  if (!seenDigits) return (minus ? "-" : "") + prefix;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decAll, Value);
-  String num = buf;
-  String intPart = num, decPart;
-  size_t dot = num.find('.');
-  if (dot != String::npos) {
-    intPart = num.substr(0, dot);
-    decPart = num.substr(dot + 1);
-  }
-  while (int(decPart.size()) > decZeros && !decPart.empty() && decPart.back() == '0') decPart.pop_back();
-  if (intPart == "0" && intZeros == 0) intPart.clear();
-  while (int(intPart.size()) < intZeros) intPart.insert(intPart.begin(), '0');
-  if (thousands && intPart.size() > 3) {
-    String grouped;
-    int n = int(intPart.size());
-    for (int i = 0; i < n; ++i) {
-      grouped += intPart[size_t(i)];
-      if ((n - i - 1) % 3 == 0 && i != n - 1) grouped += FormatSettings().ThousandSeparator;
-    }
-    intPart = grouped;
-  }
-  String digits = intPart;
-  if (!decPart.empty()) digits += FormatSettings().DecimalSeparator + decPart;
-  bool zero = digits.find_first_not_of("0.,") == String::npos;
-  return (minus && !zero ? "-" : "") + prefix + digits + suffix;
+  if (Format.empty()) return Value < 0 ? "-" : "";
+  return FormatFloat(Format, Value);
 }
 
 bool IsIntegerVarType(TVarType t) {
