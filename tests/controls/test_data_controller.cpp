@@ -399,6 +399,10 @@ TEST(qcDataSummary, FooterTable) {
       {{Variant(1), Variant(2), Variant(3), Variant(4)}, skCount, false, "4"},
       {{Variant("pear"), Variant("apple")}, skMin, false, "apple"},
       {{Variant(2147483647), Variant(2147483647)}, skSum, false, "4294967294.00"},
+      // halves round away from zero by their decimal digits, as every number format does
+      {{Variant(0.125)}, skSum, false, "0.13"},
+      {{Variant(-0.125)}, skSum, false, "-0.13"},
+      {{Variant(2.675)}, skSum, false, "2.68"},
   };
   for (const Case& c : cases) {
     TTestController dc({kVar});
