@@ -200,6 +200,8 @@ protected:
   bool IsTextAccepted(const String& Text);
   std::unique_ptr<TqcRegExpr> CompileExpression(const String& AMask) const;
   bool SameChar(char32_t A, char32_t B) const;
+  // The editor's text with its selection, clamped to it.
+  void ReadText(std::u32string& AText, int& AStart, int& ALength);
 
   std::unique_ptr<TqcRegExpr> FRegExpr;
   // A second engine for validation and formatting, so the first keeps Head.
@@ -254,6 +256,10 @@ protected:
   // The text without the selection; a selection at the start keeps the leading literals.
   std::u32string TextWithoutSelection(const std::u32string& AText, int AStart, int ALength, int& ACaret);
   bool IsInLeadingLiterals(const std::u32string& AText, int ACount);
+  // Passes the completed literals that follow APos in the text; AMatched
+  // receives how many of APending were there.
+  int PassPending(const std::u32string& AText, int APos, const std::u32string& APending, size_t& AMatched);
+  void DeleteSelectionAndRetest(const std::u32string& AText, int AStart, int ALength);
 
   std::u32string FUpdatedSymbols;
   int FDeletedSymbolCount = 0;

@@ -552,9 +552,9 @@ void TqcMaskEditRegExprMode::UpdateEditValue() {
 }
 
 void TqcMaskEditRegExprMode::DeleteSelection() {
-  std::u32string AText = U(EditText());
-  int AStart = std::clamp(SelStart(), 0, int(AText.size()));
-  int ALength = std::clamp(SelLength(), 0, int(AText.size()) - AStart);
+  std::u32string AText;
+  int AStart, ALength;
+  ReadText(AText, AStart, ALength);
   FSelection = Part(AText, AStart, AStart + ALength);
   FSelectionStart = AStart;
   FSelectionAtCaret = true;
@@ -705,6 +705,28 @@ std::u32string TqcMaskEditRegExprExMode::TextWithoutSelection(const std::u32stri
   return Part(AText, 0, AStart) + Part(AText, AStart + ALength, int(AText.size()));
 }
 
+void TqcMaskEditRegExprMode::ReadText(std::u32string& AText, int& AStart, int& ALength) {
+  AText = U(EditText());
+  AStart = std::clamp(SelStart(), 0, int(AText.size()));
+  ALength = std::clamp(SelLength(), 0, int(AText.size()) - AStart);
+}
+
+int TqcMaskEditRegExprExMode::PassPending(const std::u32string& AText, int APos, const std::u32string& APending,
+                                          size_t& AMatched) {
+  AMatched = 0;
+  while (AMatched < APending.size() && APos < int(AText.size()) && SameChar(AText[size_t(APos)], APending[AMatched])) {
+    ++APos;
+    ++AMatched;
+  }
+  return APos;
+}
+
+void TqcMaskEditRegExprExMode::DeleteSelectionAndRetest(const std::u32string& AText, int AStart, int ALength) {
+  int ACaret = AStart;
+  std::u32string AWithout = TextWithoutSelection(AText, AStart, ALength, ACaret);
+  RetestTail(AWithout, ACaret);
+}
+
 void TqcMaskEditRegExprExMode::RetestTail(const std::u32string& AText, int ACaret) {
   std::u32string APending;
   int AFed = FeedTyped(AText, ACaret, APending);
@@ -739,20 +761,16 @@ bool TqcMaskEditRegExprExMode::IsValid(const String& Text) {
 
 bool TqcMaskEditRegExprExMode::PressSymbol(char32_t& Ch) {
   if (!IsCompiled()) return true;
-  std::u32string AText = U(EditText());
-  int AStart = std::clamp(SelStart(), 0, int(AText.size()));
-  int ALength = std::clamp(SelLength(), 0, int(AText.size()) - AStart);
+  std::u32string AText;
+  int AStart, ALength;
+  ReadText(AText, AStart, ALength);
   int ACaret = AStart;
   std::u32string AWithout = TextWithoutSelection(AText, AStart, ALength, ACaret);
   std::u32string APending;
   int AFed = FeedTyped(AWithout, ACaret, APending);
   // Completed literals right after the caret are passed; missing ones are put in.
-  int P = AFed;
   size_t q = 0;
-  while (q < APending.size() && P < int(AWithout.size()) && SameChar(AWithout[size_t(P)], APending[q])) {
-    ++P;
-    ++q;
-  }
+  int P = PassPending(AWithout, AFed, APending, q);
   if (q < APending.size()) {
     AWithout.insert(size_t(P), APending.substr(q));
     P += int(APending.size() - q);
@@ -782,13 +800,11 @@ bool TqcMaskEditRegExprExMode::PressSymbol(char32_t& Ch) {
 
 bool TqcMaskEditRegExprExMode::PressBackspace() {
   if (!IsCompiled()) return true;
-  std::u32string AText = U(EditText());
-  int AStart = std::clamp(SelStart(), 0, int(AText.size()));
-  int ALength = std::clamp(SelLength(), 0, int(AText.size()) - AStart);
+  std::u32string AText;
+  int AStart, ALength;
+  ReadText(AText, AStart, ALength);
   if (ALength > 0) {
-    int ACaret = AStart;
-    std::u32string AWithout = TextWithoutSelection(AText, AStart, ALength, ACaret);
-    RetestTail(AWithout, ACaret);
+    DeleteSelectionAndRetest(AText, AStart, ALength);
     return false;
   }
   std::u32string APending;
@@ -810,13 +826,11 @@ bool TqcMaskEditRegExprExMode::PressBackspace() {
 
 bool TqcMaskEditRegExprExMode::PressDelete() {
   if (!IsCompiled()) return true;
-  std::u32string AText = U(EditText());
-  int AStart = std::clamp(SelStart(), 0, int(AText.size()));
-  int ALength = std::clamp(SelLength(), 0, int(AText.size()) - AStart);
+  std::u32string AText;
+  int AStart, ALength;
+  ReadText(AText, AStart, ALength);
   if (ALength > 0) {
-    int ACaret = AStart;
-    std::u32string AWithout = TextWithoutSelection(AText, AStart, ALength, ACaret);
-    RetestTail(AWithout, ACaret);
+    DeleteSelectionAndRetest(AText, AStart, ALength);
     return false;
   }
   if (AStart >= int(AText.size())) return false;
@@ -828,12 +842,8 @@ bool TqcMaskEditRegExprExMode::PressDelete() {
   std::u32string APending;
   int AFed = FeedTyped(AText, AStart, APending);
   // Completed literals after the caret belong to the character before it.
-  int P = AFed;
   size_t q = 0;
-  while (q < APending.size() && P < int(AText.size()) && SameChar(AText[size_t(P)], APending[q])) {
-    ++P;
-    ++q;
-  }
+  int P = PassPending(AText, AFed, APending, q);
   if (P >= int(AText.size())) return false;
   int AEnd = P + 1;
   if (q == APending.size()) {
@@ -874,12 +884,8 @@ bool TqcMaskEditRegExprExMode::CursorRight() {
   if (AStart >= int(AText.size())) return true;
   std::u32string APending;
   int AFed = FeedTyped(AText, AStart, APending);
-  int P = AFed;
   size_t q = 0;
-  while (q < APending.size() && P < int(AText.size()) && SameChar(AText[size_t(P)], APending[q])) {
-    ++P;
-    ++q;
-  }
+  int P = PassPending(AText, AFed, APending, q);
   if (q == 0 && P < int(AText.size())) {
     char32_t AChar = AText[size_t(P)];
     FUpdatedSymbols.clear();

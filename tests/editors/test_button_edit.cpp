@@ -10,25 +10,15 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 #include "test_edit_paint_looks.h"
+#include "test_mask_edit_support.h"
 
 namespace {
 
-class ButtonEditTest : public ::testing::Test {
+class ButtonEditTest : public MaskEditFormTest {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
+    MaskEditFormTest::SetUp();
     qcInitializeButtonEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 200);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
   }
   TqcButtonEdit* MakeEdit(TForm* AParent, int ATop = 10) {
     auto* AEdit = new TqcButtonEdit(AParent);
@@ -43,8 +33,6 @@ protected:
     InputMouseButton(ibLeft, false);
     ProcessPendingMessages();
   }
-
-  TForm* Form = nullptr;
 };
 
 TEST_F(ButtonEditTest, NewEditorShowsOneEllipsisButtonWhoseClickIsReported) {

@@ -9,23 +9,15 @@
 #include <vector>
 
 #include "editors/qcMaskEdit.h"
-#include "locales.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
+#include "test_mask_edit_support.h"
 
 namespace {
 
-class MaskEditTest : public ::testing::Test {
+class MaskEditTest : public MaskEditFormTest {
 public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
   // Plays a script: plain characters are typed; "{NAME}" presses a key,
   // "{S+NAME}" and "{C+NAME}" with Shift or Ctrl; "{PASTE:text}" pastes.
   static void Play(const String& AScript) {
@@ -63,21 +55,8 @@ public:
 
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
+    MaskEditFormTest::SetUp();
     qcInitializeMaskEdit();
-    FormatSettings() = TestLocale("en-US");
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 200);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
-    FormatSettings() = TestLocale("en-US");
   }
   TqcMaskEdit* MakeEdit(TqcEditMaskKind AKind, const String& AMask,
                         const std::function<void(TqcMaskEditProperties&)>& ASetup = nullptr) {
@@ -100,7 +79,6 @@ protected:
     return !AFailed;
   }
 
-  TForm* Form = nullptr;
 };
 
 struct TStep {

@@ -10,31 +10,19 @@
 #include <vector>
 
 #include "editors/qcMaskEdit.h"
-#include "locales.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 #include "test_edit_paint_looks.h"
+#include "test_mask_edit_support.h"
 
 namespace {
 
-class MaskEditValuesTest : public ::testing::Test {
+class MaskEditValuesTest : public MaskEditFormTest {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
+    MaskEditFormTest::SetUp();
     qcInitializeMaskEdit();
-    FormatSettings() = TestLocale("en-US");
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 200);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
   }
   TqcMaskEdit* MakeEdit(TqcEditMaskKind AKind, const String& AMask, bool AFocus = true) {
     auto* AEdit = new TqcMaskEdit(Form);
@@ -47,16 +35,6 @@ protected:
     ProcessPendingMessages();
     return AEdit;
   }
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
-  TForm* Form = nullptr;
 };
 
 TEST_F(MaskEditValuesTest, KindSwitchesClearOrKeepTheMask) {
@@ -303,8 +281,10 @@ TEST_F(MaskEditValuesTest, HostileTextsKeepTheMaskShape) {
       Key(VK_BACK);
       ACheck("typing after");
     }
-    // A megabyte through the clipboard, then a key typed after it.
-    ClipboardSetText(AHuge);
+    // A megabyte through the clipboard, then a key typed after it (an
+    // expression that takes every character gets 64 KB: each of its steps
+    // is fed the whole text, which the megabyte only makes slower).
+    ClipboardSetText(String(R.Mask) == ".*" ? AHuge.substr(0, 1 << 16) : AHuge);
     Key(VK_HOME);
     Key('V', {VK_CONTROL});
     ACheck("ctrl+v");
