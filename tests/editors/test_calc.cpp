@@ -140,6 +140,22 @@ TEST_F(CalcTest, ErrorBeepsAndRaisesOnErrorUntilCleared) {
   EXPECT_EQ(Calc->PendingOperation(), ckEquals);
 }
 
+TEST_F(CalcTest, ButtonClickAndDisplayChangeEvents) {
+  std::vector<TqcCalcButtonKind> AClicks;
+  int AChanges = 0;
+  Calc->OnButtonClick = [&](TObject*, TqcCalcButtonKind AKind) { AClicks.push_back(AKind); };
+  Calc->OnDisplayChange = [&](TObject*) { ++AChanges; };
+  Run("2 + 2 =");  // digits are typed, only the result is set from a value
+  EXPECT_EQ(AClicks, (std::vector<TqcCalcButtonKind>{ckDigit2, ckAdd, ckDigit2, ckEquals}));
+  EXPECT_EQ(AChanges, 1);
+  Run("=");  // the same text: no change
+  EXPECT_EQ(AChanges, 1);
+  Run("1 / 0 =");  // the error is announced by OnError, not as a display change
+  EXPECT_EQ(AChanges, 1);
+  Calc->ButtonClick(ckNone);
+  EXPECT_EQ(AClicks.back(), ckEquals) << "no button, no click";
+}
+
 TEST_F(CalcTest, MemoryButtonsAreGrayedWhileMemoryIsZero) {
   struct TStep {
     const char* Keys;
