@@ -403,3 +403,14 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
 }
 
 }  // namespace
+
+TEST(DropDownRegistration, ComboBoxAndPopupEditPropertiesAreFoundByName) {
+  Application();
+  qcInitializeEdit();
+  qcInitializeDropDownEdit();
+  EXPECT_NE(qcFindRegisteredEditProperties("TqcComboBoxProperties"), nullptr);
+  EXPECT_NE(qcFindRegisteredEditProperties("TqcPopupEditProperties"), nullptr);
+  qcFinalizeDropDownEdit();
+  EXPECT_EQ(qcFindRegisteredEditProperties("TqcComboBoxProperties"), nullptr);
+  EXPECT_EQ(qcFindRegisteredEditProperties("TqcPopupEditProperties"), nullptr);
+}
