@@ -21,12 +21,18 @@
 //    QLineEdit with the input mask "(999) 000-0000;_" and one with a
 //    QRegularExpressionValidator, their key press and release events posted
 //    and processed until painted.
+// 6. a combo box of 10,000 items: the list opened by Alt+Down through the
+//    queue until painted and closed by Escape, first and repeated, and 100
+//    Page Down presses in the open list, beside a QComboBox (showPopup until
+//    painted, hidePopup, Page Down sent to its view).
 //
 // Each part prints what shows the work was done (values read back, texts
 // completed), so a fast figure cannot come from skipped work.
 //
-//   qm_bench_editors [repeat-scale [part]]   (part: cycle, create, paint, type or mask)
+//   qm_bench_editors [repeat-scale [part]]   (part: cycle, create, paint, type, mask or combo)
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QImage>
 #include <QKeyEvent>
@@ -39,6 +45,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +55,7 @@
 #include <vector>
 
 #include "controls/qcLibrary.h"
+#include "editors/qcComboBox.h"
 #include "editors/qcMaskEdit.h"
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Forms.h"
@@ -370,6 +378,126 @@ double QtMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched, String& 
   return ATotal;
 }
 
+// ---------------------------------------------------------------- combo box
+
+// A combo box of AItems items: the list opened by Alt+Down through the queue
+// until it is painted, then closed by Escape, first and then ARepeats times
+// (median); and Page Down pressed APages times in the open list.
+struct TComboFigures {
+  double First = 0, RepeatedMedian = 0, PageDowns = 0;
+  String Chosen;
+};
+
+double Median(std::vector<double> AValues) {
+  if (AValues.empty()) return 0;
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
+String ComboItem(int i) { return "operator choice " + std::to_string(i); }
+
+TComboFigures OursCombo(int AItems, int ARepeats, int APages) {
+  TComboFigures AResult;
+  TForm AForm(nullptr);
+  AForm.SetBounds(0, 0, 400, 300);
+  AForm.SetBorderStyle(bsNone);
+  auto* ACombo = new TqcComboBox(&AForm);
+  ACombo->SetParent(&AForm);
+  ACombo->SetBounds(10, 10, 200, 21);
+  TStrings* AList = ACombo->Properties()->Items();
+  AList->BeginUpdate();
+  for (int i = 0; i < AItems; ++i) AList->Add(ComboItem(i));
+  AList->EndUpdate();
+  AForm.Show();
+  SetActiveWindow(AForm.Handle());
+  ACombo->SetFocus();
+  ProcessPendingMessages();
+  auto AOpenClose = [&] {
+    double AStart = NowMs();
+    InputKeyStroke(VK_DOWN, {VK_MENU});
+    ProcessPendingMessages();
+    if (TqcCustomEditPopupWindow* APopup = ACombo->PopupWindowIfMade()) UpdateWindow(APopup->Handle());
+    double ATime = NowMs() - AStart;
+    TRect AUnpainted;
+    if (!ACombo->DroppedDown() || GetUpdateRect(ACombo->ListBox()->Handle(), &AUnpainted, false))
+      std::printf("  (ours: the list did not open or was not painted)\n");
+    InputKeyStroke(VK_ESCAPE);
+    ProcessPendingMessages();
+    return ATime;
+  };
+  AResult.First = AOpenClose();
+  std::vector<double> ATimes;
+  for (int i = 0; i < ARepeats; ++i) ATimes.push_back(AOpenClose());
+  AResult.RepeatedMedian = Median(ATimes);
+  InputKeyStroke(VK_DOWN, {VK_MENU});
+  ProcessPendingMessages();
+  double AStart = NowMs();
+  for (int i = 0; i < APages; ++i) {
+    InputKeyStroke(VK_NEXT);
+    ProcessPendingMessages();
+  }
+  AResult.PageDowns = NowMs() - AStart;
+  InputKeyStroke(VK_RETURN);
+  ProcessPendingMessages();
+  AResult.Chosen = ACombo->Text();
+  return AResult;
+}
+
+TComboFigures QtCombo(int AItems, int ARepeats, int APages) {
+  TComboFigures AResult;
+  QWidget AWindow;
+  AWindow.resize(400, 300);
+  QComboBox ACombo(&AWindow);
+  ACombo.setGeometry(10, 10, 200, 21);
+  QStringList AList;
+  for (int i = 0; i < AItems; ++i) AList << QString::fromStdString(ComboItem(i));
+  ACombo.addItems(AList);
+  AWindow.show();
+  QApplication::processEvents();
+  auto AOpenClose = [&] {
+    double AStart = NowMs();
+    ACombo.showPopup();
+    QApplication::processEvents();
+    ACombo.view()->viewport()->repaint();
+    double ATime = NowMs() - AStart;
+    ACombo.hidePopup();
+    QApplication::processEvents();
+    return ATime;
+  };
+  AResult.First = AOpenClose();
+  std::vector<double> ATimes;
+  for (int i = 0; i < ARepeats; ++i) ATimes.push_back(AOpenClose());
+  AResult.RepeatedMedian = Median(ATimes);
+  ACombo.showPopup();
+  QApplication::processEvents();
+  QWidget* AView = ACombo.view();
+  double AStart = NowMs();
+  for (int i = 0; i < APages; ++i) {
+    QKeyEvent APress(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(AView, &APress);
+    QKeyEvent ARelease(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(AView, &ARelease);
+    QApplication::processEvents();
+    ACombo.view()->viewport()->repaint();
+  }
+  AResult.PageDowns = NowMs() - AStart;
+  QKeyEvent AEnter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(AView, &AEnter);
+  QApplication::processEvents();
+  AResult.Chosen = ACombo.currentText().toStdString();
+  return AResult;
+}
+
+void RunCombo(double AScale) {
+  const int AItems = 10000, ARepeats = std::max(int(20 * AScale), 1), APages = 100;
+  TComboFigures AOurs = OursCombo(AItems, ARepeats, APages);
+  TComboFigures AQt = QtCombo(AItems, ARepeats, APages);
+  Report("combo of 10,000 items opened, first", 1, AOurs.First, AQt.First);
+  Report("combo of 10,000 items opened, repeated (median)", 1, AOurs.RepeatedMedian, AQt.RepeatedMedian);
+  Report("Page Down in the open list", APages, AOurs.PageDowns, AQt.PageDowns);
+  std::printf("  chosen after the pages: ours \"%s\", Qt \"%s\"\n", AOurs.Chosen.c_str(), AQt.Chosen.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -431,6 +559,7 @@ int main(int argc, char** argv) {
     }
     qcFinalizeMaskEdit();
   }
+  if (ARuns("combo")) RunCombo(AScale);
   qcFinalizeEdit();
   qcFinalizeControlLibrary();
   return 0;
