@@ -235,6 +235,23 @@ TEST_F(CalcTest, PasteTakesANumberOrRaisesWithTheDisplayUnchanged) {
       EXPECT_EQ(Calc->Text, ABefore);
     }
   }
+  // bad input: raised, never a crash, the display unchanged
+  const std::pair<std::string, const char*> kBad[] = {{std::string(400, '1'), "1.111111111111E+399"},
+                                                      {std::string(1 << 20, '1'), nullptr},
+                                                      {std::string("1\0" "2", 3), nullptr},
+                                                      {"\xff\xfe" "1", nullptr},
+                                                      {"1e400", "1E+400"}};
+  for (auto& [AText, ADisplay] : kBad) {
+    SCOPED_TRACE(AText.substr(0, 20));
+    Run("C");
+    if (ADisplay) {
+      Calc->PasteText(AText);
+      EXPECT_EQ(Calc->Text, ADisplay);
+    } else {
+      EXPECT_THROW(Calc->PasteText(AText), EConvertError);
+      EXPECT_EQ(Calc->Text, "0");
+    }
+  }
   // a pasted number is an entered one: the pending operation applies to it
   Run("C 2 +");
   Calc->PasteText("3");
