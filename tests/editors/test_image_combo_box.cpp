@@ -14,22 +14,13 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
 #include "test_edit_paint_looks.h"
+#include "test_image_combo_box_support.h"
 
 namespace {
 
-// An image list of solid squares, one colour per image, with a transparent
-// left column so masks show.
+// Squares with a transparent left column, so masks show.
 std::unique_ptr<TImageList> MakeImages(int ASize, std::initializer_list<TColor> AColors) {
-  auto AImages = std::make_unique<TImageList>(ASize, ASize);
-  for (TColor AColor : AColors) {
-    TBitmap AImage(ASize, ASize);
-    AImage.Canvas().Brush().SetColor(AColor);
-    AImage.Canvas().FillRect(TRect(0, 0, ASize, ASize));
-    AImage.Canvas().Brush().SetColor(clFuchsia);
-    AImage.Canvas().FillRect(TRect(0, 0, 1, ASize));
-    AImages->AddMasked(&AImage, clFuchsia);
-  }
-  return AImages;
+  return MakeSquareImages(ASize, AColors, true);
 }
 
 void AddItem(TqcCustomImageComboBoxProperties& AProperties, const String& ADescription, const Variant& AValue) {

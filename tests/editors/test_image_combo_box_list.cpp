@@ -14,18 +14,12 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
 #include "test_edit_paint_looks.h"
+#include "test_image_combo_box_support.h"
 
 namespace {
 
 std::unique_ptr<TImageList> MakeImages(int ASize, std::initializer_list<TColor> AColors) {
-  auto AImages = std::make_unique<TImageList>(ASize, ASize);
-  for (TColor AColor : AColors) {
-    TBitmap AImage(ASize, ASize);
-    AImage.Canvas().Brush().SetColor(AColor);
-    AImage.Canvas().FillRect(TRect(0, 0, ASize, ASize));
-    AImages->AddMasked(&AImage, clFuchsia);
-  }
-  return AImages;
+  return MakeSquareImages(ASize, AColors, false);
 }
 
 class ImageComboEditor : public ::testing::Test {
