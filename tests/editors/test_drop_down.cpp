@@ -397,9 +397,10 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
   EXPECT_EQ(APopup->Width(), AWidth + 50);
   EXPECT_EQ(APopup->Height(), AHeight + 30);
   Key(VK_ESCAPE);
-  delete AEdit;
+  // the host frees its cells' data before the editor
   delete ACellA;
   delete ACellB;
+  delete AEdit;
 }
 
 }  // namespace
