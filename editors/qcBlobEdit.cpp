@@ -228,6 +228,15 @@ void TqcCustomBlobEditProperties::GetDisplayText(const Variant& AEditValue, Stri
   }
 }
 
+void TqcCustomBlobEditProperties::DisplayValueToDisplayText(String& Text) const {
+  if (GetIconIndex(Variant::Null()) >= 0) {
+    Text.clear();
+    return;
+  }
+  if (auto* AEdit = dynamic_cast<TqcCustomEdit*>(Owner())) Text = GetDrawText(AEdit->EditValue());
+  else Text = GetDrawText(Text.empty() ? Variant::Null() : Variant(Text));
+}
+
 String TqcCustomBlobEditProperties::GetDrawText(const Variant& AEditValue, bool AFullText) const {
   const TqcBlobEditKind AKind = ActualBlobEditKind();
   const bool AString = !IsNullValue(AEditValue) && AEditValue.VType() == varString;
@@ -299,6 +308,9 @@ void TqcBlobEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, co
   const int H = qcBlobEditImages() ? qcBlobEditImages()->Height() : 16;
   const TRect& AText = AInfo->TextRect;
   AInfo->IconRect = Bounds(AText.Left + (AText.Width() - W) / 2, AText.Top + (AText.Height() - H) / 2, W, H);
+  // the value is never typed over: the view draws the icon or the text itself
+  AInfo->InnerEditRect.Right = AInfo->InnerEditRect.Left;
+  AInfo->InnerEditShowsText = false;
   if (Edit) SetDrawValue(Edit->EditValue(), AInfo);
 }
 
@@ -661,6 +673,25 @@ void TqcCustomBlobEdit::DoEditKeyPress(char32_t& Key) {
     return;
   }
   TqcCustomPopupEdit::DoEditKeyPress(Key);
+}
+
+void TqcCustomBlobEdit::InternalSetEditValue(const Variant& Value, bool AValidateEditValue) {
+  TqcCustomPopupEdit::InternalSetEditValue(Value, AValidateEditValue);
+  // the icon follows the value (null or not) at once
+  auto* AInfo = dynamic_cast<TqcBlobEditViewInfo*>(EditViewInfo());
+  if (!AInfo || IsEditorDestroying()) return;
+  const int AIcon = ActiveProperties()->GetIconIndex(EditValue());
+  if (AIcon == AInfo->IconIndex) return;
+  AInfo->IconIndex = AIcon;
+  if (HandleAllocated()) qcInvalidateWinControlRect(this, AInfo->ClientRect, false);
+}
+
+void TqcCustomBlobEdit::AdjustInnerEditPosition() {
+  TqcCustomPopupEdit::AdjustInnerEditPosition();
+  // the inner edit keeps the focus and the keys but shows nothing: the view
+  // draws the icon or the short text
+  if (TWinControl* AInner = InnerControl(); AInner && AInner->Width() != 0)
+    AInner->SetBounds(AInner->Left(), AInner->Top(), 0, AInner->Height());
 }
 
 void TqcCustomBlobEdit::PropertiesChanged(TObject* Sender) {

@@ -39,6 +39,9 @@ public:
   TqcCustomEditPopupWindow* CreatePopupWindowObject(TqcCustomDropDownEdit* AEdit) const override;
   void GetDisplayText(const Variant& AEditValue, String& DisplayText) const override;
   void GetDisplayText(const Variant& AEditValue, String& DisplayText, bool AFullText) const;
+  // The closed editor's text: what its value draws (its owner editor's value
+  // when it has one, the text taken as the value otherwise).
+  void DisplayValueToDisplayText(String& Text) const override;
   // What the closed editor draws for a value (empty with an icon).
   String GetDrawText(const Variant& AEditValue, bool AFullText = false) const;
   // The icon of a value in the shared blob images, -1 when the text is drawn.
@@ -182,11 +185,13 @@ public:
   void PositionPopupWindowChildren(const TRect& AClientRect) override;
   void PopupWindowClosed() override;
   void DoEditKeyPress(char32_t& Key) override;
+  void AdjustInnerEditPosition() override;
   void PropertiesChanged(TObject* Sender) override;
   void ContainerStyleChanged(TObject* Sender) override;
 
 protected:
   TqcCustomBlobEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
+  void InternalSetEditValue(const Variant& Value, bool AValidateEditValue) override;
 
 private:
   void ContentChanged();

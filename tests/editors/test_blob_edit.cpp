@@ -340,6 +340,29 @@ TEST_F(BlobEditTest, ClosingLeavesChangeEventsUnlockedWhenAnEventThrows) {
   Edit->Properties()->OnChange = nullptr;
 }
 
+TEST_F(BlobEditTest, ClosedEditorDrawsTheValueNotItsText) {
+  const struct {
+    TqcBlobPaintStyle Style;
+    Variant Value;
+    const char* Text;
+    int Icon;
+  } ACases[] = {{bpsIcon, Variant("report"), "", 3},
+                {bpsIcon, Variant::Null(), "", 2},
+                {bpsDefault, Variant("report"), "(MEMO)", -1},
+                {bpsDefault, Variant::Null(), "(memo)", -1},
+                {bpsText, Variant("  line\tone"), "line one", -1}};
+  for (const auto& C : ACases) {
+    Edit->Properties()->SetBlobPaintStyle(C.Style);
+    Edit->SetEditValue(C.Value);
+    Pump();
+    auto* AInfo = dynamic_cast<TqcBlobEditViewInfo*>(Edit->EditViewInfo());
+    ASSERT_NE(AInfo, nullptr);
+    EXPECT_EQ(AInfo->Text, C.Text) << int(C.Style);
+    EXPECT_EQ(AInfo->IconIndex, C.Icon) << int(C.Style);
+    EXPECT_EQ(Edit->InnerControl()->Width(), 0) << "the value is never shown as typed text";
+  }
+}
+
 TEST_F(BlobEditTest, KindsWithoutAPopupDoNotOpen) {
   for (TqcBlobEditKind AKind : {bekOle, bekBlob}) {
     Edit->Properties()->SetBlobEditKind(AKind);
