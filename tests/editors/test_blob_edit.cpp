@@ -363,6 +363,36 @@ TEST_F(BlobEditTest, ClosedEditorDrawsTheValueNotItsText) {
   }
 }
 
+TEST_F(BlobEditTest, PicturePopupTakesTheMenuSettings) {
+  Edit->Properties()->SetBlobEditKind(bekPict);
+  const struct {
+    bool ShowPopup, ShowEx;
+    TqcPopupMenuItems Items;
+  } ACases[] = {{true, true, qcDefaultPopupMenuItems},
+                {true, false,
+                 TqcPopupMenuItems(qcDefaultPopupMenuItems & ~(qcPopupMenuItemBit(pmiLoad) | qcPopupMenuItemBit(pmiSave)))},
+                {false, true, 0}};
+  for (const auto& C : ACases) {
+    Edit->Properties()->ShowPicturePopup = C.ShowPopup;
+    Edit->Properties()->ShowExPopupItems = C.ShowEx;
+    Edit->Properties()->PictureFilter = "Pictures|*.bmp";
+    Open();
+    ASSERT_TRUE(Edit->DroppedDown());
+    TqcPopupImage* AImage = Edit->PopupImage();
+    ASSERT_NE(AImage, nullptr);
+    EXPECT_EQ(Edit->PopupMemo(), nullptr);
+    EXPECT_EQ(AImage->ActiveProperties()->PopupMenuLayout()->MenuItems(), C.Items);
+    EXPECT_TRUE(AImage->ActiveProperties()->Stretch());
+    EXPECT_EQ(AImage->ActiveProperties()->CustomFilter(), "Pictures|*.bmp");
+    ASSERT_NE(Edit->OKButton(), nullptr);
+    EXPECT_EQ(Edit->CancelButton()->Caption(), "&Cancel");
+    Edit->ClosePopupWith(mrCancel);
+    Pump();
+    EXPECT_FALSE(Edit->DroppedDown());
+    EXPECT_TRUE(Edit->EditValue().IsNull());
+  }
+}
+
 TEST_F(BlobEditTest, KindsWithoutAPopupDoNotOpen) {
   for (TqcBlobEditKind AKind : {bekOle, bekBlob}) {
     Edit->Properties()->SetBlobEditKind(AKind);
