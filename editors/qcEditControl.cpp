@@ -383,7 +383,7 @@ void TqcCustomEdit::SetInternalEditValue(const Variant& Value) {
 void TqcCustomEdit::InternalSetEditValue(const Variant& Value, bool AValidateEditValue) {
   (void)AValidateEditValue;
   if (FIsUserAction && !FInEditingEvent && !DoEditing()) return;
-  bool AChanged = !(VarType(Value) == VarType(FEditValue) && qcVarEqualsExact(Value, FEditValue));
+  bool AChanged = !qcVarIsExactMatch(Value, FEditValue);
   FEditValue = Value;
   SynchronizeDisplayValue();
   if (FIsUserAction) SetEditModified(true);

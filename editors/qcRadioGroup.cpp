@@ -594,7 +594,7 @@ void TqcRadioGroupItem::SetCaption(const String& AValue) {
 }
 
 void TqcRadioGroupItem::SetValue(const Variant& AValue) {
-  if (VarType(FValue) == VarType(AValue) && qcVarEqualsExact(FValue, AValue)) return;
+  if (qcVarIsExactMatch(FValue, AValue)) return;
   FValue = AValue;
   Changed(false);
 }
@@ -705,7 +705,7 @@ void TqcCustomRadioGroupProperties::SetDefaultCaption(const String& AValue) {
 bool TqcCustomRadioGroupProperties::IsDefaultCaptionStored() const { return !FDefaultCaption.empty(); }
 
 void TqcCustomRadioGroupProperties::SetDefaultValue(const Variant& AValue) {
-  if (VarType(FDefaultValue) == VarType(AValue) && qcVarEqualsExact(FDefaultValue, AValue)) return;
+  if (qcVarIsExactMatch(FDefaultValue, AValue)) return;
   FDefaultValue = AValue;
   Changed();
 }

@@ -515,7 +515,7 @@ void TqcCustomTextEdit::SynchronizeDisplayValue() {
 void TqcCustomTextEdit::SynchronizeEditValue() {
   String AText = CurrentText();
   Variant ANew(AText);
-  bool AChanged = !(VarType(ANew) == VarType(EditValue()) && qcVarEqualsExact(ANew, EditValue()));
+  bool AChanged = !qcVarIsExactMatch(ANew, EditValue());
   // The value itself, without a display update: the text already shows it.
   SetEditValueField(ANew);
   if (IsUserAction()) SetEditModified(true);
