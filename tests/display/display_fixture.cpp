@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,40 @@ void DisplayTest::Shot(const std::string& name, const TRect& screen) {
   mkdir(dir, 0755);
   Settle();
   SavePng(Grab(screen), std::string(dir) + "/" + name + ".png");
+}
+
+// ---------------------------------------------------------------- modal steps
+
+void ModalDisplayTest::TearDown() {
+  FPoll.reset();
+  DisplayTest::TearDown();
+}
+
+void ModalDisplayTest::WhenModal(std::vector<std::function<void(TCustomForm*)>> ASteps) {
+  FSteps = std::move(ASteps);
+  FDone.clear();
+  FPoll = std::make_unique<TTimer>(nullptr);
+  FPoll->SetInterval(20);
+  FPoll->OnTimer = [this](TObject*) {
+    if (FSteps.empty() || FBusy) return;
+    TCustomForm* top = nullptr;
+    for (int i = 0; i < Screen()->FormCount(); ++i) {
+      TCustomForm* f = Screen()->Forms(i);
+      if (f->Modal() && f->Showing() && std::find(FDone.begin(), FDone.end(), f) == FDone.end()) top = f;
+    }
+    if (!top) return;
+    FDone.push_back(top);
+    auto step = FSteps.front();
+    FSteps.erase(FSteps.begin());
+    FBusy = true;
+    step(top);
+    FBusy = false;
+  };
+}
+
+void ModalDisplayTest::Shows(TCustomForm* f, const std::string& shot) {
+  EXPECT_TRUE(ScreenShows(f->Handle())) << shot;
+  Shot(shot, f->BoundsRect());
 }
 
 }  // namespace display

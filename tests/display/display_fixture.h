@@ -7,9 +7,12 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "display_xserver.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 
 namespace display {
@@ -46,6 +49,24 @@ protected:
 
 private:
   int FHintPause = 0;  // a test may shorten the application's
+};
+
+// Base of the tests that answer modal forms: the steps run one after the other,
+// each once a new modal form shows (a box opened from a dialog is the next
+// form). They run from a timer, which modal loops run too.
+class ModalDisplayTest : public DisplayTest {
+protected:
+  void TearDown() override;
+  void WhenModal(std::vector<std::function<void(TCustomForm*)>> ASteps);
+  // The form shows on the server as we drew it; a screenshot is kept.
+  void Shows(TCustomForm* f, const std::string& shot);
+  bool AllStepsRan() const { return FSteps.empty(); }
+
+private:
+  std::unique_ptr<TTimer> FPoll;
+  std::vector<std::function<void(TCustomForm*)>> FSteps;
+  std::vector<TCustomForm*> FDone;
+  bool FBusy = false;
 };
 
 }  // namespace display

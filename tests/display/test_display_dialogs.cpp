@@ -18,49 +18,7 @@ using namespace display;
 
 namespace {
 
-class DisplayDialogs : public DisplayTest {
-protected:
-  void TearDown() override {
-    FPoll.reset();
-    DisplayTest::TearDown();
-  }
-  // Runs the steps one after the other, each once a new modal form shows (a
-  // box opened from a dialog is the next form). The steps run from a timer,
-  // which modal loops run too.
-  void WhenModal(std::vector<std::function<void(TCustomForm*)>> steps) {
-    FSteps = std::move(steps);
-    FDone.clear();
-    FPoll = std::make_unique<TTimer>(nullptr);
-    FPoll->SetInterval(20);
-    FPoll->OnTimer = [this](TObject*) {
-      if (FSteps.empty() || FBusy) return;
-      TCustomForm* top = nullptr;
-      for (int i = 0; i < Screen()->FormCount(); ++i) {
-        TCustomForm* f = Screen()->Forms(i);
-        if (f->Modal() && f->Showing() && std::find(FDone.begin(), FDone.end(), f) == FDone.end()) top = f;
-      }
-      if (!top) return;
-      FDone.push_back(top);
-      auto step = FSteps.front();
-      FSteps.erase(FSteps.begin());
-      FBusy = true;
-      step(top);
-      FBusy = false;
-    };
-  }
-  // The form shows on the server as we drew it; a screenshot is kept.
-  void Shows(TCustomForm* f, const std::string& shot) {
-    EXPECT_TRUE(ScreenShows(f->Handle())) << shot;
-    Shot(shot, f->BoundsRect());
-  }
-  bool AllStepsRan() const { return FSteps.empty(); }
-
-private:
-  std::unique_ptr<TTimer> FPoll;
-  std::vector<std::function<void(TCustomForm*)>> FSteps;
-  std::vector<TCustomForm*> FDone;
-  bool FBusy = false;
-};
+class DisplayDialogs : public ModalDisplayTest {};
 
 }  // namespace
 

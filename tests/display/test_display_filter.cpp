@@ -40,55 +40,20 @@ public:
   TqcTextEditProperties Properties;
 };
 
-class DisplayFilter : public DisplayTest {
+class DisplayFilter : public ModalDisplayTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    ModalDisplayTest::SetUp();
     qcInitializeEdit();
     qcInitializeFilterControlUtils();
     qcFilterControlDialogBounds() = TqcFilterControlDialogBounds();
   }
   void TearDown() override {
-    FPoll.reset();
-    DisplayTest::TearDown();
+    ModalDisplayTest::TearDown();
     qcFinalizeFilterControlUtils();
     qcFinalizeEdit();
   }
-  // Each step runs once the next modal form shows, from a timer the modal
-  // loops run too.
-  void WhenModal(std::vector<std::function<void(TCustomForm*)>> ASteps) {
-    FSteps = std::move(ASteps);
-    FDone.clear();
-    FPoll = std::make_unique<TTimer>(nullptr);
-    FPoll->SetInterval(20);
-    FPoll->OnTimer = [this](TObject*) {
-      if (FSteps.empty() || FBusy) return;
-      TCustomForm* top = nullptr;
-      for (int i = 0; i < Screen()->FormCount(); ++i) {
-        TCustomForm* f = Screen()->Forms(i);
-        if (f->Modal() && f->Showing() && std::find(FDone.begin(), FDone.end(), f) == FDone.end()) top = f;
-      }
-      if (!top) return;
-      FDone.push_back(top);
-      auto step = FSteps.front();
-      FSteps.erase(FSteps.begin());
-      FBusy = true;
-      step(top);
-      FBusy = false;
-    };
-  }
-  void Shows(TCustomForm* f, const std::string& shot) {
-    EXPECT_TRUE(ScreenShows(f->Handle())) << shot;
-    Shot(shot, f->BoundsRect());
-  }
-  bool AllStepsRan() const { return FSteps.empty(); }
   TDisplayLink link;
-
-private:
-  std::unique_ptr<TTimer> FPoll;
-  std::vector<std::function<void(TCustomForm*)>> FSteps;
-  std::vector<TCustomForm*> FDone;
-  bool FBusy = false;
 };
 
 }  // namespace
