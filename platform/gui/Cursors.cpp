@@ -137,6 +137,33 @@ bool DrawnCursorImage(HCURSOR cursor, QImage& image, QPoint& hotspot) {
 }
 }  // namespace qmgui
 
+bool GetCursorImageInfo(HCURSOR cursor, TSize& size, TPoint& hotspot) {
+  size = TSize{0, 0};
+  hotspot = TPoint{0, 0};
+  QImage image;
+  QPoint hot;
+  if (DrawnCursorImage(cursor, image, hot)) {
+    size = TSize{image.width(), image.height()};
+    hotspot = TPoint{hot.x(), hot.y()};
+    return true;
+  }
+  // The standard shapes come from the display at the system's cursor size;
+  // pointers point from their tip, the others from their middle.
+  int cx = GetSystemMetrics(SM_CXCURSOR), cy = GetSystemMetrics(SM_CYCURSOR);
+  switch (int(reinterpret_cast<intptr_t>(cursor))) {
+    case IDC_ARROW: case IDC_APPSTARTING: case IDC_HELP: hotspot = TPoint{0, 0}; break;
+    case IDC_HAND: hotspot = TPoint{cx / 4, 0}; break;
+    case IDC_UPARROW: hotspot = TPoint{cx / 2, 0}; break;
+    case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_SIZE: case IDC_ICON: case IDC_SIZENWSE:
+    case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL: case IDC_NO:
+      hotspot = TPoint{cx / 2, cy / 2};
+      break;
+    default: return false;
+  }
+  size = TSize{cx, cy};
+  return true;
+}
+
 bool SaveCursorImage(HCURSOR cursor, const String& pngFile) {
   QImage image;
   QPoint hot;

@@ -92,11 +92,20 @@ void TCustomForm::CreateParams(TCreateParams& P) {
     P.Style = (P.Style & ~WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS;
     P.ExStyle &= ~WS_EX_TOPMOST;
     P.WndParent = Parent()->Handle();
+  } else if (FOwnerWindowChosen) {
+    P.WndParent = FOwnerWindow;
   } else {
     TCustomForm* main = Application()->MainForm();
     if (main && main != this && main->HandleAllocated()) P.WndParent = main->Handle();
   }
   P.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::SetOwnerWindow(HWND Wnd) {
+  FOwnerWindow = Wnd;
+  FOwnerWindowChosen = true;
+  // the owner is fixed when the window is made
+  if (HandleAllocated() && !Parent()) RecreateWnd();
 }
 
 void TCustomForm::SetParent(TWinControl* AParent) {

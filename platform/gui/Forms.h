@@ -76,6 +76,9 @@ public:
   // The menu bar shown in the form's non-client area (Menus.cpp); null: none.
   TMainMenu* Menu() const;
   void SetMenu(TMainMenu* Value);
+  // The window that owns the form's top-level window: the main form's unless
+  // the caller chooses another, or none (0), here before the form is shown.
+  void SetOwnerWindow(HWND Wnd);
 
   TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
@@ -120,6 +123,8 @@ private:
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   TFormStyle FFormStyle = fsNormal;
+  HWND FOwnerWindow = nullptr;
+  bool FOwnerWindowChosen = false;
 };
 
 class TForm : public TCustomForm {

@@ -1,8 +1,9 @@
 // The program's own bitmaps, drawn here and loaded by resource name: the grid
 // indicator glyphs (white is their transparent colour), the images of the
 // middle-button scroll mode, the blob editor's kind icons and the image editor's
-// menu images and the navigator buttons' glyphs (olive, RGB 128 128 0, is the
-// transparent colour of these), and the system's and the program's icons (Icons.h).
+// menu images, the navigator buttons' glyphs and the filter builder's menu images
+// (olive, RGB 128 128 0, is the transparent colour of these), and the system's
+// and the program's icons (Icons.h).
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainterPath>
@@ -175,9 +176,23 @@ QImage MenuImage(const String& what) {
   return img;
 }
 
-// The navigator buttons' fifteen glyphs, 12 x 11 each, side by side on olive:
-// '#' black, 'r' maroon, 'g' green, '.' olive. The forward glyphs mirror the
-// backward ones.
+// Glyphs of equal size side by side on olive, from rows of characters:
+// '#' black, 'r' maroon, 'g' green, '.' olive.
+QImage OliveStrip(const std::vector<std::vector<std::string>>& glyphs) {
+  int h = int(glyphs.front().size()), w = int(glyphs.front().front().size());
+  QImage img = OliveCanvas(w * int(glyphs.size()), h);
+  for (size_t g = 0; g < glyphs.size(); ++g)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        char c = glyphs[g][size_t(y)][size_t(x)];
+        if (c == '.') continue;
+        img.setPixel(int(g) * w + x, y, c == 'r' ? qRgb(128, 0, 0) : c == 'g' ? qRgb(0, 128, 0) : qRgb(0, 0, 0));
+      }
+  return img;
+}
+
+// The navigator buttons' fifteen glyphs, 12 x 11 each. The forward glyphs
+// mirror the backward ones.
 QImage NavigatorButtons() {
   using TRows = std::vector<std::string>;
   const TRows first = {"............", "..#......#..", "..#.....##..", "..#....###..", "..#...####..", "..#..#####..",
@@ -212,15 +227,29 @@ QImage NavigatorButtons() {
       {"............", ".##########.", "..########..", "...######...", "....####....", ".....##.....", ".....##.....",
        ".....##.....", ".....##.....", "............", "............"},
   };
-  QImage img = OliveCanvas(12 * 15, 11);
-  for (int g = 0; g < 15; ++g)
-    for (int y = 0; y < 11; ++y)
-      for (int x = 0; x < 12; ++x) {
-        char c = glyphs[g][size_t(y)][size_t(x)];
-        if (c == '.') continue;
-        img.setPixel(g * 12 + x, y, c == 'r' ? qRgb(128, 0, 0) : c == 'g' ? qRgb(0, 128, 0) : qRgb(0, 0, 0));
-      }
-  return img;
+  return OliveStrip(std::vector<TRows>(std::begin(glyphs), std::end(glyphs)));
+}
+
+// The filter builder's row menu images, 16 x 16 each on olive: add condition
+// (a row with a green plus), add group (a bracket of rows with a green plus),
+// an unused place (the menu's separator carries no image, the indexes stay
+// those of the menu items), and remove (a red cross).
+QImage FilterControlMenu() {
+  using TRows = std::vector<std::string>;
+  const TRows addCondition = {"................", "................", "................", "................",
+                              "..#########.....", "..#.......#.....", "..#########.....", "..........gg....",
+                              "..........gg....", "........gggggg..", "........gggggg..", "..........gg....",
+                              "..........gg....", "................", "................", "................"};
+  const TRows addGroup = {"................", "..##............", "..#..######.....", "..#..#....#.....",
+                          "..#..######.....", "..#.............", "..#..######.....", "..#..#....#.gg..",
+                          "..#..######.gg..", "..#.......gggggg", "..#.......gggggg", "..##........gg..",
+                          "............gg..", "................", "................", "................"};
+  const TRows unused(16, std::string(16, '.'));
+  const TRows remove = {"................", "................", "................", "...rr......rr...",
+                        "...rrr....rrr...", "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......",
+                        "......rrrr......", ".....rrrrrr.....", "....rrr..rrr....", "...rrr....rrr...",
+                        "...rr......rr...", "................", "................", "................"};
+  return OliveStrip({addCondition, addGroup, unused, remove});
 }
 
 QImage Named(const String& name) {
@@ -256,6 +285,7 @@ QImage Named(const String& name) {
     return FromRows({"..........", "..#.......", "..##......", "..###.....", "..####....", "..#####.##", "..####.###",
                      "..###..###", "..##....##", "..#.......", ".........."});
   if (n == "QCNAVIGATORBUTTONS") return NavigatorButtons();
+  if (n == "QCFILTERCONTROLMENU") return FilterControlMenu();
   if (n == "QC_FULLSCROLLBITMAP") return ScrollImage(true, true);
   if (n == "QC_HORSCROLLBITMAP") return ScrollImage(true, false);
   if (n == "QC_VERSCROLLBITMAP") return ScrollImage(false, true);
@@ -368,6 +398,25 @@ QImage ProgramIcon(int size, QColor state, TGlyph glyph) {
   return img;
 }
 
+// The filter builder's icon: a funnel over a list of rows.
+QImage FilterIcon(int size) {
+  QImage img = ClearIcon(size);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const qreal s = size;
+  const qreal pen = std::max<qreal>(1.0, s / 20);
+  p.setPen(QPen(QColor(90, 90, 90), pen));
+  p.setBrush(QColor(255, 255, 255));
+  p.drawRect(QRectF(s * 0.04, s * 0.3, s * 0.56, s * 0.64));
+  p.setPen(QPen(QColor(0, 0, 128), std::max<qreal>(1.0, s / 16)));
+  for (qreal y : {0.45, 0.6, 0.75}) p.drawLine(QPointF(s * 0.12, s * y), QPointF(s * 0.5, s * y));
+  p.setPen(QPen(QColor(120, 60, 0), pen));
+  p.setBrush(QColor(240, 170, 40));
+  p.drawPolygon(QPolygonF({QPointF(s * 0.36, s * 0.04), QPointF(s * 0.96, s * 0.04), QPointF(s * 0.72, s * 0.42),
+                           QPointF(s * 0.72, s * 0.8), QPointF(s * 0.6, s * 0.88), QPointF(s * 0.6, s * 0.42)}));
+  return img;
+}
+
 // Draws a known icon at a size; a null image for an unknown one.
 QImage Draw(const String& name, int size) {
   String n = UpperCase(name);
@@ -375,6 +424,7 @@ QImage Draw(const String& name, int size) {
   if (n == "QMR_IDLEICON") return ProgramIcon(size, QColor(70, 120, 200), gDash);
   if (n == "QMR_WARNINGICON") return ProgramIcon(size, QColor(240, 190, 40), gBang);
   if (n == "QMR_ERRORICON") return ProgramIcon(size, QColor(200, 40, 40), gCross);
+  if (n == "QCFILTERCONTROLDIALOGICON") return FilterIcon(size);
   return QImage();
 }
 

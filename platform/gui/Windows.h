@@ -316,6 +316,9 @@ HCURSOR LoadCursor(HINSTANCE inst, int id);
 HCURSOR LoadCursor(HINSTANCE inst, const String& name);
 inline HCURSOR LoadCursor(HINSTANCE inst, const char* name) { return LoadCursor(inst, String(name)); }
 bool DestroyCursor(HCURSOR cursor);
+// A cursor's image size and its hot spot within the image, for placing things
+// beside the pointer's picture; false (and both zero) for 0 or an unknown handle.
+bool GetCursorImageInfo(HCURSOR cursor, TSize& size, TPoint& hotspot);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(bool show);
