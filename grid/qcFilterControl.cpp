@@ -10,6 +10,7 @@
 #include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 
 namespace qcFilterControlDetail {
@@ -198,6 +199,11 @@ void TqcCustomFilterControl::CreateInternalControls() {
   FEditList = std::make_unique<TqcInplaceEditList>();
   FDefaultProperties = std::make_unique<TqcTextEditProperties>();
   FRowMenu = std::make_unique<TPopupMenu>(nullptr);
+  FRowMenuImages = std::make_unique<TImageList>(16, 16);
+  TBitmap AGlyphs;
+  AGlyphs.LoadFromResourceName(nullptr, "QCFILTERCONTROLMENU");
+  FRowMenuImages->AddMasked(&AGlyphs, RGB(128, 128, 0));
+  FRowMenu->Images = FRowMenuImages.get();
 }
 
 void TqcCustomFilterControl::DestroyInternalControls() {
@@ -205,6 +211,7 @@ void TqcCustomFilterControl::DestroyInternalControls() {
   FComboBox = nullptr;
   FEditList.reset();
   FRowMenu.reset();
+  FRowMenuImages.reset();
   FDefaultProperties.reset();
 }
 

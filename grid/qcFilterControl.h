@@ -27,6 +27,7 @@
 
 class TFont;
 class TPopupMenu;
+class TCustomImageList;
 class TqcCustomEdit;
 class TqcComboBox;
 class TqcCustomEditStyle;
@@ -445,6 +446,7 @@ private:
   TqcCustomEdit* FValueEditor = nullptr;  // kept by the editor list
   std::unique_ptr<TqcInplaceEditList> FEditList;
   std::unique_ptr<TPopupMenu> FRowMenu;
+  std::unique_ptr<TCustomImageList> FRowMenuImages;  // the row menu's glyphs
   TqcComboBox* FComboBox = nullptr;  // a child: freed with the control
   TqcFilterControlHitTest FPopupMode = fhtNone;
   int FPopupIndex = -1;

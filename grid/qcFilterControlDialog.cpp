@@ -5,8 +5,11 @@
 #include "controls/qcControls.h"
 #include "editors/qcButtons.h"
 #include "grid/qcFilterControl.h"
+#include "grid/qcFilterDialog.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/FileDialogs.h"
+#include "platform/gui/Icons.h"
+#include "platform/gui/Pictures.h"
 
 namespace qcFilterControlDialogDetail {
 
@@ -47,6 +50,7 @@ TqcFilterControlDialogBounds& qcFilterControlDialogBounds() {
 
 TfmFilterControlDialog::TfmFilterControlDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderIcons(biSystemMenu);
+  Icon = LoadIcon(nullptr, "QCFILTERCONTROLDIALOGICON");
   SetBounds(0, 0, 526, 363);
   Constraints().SetMinWidth(520);
   Constraints().SetMinHeight(165);
@@ -73,7 +77,9 @@ TfmFilterControlDialog::TfmFilterControlDialog(TComponent* AOwner) : TForm(AOwne
   OnKeyPress = [this](TObject* s, char32_t& k) { FormKeyPress(s, k); };
 }
 
-TfmFilterControlDialog::~TfmFilterControlDialog() = default;
+TfmFilterControlDialog::~TfmFilterControlDialog() {
+  if (Icon) DestroyIcon(Icon);
+}
 
 void TfmFilterControlDialog::SetFileCaption(const String& AFileName) {
   SetCaption(String(BuilderCaption) + " - [" + AFileName + "]");
@@ -121,6 +127,7 @@ void TfmFilterControlDialog::FormKeyPress(TObject*, char32_t& Key) {
 bool ShowFilterControlDialog(TComponent* ALinkComponent, TqcLookAndFeel* ALookAndFeel, TColor AColor,
                              const String& AInitialDir, TNotifyEvent AOnShow, TNotifyEvent AOnApplyFilter) {
   auto AForm = std::make_unique<TfmFilterControlDialog>(nullptr);
+  AForm->SetOwnerWindow(qcFilterDialogOwnerWindow());
   auto* c = new TqcFilterControl(AForm.get());
   AForm->FilterControl = c;
   if (ALookAndFeel) {

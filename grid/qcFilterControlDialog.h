@@ -38,6 +38,8 @@ public:
   TOpenDialog* OpenDialog;
   TSaveDialog* SaveDialog;
   TqcFilterControl* FilterControl = nullptr;  // owned by the dialog
+  // The dialog's own icon (the builder's funnel), held as long as the dialog.
+  HICON Icon = nullptr;
 };
 
 // The remembered place and size (-1: none yet).

@@ -308,8 +308,19 @@ bool ShowCustomFilterDialog(TqcFilterCriteria* ACriteria, TObject* AItemLink, Tq
   TqcFilterEditHelperClass AHelper = AProperties ? FindHelper(AProperties->ClassInfo()) : nullptr;
   if (AHelper == nullptr || ACriteria == nullptr) return false;
   auto AForm = std::make_unique<TqcFilterDialog>(nullptr);
+  AForm->SetOwnerWindow(qcFilterDialogOwnerWindow());
   AForm->Init(ACriteria, AItemLink, AProperties, AHelper, ALookAndFeel, AValueTypeClass, ACaption);
   if (AForm->ShowModal() != mrOk) return false;
   AForm->ApplyChanges();
   return true;
+}
+
+HWND qcFilterDialogOwnerWindow() {
+  TCustomForm* AActive = Screen()->ActiveForm();
+  if (AActive == nullptr || !AActive->HandleAllocated()) return nullptr;
+  for (int i = 0; i < Screen()->FormCount(); ++i) {
+    TCustomForm* AForm = Screen()->Forms(i);
+    if (AForm != AActive && AForm->Visible() && AForm->FormStyle() == fsStayOnTop) return nullptr;
+  }
+  return AActive->Handle();
 }

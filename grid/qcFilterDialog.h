@@ -80,3 +80,7 @@ bool ShowCustomFilterDialog(TqcFilterCriteria* ACriteria, TObject* AItemLink, Tq
                             TqcLookAndFeel* ALookAndFeel, TqcValueTypeClass AValueTypeClass, const String& ACaption);
 // True when the criteria has a shape the dialog cannot show.
 bool CustomFilterDialogCannotShow(TqcFilterCriteria* ACriteria);
+// The owner window of both filter dialogs: the active form's, so the dialog
+// stays in front of the form that opened it; none when no form is active or
+// another open form stays on top, which an owned dialog would fall behind.
+HWND qcFilterDialogOwnerWindow();

@@ -427,6 +427,13 @@ void TqcNavigatorViewInfo::RepeatTimerHandler(TObject* Sender) {
   if (TqcCustomNavigatorButtons* AButtons = NavigatorButtons()) AButtons->ClickButton(AButton);
 }
 
+int qcNavigatorHintOffset(HCURSOR ACursor) {
+  TSize ASize;
+  TPoint AHotSpot;
+  if (!GetCursorImageInfo(ACursor, ASize, AHotSpot)) return GetSystemMetrics(SM_CYCURSOR);
+  return ASize.cy - AHotSpot.Y;
+}
+
 void TqcNavigatorViewInfo::HintTimerHandler(TObject* Sender) {
   (void)Sender;
   FHintTimer->SetEnabled(false);
@@ -438,8 +445,8 @@ void TqcNavigatorViewInfo::HintTimerHandler(TObject* Sender) {
   if (!FHintWindow) FHintWindow = std::make_unique<THintWindow>(nullptr);
   TPoint P;
   GetCursorPos(P);
-  // Below the cursor's image.
-  P.Y += GetSystemMetrics(SM_CYCURSOR);
+  // Below the cursor's picture: the part of its image under the hot spot.
+  P.Y += qcNavigatorHintOffset(GetCursor());
   TRect R = FHintWindow->CalcHintRect(Screen()->Width(), AHint);
   OffsetRect(R, P.X, P.Y);
   FHintWindow->ActivateHint(R, AHint);

@@ -182,6 +182,9 @@ struct TqcNavigatorButtonViewInfo {
 
 // The standard glyphs, 12 x 11, shared by every navigator; made on first use.
 TCustomImageList* qcNavigatorStandardGlyphs();
+// How far below the pointer the button hint goes: the part of the cursor's
+// image under its hot spot (the system cursor height for an unknown cursor).
+int qcNavigatorHintOffset(HCURSOR ACursor);
 void qcFinalizeNavigator();
 
 // Lays out the visible buttons, paints them, and takes the mouse: the hot and
