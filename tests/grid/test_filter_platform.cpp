@@ -21,6 +21,21 @@
 namespace qcgridtest {
 namespace {
 
+// One text item, ID 7: enough for the builder to add a condition.
+class TOneItemLink : public TComponent, public IqcFilterControl {
+public:
+  explicit TOneItemLink(TComponent* AOwner) : TComponent(AOwner), Criteria(nullptr) {}
+  String GetCaption(int) override { return "Name"; }
+  int GetCount() override { return 1; }
+  TqcFilterCriteria* GetCriteria() override { return &Criteria; }
+  TObject* GetItemLink(int) override { return reinterpret_cast<TObject*>(intptr_t(7)); }
+  String GetFieldName(int) override { return "Name"; }
+  TqcCustomEditProperties* GetProperties(int) override { return &Properties; }
+  TqcValueTypeClass GetValueType(int) override { return qcValueType<TqcStringValueType>(); }
+  TqcFilterControlCriteria Criteria;
+  TqcTextEditProperties Properties;
+};
+
 class FilterPlatform : public QcGridTest {
 protected:
   void SetUp() override {
@@ -123,8 +138,11 @@ TEST_F(FilterPlatform, RowMenuCarriesItsGlyphsAndTheBuilderItsIcon) {
   if (dir) SaveBitmapImage(strip, String(dir) + "/filter_menu_glyphs.png");
   DeleteObject(strip);
   bool shown = false;
-  ShowFilterControlDialog(nullptr, nullptr, clDefault, "", [&](TObject* Sender) {
+  auto* link = new TOneItemLink(form);
+  ShowFilterControlDialog(link, nullptr, clDefault, "", [&](TObject* Sender) {
     auto* d = static_cast<TfmFilterControlDialog*>(Sender);
+    // A condition under the root: its menu has all four items.
+    ASSERT_NE(d->FilterControl->AddCondition(d->FilterControl->Root()), nullptr);
     EXPECT_NE(d->Icon, nullptr);
     EXPECT_EQ(GetIconSize(d->Icon), (TSize{32, 32}));
     TPopupMenu* m = d->FilterControl->PopupMenuOfRows();
@@ -153,7 +171,7 @@ TEST_F(FilterPlatform, RowMenuCarriesItsGlyphsAndTheBuilderItsIcon) {
       d->FilterControl->ShowRowMenu();
       std::vector<int> indexes;
       for (int i = 0; i < m->Items().Count(); ++i) indexes.push_back(m->Items().Items(i)->ImageIndex);
-      EXPECT_EQ(indexes, (std::vector<int>{0, 1}));  // an empty root: add condition, add group
+      EXPECT_EQ(indexes, (std::vector<int>{0, 1, -1, 3}));  // add condition, add group, separator, remove
       d->btCancel->Click();
     });
   });
