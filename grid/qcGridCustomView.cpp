@@ -684,6 +684,8 @@ void TqcCustomGridView::Assign(const TPersistent* Source) {
 void TqcCustomGridView::Loaded() {
   TqcControlChildComponent::Loaded();
   SizeChanged();
+  // stored filter conditions link to their items only once the items are read too
+  if (TqcCustomDataController* dc = DataController()) dc->Loaded();
   DoLoaded();
 }
 

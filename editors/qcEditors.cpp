@@ -1,0 +1,49 @@
+#include "editors/qcEditors.h"
+
+#include "editors/qcBlobEdit.h"
+#include "editors/qcButtonEdit.h"
+#include "editors/qcCheckBox.h"
+#include "editors/qcComboBox.h"
+#include "editors/qcCurrencyEdit.h"
+#include "editors/qcEdit.h"
+#include "editors/qcHyperLinkEdit.h"
+#include "editors/qcImage.h"
+#include "editors/qcImageComboBox.h"
+#include "editors/qcMaskEdit.h"
+#include "editors/qcMemo.h"
+#include "editors/qcRadioGroup.h"
+
+namespace qcEditorsDetail {
+
+struct TEditorUnit {
+  void (*Initialize)();
+  void (*Finalize)();
+};
+
+// In the order the units build on each other; finalised the other way round.
+constexpr TEditorUnit Units[] = {
+    {qcInitializeMaskEdit, qcFinalizeMaskEdit},
+    {qcInitializeButtonEdit, qcFinalizeButtonEdit},
+    {qcInitializeDropDownEdit, qcFinalizeDropDownEdit},
+    {qcInitializeCheckBox, qcFinalizeCheckBox},
+    {qcInitializeMemo, qcFinalizeMemo},
+    {qcInitializeImage, qcFinalizeImage},
+    {qcInitializeBlobEdit, qcFinalizeBlobEdit},
+    {qcInitializeImageComboBox, qcFinalizeImageComboBox},
+    {qcInitializeRadioGroup, qcFinalizeRadioGroup},
+    {qcInitializeHyperLinkEdit, qcFinalizeHyperLinkEdit},
+    {qcInitializeCurrencyEdit, qcFinalizeCurrencyEdit},
+};
+
+}  // namespace qcEditorsDetail
+
+void qcInitializeEditors() {
+  qcInitializeEdit();
+  for (const auto& AUnit : qcEditorsDetail::Units) AUnit.Initialize();
+}
+
+void qcFinalizeEditors() {
+  for (auto AUnit = std::rbegin(qcEditorsDetail::Units); AUnit != std::rend(qcEditorsDetail::Units); ++AUnit)
+    AUnit->Finalize();
+  qcFinalizeEdit();
+}
