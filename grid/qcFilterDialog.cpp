@@ -167,6 +167,15 @@ void TqcFilterDialog::Init(TqcFilterCriteria* ACriteria, TObject* AItemLink, Tqc
   String u(1, ACriteria->UnderscoreWildcard()), p(1, ACriteria->PercentWildcard());
   lblSingle->SetCaption("Use " + u + " to represent any single character");
   lblSeries->SetCaption("Use " + p + " to represent any series of characters");
+  // The hints keep clear of the buttons: where the font makes them wider than the
+  // dialog was laid out for, the dialog widens and the buttons move right with it.
+  int AOverlap = std::max(lblSingle->Left() + lblSingle->Width(), lblSeries->Left() + lblSeries->Width()) + 8 -
+                 btnOK->Left();
+  if (AOverlap > 0) {
+    SetClientSize(ClientWidth() + AOverlap, ClientHeight());
+    btnOK->SetLeft(btnOK->Left() + AOverlap);
+    btnCancel->SetLeft(btnCancel->Left() + AOverlap);
+  }
   // The dialog's operators: the helper's plain set, never beyond "is not blank".
   TqcFilterControlOperators ASet = AHelper->GetSupportedFilterOperators(AProperties, false);
   for (int o = fopEqual; o <= fopNonBlanks; ++o)

@@ -7,6 +7,7 @@
 #include "editors/qcButtons.h"
 #include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
+#include "editors/qcEditors.h"
 #include "editors/qcImage.h"
 #include "editors/qcRadioGroup.h"
 #include "editors/qcTextEdit.h"
@@ -24,8 +25,7 @@ class CustomFilterDialog : public QcGridTest {
 protected:
   void SetUp() override {
     QcGridTest::SetUp();
-    qcInitializeEdit();
-    qcInitializeImage();
+    qcInitializeEditors();  // as a program starts: the operator lists are combo boxes
     qcInitializeFilterControlUtils();
   }
   void TearDown() override {
