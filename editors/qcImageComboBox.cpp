@@ -492,12 +492,14 @@ const TClassInfo& TqcCustomImageComboBoxProperties::StaticClassInfo() {
     p.Enum("ImageAlign", TypeInfo_TqcImageAlign(), &C::ImageAlign,
            [](C& A, int64_t V) { A.SetImageAlign(TqcImageAlign(qcEditCheckEnumValue(TypeInfo_TqcImageAlign(), V))); },
            iaLeft);
+    // image lists are components: they stream as references by name
     p.Obj("Images", &C::Images, [](C& A, TObject* V) { A.SetImages(dynamic_cast<TCustomImageList*>(V)); },
-          nullptr);
+          &TComponent::StaticClassInfo());
     p.Obj("Items", &C::Items, [](C& A, TObject* V) { A.SetItems(dynamic_cast<TqcImageComboBoxItems*>(V)); },
           &TqcImageComboBoxItems::StaticClassInfo());
     p.Obj("LargeImages", &C::LargeImages,
-          [](C& A, TObject* V) { A.SetLargeImages(dynamic_cast<TCustomImageList*>(V)); }, nullptr);
+          [](C& A, TObject* V) { A.SetLargeImages(dynamic_cast<TCustomImageList*>(V)); },
+          &TComponent::StaticClassInfo());
     p.Bool("MultiLineText", &C::MultiLineText, &C::SetMultiLineText, 0);
     p.Bool("ShowDescriptions", &C::ShowDescriptions, &C::SetShowDescriptions, 1);
     return p.Build("TqcCustomImageComboBoxProperties", &TqcCustomComboBoxProperties::StaticClassInfo());
