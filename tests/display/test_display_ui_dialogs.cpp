@@ -31,11 +31,14 @@ TEST_F(DisplayUiDialogs, ThePasswordPromptTakesTheTypedPassword) {
   String passphrase;
   Steps.Run({[&](TCustomForm* f) {
     Shows(f, "ui-passphrase");
-    X().Type("secret");
-    Settle();
     auto* p = dynamic_cast<TFrm_EnterPassphrase*>(f);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->edt_Passphrase->Text(), "secret");
+    // keys typed before the edit has the focus would go elsewhere; a slow (sanitizer) build
+    // takes its time to focus it and to handle what was typed
+    ASSERT_TRUE(WaitFor([&] { return p->edt_Passphrase->Focused(); }));
+    Settle();
+    X().Type("secret");
+    EXPECT_TRUE(WaitFor([&] { return p->edt_Passphrase->Text() == "secret"; })) << p->edt_Passphrase->Text();
     EXPECT_TRUE(ScreenShows(f->Handle())) << "the typed text shows as stars";
     X().Tap(ks::Return);
   }});
