@@ -112,8 +112,7 @@ TEST_F(DisplayUiDialogs, TheMoxaWindowSwitchesTabsClickedOnTheServer) {
     TRect r = w.TabControl->TabRect(1);
     TPoint p = w.TabControl->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     X().Click(p.X, p.Y);
-    Settle();
-    EXPECT_EQ(w.TabControl->TabIndex(), 1);
+    EXPECT_TRUE(WaitFor([&] { return w.TabControl->TabIndex() == 1; })) << w.TabControl->TabIndex();
     EXPECT_TRUE(w.Ports()[0].Enabled) << "the first tab's edit is kept";
     EXPECT_TRUE(w.bttn_Apply->Enabled());
     Shows(f, "ui-moxa-second-tab");
