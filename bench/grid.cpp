@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
   {
     TForm probe(nullptr);
     auto* grid = new TqcGrid(&probe);
-    // The window system maps the spec's font names to installed families.
+    // The window system maps the forms' stored font names to installed families.
     QString family = QString::fromStdString(grid->Font().Name());
     if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
     font = QFont(family);
