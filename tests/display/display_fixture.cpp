@@ -164,6 +164,13 @@ void DisplayTest::Shot(const std::string& name, const TRect& screen) {
 
 // ---------------------------------------------------------------- modal steps
 
+bool DisplayTest::HoldsKeyboard(TCustomForm* f) {
+  TXServer::TArea a{};
+  if (!X().FocusArea(a)) return false;
+  TRect r = f->BoundsRect();
+  return a.x == r.Left && a.y == r.Top && a.w == r.Width() && a.h == r.Height();
+}
+
 void ModalDisplayTest::TearDown() {
   FPoll.reset();
   DisplayTest::TearDown();

@@ -46,6 +46,9 @@ protected:
   // Saves the screen area as a PNG into the folder QM_DISPLAY_SHOTS names (if
   // any), for looking at.
   void Shot(const std::string& name, const TRect& screen);
+  // The server sends typed keys to this form's window (it has the display's
+  // focus): what a test types next reaches it, not the window before it.
+  bool HoldsKeyboard(TCustomForm* f);
 
 private:
   int FHintPause = 0;  // a test may shorten the application's

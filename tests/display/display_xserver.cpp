@@ -325,6 +325,30 @@ std::vector<TXServer::TArea> TXServer::MappedWindows() {
   return out;
 }
 
+namespace display_xserverDetail {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace display_xserverDetail
+
+bool TXServer::FocusArea(TArea& out) {
+  Display* d = Dpy(FDpy);
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  if (w == None || w == PointerRoot || w == DefaultRootWindow(d)) return false;
+  // the window may end under us: its errors are answers, not faults
+  XSync(d, False);
+  auto old = XSetErrorHandler(display_xserverDetail::IgnoreError);
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child = 0;
+  bool ok = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  if (ok) out = {x, y, a.width, a.height};
+  return ok;
+}
+
 void TXServer::SendDeleteWindow(unsigned long window) {
   Display* d = Dpy(FDpy);
   XEvent ev{};

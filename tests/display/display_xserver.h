@@ -68,6 +68,10 @@ public:
     int x, y, w, h;
   };
   std::vector<TArea> MappedWindows();
+  // The area of the window holding the server's keyboard focus; false while
+  // no window of ours holds it (between one window's end and the next's
+  // activation typed keys are lost).
+  bool FocusArea(TArea& out);
   // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void SendDeleteWindow(unsigned long window);
   void Sync();

@@ -76,29 +76,46 @@ TEST_F(DisplayFilter, SaveAsAppendsTheExtensionAndAsksBeforeReplacing) {
   char tmpl[] = "/tmp/qm_display_filter_XXXXXX";
   String dir = mkdtemp(tmpl);
   // Each step only sends input and returns, so the next form's loop can run.
+  // Keys are typed only once the server gives them to the form meant: between
+  // one window's end and the next one's activation typed keys go nowhere.
   auto save = [&](bool AExists) {
+    TCustomForm* builder = nullptr;
+    bool answered = false;  // the last box got its keys; the builder's turn
     std::vector<std::function<void(TCustomForm*)>> steps = {
         [&](TCustomForm* f) {
+          builder = f;
           auto* d = static_cast<TfmFilterControlDialog*>(f);
+          ASSERT_TRUE(ScreenShows(f->Handle()));
           d->FilterControl->AddCondition(d->FilterControl->Root());
           TPoint p = d->btSave->ClientToScreen(TPoint{d->btSave->Width() / 2, d->btSave->Height() / 2});
           X().Click(p.X, p.Y);
         },
         [&, AExists](TCustomForm* f) {
           Shows(f, AExists ? "filter-save-dialog-again" : "filter-save-dialog");
+          ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(f); }));
           X().Type("mine");
           X().Tap(ks::Return);
-          if (!AExists) X().Tap(ks::Escape);  // then the builder closes
+          if (!AExists) answered = true;
         }};
     if (AExists)
       steps.push_back([&](TCustomForm* f) {
         Shows(f, "filter-overwrite-question");
+        ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(f); }));
         X().Type("y");
-        X().Tap(ks::Escape);
+        answered = true;
       });
     WhenModal(steps);
+    bool escaped = false;
+    TTimer escape(nullptr);
+    escape.SetInterval(50);
+    escape.OnTimer = [&](TObject*) {
+      if (!answered || escaped || !builder || !HoldsKeyboard(builder)) return;
+      escaped = true;
+      X().Tap(ks::Escape);  // the builder closes
+    };
     EXPECT_FALSE(ShowFilterControlDialog(&link, nullptr, clDefault, dir));
     EXPECT_TRUE(AllStepsRan());
+    EXPECT_TRUE(escaped);
     EXPECT_TRUE(std::filesystem::exists(dir + "/mine.flt"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/mine"));
   };
