@@ -116,7 +116,8 @@ public:
   // ---- operations the host calls
   bool CanPostEditValue();
   bool ValidateEdit(bool ARaiseError);
-  void PostEditValue();
+  // Virtual so that an editor can act when its value is posted.
+  virtual void PostEditValue();
   void DoChange();
   void DoEditValueChanged();
   bool DoEditing();
