@@ -162,6 +162,17 @@ void TqcCustomCalculator::UpdateLayout() {
   Invalidate();
 }
 
+void TqcCustomCalculator::ResetOperation() {
+  FEntryState = cesStart;
+  FPendingOperation = ckEquals;
+  FAccumulator = 0;
+}
+
+void TqcCustomCalculator::LocaleChanged() {
+  FButtons[size_t(ckDecimal)].Caption = String(1, FormatSettings().DecimalSeparator);
+  InvalidateButton(ckDecimal);
+}
+
 void TqcCustomCalculator::SetAutoFontSize(bool AValue) {
   if (FAutoFontSize == AValue) return;
   FAutoFontSize = AValue;

@@ -3,6 +3,9 @@
 // calculator's display. Registers are extended precision; a result that is
 // not finite, or a display text that is no number, puts the keypad in its
 // error state instead of showing an infinity or raising from a click.
+//
+// The calculator edit (qcCalcEdit.cpp) is a popup edit whose popup is such a
+// keypad: its text is the keypad's display while the popup is open.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include "controls/qcControls.h"
 #include "controls/qcLookAndFeelPainters.h"
 #include "controls/qcLookAndFeels.h"
+#include "editors/qcFormats.h"
+#include "editors/qcPopupEdit.h"
 
 enum TqcCalcButtonKind {
   ckBack, ckClearEntry, ckClear, ckMemoryClear, ckMemoryRecall, ckMemoryStore, ckMemoryAdd,
@@ -92,6 +97,11 @@ public:
 
   // Lays the buttons out again for the client size and font.
   void UpdateLayout();
+  // A new calculation: no pending operation, the next digit starts a number.
+  // The display and the memory stay.
+  void ResetOperation();
+  // The decimal button shows the locale's separator again.
+  void LocaleChanged();
 
   TNotifyEvent OnDisplayChange;
   TqcCalcButtonClickEvent OnButtonClick;
@@ -149,3 +159,132 @@ private:
   TqcCalcButtonKind FHotButton = ckNone;
   bool FTracking = false;
 };
+
+// ================================================================ calculator edit
+
+class TqcCustomCalcEdit;
+
+// The keypad in the calculator edit's popup: its display is the edit's text.
+class TqcPopupCalculator : public TqcCustomCalculator {
+public:
+  explicit TqcPopupCalculator(TqcCustomCalcEdit* AEdit);
+  String ClassName() const override { return "TqcPopupCalculator"; }
+  TqcCustomCalcEdit* Edit() const { return FEdit; }
+
+  // By the edit style: native, else by the popup's border style.
+  TqcLookAndFeelPainterClass GetPainterClass() override;
+  String GetDisplayText() override;
+  // Only while the edit may be changed; the edit is then modified.
+  void SetDisplayText(const String& AValue) override;
+
+protected:
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+
+private:
+  TqcCustomCalcEdit* FEdit;
+};
+
+class TqcCustomCalcEditProperties : public TqcCustomPopupEditProperties {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcCustomCalcEditProperties(TPersistent* AOwner = nullptr);
+
+  static TqcCustomEditClass ContainerClass();
+  void Assign(const TPersistent* Source) override;
+  TqcCustomEditClass GetContainerClass() const override { return ContainerClass(); }
+  // The plain number while editing; the mask edit's text otherwise.
+  void PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused) const override;
+  // Empty text is Null, a number its value; any other text is refused with
+  // the text editor's error text (never taken as Null or 0).
+  void ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error, TObject* AEdit) override;
+
+  // Whether typing Key over the selection [ASelStart, ASelStart + ASelLength)
+  // of AText gives a number; Key becomes the character to insert ("," and "."
+  // become the decimal separator).
+  bool IsTypedCharValid(const String& AText, int ASelStart, int ASelLength, char32_t& Key) const;
+  // The edit value of a text: Null when empty, the number, or false when it is none.
+  bool TextToEditValue(const String& AText, Variant& AValue) const;
+
+  int Precision() const { return FPrecision; }
+  // 0 .. 255; the maximum text length follows (Precision + 2).
+  void SetPrecision(int Value);
+  bool QuickClose() const { return FQuickClose; }
+  void SetQuickClose(bool Value) { FQuickClose = Value; }
+
+private:
+  uint8_t FPrecision = 13;
+  bool FQuickClose = false;
+};
+
+class TqcCalcEditProperties : public TqcCustomCalcEditProperties {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TqcCustomCalcEditProperties::TqcCustomCalcEditProperties;
+};
+
+class TqcCustomCalcEdit : public TqcCustomPopupEdit, public IqcFormatChangeListener {
+public:
+  TqcCustomCalcEdit(TComponent* AOwner = nullptr, bool AIsInplace = false);
+  ~TqcCustomCalcEdit() override;
+  String ClassName() const override { return "TqcCustomCalcEdit"; }
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+  void BeforeDestruction() override;
+
+  TqcCustomCalcEditProperties* ActiveProperties() const {
+    return static_cast<TqcCustomCalcEditProperties*>(GetActiveProperties());
+  }
+  // Made on the first drop-down.
+  TqcPopupCalculator* Calculator() const { return FCalculator.get(); }
+
+  // The edit value as a number (0 for Null, empty or a text that is none).
+  long double Value() const;
+  void SetValue(long double AValue);
+
+  // Closes the popup: accepting keeps what the keypad computed, otherwise the
+  // text goes back to what it was when the popup opened.
+  void CloseCalculator(bool AAccept);
+  // The keypad writes the display (only while the edit may be changed).
+  void SetTextFromCalculator(const String& AText);
+
+  // ---- overrides
+  bool CanDropDown() override;
+  void DoInitPopup() override;
+  TSize GetPopupWindowClientPreferredSize() override;
+  TWinControl* GetPopupFocusedControl() override;
+  void PopupWindowClosed() override;
+  void DoEditKeyPress(char32_t& Key) override;
+  void PasteFromClipboard() override;
+  // IqcFormatChangeListener
+  void FormatChanged() override;
+
+protected:
+  TqcCustomCalcEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
+
+private:
+  TqcPopupCalculator* NeedCalculator();
+  std::unique_ptr<TqcPopupCalculator> FCalculator;
+  // The text and modified state when the popup opened (Escape brings them back).
+  String FSavedText;
+  bool FSavedModified = false;
+  bool FCancelled = false;
+};
+
+class TqcCalcEdit : public TqcCustomCalcEdit {
+public:
+  TqcCalcEdit(TComponent* AOwner = nullptr, bool AIsInplace = false) : TqcCustomCalcEdit(AOwner, AIsInplace) {}
+  String ClassName() const override { return "TqcCalcEdit"; }
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+  TqcCalcEditProperties* Properties() const { return static_cast<TqcCalcEditProperties*>(GetActiveProperties()); }
+  TqcCalcEditProperties* OwnProperties() const {
+    return static_cast<TqcCalcEditProperties*>(TqcCustomEdit::Properties());
+  }
+  // Unless a repository item is set: assigns to the own properties.
+  void SetProperties(TqcCalcEditProperties* Value);
+};
+
+// Registers the calculator edit's properties; shut-down undoes it.
+void qcInitializeCalcEdit();
+void qcFinalizeCalcEdit();
