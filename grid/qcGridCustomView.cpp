@@ -370,6 +370,16 @@ void TqcGridSite::WMCancelMode(TMessage& M) {
   if (!gone.Gone()) Controller()->DoCancelMode();
 }
 
+void TqcGridSite::InitScrollBarsParameters() {
+  if (TqcCustomGridView* view = GridView(); view && view->Controller() && !view->IsDestroying())
+    view->Controller()->InitScrollBarsParameters();
+}
+
+void TqcGridSite::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
+  if (TqcCustomGridView* view = GridView(); view && view->Controller() && !view->IsDestroying())
+    view->Controller()->Scroll(AScrollBarKind, AScrollCode, AScrollPos);
+}
+
 // ---------------------------------------------------------------- options
 
 const TClassInfo& TqcCustomGridOptions::StaticClassInfo() {

@@ -174,6 +174,12 @@ public:
     return false;
   }
   virtual void DoCancelMode() {}
+  // The site's scroll bars: their ranges, pages and positions before they
+  // are shown, and a scroll-bar message (the site's own bars come here).
+  virtual void InitScrollBarsParameters() {}
+  virtual void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
+    (void)AScrollBarKind, (void)AScrollCode, (void)AScrollPos;
+  }
 
   bool IsDblClick() const { return FIsDblClick; }
   // The cell holding the site's mouse capture, or null.
@@ -343,6 +349,8 @@ protected:
   void FocusChanged() override;
   void WMRButtonUp(TWMMouse& M) override;
   void WMCancelMode(TMessage& M) override;
+  void InitScrollBarsParameters() override;
+  void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
 
 private:
   void ClientSizeChanged();
