@@ -1,6 +1,12 @@
 #include "grid/qcGridViewData.h"
 
+#include <algorithm>
+
+#include "editors/qcEditViewInfo.h"
+#include "editors/qcCheckBox.h"
+#include "editors/qcTextEdit.h"
 #include "grid/qcGridCustomTableView.h"
+#include "grid/qcGridRows.h"
 
 namespace qcGridViewDataDetail {
 // The key an input method sends while it composes.
@@ -51,14 +57,20 @@ bool TqcCustomGridRecord::IsLast() { return FIndex == FViewData->RecordCount() -
 
 TqcCustomGridRecord* TqcCustomGridRecord::GetParentRecord() {
   if (FLevel > 0) {
-    for (int i = FIndex - 1; i >= 0; --i) {
-      TqcCustomGridRecord* record = FViewData->Records(i);
-      if (record->Level() < FLevel) return record;
-    }
-    return nullptr;
+    // the enclosing group's row, found through the data controller's groups
+    // rather than by walking back over the rows
+    TqcCustomDataController* dc = DataController();
+    if (!dc || IsNewItemRecord() || FIndex < 0 || FIndex >= dc->GetRowCount()) return nullptr;
+    TqcDataGroups* groups = dc->DataGroups();
+    int group = dc->GetDataGroupIndexByRowIndex(FIndex);
+    while (group >= 0 && groups->Items(group).Level >= FLevel) group = groups->Items(group).Parent;
+    return group >= 0 ? FViewData->GetRecordByIndex(groups->Items(group).RowIndex) : nullptr;
   }
-  // the master record of a detail view comes with the master-detail views
-  return nullptr;
+  // a detail view's records belong to the master record that shows them
+  TqcCustomGridTableView* view = GridView();
+  auto* master = view ? dynamic_cast<TqcCustomGridTableView*>(view->MasterGridView()) : nullptr;
+  if (!master || !master->ViewData()) return nullptr;
+  return master->ViewData()->GetRecordByRecordIndex(view->MasterRecordIndex());
 }
 
 bool TqcCustomGridRecord::GetSelected() {
@@ -274,7 +286,594 @@ void TqcCustomGridTableViewData::RefreshEditingRecord() {
   FEditingRecord = GetRecordByRecordIndex(dc->Provider()->EditingRecordIndex());
 }
 
-// ---------------------------------------------------------------- layout bases
+// ---------------------------------------------------------------- rows of the table view
+
+TqcCustomGridRecordViewInfoClass TqcGridDataRow::GetViewInfoClass() {
+  return [](TqcCustomGridRecordsViewInfo* ARecords, TqcCustomGridRecord* ARecord) -> TqcCustomGridRecordViewInfo* {
+    return new TqcGridDataRowViewInfo(ARecords, ARecord);
+  };
+}
+
+TqcCustomGridRecordViewInfoClass TqcGridNewItemRow::GetViewInfoClass() {
+  return [](TqcCustomGridRecordsViewInfo* ARecords, TqcCustomGridRecord* ARecord) -> TqcCustomGridRecordViewInfo* {
+    return new TqcGridNewItemRowViewInfo(ARecords, ARecord);
+  };
+}
+
+// master rows
+
+void TqcGridMasterDataRow::Collapse(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (!dc) return;
+  if (ARecursive && GetExpanded())
+    for (int i = 0; i < DetailGridViewCount(); ++i)
+      if (auto* detail = dynamic_cast<TqcCustomGridTableView*>(DetailGridViews(i)))
+        if (detail->ViewData()) detail->ViewData()->Collapse(true);
+  dc->ChangeDetailExpanding(RecordIndex(), false);
+}
+
+void TqcGridMasterDataRow::Expand(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (!dc) return;
+  int recordIndex = RecordIndex();
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!dc->ChangeDetailExpanding(recordIndex, true)) return;
+  // the rows may have been rebuilt meanwhile: this record may be gone
+  TqcCustomGridRecord* current = data->GetRecordByRecordIndex(recordIndex);
+  if (current == this) {
+    if (ARecursive && GetExpanded())
+      for (int i = 0; i < DetailGridViewCount(); ++i)
+        if (auto* detail = dynamic_cast<TqcCustomGridTableView*>(DetailGridViews(i)))
+          if (detail->ViewData()) detail->ViewData()->Expand(true);
+  } else if (current) {
+    current->Expand(ARecursive);
+  }
+}
+
+bool TqcGridMasterDataRow::GetExpandable() {
+  if (qcGridRowsOptions(GridView())->ExpandButtonsForEmptyDetails()) return true;
+  return HasChildren() || GetExpanded();
+}
+
+bool TqcGridMasterDataRow::GetExpanded() {
+  TqcCustomDataController* dc = DataController();
+  return dc && IsData() && dc->GetDetailExpanding(RecordIndex());
+}
+
+bool TqcGridMasterDataRow::ExpandOnDblClick() {
+  return GetExpandable() && qcGridRowsOptions(GridView())->ExpandMasterRowOnDblClick();
+}
+
+bool TqcGridMasterDataRow::HasChildren() {
+  TqcCustomDataController* dc = DataController();
+  TqcGridLevel* level = GridView() ? GridView()->Level() : nullptr;
+  if (!dc || !level || !IsData()) return false;
+  for (int i = 0; i < level->Count(); ++i)
+    if (dc->HasDetailChildren(RecordIndex(), i)) return true;
+  return false;
+}
+
+int TqcGridMasterDataRow::ActiveDetailIndex() {
+  TqcCustomDataController* dc = DataController();
+  TqcCustomGridTableView* view = GridView();
+  TqcGridLevel* level = view ? view->Level() : nullptr;
+  if (!dc || !level || !IsData()) return -1;
+  int index = dc->GetDetailActiveRelationIndex(RecordIndex());
+  if (index >= 0 && index < level->Count() && !(view->ComponentState() & csLoading) && level->Items(index)->VisibleIndex() < 0 &&
+      level->VisibleCount() > 0) {
+    index = level->VisibleItems(0)->Index();
+    view->BeginUpdate();
+    try {
+      dc->ChangeDetailActiveRelationIndex(RecordIndex(), index);
+    } catch (...) {
+      view->EndUpdate();
+      throw;
+    }
+    view->EndUpdate();
+  }
+  return index;
+}
+
+TqcCustomGridView* TqcGridMasterDataRow::ActiveDetailGridView() {
+  int index = ActiveDetailIndex();
+  return index < 0 ? nullptr : DetailGridViews(index);
+}
+
+int TqcGridMasterDataRow::DetailGridViewCount() {
+  TqcGridLevel* level = GridView() ? GridView()->Level() : nullptr;
+  return level ? level->Count() : 0;
+}
+
+TqcCustomGridView* TqcGridMasterDataRow::DetailGridViews(int AIndex) {
+  TqcCustomDataController* dc = DataController();
+  if (!dc || !IsData() || AIndex < 0 || AIndex >= DetailGridViewCount()) return nullptr;
+  auto* link = dynamic_cast<IqcGridDataController*>(dc->GetDetailDataController(RecordIndex(), AIndex));
+  return link ? link->GetGridView() : nullptr;
+}
+
+bool TqcGridMasterDataRow::DetailGridViewExists() {
+  TqcCustomDataController* dc = DataController();
+  if (!dc || !IsData()) return false;
+  int index = ActiveDetailIndex();
+  return index >= 0 && dc->HasDetailDataController(RecordIndex(), index);
+}
+
+TqcCustomGridRecord* TqcGridMasterDataRow::GetFirstFocusableChild() {
+  if (!GetExpanded()) return nullptr;
+  auto* detail = dynamic_cast<TqcCustomGridTableView*>(ActiveDetailGridView());
+  if (!detail || !detail->ViewData() || !detail->TableController()) return nullptr;
+  TqcCustomGridTableViewData* data = detail->ViewData();
+  if (data->NewItemRecord()) return data->NewItemRecord();
+  for (int i = 0; i < data->RecordCount(); ++i)
+    if (data->Records(i)->CanFocus()) return data->Records(i);
+  return nullptr;
+}
+
+TqcCustomGridRecord* TqcGridMasterDataRow::GetLastFocusableChild(bool ARecursive) {
+  if (!GetExpanded()) return nullptr;
+  auto* detail = dynamic_cast<TqcCustomGridTableView*>(ActiveDetailGridView());
+  if (!detail || !detail->ViewData()) return nullptr;
+  TqcCustomGridTableViewData* data = detail->ViewData();
+  TqcCustomGridRecord* result = nullptr;
+  for (int i = data->RecordCount() - 1; i >= 0 && !result; --i)
+    if (data->Records(i)->CanFocus()) result = data->Records(i);
+  if (!result) return data->NewItemRecord();
+  if (ARecursive)
+    if (TqcCustomGridRecord* child = result->GetLastFocusableChild(true)) result = child;
+  return result;
+}
+
+TqcCustomGridRecordViewInfoClass TqcGridMasterDataRow::GetViewInfoClass() {
+  return [](TqcCustomGridRecordsViewInfo* ARecords, TqcCustomGridRecord* ARecord) -> TqcCustomGridRecordViewInfo* {
+    return new TqcGridMasterDataRowViewInfo(ARecords, ARecord);
+  };
+}
+
+// group rows
+
+void TqcGridGroupRow::Collapse(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (dc && Index() >= 0 && Index() < dc->GetRowCount()) dc->ChangeExpanding(Index(), false, ARecursive);
+}
+
+void TqcGridGroupRow::Expand(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (dc && Index() >= 0 && Index() < dc->GetRowCount()) dc->ChangeExpanding(Index(), true, ARecursive);
+}
+
+bool TqcGridGroupRow::IsGroupLevel() {
+  TqcCustomDataController* dc = DataController();
+  return dc && dc->GetGroupingItemCount() > Level();
+}
+
+void TqcGridGroupRow::KeyDown(Word& Key, TShiftState Shift) {
+  TqcCustomGridRow::KeyDown(Key, Shift);
+  if (Key == VK_MULTIPLY) {
+    Expand(true);
+    Key = 0;
+  }
+}
+
+TqcCustomGridRecordViewInfoClass TqcGridGroupRow::GetViewInfoClass() {
+  return [](TqcCustomGridRecordsViewInfo* ARecords, TqcCustomGridRecord* ARecord) -> TqcCustomGridRecordViewInfo* {
+    return new TqcGridGroupRowViewInfo(ARecords, ARecord);
+  };
+}
+
+TqcCustomGridTableItem* TqcGridGroupRow::GroupedItem() {
+  TqcCustomDataController* dc = DataController();
+  TqcCustomGridTableView* view = GridView();
+  if (!dc || !view) return nullptr;
+  int itemIndex = dc->GetGroupingItemIndex(Level());
+  return itemIndex >= 0 && itemIndex < view->ItemCount() ? view->Items(itemIndex) : nullptr;
+}
+
+String TqcGridGroupRow::DisplayCaption() {
+  TqcCustomGridTableItem* item = GroupedItem();
+  String value;
+  if (item) GetDisplayText(item->Index(), value);
+  String result = (item ? item->Caption() : String()) + " : " + value;
+  TqcCustomDataController* dc = DataController();
+  if (dc && Index() >= 0 && Index() < dc->GetRowCount()) {
+    String summary = dc->Summary()->GetGroupSummaryText(Index());
+    if (!summary.empty()) result += " " + summary;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- options
+
+namespace qcGridViewDataDetail {
+// What a view without its own answers has: the options' defaults.
+IqcGridTableRowsOptions& DefaultRowsOptions() {
+  static IqcGridTableRowsOptions options;
+  return options;
+}
+}  // namespace qcGridViewDataDetail
+
+IqcGridTableRowsOptions* qcGridRowsOptions(TqcCustomGridView* AView) {
+  if (auto* options = dynamic_cast<IqcGridTableRowsOptions*>(AView)) return options;
+  return &qcGridViewDataDetail::DefaultRowsOptions();
+}
+
+// ---------------------------------------------------------------- the table view's view data
+
+TqcCustomGridRecordClass TqcGridViewData::GetRecordClass(const TqcRowInfo& ARowInfo) {
+  TqcCustomDataController* dc = DataController();
+  if (dc && ARowInfo.Level < dc->GetGroupingItemCount()) return qcGridRecordClass<TqcGridGroupRow>();
+  if (HasDetailLevels()) return qcGridRecordClass<TqcGridMasterDataRow>();
+  return qcGridRecordClass<TqcGridDataRow>();
+}
+
+TqcCustomGridRecordClass TqcGridViewData::GetNewItemRecordClass() { return qcGridRecordClass<TqcGridNewItemRow>(); }
+
+bool TqcGridViewData::HasNewItemRecord() { return qcGridRowsOptions(GridView())->NewItemRow(); }
+
+bool TqcGridViewData::HasDetailLevels() const {
+  TqcGridLevel* level = GridView() ? GridView()->Level() : nullptr;
+  return level && level->Count() > 0;
+}
+
+void TqcGridViewData::Collapse(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (HasDetailLevels() || !dc) {
+    TqcCustomGridTableViewData::Collapse(ARecursive);
+    return;
+  }
+  dc->BeginUpdate();
+  try {
+    dc->FullCollapse();
+  } catch (...) {
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
+}
+
+void TqcGridViewData::Expand(bool ARecursive) {
+  TqcCustomDataController* dc = DataController();
+  if (HasDetailLevels() || !dc) {
+    TqcCustomGridTableViewData::Expand(ARecursive);
+    return;
+  }
+  dc->BeginUpdate();
+  try {
+    dc->FullExpand();
+  } catch (...) {
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
+}
+
+// ---------------------------------------------------------------- cells
+
+TqcGridTableCellViewInfo::TqcGridTableCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo)
+    : TqcCustomGridViewCellViewInfo(ARecordViewInfo->GridViewInfo()), FRecordViewInfo(ARecordViewInfo) {}
+
+TqcCustomGridRecord* TqcGridTableCellViewInfo::GridRecord() const { return FRecordViewInfo->GridRecord(); }
+
+TqcCustomGridRecordsViewInfo* TqcGridTableCellViewInfo::RecordsViewInfo() const {
+  return FRecordViewInfo->RecordsViewInfo();
+}
+
+TqcCustomGridTableView* TqcGridTableCellViewInfo::TableView() const {
+  return static_cast<TqcCustomGridTableView*>(GridView());
+}
+
+TqcCustomGridTableController* TqcGridTableCellViewInfo::TableController() const {
+  TqcCustomGridTableView* view = TableView();
+  return view ? view->TableController() : nullptr;
+}
+
+TqcCustomGridHitTestClass TqcGridTableCellViewInfo::GetHitTestClass() { return qcHitTestClass<TqcGridRecordHitTest>(); }
+
+void TqcGridTableCellViewInfo::InitHitTest(TqcCustomGridHitTest* AHitTest) {
+  TqcCustomGridViewCellViewInfo::InitHitTest(AHitTest);
+  if (auto* hit = dynamic_cast<TqcGridRecordHitTest*>(AHitTest)) hit->SetGridRecord(GridRecord());
+}
+
+void TqcGridTableCellViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  // the record's own press first (its expand button); the layout may not be
+  // made anew meanwhile, or this cell would be gone
+  TqcCustomGridTableViewInfo* viewInfo = TableView() ? TableView()->ViewInfo() : nullptr;
+  if (viewInfo) viewInfo->LockRecordsDrawing();
+  try {
+    FRecordViewInfo->MouseDown(AHitTest, Button, Shift);
+  } catch (...) {
+    if (viewInfo) viewInfo->UnlockRecordsDrawing();
+    throw;
+  }
+  if (viewInfo) viewInfo->UnlockRecordsDrawing();
+  TqcCustomGridViewCellViewInfo::MouseDown(AHitTest, Button, Shift);
+}
+
+void TqcGridTableCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
+  FSelectedCalculated = false;
+  ParamsCalculated = false;
+  TqcCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+}
+
+bool TqcGridTableCellViewInfo::Selected() {
+  if (!FSelectedCalculated) {
+    FSelected = CalculateSelected();
+    FSelectedCalculated = true;
+  }
+  return FSelected;
+}
+
+// data cells
+
+namespace qcGridViewDataDetail {
+// Bad values (huge texts, NUL, broken encodings) are drawn as they are; the
+// cell clips them. Only the editor kinds that draw a value get it.
+void PutValue(TqcCustomEditViewData* AViewData, TqcCanvas* ACanvas, const Variant& AValue,
+              TqcCustomEditViewInfo* AViewInfo) {
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(AViewData)) {
+    text->EditValueToDrawValue(ACanvas, AValue, AViewInfo);
+  } else if (auto* check = dynamic_cast<TqcCustomCheckBoxViewData*>(AViewData)) {
+    check->EditValue = AValue;
+  }
+}
+
+bool TakesDisplayText(TqcCustomEditViewData* AViewData) {
+  return dynamic_cast<TqcCustomTextEditViewData*>(AViewData) != nullptr;
+}
+
+// Widths and heights stay within what a layout can add up.
+constexpr int kMaxExtent = 100000;
+int Clamp(int AValue) { return std::clamp(AValue, 0, kMaxExtent); }
+}  // namespace qcGridViewDataDetail
+
+TqcGridTableDataCellViewInfo::TqcGridTableDataCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo,
+                                                           TqcCustomGridTableItem* AItem)
+    : TqcGridTableCellViewInfo(ARecordViewInfo), FItem(AItem) {
+  FProperties = FItem->GetProperties(GridRecord());
+  if (FProperties) {
+    FItem->InitProperties(FProperties);
+    TqcContainerViewInfoClass cls = FProperties->GetViewInfoClass();
+    std::unique_ptr<TqcContainerViewInfo> info(cls ? cls() : nullptr);
+    if (auto* edit = dynamic_cast<TqcCustomEditViewInfo*>(info.get())) {
+      info.release();
+      FEditViewInfo.reset(edit);
+    }
+  }
+}
+
+TqcGridTableDataCellViewInfo::~TqcGridTableDataCellViewInfo() = default;
+
+Variant TqcGridTableDataCellViewInfo::GetValue() {
+  TqcCustomGridRecord* record = GridRecord();
+  if (!record) return Variant::Null();
+  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
+  if (data && qcGridViewDataDetail::TakesDisplayText(data)) {
+    String text;
+    record->GetDisplayText(FItem->Index(), text);
+    return Variant(text);
+  }
+  Variant value;
+  record->GetValue(FItem->Index(), value);
+  return value;
+}
+
+TRect TqcGridTableDataCellViewInfo::GetEditBounds() {
+  TRect r = GetContentBounds();
+  InflateRect(r, -1, -1);
+  if (FItem->CanScroll()) {
+    TRect client = GridViewInfo()->GetClientBounds();
+    r.Right = std::min(r.Right, client.Right);
+    r.Bottom = std::min(r.Bottom, client.Bottom);
+  }
+  return r;
+}
+
+bool TqcGridTableDataCellViewInfo::CanShowEditOnMouseDown() {
+  if (GetShowEditButtons()) return true;
+  if (!FProperties || !(FProperties->GetSupportedOperations() & esoActivateByMouse)) return false;
+  TqcCustomGridTableView* view = TableView();
+  return view && view->OptionsBehavior()->ImmediateEditor() ? true : IsFocusedCell();
+}
+
+bool TqcGridTableDataCellViewInfo::CustomDraw(TqcCanvas* ACanvas) {
+  bool done = false;
+  FItem->DoCustomDrawCell(ACanvas, this, done);
+  if (!done && TableView()) TableView()->DoCustomDrawCell(ACanvas, this, done);
+  return done;
+}
+
+int TqcGridTableDataCellViewInfo::GetMaxLineCount() {
+  TqcCustomGridTableView* view = TableView();
+  return view ? view->OptionsView()->CellTextMaxLineCount() : 0;
+}
+
+int TqcGridTableDataCellViewInfo::CalculateHeight() {
+  CalculateParams();
+  TqcCanvas* canvas = GetCanvas();
+  TqcCustomGridTableView* view = TableView();
+  bool autoHeight = FItem->CanAutoHeight() && view && view->OptionsView()->CellAutoHeight();
+  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
+  int textHeight = canvas ? canvas->FontHeight(Params.Font) : 16;
+  // one line of the editor in place (its text and a pixel above and below),
+  // and the cell's own pixel on each side
+  int single = textHeight + 2 + 2;
+  if (!autoHeight || !data || !canvas) return single;
+  if (Params.Font && data->Style()) data->Style()->SetFont(Params.Font);
+  TqcEditSizeProperties size;
+  TRect edit = GetEditBounds();
+  size.Width = edit.Width() + 2;
+  size.MaxLineCount = GetMaxLineCount();
+  TSize needed = data->GetEditSize(canvas, GetValue(), size);
+  return needed.cy != 0 ? qcGridViewDataDetail::Clamp(needed.cy + 2) : single;
+}
+
+bool TqcGridTableDataCellViewInfo::IsFocusedCell() {
+  TqcCustomGridTableView* view = TableView();
+  TqcCustomGridRecord* record = GridRecord();
+  return view && record && view->GetFocusedItem() == FItem && view->DrawRecordFocused(record) &&
+         FItem->GetFocusedCellViewInfo() == this;
+}
+
+bool TqcGridTableDataCellViewInfo::GetShowEditButtons() {
+  TqcCustomGridRecord* record = GridRecord();
+  return FItem->ShowButtons(record && record->DrawFocused());
+}
+
+void TqcGridTableDataCellViewInfo::TransferParamsToCanvas(TqcCanvas* ACanvas) {
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(Params.Color);
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) {
+    text->Font = Params.Font ? Params.Font : &ACanvas->GetFont();
+    text->TextColor = Params.TextColor;
+  }
+}
+
+void TqcGridTableDataCellViewInfo::TransferParamsFromCanvas(TqcCanvas* ACanvas) {
+  if (!FEditViewInfo) return;
+  ACanvas->SetBrushColor(FEditViewInfo->BackgroundColor());
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get()))
+    if (text->Font) ACanvas->SetFont(text->Font);
+}
+
+void TqcGridTableDataCellViewInfo::InitEditViewInfo() {
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(Params.Color);
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) {
+    // the style the view data measured with lives only while records are
+    // laid out: the cell's own font stays
+    text->Font = Params.Font;
+    text->TextColor = Params.TextColor;
+  }
+}
+
+void TqcGridTableDataCellViewInfo::DoCalculate() {
+  TqcGridTableCellViewInfo::DoCalculate();
+  CalculateEditViewInfo();
+  // the in-place editor follows its cell
+  TqcCustomGridTableController* controller = TableController();
+  if (controller && controller->EditingController()->EditingItem() == FItem && IsFocusedCell())
+    controller->EditingController()->UpdateEditPosition();
+}
+
+void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
+  DisplayText.clear();
+  if (!FEditViewInfo) return;
+  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
+  if (!data) return;
+  if (data->Style()) {
+    if (Params.Font) data->Style()->SetFont(Params.Font);
+    if (Params.Color != clDefault) data->Style()->SetColor(Params.Color);
+  }
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data)) {
+    TqcCustomGridTableView* view = TableView();
+    text->MultiLine = view && view->OptionsView()->CellAutoHeight() && FItem->CanAutoHeight();
+    text->Selected = false;
+  }
+  TqcCanvas* canvas = GetCanvas();
+  Variant value = GetValue();
+  qcGridViewDataDetail::PutValue(data, canvas, value, FEditViewInfo.get());
+  data->Calculate(canvas, GetEditBounds(), GridViewInfo()->MousePos, mbLeft, 0, FEditViewInfo.get(), false);
+  qcGridViewDataDetail::PutValue(data, canvas, value, FEditViewInfo.get());
+  InitEditViewInfo();
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) DisplayText = text->Text;
+}
+
+void TqcGridTableDataCellViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcCustomGridTableView* view = TableView();
+  if (!view) {
+    TqcGridTableCellViewInfo::GetViewParams(AParams);
+    return;
+  }
+  view->Styles()->GetDataCellParams(GridRecord(), FItem, AParams, true, this);
+  if (AParams.Color == clDefault) AParams.Color = LookAndFeelPainter()->DefaultContentColor();
+  if (AParams.TextColor == clDefault) AParams.TextColor = LookAndFeelPainter()->DefaultContentTextColor();
+  if (!AParams.Font) AParams.Font = GetControl() ? &GetControl()->Font() : nullptr;
+}
+
+TqcBorders TqcGridTableDataCellViewInfo::GetBorders() {
+  IqcGridTableRowsOptions* options = qcGridRowsOptions(GridView());
+  TqcBorders result = 0;
+  if (options->VertGridLines()) result |= qcBorderBit(bRight);
+  if (options->HorzGridLines()) result |= qcBorderBit(bBottom);
+  return result;
+}
+
+TColor TqcGridTableDataCellViewInfo::BorderColor(TqcBorder ASide) {
+  (void)ASide;
+  TColor color = qcGridRowsOptions(GridView())->GridLineColor();
+  return color == clDefault ? LookAndFeelPainter()->DefaultGridLineColor() : color;
+}
+
+bool TqcGridTableDataCellViewInfo::CalculateSelected() {
+  TqcCustomGridTableView* view = TableView();
+  return view && GridRecord() && view->DrawSelection(GridRecord(), FItem, this, false);
+}
+
+TqcCustomGridHitTestClass TqcGridTableDataCellViewInfo::GetHitTestClass() {
+  return qcHitTestClass<TqcGridRecordCellHitTest>();
+}
+
+void TqcGridTableDataCellViewInfo::InitHitTest(TqcCustomGridHitTest* AHitTest) {
+  TqcGridTableCellViewInfo::InitHitTest(AHitTest);
+  if (auto* hit = dynamic_cast<TqcGridRecordCellHitTest*>(AHitTest)) hit->Item = FItem;
+}
+
+TqcCustomGridCellPainterClass TqcGridTableDataCellViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridTableDataCellPainter(C, V);
+  };
+}
+
+void TqcGridTableDataCellViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  FWasFocusedAtMouseDown = IsFocusedCell();
+  TqcGridTableCellViewInfo::MouseDown(AHitTest, Button, Shift);
+}
+
+void TqcGridTableDataCellViewInfo::MouseUp(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  TqcGridTableCellViewInfo::MouseUp(AHitTest, Button, Shift);
+  TqcCustomGridTableView* view = TableView();
+  if (!view) return;
+  if (view->DoCellClick(this, Button, Shift)) return;
+  if (Button != mbLeft || (Shift & (ssShift | ssCtrl)) || !IsFocusedCell()) return;
+  TqcCustomGridTableController* controller = TableController();
+  if (!controller || controller->EditingController()->IsEditing()) return;
+  // the controller starts its delayed editing for a second click; an
+  // immediate editor opens on the first
+  if (view->OptionsBehavior()->ImmediateEditor() && CanShowEditOnMouseDown() && FItem->CanEdit())
+    controller->EditingController()->ShowEdit(FItem);
+}
+
+void TqcGridTableDataCellViewInfo::Offset(int DX, int DY) {
+  TqcGridTableCellViewInfo::Offset(DX, DY);
+  if (FEditViewInfo) FEditViewInfo->Offset(DX, DY);
+}
+
+bool TqcGridTableDataCellViewInfo::NeedsHint(const TPoint& P, String& AText, TRect& ATextBounds, TFont*& AFont,
+                                             bool& AMultiLine) {
+  TqcCustomGridTableView* view = TableView();
+  if (!view || !view->OptionsBehavior()->CellHints() || DisplayText.empty()) return false;
+  auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get());
+  if (!text || !PtInRect(Bounds, P)) return false;
+  TqcCanvas* canvas = GetCanvas();
+  if (!canvas) return false;
+  if (Params.Font) canvas->SetFont(Params.Font);
+  if (canvas->TextWidth(DisplayText) <= text->TextRect.Width()) return false;
+  AText = GetHintText();
+  ATextBounds = text->TextRect;
+  AFont = Params.Font;
+  AMultiLine = false;
+  return true;
+}
+
+void TqcGridTableDataCellViewInfo::PrepareEdit(TqcCustomEdit* AEdit) {
+  if (!AEdit) return;
+  CalculateParams();
+  if (TqcCustomEditStyle* style = AEdit->EditStyle()) {
+    if (Params.Font) style->SetFont(Params.Font);
+    if (Params.Color != clDefault) style->SetColor(Params.Color);
+  }
+}
+
+// ---------------------------------------------------------------- records' layout
 
 TqcCustomGridRecordViewInfo::TqcCustomGridRecordViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
                                                          TqcCustomGridRecord* ARecord)
@@ -290,6 +889,10 @@ TqcCustomGridRecordViewInfo::~TqcCustomGridRecordViewInfo() {
   if (FRecord && FIsRecordViewInfoAssigned && FRecord->ViewInfo() == this) FRecord->SetViewInfo(nullptr);
 }
 
+TqcCustomGridTableView* TqcCustomGridRecordViewInfo::TableView() const {
+  return static_cast<TqcCustomGridTableView*>(GridView());
+}
+
 TqcCustomGridHitTestClass TqcCustomGridRecordViewInfo::GetHitTestClass() {
   return qcHitTestClass<TqcGridRecordHitTest>();
 }
@@ -297,6 +900,126 @@ TqcCustomGridHitTestClass TqcCustomGridRecordViewInfo::GetHitTestClass() {
 void TqcCustomGridRecordViewInfo::InitHitTest(TqcCustomGridHitTest* AHitTest) {
   TqcCustomGridViewCellViewInfo::InitHitTest(AHitTest);
   if (auto* hit = dynamic_cast<TqcGridRecordHitTest*>(AHitTest)) hit->SetGridRecord(FRecord);
+}
+
+TqcCustomGridHitTest* TqcCustomGridRecordViewInfo::GetHitTest(const TPoint& P) {
+  if (FRecord && HasExpandButton() && PtInRect(ExpandButtonBounds, P)) {
+    TqcCustomGridHitTest* hit = TqcCustomGridHitTest::Instance(qcHitTestClass<TqcGridExpandButtonHitTest>(), P);
+    InitHitTest(hit);
+    return hit;
+  }
+  return TqcCustomGridViewCellViewInfo::GetHitTest(P);
+}
+
+void TqcCustomGridRecordViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  TqcCustomGridViewCellViewInfo::MouseDown(AHitTest, Button, Shift);
+  if (Button == mbLeft && FRecord && AHitTest && AHitTest->HitTestCode() == TqcGridExpandButtonHitTest::kHitTestCode)
+    FRecord->SetExpanded(!FRecord->Expanded());
+}
+
+TqcCustomGridCellPainterClass TqcCustomGridRecordViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcCustomGridRecordPainter(C, V);
+  };
+}
+
+int TqcCustomGridRecordViewInfo::Height() {
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  TqcCustomGridTableViewInfoCache* cache = viewInfo ? viewInfo->Cache() : nullptr;
+  // the new-item record has no place among the rows: it is measured each time
+  bool cached = cache && FRecord && !FRecord->IsNewItemRecord() && FRecord->Index() >= 0;
+  if (cached)
+    if (TqcCustomGridTableViewInfoCacheItem* item = cache->FindItem(FRecord->Index()); item && item->IsHeightAssigned())
+      return item->Height();
+  int height = qcGridViewDataDetail::Clamp(CalculateRecordHeight());
+  if (cached) cache->GetItem(FRecord->Index())->SetHeight(height);
+  return height;
+}
+
+bool TqcCustomGridRecordViewInfo::HasExpandButton() {
+  if (!FHasExpandButtonCalculated) {
+    FHasExpandButton = CalculateHasExpandButton();
+    FHasExpandButtonCalculated = true;
+  }
+  return FHasExpandButton;
+}
+
+bool TqcCustomGridRecordViewInfo::CalculateHasExpandButton() { return FRecord && FRecord->GetExpandable(); }
+
+bool TqcCustomGridRecordViewInfo::Expanded() {
+  if (!FExpandedCalculated) {
+    FExpanded = FRecord && FRecord->Expanded();
+    FExpandedCalculated = true;
+  }
+  return FExpanded;
+}
+
+bool TqcCustomGridRecordViewInfo::IsFullyVisible() {
+  int index = FRecordsViewInfo->IndexOf(this);
+  return index >= 0 && index < FRecordsViewInfo->VisibleCount();
+}
+
+TRect TqcCustomGridRecordViewInfo::CalculateExpandButtonBounds(const TRect& R) {
+  if (Bounds.IsEmpty()) return TRect();
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  int size = viewInfo ? viewInfo->ExpandButtonSize() : LookAndFeelPainter()->ExpandButtonSize();
+  int left = R.Left + FRecordsViewInfo->ExpandButtonLeftOffset();
+  int top = (R.Top + R.Bottom - size) / 2;
+  return TRect(left, top, left + size, top + size);
+}
+
+void TqcCustomGridRecordViewInfo::DoCalculate() {
+  FExpandedCalculated = false;
+  FHasExpandButtonCalculated = false;
+  ExpandButtonBounds = HasExpandButton() ? CalculateExpandButtonBounds(GetExpandButtonAreaBounds()) : TRect();
+}
+
+// the records
+
+struct TqcCustomGridRecordsViewInfo::TEditData {
+  TqcCustomEditProperties* Properties = nullptr;
+  std::unique_ptr<TqcContainerStyle> Style;
+  std::unique_ptr<TqcCustomEditViewData> ViewData;
+};
+
+TqcCustomGridRecordsViewInfo::TqcCustomGridRecordsViewInfo(TqcCustomGridViewInfo* AGridViewInfo)
+    : FGridViewInfo(AGridViewInfo) {}
+
+TqcCustomGridRecordsViewInfo::~TqcCustomGridRecordsViewInfo() {
+  FItems.clear();
+  FEditData.clear();
+}
+
+TqcCustomGridTableView* TqcCustomGridRecordsViewInfo::GridView() const {
+  return static_cast<TqcCustomGridTableView*>(FGridViewInfo->GridView());
+}
+
+TqcCustomGridTableViewData* TqcCustomGridRecordsViewInfo::ViewData() const {
+  TqcCustomGridTableView* view = GridView();
+  return view ? view->ViewData() : nullptr;
+}
+
+int TqcCustomGridRecordsViewInfo::MaxCount() {
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!data || TopRecordIndex < 0 || data->RecordCount() == 0 || TopRecordIndex >= data->RecordCount()) return 0;
+  return ReverseOrder ? TopRecordIndex + 1 : data->RecordCount() - TopRecordIndex;
+}
+
+TqcCustomGridRecord* TqcCustomGridRecordsViewInfo::GetRecord(int AIndex) {
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!data || AIndex < 0 || AIndex >= MaxCount()) return nullptr;
+  return data->GetRecordByIndex(ReverseOrder ? TopRecordIndex - AIndex : TopRecordIndex + AIndex);
+}
+
+TqcCustomGridRecordViewInfo* TqcCustomGridRecordsViewInfo::Items(int AIndex) {
+  if (AIndex < 0 || AIndex >= MaxCount()) return nullptr;
+  while (int(FItems.size()) <= AIndex) {
+    TqcCustomGridRecord* record = GetRecord(int(FItems.size()));
+    TqcCustomGridRecordViewInfoClass cls = record ? record->GetViewInfoClass() : nullptr;
+    FItems.emplace_back(cls ? cls(this, record) : nullptr);
+  }
+  TqcCustomGridRecordViewInfo* item = FItems[size_t(AIndex)].get();
+  return item && item->GridRecord() ? item : nullptr;
 }
 
 TqcCustomGridRecordViewInfo* TqcCustomGridRecordsViewInfo::GetRealItem(int ARecordIndex) {
@@ -307,11 +1030,133 @@ TqcCustomGridRecordViewInfo* TqcCustomGridRecordsViewInfo::GetRealItem(int AReco
   return nullptr;
 }
 
+int TqcCustomGridRecordsViewInfo::IndexOf(const TqcCustomGridRecordViewInfo* AItem) {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i) == AItem) return i;
+  return -1;
+}
+
 bool TqcCustomGridRecordsViewInfo::IsDrawingLocked() const {
   if (FDrawingLockCount > 0) return true;
   auto* table = dynamic_cast<TqcCustomGridTableViewInfo*>(FGridViewInfo);
   return table && table->IsRecordsDrawingLocked();
 }
+
+void TqcCustomGridRecordsViewInfo::Clear() {
+  FItems.clear();
+  FVisibleCount = 0;
+}
+
+TqcCustomEditViewData* TqcCustomGridRecordsViewInfo::GetEditViewData(TqcCustomEditProperties* AProperties) {
+  if (!AProperties) return nullptr;
+  for (auto& data : FEditData)
+    if (data->Properties == AProperties) return data->ViewData.get();
+  auto data = std::make_unique<TEditData>();
+  data->Properties = AProperties;
+  TqcContainerStyleClass styleClass = AProperties->GetStyleClass();
+  data->Style.reset(styleClass ? styleClass(nullptr, true) : nullptr);
+  auto* style = dynamic_cast<TqcCustomEditStyle*>(data->Style.get());
+  data->ViewData.reset(AProperties->CreateViewData(style, true));
+  TqcCustomEditViewData* result = data->ViewData.get();
+  // outside a calculation nobody drops it: it lives until the next one
+  FEditData.push_back(std::move(data));
+  return result;
+}
+
+void TqcCustomGridRecordsViewInfo::BeginCalculation() {
+  if (FCalculationCount++ == 0) FEditData.clear();
+}
+
+void TqcCustomGridRecordsViewInfo::EndCalculation() {
+  if (FCalculationCount > 0 && --FCalculationCount == 0) FEditData.clear();
+}
+
+void TqcCustomGridRecordsViewInfo::BeforeCalculate() {
+  BeginCalculation();
+  TqcCustomGridTableView* view = GridView();
+  if (TqcCustomGridTableController* controller = view ? view->TableController() : nullptr)
+    controller->BeforeViewInfoCalculate();
+}
+
+void TqcCustomGridRecordsViewInfo::AfterCalculate() {
+  EndCalculation();
+  TqcCustomGridTableView* view = GridView();
+  if (TqcCustomGridTableController* controller = view ? view->TableController() : nullptr)
+    controller->AfterViewInfoCalculate();
+}
+
+void TqcCustomGridRecordsViewInfo::Calculate() {
+  Clear();
+  BeforeCalculate();
+  try {
+    CalculateItems();
+  } catch (...) {
+    AfterCalculate();
+    throw;
+  }
+  AfterCalculate();
+}
+
+void TqcCustomGridRecordsViewInfo::OffsetItems(int DX, int DY) {
+  for (auto& item : FItems)
+    if (item) item->Offset(DX, DY);
+}
+
+void TqcCustomGridRecordsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
+  if (ARecordCountDelta == 0) {
+    OffsetItems(DX, DY);
+    return;
+  }
+  // the layouts that stay move by the delta; the others are made anew
+  TopRecordIndex += ReverseOrder ? -ARecordCountDelta : ARecordCountDelta;
+  Calculate();
+  AfterOffset();
+}
+
+void TqcCustomGridRecordsViewInfo::Paint(TqcCanvas* ACanvas) {
+  if (IsDrawingLocked()) return;
+  std::unique_ptr<TqcCustomGridRecordsPainter> painter(GetPainterClass()(ACanvas, this));
+  painter->Paint();
+}
+
+TqcCustomGridRecordsPainterClass TqcCustomGridRecordsViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridRecordsViewInfo* V) { return new TqcCustomGridRecordsPainter(C, V); };
+}
+
+TqcCustomGridHitTest* TqcCustomGridRecordsViewInfo::GetHitTest(const TPoint& P) {
+  for (int i = 0; i < Count(); ++i)
+    if (TqcCustomGridRecordViewInfo* item = Items(i))
+      if (TqcCustomGridHitTest* hit = item->GetHitTest(P)) return hit;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the per-record cache
+
+void TqcCustomGridTableViewInfoCacheItem::UnassignValues(bool AKeepMaster) {
+  TqcCustomGridViewInfoCacheItem::UnassignValues(AKeepMaster);
+  FIsHeightAssigned = false;
+}
+
+void TqcCustomGridTableViewInfoCache::Invalidate(bool AKeepMasterCaches) {
+  // an empty cache knows nothing: the items of the records are made again
+  // when next measured
+  FRecordItems.clear();
+  TqcCustomGridViewInfoCache::Invalidate(AKeepMasterCaches);
+}
+
+TqcCustomGridTableViewInfoCacheItem* TqcCustomGridTableViewInfoCache::GetItem(int AIndex) {
+  if (AIndex < 0) return nullptr;
+  auto& slot = FRecordItems[AIndex];
+  if (!slot) slot.reset(NewItem(AIndex));
+  return slot.get();
+}
+
+TqcCustomGridTableViewInfoCacheItem* TqcCustomGridTableViewInfoCache::FindItem(int AIndex) const {
+  auto it = FRecordItems.find(AIndex);
+  return it == FRecordItems.end() ? nullptr : it->second.get();
+}
+
+// ---------------------------------------------------------------- the view info
 
 TqcCustomGridTableView* TqcCustomGridTableViewInfo::GridView() const {
   return static_cast<TqcCustomGridTableView*>(TqcGridViewHandler::GridView());
@@ -320,4 +1165,75 @@ TqcCustomGridTableView* TqcCustomGridTableViewInfo::GridView() const {
 int TqcCustomGridTableViewInfo::VisibleRecordCount() {
   TqcCustomGridRecordsViewInfo* records = RecordsViewInfo();
   return records ? records->VisibleCount() : 0;
+}
+
+int TqcCustomGridTableViewInfo::ExpandButtonSize() const { return LookAndFeelPainter()->ExpandButtonSize(); }
+
+TqcCustomGridTableViewInfoCache* TqcCustomGridTableViewInfo::Cache() const {
+  TqcCustomGridView* view = TqcGridViewHandler::GridView();
+  return view ? dynamic_cast<TqcCustomGridTableViewInfoCache*>(view->ViewInfoCache()) : nullptr;
+}
+
+// ---------------------------------------------------------------- painters
+
+void TqcGridTableDataCellPainter::Paint() {
+  TqcGridTableDataCellViewInfo* cell = CellViewInfo();
+  if (!DoCustomDraw()) {
+    TqcCustomEditViewInfo* edit = cell->EditViewInfo();
+    if (edit) {
+      Canvas->SaveClipRegion();
+      Canvas->IntersectClipRect(cell->GetContentBounds());
+      Canvas->FillRect(cell->GetContentBounds(), cell->Params.Color);
+      cell->TransferParamsToCanvas(Canvas);
+      edit->Paint(*Canvas);
+      cell->TransferParamsFromCanvas(Canvas);
+      Canvas->RestoreClipRegion();
+    } else {
+      DrawBackground();
+    }
+    DrawFocusRect();
+  }
+  DrawBorders();
+}
+
+bool TqcGridTableDataCellPainter::DoCustomDraw() { return CellViewInfo()->CustomDraw(Canvas); }
+
+void TqcGridTableDataCellPainter::DrawFocusRect() {
+  TqcGridTableDataCellViewInfo* cell = CellViewInfo();
+  TqcCustomGridTableView* view = cell->TableView();
+  if (!view || !cell->IsFocusedCell() || view->OptionsSelection()->InvertSelect() || cell->Item()->Editing()) return;
+  cell->LookAndFeelPainter()->DrawFocusRect(*Canvas, cell->GetContentBounds(), view->OptionsSelection()->HideFocusRect());
+}
+
+void TqcCustomGridRecordPainter::Paint() {
+  DrawBackground();
+  DrawCells();
+  DrawExpandButton();
+  DrawFocusRect();
+}
+
+void TqcCustomGridRecordPainter::DrawCells() {
+  TqcCustomGridRecordViewInfo* record = RecordViewInfo();
+  for (int i = 0; i < record->CellCount(); ++i)
+    if (TqcCustomGridCellViewInfo* cell = record->Cells(i)) cell->Paint(Canvas);
+}
+
+void TqcCustomGridRecordPainter::DrawExpandButton() {
+  TqcCustomGridRecordViewInfo* record = RecordViewInfo();
+  if (!record->HasExpandButton() || record->ExpandButtonBounds.IsEmpty()) return;
+  record->LookAndFeelPainter()->DrawExpandButton(*Canvas, record->ExpandButtonBounds, record->Expanded(), clDefault);
+}
+
+void TqcCustomGridRecordPainter::DrawFocusRect() {
+  TqcCustomGridRecordViewInfo* record = RecordViewInfo();
+  TqcCustomGridRecord* gridRecord = record->GridRecord();
+  TqcCustomGridTableView* view = record->TableView();
+  if (!gridRecord || !view || !record->HasFocusRect() || !gridRecord->DrawFocused()) return;
+  record->LookAndFeelPainter()->DrawFocusRect(*Canvas, record->GetFocusRectBounds(),
+                                               view->OptionsSelection()->HideFocusRect());
+}
+
+void TqcCustomGridRecordsPainter::Paint() {
+  for (int i = 0; i < ViewInfo->Count(); ++i)
+    if (TqcCustomGridRecordViewInfo* item = ViewInfo->Items(i)) item->Paint(Canvas);
 }

@@ -1,22 +1,26 @@
 // Records of a table-like view and the view data that keeps them, plus the
-// layout bases a record anchors.
+// layout a record anchors.
 //
 // - TqcCustomGridRecord: one row of the data controller as the view shows it
-//   (data row, new-item row; group and master rows come with the table view);
-//   made only when first asked for, kept until the next refresh;
-// - TqcCustomGridTableViewData: one slot per row, filled on demand, and at
-//   most one new-item record;
-// - TqcCustomGridTableViewInfo, TqcCustomGridRecordsViewInfo,
-//   TqcCustomGridRecordViewInfo: the layout bases the records, the change
-//   objects and the controllers ask (visible records, a record's layout and
-//   its cells); each view kind's layout answers them.
+//   (data, new-item, group and master rows); made only when first asked for,
+//   kept until the next refresh;
+// - TqcCustomGridTableViewData, TqcGridViewData: one slot per row, filled on
+//   demand, and at most one new-item record;
+// - TqcGridTableCellViewInfo, TqcGridTableDataCellViewInfo: a cell of a record
+//   and one item's value in it, drawn through the item's editor;
+// - TqcCustomGridRecordViewInfo, TqcCustomGridRecordsViewInfo: one record's
+//   layout with its expand button, and the layouts of the visible records;
+// - TqcCustomGridTableViewInfo and its per-record cache of heights;
+// - the painters of cells, records and the records.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "grid/qcGridCustomView.h"
+#include "grid/qcGridTableController.h"
 
 class TqcCustomGridRecord;
 class TqcCustomGridTableItem;
@@ -24,6 +28,13 @@ class TqcCustomGridTableView;
 class TqcCustomGridTableViewData;
 class TqcCustomGridRecordViewInfo;
 class TqcCustomGridRecordsViewInfo;
+class TqcCustomGridTableViewInfo;
+class TqcGridTableDataCellViewInfo;
+class TqcContainerStyle;
+class TqcCustomEditProperties;
+class TqcCustomEditViewData;
+class TqcCustomEditViewInfo;
+class TqcCustomEdit;
 
 using TqcCustomGridRecordClass =
     std::function<TqcCustomGridRecord*(TqcCustomGridTableViewData* AViewData, int AIndex, const TqcRowInfo& ARowInfo)>;
@@ -106,6 +117,8 @@ public:
 protected:
   // The character handling after the swallow test: printable characters start editing.
   virtual void DoKeyPress(char32_t& Key);
+  // The expanded flag of the row info.
+  bool RowExpanded() const { return FExpanded; }
   bool FSwallowNextChar = false;
 
 private:
@@ -131,13 +144,118 @@ public:
   using TqcCustomGridRow::TqcCustomGridRow;
   String ClassName() const override { return "TqcGridDataRow"; }
   bool HasCells() override { return true; }
+  TqcCustomGridRecordViewInfoClass GetViewInfoClass() override;
 };
 
+// The row in which the user types a new record.
 class TqcGridNewItemRow : public TqcGridDataRow {
 public:
   using TqcGridDataRow::TqcGridDataRow;
   String ClassName() const override { return "TqcGridNewItemRow"; }
+  // Its own layout: the information text and the separator under it.
+  TqcCustomGridRecordViewInfoClass GetViewInfoClass() override;
 };
+
+// A data row of a view with detail levels: expanding it shows its details.
+class TqcGridMasterDataRow : public TqcGridDataRow {
+public:
+  using TqcGridDataRow::TqcGridDataRow;
+  String ClassName() const override { return "TqcGridMasterDataRow"; }
+  void Collapse(bool ARecursive) override;
+  void Expand(bool ARecursive) override;
+  bool GetExpandable() override;
+  bool GetExpanded() override;
+  TqcCustomGridRecord* GetFirstFocusableChild() override;
+  TqcCustomGridRecord* GetLastFocusableChild(bool ARecursive) override;
+  TqcCustomGridRecordViewInfoClass GetViewInfoClass() override;
+  bool ExpandOnDblClick() override;
+  // Some detail level has child records of this record.
+  virtual bool HasChildren();
+
+  // The detail level shown; an invisible one gives way to the first visible one.
+  int ActiveDetailIndex();
+  TqcCustomGridView* ActiveDetailGridView();
+  int DetailGridViewCount();
+  TqcCustomGridView* DetailGridViews(int AIndex);
+  bool DetailGridViewExists();
+};
+
+// The row of a group: "Caption : value" and its expand button.
+class TqcGridGroupRow : public TqcCustomGridRow {
+public:
+  using TqcCustomGridRow::TqcCustomGridRow;
+  String ClassName() const override { return "TqcGridGroupRow"; }
+  void Collapse(bool ARecursive) override;
+  void Expand(bool ARecursive) override;
+  bool HasNoEditableCells() override { return true; }
+  bool GetExpandable() override { return true; }
+  bool GetExpanded() override { return RowExpanded(); }
+  bool CanFocusCells() override { return false; }
+  bool IsGroupLevel() override;
+  TqcCustomGridRecordViewInfoClass GetViewInfoClass() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  // The item grouped at the row's level, or none.
+  TqcCustomGridTableItem* GroupedItem();
+  // "Caption : value", then the group summary after a space when there is one.
+  String DisplayCaption();
+};
+
+// ---------------------------------------------------------------- the rows' options
+
+// The preview line of data rows, as the table view sets it.
+struct TqcGridRowsPreview {
+  bool Visible = false;
+  TqcCustomGridTableItem* Column = nullptr;
+  bool AutoHeight = true;
+  int LeftIndent = 20;
+  int MaxLineCount = 3;
+  bool PlaceTop = false;  // over the cells instead of under them
+  int RightIndent = 5;
+};
+
+// What the records and rows of a table view read of its options. The table
+// view implements it; a view without it gets these defaults.
+class IqcGridTableRowsOptions {
+public:
+  virtual ~IqcGridTableRowsOptions() = default;
+  virtual bool NewItemRow() { return false; }
+  virtual String NewItemRowInfoText() { return "Click here to add a new row"; }
+  virtual int NewItemRowSeparatorWidth() { return 6; }
+  virtual TColor NewItemRowSeparatorColor() { return clDefault; }
+  // 0: the rows take their height from their cells.
+  virtual int DataRowHeight() { return 0; }
+  // A data row was sized by the user (its height without the separator).
+  virtual void SetDataRowHeight(int AHeight) { (void)AHeight; }
+  // 0: group rows take their height from the group cell.
+  virtual int GroupRowHeight() { return 0; }
+  virtual int RowSeparatorWidth() { return 0; }
+  virtual TColor RowSeparatorColor() { return clDefault; }
+  // Grid lines under the rows and between the cells.
+  virtual bool HorzGridLines() { return true; }
+  virtual bool VertGridLines() { return true; }
+  virtual TColor GridLineColor() { return clDefault; }
+  virtual bool ExpandButtonsForEmptyDetails() { return true; }
+  virtual bool ExpandMasterRowOnDblClick() { return true; }
+  virtual TqcGridRowsPreview RowsPreview() { return {}; }
+  // The width of the line under an expanded group row of a level.
+  virtual int GroupSeparatorWidth(int ALevel) { (void)ALevel; return 1; }
+  // Colours and font of the group rows of a level, the preview and the
+  // new-item row's text; AParams comes filled with the defaults.
+  virtual void GetGroupParams(TqcCustomGridRecord* ARecord, int ALevel, TqcViewParams& AParams) {
+    (void)ARecord, (void)ALevel, (void)AParams;
+  }
+  virtual void GetPreviewParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams) { (void)ARecord, (void)AParams; }
+  virtual void GetNewItemRowInfoTextParams(TqcViewParams& AParams) { (void)AParams; }
+  virtual TBitmap* GroupBackgroundBitmap() { return nullptr; }
+  virtual TBitmap* PreviewBackgroundBitmap() { return nullptr; }
+  // A handler drew the group cell (ADone set): the default drawing is skipped.
+  virtual void DoCustomDrawGroupCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* ACell, bool& ADone) {
+    (void)ACanvas, (void)ACell, (void)ADone;
+  }
+};
+
+// The answer of a view, or the defaults.
+IqcGridTableRowsOptions* qcGridRowsOptions(TqcCustomGridView* AView);
 
 // ---------------------------------------------------------------- view data
 
@@ -162,8 +280,9 @@ public:
   TqcCustomGridRecord* GetRecordByRecordIndex(int ARecordIndex);
   static int GetRecordIndex(const TqcCustomGridRecord* ARecord) { return ARecord ? ARecord->RecordIndex() : -1; }
   bool IsRecordIndexValid(int AIndex) const { return AIndex >= 0 && AIndex < RecordCount(); }
-  void Collapse(bool ARecursive);
-  void Expand(bool ARecursive);
+  // Every record collapses (last to first) or expands (first on).
+  virtual void Collapse(bool ARecursive);
+  virtual void Expand(bool ARecursive);
   void RefreshRecordsInfo();
   void CheckNewItemRecord();
   TqcCustomGridRecord* EditingRecord() const { return FEditingRecord; }
@@ -178,7 +297,116 @@ private:
   std::vector<std::unique_ptr<TqcCustomGridRecord>> FRecords;
 };
 
-// ---------------------------------------------------------------- layout bases
+// The view data of the table view: data, group, master and new-item rows.
+class TqcGridViewData : public TqcCustomGridTableViewData {
+public:
+  using TqcCustomGridTableViewData::TqcCustomGridTableViewData;
+  String ClassName() const override { return "TqcGridViewData"; }
+  TqcCustomGridRecordClass GetRecordClass(const TqcRowInfo& ARowInfo) override;
+  TqcCustomGridRecordClass GetNewItemRecordClass() override;
+  bool HasNewItemRecord() override;
+  // Without detail levels every group opens or closes in one pass of the
+  // data controller, inside one update.
+  void Collapse(bool ARecursive) override;
+  void Expand(bool ARecursive) override;
+  // The view's level has detail levels (its data rows are master rows).
+  bool HasDetailLevels() const;
+};
+
+// ---------------------------------------------------------------- cells
+
+class TqcCustomGridRecordsPainter;
+using TqcCustomGridRecordsPainterClass =
+    std::function<TqcCustomGridRecordsPainter*(TqcCanvas* ACanvas, TqcCustomGridRecordsViewInfo* AViewInfo)>;
+
+// A cell inside a record. Whether it shows selected is asked of the view once
+// per calculation.
+class TqcGridTableCellViewInfo : public TqcCustomGridViewCellViewInfo {
+public:
+  explicit TqcGridTableCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo);
+  String ClassName() const override { return "TqcGridTableCellViewInfo"; }
+  TqcCustomGridRecordViewInfo* RecordViewInfo() const { return FRecordViewInfo; }
+  TqcCustomGridRecord* GridRecord() const;
+  TqcCustomGridRecordsViewInfo* RecordsViewInfo() const;
+  TqcCustomGridTableView* TableView() const;
+  TqcCustomGridTableController* TableController() const;
+  TqcCustomGridHitTestClass GetHitTestClass() override;
+  void InitHitTest(TqcCustomGridHitTest* AHitTest) override;
+  // The record's own press (focus, expand button) first; the cell's when it handled it.
+  void MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  using TqcCustomGridViewCellViewInfo::Calculate;
+  // Drawn selected (the view's answer, kept until the next calculation).
+  bool Selected();
+
+protected:
+  virtual bool CalculateSelected() { return false; }
+
+private:
+  TqcCustomGridRecordViewInfo* FRecordViewInfo;
+  bool FSelected = false;
+  bool FSelectedCalculated = false;
+};
+
+// One item's value in one record, laid out and drawn by the item's editor.
+class TqcGridTableDataCellViewInfo : public TqcGridTableCellViewInfo, public IqcGridTableEditCell {
+public:
+  TqcGridTableDataCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo, TqcCustomGridTableItem* AItem);
+  ~TqcGridTableDataCellViewInfo() override;
+  String ClassName() const override { return "TqcGridTableDataCellViewInfo"; }
+  TqcCustomGridTableItem* Item() const { return FItem; }
+  TqcCustomEditProperties* Properties() const { return FProperties; }
+  TqcCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo.get(); }
+
+  // Virtual operations in the order the class adds or overrides them.
+  // The record's display text for text editors, else its value.
+  virtual Variant GetValue();
+  TRect GetEditBounds() override;
+  virtual bool CanShowEditOnMouseDown();
+  // A handler drew the cell: the default drawing is skipped.
+  virtual bool CustomDraw(TqcCanvas* ACanvas);
+  int CalculateHeight() override;
+  virtual String GetHintText() { return DisplayText; }
+  virtual bool IsFocusedCell();
+  virtual bool GetShowEditButtons();
+  // The cell's colours and font go into the editor's view info and back.
+  virtual void TransferParamsToCanvas(TqcCanvas* ACanvas);
+  virtual void TransferParamsFromCanvas(TqcCanvas* ACanvas);
+  virtual void InitEditViewInfo();
+  TqcCustomGridHitTestClass GetHitTestClass() override;
+  void InitHitTest(TqcCustomGridHitTest* AHitTest) override;
+  TqcCustomGridCellPainterClass GetPainterClass() override;
+  void MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  void MouseUp(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  void Offset(int DX, int DY) override;
+  bool NeedsHint(const TPoint& P, String& AText, TRect& ATextBounds, TFont*& AFont, bool& AMultiLine) override;
+  void PrepareEdit(TqcCustomEdit* AEdit) override;
+
+  // The text the editor shows (hints, incremental search); empty for other editors.
+  String DisplayText;
+  bool WasFocusedAtMouseDown() const { return FWasFocusedAtMouseDown; }
+
+protected:
+  void DoCalculate() override;
+  void GetViewParams(TqcViewParams& AParams) override;
+  TqcBorders GetBorders() override;
+  int BorderWidth(TqcBorder ASide) override { (void)ASide; return 1; }
+  TColor BorderColor(TqcBorder ASide) override;
+  bool CalculateSelected() override;
+  // The content inset of the editor: 1 pixel on every side.
+  virtual TRect GetContentOffsets() { return TRect(1, 1, 1, 1); }
+  // The multi-line limit when measuring (the view's, or the preview's).
+  virtual int GetMaxLineCount();
+
+private:
+  void CalculateEditViewInfo();
+  TqcCustomGridTableItem* FItem;
+  TqcCustomEditProperties* FProperties = nullptr;
+  std::unique_ptr<TqcCustomEditViewInfo> FEditViewInfo;
+  bool FWasFocusedAtMouseDown = false;
+};
+
+// ---------------------------------------------------------------- records' layout
 
 // The layout of one record. It links itself to its record when the record has
 // no layout yet, and only then unlinks it when it goes.
@@ -189,6 +417,7 @@ public:
   String ClassName() const override { return "TqcCustomGridRecordViewInfo"; }
   TqcCustomGridRecordsViewInfo* RecordsViewInfo() const { return FRecordsViewInfo; }
   TqcCustomGridRecord* GridRecord() const { return FRecord; }
+  TqcCustomGridTableView* TableView() const;
   // The record went away: the layout stops reaching it.
   void ForgetRecord() { FRecord = nullptr; FIsRecordViewInfoAssigned = false; }
   // Lays the record out again at its bounds.
@@ -197,26 +426,94 @@ public:
   virtual TqcCustomGridCellViewInfo* GetCellViewInfoByItem(TqcCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
   TqcCustomGridHitTestClass GetHitTestClass() override;
   void InitHitTest(TqcCustomGridHitTest* AHitTest) override;
+  TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  void MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  TqcCustomGridCellPainterClass GetPainterClass() override;
+
+  // The record's height: from its cache item when known, else calculated and kept.
+  int Height();
+  // The height the record needs (no cache).
+  virtual int CalculateRecordHeight() { return 0; }
+  // Where the expand button goes when the record is laid out in ABounds.
+  virtual TRect GetExpandButtonAreaBounds() { return Bounds; }
+  bool HasExpandButton();
+  bool Expanded();
+  TRect ExpandButtonBounds;
+  // Shown whole (its place among the records is below the fully visible count).
+  bool IsFullyVisible();
+  // The record draws its focus rectangle.
+  virtual bool HasFocusRect() { return false; }
+  virtual TRect GetFocusRectBounds() { return Bounds; }
+  // The cells in painting order (empty for a record without cells).
+  virtual int CellCount() { return 0; }
+  virtual TqcCustomGridCellViewInfo* Cells(int AIndex) { (void)AIndex; return nullptr; }
+
+protected:
+  void DoCalculate() override;
+  virtual bool CalculateHasExpandButton();
+  // The expand button centred vertically in R, 3 pixels in from the record's left.
+  TRect CalculateExpandButtonBounds(const TRect& R);
 
 private:
   TqcCustomGridRecordsViewInfo* FRecordsViewInfo;
   TqcCustomGridRecord* FRecord;
   bool FIsRecordViewInfoAssigned = false;
+  bool FExpanded = false;
+  bool FExpandedCalculated = false;
+  bool FHasExpandButton = false;
+  bool FHasExpandButtonCalculated = false;
 };
 
-// The record layouts of the visible part, in order.
+// The record layouts of the visible part, in order: made when first asked
+// for, from the top record downwards (upwards in reverse order).
 class TqcCustomGridRecordsViewInfo : public TObject {
 public:
-  explicit TqcCustomGridRecordsViewInfo(TqcCustomGridViewInfo* AGridViewInfo) : FGridViewInfo(AGridViewInfo) {}
+  explicit TqcCustomGridRecordsViewInfo(TqcCustomGridViewInfo* AGridViewInfo);
+  ~TqcCustomGridRecordsViewInfo() override;
   String ClassName() const override { return "TqcCustomGridRecordsViewInfo"; }
   TqcCustomGridViewInfo* GridViewInfo() const { return FGridViewInfo; }
-  virtual int Count() { return 0; }
-  virtual TqcCustomGridRecordViewInfo* Items(int AIndex) { (void)AIndex; return nullptr; }
+  TqcCustomGridTableView* GridView() const;
+  TqcCustomGridTableViewData* ViewData() const;
+  // The layouts made so far.
+  virtual int Count() { return int(FItems.size()); }
+  // The layout of the i-th record from the top, made on first access; none
+  // beyond the records there are.
+  virtual TqcCustomGridRecordViewInfo* Items(int AIndex);
   // How many of them are shown whole.
-  virtual int VisibleCount() { return 0; }
+  virtual int VisibleCount() { return FVisibleCount; }
+  void SetVisibleCount(int Value) { FVisibleCount = Value; }
   // The layout of a record index (the data controller's), or none.
   virtual TqcCustomGridRecordViewInfo* GetRealItem(int ARecordIndex);
+  int IndexOf(const TqcCustomGridRecordViewInfo* AItem);
   virtual TRect GetBounds() { return FGridViewInfo->GetClientBounds(); }
+  // The view-data index of the first record laid out; -1 without records.
+  int TopRecordIndex = -1;
+  // Records are laid out upwards from the top record.
+  bool ReverseOrder = false;
+  // The number of records there are to show from the top one.
+  int MaxCount();
+  TqcCustomGridRecord* GetRecord(int AIndex);
+  // The record view infos are made anew: the items' shared editor data is
+  // taken before and dropped after, and the editing controller hears of it.
+  void Calculate();
+  // Moves the shown part by ARecordCountDelta records (kept layouts move with
+  // it) or, with no delta, by pixels.
+  virtual void Offset(int ARecordCountDelta, int DX, int DY);
+  void OffsetItems(int DX, int DY);
+  void Clear();
+  virtual void Paint(TqcCanvas* ACanvas);
+  virtual TqcCustomGridRecordsPainterClass GetPainterClass();
+  virtual TqcCustomGridHitTest* GetHitTest(const TPoint& P);
+  // The left edge of expand buttons within a record.
+  int ExpandButtonLeftOffset() const { return 3; }
+
+  // The editor data shared by the cells of one item while records are laid
+  // out: one edit style and one view data per properties.
+  TqcCustomEditViewData* GetEditViewData(TqcCustomEditProperties* AProperties);
+  void BeginCalculation();
+  void EndCalculation();
+  bool IsCalculating() const { return FCalculationCount > 0; }
+
   // Drawing stops while the top record changes. A view kind may make its
   // records' layout anew in every calculation: a lock held across one belongs
   // on the table view info (LockRecordsDrawing), which lives with the view.
@@ -224,10 +521,79 @@ public:
   void UnlockDrawing() { if (FDrawingLockCount > 0) --FDrawingLockCount; }
   bool IsDrawingLocked() const;
 
+protected:
+  // Lays out the records from the top one; each kind places its own.
+  virtual void CalculateItems() {}
+  virtual void BeforeCalculate();
+  virtual void AfterCalculate();
+  // Finishes the layout after records moved (the base does nothing).
+  virtual void AfterOffset() {}
+  std::vector<std::unique_ptr<TqcCustomGridRecordViewInfo>> FItems;
+
 private:
+  struct TEditData;
   TqcCustomGridViewInfo* FGridViewInfo;
   int FDrawingLockCount = 0;
+  int FVisibleCount = 0;
+  int FCalculationCount = 0;
+  std::vector<std::unique_ptr<TEditData>> FEditData;
 };
+
+// Holds a calculation of the records open (shared editor data stays) for a scope.
+class TqcGridRecordsCalculation {
+public:
+  explicit TqcGridRecordsCalculation(TqcCustomGridRecordsViewInfo* ARecords) : FRecords(ARecords) {
+    if (FRecords) FRecords->BeginCalculation();
+  }
+  ~TqcGridRecordsCalculation() {
+    if (FRecords) FRecords->EndCalculation();
+  }
+  TqcGridRecordsCalculation(const TqcGridRecordsCalculation&) = delete;
+  TqcGridRecordsCalculation& operator=(const TqcGridRecordsCalculation&) = delete;
+
+private:
+  TqcCustomGridRecordsViewInfo* FRecords;
+};
+
+// ---------------------------------------------------------------- the per-record cache
+
+class TqcCustomGridTableViewInfoCacheItem : public TqcCustomGridViewInfoCacheItem {
+public:
+  using TqcCustomGridViewInfoCacheItem::TqcCustomGridViewInfoCacheItem;
+  String ClassName() const override { return "TqcCustomGridTableViewInfoCacheItem"; }
+  void UnassignValues(bool AKeepMaster) override;
+  int Height() const { return FHeight; }
+  void SetHeight(int Value) { FHeight = Value; FIsHeightAssigned = true; }
+  bool IsHeightAssigned() const { return FIsHeightAssigned; }
+
+private:
+  int FHeight = 0;
+  bool FIsHeightAssigned = false;
+};
+
+// One item per record, made when a record is first measured; emptied when
+// the view's data or layout changes.
+class TqcCustomGridTableViewInfoCache : public TqcCustomGridViewInfoCache {
+public:
+  using TqcCustomGridViewInfoCache::TqcCustomGridViewInfoCache;
+  String ClassName() const override { return "TqcCustomGridTableViewInfoCache"; }
+  void Invalidate(bool AKeepMasterCaches) override;
+  // The item of a view-data index, made on first request; none for a negative index.
+  TqcCustomGridTableViewInfoCacheItem* GetItem(int AIndex);
+  // The item when made, else none.
+  TqcCustomGridTableViewInfoCacheItem* FindItem(int AIndex) const;
+  int ItemCount() const { return int(FRecordItems.size()); }
+
+protected:
+  virtual TqcCustomGridTableViewInfoCacheItem* NewItem(int AIndex) {
+    return new TqcCustomGridTableViewInfoCacheItem(this, AIndex);
+  }
+
+private:
+  std::unordered_map<int, std::unique_ptr<TqcCustomGridTableViewInfoCacheItem>> FRecordItems;
+};
+
+// ---------------------------------------------------------------- the view info
 
 // The view info of a table-like view: what the controllers ask about the
 // records' layout.
@@ -249,6 +615,11 @@ public:
   void LockRecordsDrawing() { ++FRecordsDrawingLockCount; }
   void UnlockRecordsDrawing() { if (FRecordsDrawingLockCount > 0) --FRecordsDrawingLockCount; }
   bool IsRecordsDrawingLocked() const { return FRecordsDrawingLockCount > 0; }
+  // The look-and-feel painter's expand button; its area adds 3 pixels on each side.
+  int ExpandButtonSize() const;
+  int ExpandButtonAreaWidth() const { return ExpandButtonSize() + 6; }
+  // The per-record cache of the view, or none.
+  TqcCustomGridTableViewInfoCache* Cache() const;
   // Set before a calculation made only to count records (from FirstRecordIndex
   // downwards or upwards).
   int FirstRecordIndex = -1;
@@ -256,4 +627,40 @@ public:
 
 private:
   int FRecordsDrawingLockCount = 0;
+};
+
+// ---------------------------------------------------------------- painters
+
+// The editor's picture of a data cell, its focus rectangle over it.
+class TqcGridTableDataCellPainter : public TqcCustomGridCellPainter {
+public:
+  using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
+  String ClassName() const override { return "TqcGridTableDataCellPainter"; }
+  TqcGridTableDataCellViewInfo* CellViewInfo() const { return static_cast<TqcGridTableDataCellViewInfo*>(ViewInfo); }
+  void Paint() override;
+  bool DoCustomDraw() override;
+  virtual void DrawFocusRect();
+};
+
+// A record: background, cells, expand button, focus rectangle.
+class TqcCustomGridRecordPainter : public TqcCustomGridCellPainter {
+public:
+  using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
+  String ClassName() const override { return "TqcCustomGridRecordPainter"; }
+  TqcCustomGridRecordViewInfo* RecordViewInfo() const { return static_cast<TqcCustomGridRecordViewInfo*>(ViewInfo); }
+  void Paint() override;
+  virtual void DrawCells();
+  virtual void DrawExpandButton();
+  virtual void DrawFocusRect();
+};
+
+// Every record layout in order, each through its own painter.
+class TqcCustomGridRecordsPainter : public TObject {
+public:
+  TqcCustomGridRecordsPainter(TqcCanvas* ACanvas, TqcCustomGridRecordsViewInfo* AViewInfo)
+      : Canvas(ACanvas), ViewInfo(AViewInfo) {}
+  String ClassName() const override { return "TqcCustomGridRecordsPainter"; }
+  virtual void Paint();
+  TqcCanvas* Canvas;
+  TqcCustomGridRecordsViewInfo* ViewInfo;
 };

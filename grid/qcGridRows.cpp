@@ -1,0 +1,902 @@
+#include "grid/qcGridRows.h"
+
+#include <algorithm>
+
+#include "editors/qcEditViewInfo.h"
+#include "editors/qcTextEdit.h"
+#include "grid/qcGridCustomTableView.h"
+
+namespace qcGridRowsDetail {
+// Heights and widths stay within what a layout can add up.
+constexpr int kMaxExtent = 100000;
+int Clamp(int AValue) { return std::clamp(AValue, 0, kMaxExtent); }
+
+// Fills R with the view's background bitmap when one is given, else with AColor.
+void Fill(TqcCanvas* ACanvas, const TRect& R, TBitmap* ABitmap, TColor AColor) {
+  if (R.IsEmpty()) return;
+  if (ABitmap && !ABitmap->Empty())
+    ACanvas->FillRectWithBitmap(R, ABitmap);
+  else
+    ACanvas->FillRect(R, AColor);
+}
+
+// The colours of the group rows of a level (the indent left of deeper rows too).
+TqcViewParams GroupParams(TqcCustomGridViewCellViewInfo* ACell, TqcCustomGridRecord* ARecord, int ALevel) {
+  TqcViewParams params;
+  params.Color = ACell->LookAndFeelPainter()->DefaultGroupColor();
+  params.TextColor = ACell->LookAndFeelPainter()->DefaultGroupTextColor();
+  params.Font = ACell->GetControl() ? &ACell->GetControl()->Font() : nullptr;
+  qcGridRowsOptions(ACell->GridView())->GetGroupParams(ARecord, ALevel, params);
+  if (params.Color == clDefault) params.Color = ACell->LookAndFeelPainter()->DefaultGroupColor();
+  if (params.TextColor == clDefault) params.TextColor = ACell->LookAndFeelPainter()->DefaultGroupTextColor();
+  return params;
+}
+
+TColor OrDefault(TColor AColor, TColor ADefault) { return AColor == clDefault ? ADefault : AColor; }
+}  // namespace qcGridRowsDetail
+
+// ---------------------------------------------------------------- the per-record cache
+
+void TqcGridTableViewInfoCacheItem::UnassignValues(bool AKeepMaster) {
+  TqcCustomGridTableViewInfoCacheItem::UnassignValues(AKeepMaster);
+  FIsPreviewHeightAssigned = false;
+}
+
+void TqcGridMasterTableViewInfoCacheItem::UnassignValues(bool AKeepMaster) {
+  TqcGridTableViewInfoCacheItem::UnassignValues(AKeepMaster);
+  if (AKeepMaster) return;
+  IsDetailsSiteHeightAssigned = false;
+  IsDetailsSiteWidthAssigned = false;
+  IsDetailsSiteFullHeightAssigned = false;
+}
+
+// ---------------------------------------------------------------- the row base
+
+TqcCustomGridRowViewInfo::TqcCustomGridRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
+                                                   TqcCustomGridRecord* ARecord)
+    : TqcCustomGridRecordViewInfo(ARecordsViewInfo, ARecord) {}
+
+TqcGridRowsViewInfo* TqcCustomGridRowViewInfo::RowsViewInfo() const {
+  return dynamic_cast<TqcGridRowsViewInfo*>(RecordsViewInfo());
+}
+
+IqcGridTableRowsOptions* TqcCustomGridRowViewInfo::Options() const { return qcGridRowsOptions(GridView()); }
+
+int TqcCustomGridRowViewInfo::Level() const { return GridRecord() ? GridRecord()->Level() : 0; }
+
+bool TqcCustomGridRowViewInfo::AutoHeight() {
+  TqcCustomGridTableView* view = TableView();
+  return view && view->OptionsView()->CellAutoHeight();
+}
+
+int TqcCustomGridRowViewInfo::GetSeparatorWidth() { return qcGridRowsDetail::Clamp(Options()->RowSeparatorWidth()); }
+
+int TqcCustomGridRowViewInfo::FootersHeight() {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  return rows ? qcGridRowsDetail::Clamp(rows->GetRowFootersHeight(this)) : 0;
+}
+
+int TqcCustomGridRowViewInfo::LevelIndent() {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  int width = rows ? rows->LevelIndentWidth() : 0;
+  return qcGridRowsDetail::Clamp(Level() * width);
+}
+
+TRect TqcCustomGridRowViewInfo::LevelIndentBounds() {
+  return TRect(Bounds.Left, Bounds.Top, std::min(Bounds.Right, Bounds.Left + LevelIndent()), Bounds.Bottom);
+}
+
+TRect TqcCustomGridRowViewInfo::ContentBounds() {
+  TRect r = Bounds;
+  r.Left = std::min(r.Right, r.Left + LevelIndent());
+  r.Bottom = std::max(r.Top, r.Bottom - GetExtraHeight());
+  return r;
+}
+
+TRect TqcCustomGridRowViewInfo::SeparatorBounds() {
+  TRect content = ContentBounds();
+  int width = GetSeparatorWidth();
+  return TRect(content.Left, content.Bottom, content.Right, std::min(Bounds.Bottom, content.Bottom + width));
+}
+
+int TqcCustomGridRowViewInfo::CalculateRecordHeight() {
+  // a row never collapses to nothing: paging and scrolling count on it
+  int content = std::max(1, CalculateContentHeight());
+  return qcGridRowsDetail::Clamp(content + GetExtraHeight());
+}
+
+TqcCustomGridCellPainterClass TqcCustomGridRowViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcCustomGridRowPainter(C, V);
+  };
+}
+
+bool TqcCustomGridRowViewInfo::HasFocusRect() {
+  TqcCustomGridRecord* record = GridRecord();
+  TqcCustomGridTableView* view = TableView();
+  if (!record || !view) return false;
+  // rows without a focused cell show the focus on the whole row
+  return !record->CanFocusCells() || !view->OptionsSelection()->CellSelect();
+}
+
+TRect TqcCustomGridRowViewInfo::GetFocusRectBounds() { return ContentBounds(); }
+
+void TqcCustomGridRowViewInfo::GetViewParams(TqcViewParams& AParams) {
+  AParams.Color = LookAndFeelPainter()->DefaultContentColor();
+  AParams.TextColor = LookAndFeelPainter()->DefaultContentTextColor();
+  AParams.Font = GetControl() ? &GetControl()->Font() : nullptr;
+}
+
+// ---------------------------------------------------------------- the rows
+
+TqcGridRowsViewInfo::TqcGridRowsViewInfo(TqcCustomGridTableViewInfo* AGridViewInfo)
+    : TqcCustomGridRecordsViewInfo(AGridViewInfo) {}
+
+TqcCustomGridTableViewInfo* TqcGridRowsViewInfo::TableViewInfo() const {
+  return static_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+}
+
+IqcGridTableRowsOptions* TqcGridRowsViewInfo::Options() const { return qcGridRowsOptions(GridView()); }
+
+TqcCustomGridRowViewInfo* TqcGridRowsViewInfo::Rows(int AIndex) {
+  if (FNewItemRow) {
+    if (AIndex == 0) return FNewItemRow.get();
+    --AIndex;
+  }
+  return dynamic_cast<TqcCustomGridRowViewInfo*>(Items(AIndex));
+}
+
+int TqcGridRowsViewInfo::LevelIndentWidth() const { return TableViewInfo()->ExpandButtonAreaWidth(); }
+
+int TqcGridRowsViewInfo::AdjustRowHeight(int AHeight) {
+  int height = std::max(1, AHeight);
+  if (Options()->HorzGridLines()) ++height;
+  return qcGridRowsDetail::Clamp(height);
+}
+
+int TqcGridRowsViewInfo::AdjustGroupRowHeight(int AHeight) {
+  return std::max(AdjustRowHeight(AHeight), MinimumRowHeight());
+}
+
+int TqcGridRowsViewInfo::MinimumRowHeight() {
+  if (FMinimumRowHeight >= 0) return FMinimumRowHeight;
+  TqcCustomGridTableView* view = GridView();
+  TqcControl* control = GridViewInfo()->Site();
+  TqcCanvas* canvas = control ? control->GetActiveCanvas() : nullptr;
+  int tallest = 0;
+  auto measure = [&](TFont* AFont) {
+    int text = canvas ? canvas->FontHeight(AFont) : 16;
+    // an editor's line in place (a pixel above and below) in a cell with a
+    // pixel of its own on each side
+    tallest = std::max(tallest, text + 4);
+  };
+  for (const TqcGridRowsColumn& column : Columns) {
+    if (!column.Item || !view) continue;
+    TqcViewParams params;
+    view->Styles()->GetContentParams(nullptr, column.Item, params);
+    measure(params.Font ? params.Font : (control ? &control->Font() : nullptr));
+  }
+  if (tallest == 0) measure(control ? &control->Font() : nullptr);
+  FMinimumRowHeight = AdjustRowHeight(tallest);
+  return FMinimumRowHeight;
+}
+
+int TqcGridRowsViewInfo::DataRowHeight() {
+  int fixed = Options()->DataRowHeight();
+  return fixed > 0 ? qcGridRowsDetail::Clamp(fixed) : MinimumRowHeight();
+}
+
+int TqcGridRowsViewInfo::GroupRowHeight() {
+  int fixed = Options()->GroupRowHeight();
+  if (fixed > 0) return qcGridRowsDetail::Clamp(fixed);
+  if (FGroupRowHeight >= 0) return FGroupRowHeight;
+  TqcControl* control = GridViewInfo()->Site();
+  TqcCanvas* canvas = control ? control->GetActiveCanvas() : nullptr;
+  TqcViewParams params;
+  params.Font = control ? &control->Font() : nullptr;
+  Options()->GetGroupParams(nullptr, 0, params);
+  int text = canvas ? canvas->FontHeight(params.Font) + 4 : 20;
+  FGroupRowHeight = AdjustGroupRowHeight(text);
+  return FGroupRowHeight;
+}
+
+void TqcGridRowsViewInfo::BeforeCalculate() {
+  FMinimumRowHeight = -1;
+  FGroupRowHeight = -1;
+  TqcCustomGridRecordsViewInfo::BeforeCalculate();
+}
+
+void TqcGridRowsViewInfo::CalculateRow(TqcCustomGridRowViewInfo* ARow, int& ATop) {
+  int height = std::max(1, ARow->Height());
+  int width = std::max(0, ContentRightEdge() - Bounds.Left);
+  if (ReverseOrder) {
+    ARow->Calculate(Bounds.Left, ATop - height, width, height);
+    ATop -= height;
+  } else {
+    ARow->Calculate(Bounds.Left, ATop, width, height);
+    ATop += height;
+  }
+  RowCalculated(ARow);
+}
+
+void TqcGridRowsViewInfo::CalculateItems() {
+  FNewItemRow.reset();
+  FRowsHeight = 0;
+  FPartVisible = false;
+  TqcCustomGridTableViewData* data = ViewData();
+  TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
+  ReverseOrder = !viewInfo->CalculateDownwards;
+  if (viewInfo->FirstRecordIndex >= 0) {
+    TopRecordIndex = viewInfo->FirstRecordIndex;
+  } else {
+    TqcCustomGridTableController* controller = GridView() ? GridView()->TableController() : nullptr;
+    TopRecordIndex = std::max(0, controller ? controller->TopRecordIndex() : 0);
+  }
+  if (!data) return;
+  int y = ReverseOrder ? Bounds.Bottom : Bounds.Top;
+  // the new-item row stays at the top, whatever record is the top one
+  if (!ReverseOrder && data->NewItemRecord()) {
+    TqcCustomGridRecord* record = data->NewItemRecord();
+    if (TqcCustomGridRecordViewInfoClass cls = record->GetViewInfoClass()) {
+      FNewItemRow.reset(dynamic_cast<TqcCustomGridRowViewInfo*>(cls(this, record)));
+      if (FNewItemRow) CalculateRow(FNewItemRow.get(), y);
+    }
+  }
+  int visible = 0;
+  bool anyRow = false;
+  for (int i = 0; i < MaxCount(); ++i) {
+    if (ReverseOrder ? y <= Bounds.Top : y >= Bounds.Bottom) break;
+    auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(Items(i));
+    if (!row) break;
+    CalculateRow(row, y);
+    anyRow = true;
+    bool whole = ReverseOrder ? row->Bounds.Top >= Bounds.Top : row->Bounds.Bottom <= Bounds.Bottom;
+    if (!whole) {
+      FPartVisible = true;
+      break;
+    }
+    ++visible;
+  }
+  // a row taller than the view still counts as one, so a page moves
+  if (visible == 0 && anyRow) visible = 1;
+  SetVisibleCount(visible);
+  FRowsHeight = ReverseOrder ? Bounds.Bottom - y : y - Bounds.Top;
+}
+
+void TqcGridRowsViewInfo::AfterOffset() {}
+
+TqcCustomGridHitTest* TqcGridRowsViewInfo::GetHitTest(const TPoint& P) {
+  if (FNewItemRow)
+    if (TqcCustomGridHitTest* hit = FNewItemRow->GetHitTest(P)) return hit;
+  return TqcCustomGridRecordsViewInfo::GetHitTest(P);
+}
+
+void TqcGridRowsViewInfo::Paint(TqcCanvas* ACanvas) {
+  if (IsDrawingLocked()) return;
+  if (FNewItemRow) FNewItemRow->Paint(ACanvas);
+  TqcCustomGridRecordsViewInfo::Paint(ACanvas);
+}
+
+// ---------------------------------------------------------------- data rows
+
+TqcGridDataRowCellsAreaViewInfo::TqcGridDataRowCellsAreaViewInfo(TqcCustomGridRowViewInfo* ARow)
+    : TqcCustomGridViewCellViewInfo(ARow->GridViewInfo()), FRow(ARow) {}
+
+void TqcGridDataRowCellsAreaViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcCustomGridTableView* view = FRow->TableView();
+  if (view) view->Styles()->GetContentParams(FRow->GridRecord(), nullptr, AParams);
+  AParams.Color = qcGridRowsDetail::OrDefault(AParams.Color, LookAndFeelPainter()->DefaultContentColor());
+}
+
+TqcGridDataCellViewInfo::TqcGridDataCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo,
+                                                 TqcCustomGridTableItem* AItem)
+    : TqcGridTableDataCellViewInfo(ARecordViewInfo, AItem) {}
+
+TqcCustomGridCellPainterClass TqcGridDataCellViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridDataCellPainter(C, V);
+  };
+}
+
+TqcGridDataRowViewInfo::TqcGridDataRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
+                                               TqcCustomGridRecord* ARecord)
+    : TqcCustomGridRowViewInfo(ARecordsViewInfo, ARecord),
+      FCellsArea(std::make_unique<TqcGridDataRowCellsAreaViewInfo>(this)) {}
+
+TqcGridDataRowViewInfo::~TqcGridDataRowViewInfo() {
+  FPreview.reset();
+  FCells.clear();
+}
+
+int TqcGridDataRowViewInfo::ColumnCount() const {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  return rows ? int(rows->Columns.size()) : 0;
+}
+
+TqcGridDataCellViewInfo* TqcGridDataRowViewInfo::ColumnCells(int AColumn) {
+  if (AColumn < 0 || AColumn >= ColumnCount() || !ShowsCells()) return nullptr;
+  if (int(FCells.size()) < ColumnCount()) FCells.resize(size_t(ColumnCount()));
+  std::unique_ptr<TqcGridDataCellViewInfo>& cell = FCells[size_t(AColumn)];
+  if (!cell) {
+    TqcCustomGridTableItem* item = RowsViewInfo()->Columns[size_t(AColumn)].Item;
+    if (!item) return nullptr;
+    cell = std::make_unique<TqcGridDataCellViewInfo>(this, item);
+  }
+  return cell.get();
+}
+
+TqcCustomGridCellViewInfo* TqcGridDataRowViewInfo::GetCellViewInfoByItem(TqcCustomGridTableItem* AItem) {
+  for (auto& cell : FCells)
+    if (cell && cell->Item() == AItem && cell->Calculated) return cell.get();
+  return nullptr;
+}
+
+TRect TqcGridDataRowViewInfo::GetCellBoundsByItem(TqcCustomGridTableItem* AItem) {
+  TqcCustomGridCellViewInfo* cell = GetCellViewInfoByItem(AItem);
+  return cell ? cell->Bounds : TRect();
+}
+
+int TqcGridDataRowViewInfo::CellCount() { return int(FCells.size()) + (FPreview ? 1 : 0); }
+
+TqcCustomGridCellViewInfo* TqcGridDataRowViewInfo::Cells(int AIndex) {
+  if (AIndex >= 0 && AIndex < int(FCells.size())) {
+    TqcGridDataCellViewInfo* cell = FCells[size_t(AIndex)].get();
+    return cell && cell->Calculated ? cell : nullptr;
+  }
+  return AIndex == int(FCells.size()) && FPreview ? FPreview.get() : nullptr;
+}
+
+int TqcGridDataRowViewInfo::CellsLeft() { return std::min(Bounds.Right, Bounds.Left + LevelIndent()); }
+
+TRect TqcGridDataRowViewInfo::CellsBounds() {
+  TRect content = ContentBounds();
+  TRect r(CellsLeft(), content.Top, content.Right, content.Bottom);
+  if (FPreview) {
+    int preview = PreviewHeight();
+    if (Options()->RowsPreview().PlaceTop)
+      r.Top = std::min(r.Bottom, r.Top + preview);
+    else
+      r.Bottom = std::max(r.Top, r.Bottom - preview);
+  }
+  return r;
+}
+
+int TqcGridDataRowViewInfo::PreviewHeight() { return FPreview ? FPreview->PreviewHeight() : 0; }
+
+int TqcGridDataRowViewInfo::CalculateCellsHeight() {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows) return 1;
+  int tallest = 0;
+  int left = CellsLeft();
+  for (int i = 0; i < ColumnCount(); ++i) {
+    const TqcGridRowsColumn& column = rows->Columns[size_t(i)];
+    int cellLeft = std::max(column.Left, left);
+    int width = column.Left + column.Width - cellLeft;
+    if (width <= 0) continue;
+    TqcGridDataCellViewInfo* cell = ColumnCells(i);
+    if (!cell) continue;
+    // the width the text wraps at comes from the cell's bounds
+    cell->Calculate(cellLeft, 0, width, 0);
+    tallest = std::max(tallest, cell->CalculateHeight());
+  }
+  return rows->AdjustRowHeight(tallest);
+}
+
+int TqcGridDataRowViewInfo::CalculateContentHeight() {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows) return 1;
+  int height = rows->DataRowHeight();
+  if (AutoHeight() && Options()->DataRowHeight() <= 0) height = std::max(height, CalculateCellsHeight());
+  TqcGridRowsPreview preview = Options()->RowsPreview();
+  if (preview.Visible && preview.Column && !FPreview)
+    FPreview = std::make_unique<TqcGridPreviewCellViewInfo>(this, preview.Column);
+  if (FPreview) height = qcGridRowsDetail::Clamp(height + FPreview->PreviewHeight());
+  return height;
+}
+
+void TqcGridDataRowViewInfo::SizeTo(int AHeight) {
+  Options()->SetDataRowHeight(std::max(1, AHeight - GetExtraHeight()));
+}
+
+void TqcGridDataRowViewInfo::DoCalculate() {
+  TqcCustomGridRowViewInfo::DoCalculate();
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows) return;
+  TqcGridRowsPreview preview = Options()->RowsPreview();
+  if (!(preview.Visible && preview.Column))
+    FPreview.reset();
+  else if (!FPreview || FPreview->Item() != preview.Column)
+    FPreview = std::make_unique<TqcGridPreviewCellViewInfo>(this, preview.Column);
+  TRect cells = CellsBounds();
+  if (FPreview) {
+    TRect content = ContentBounds();
+    int top = preview.PlaceTop ? content.Top : cells.Bottom;
+    FPreview->Calculate(CellsLeft(), top, content.Right - CellsLeft(), PreviewHeight());
+  }
+  if (!ShowsCells()) {
+    FCells.clear();
+  } else {
+    for (int i = 0; i < ColumnCount(); ++i) {
+      const TqcGridRowsColumn& column = rows->Columns[size_t(i)];
+      int cellLeft = std::max(column.Left, cells.Left);
+      int cellRight = std::min(column.Left + column.Width, cells.Right);
+      // only where the column shows in the data area
+      bool visible = cellRight > cellLeft && cellRight > rows->Bounds.Left && cellLeft < rows->Bounds.Right;
+      if (!visible) {
+        if (i < int(FCells.size())) FCells[size_t(i)].reset();
+        continue;
+      }
+      if (TqcGridDataCellViewInfo* cell = ColumnCells(i)) cell->Calculate(cellLeft, cells.Top, cellRight - cellLeft, cells.Height());
+    }
+  }
+  FCellsArea->Calculate(cells);
+}
+
+TqcCustomGridHitTest* TqcGridDataRowViewInfo::GetHitTest(const TPoint& P) {
+  TqcCustomGridHitTest* hit = TqcCustomGridRowViewInfo::GetHitTest(P);
+  if (!hit || hit->HitTestClass() != GetHitTestClass()) return hit;
+  for (auto& cell : FCells)
+    if (cell && cell->Calculated)
+      if (TqcCustomGridHitTest* cellHit = cell->GetHitTest(P)) return cellHit;
+  if (FPreview)
+    if (TqcCustomGridHitTest* previewHit = FPreview->GetHitTest(P)) return previewHit;
+  // the row's own hit, asked again: the cells moved the shared instance
+  return TqcCustomGridRowViewInfo::GetHitTest(P);
+}
+
+void TqcGridDataRowViewInfo::Offset(int DX, int DY) {
+  TqcCustomGridRowViewInfo::Offset(DX, DY);
+  OffsetRect(ExpandButtonBounds, DX, DY);
+  FCellsArea->Offset(DX, DY);
+  for (auto& cell : FCells)
+    if (cell) cell->Offset(DX, DY);
+  if (FPreview) FPreview->Offset(DX, DY);
+}
+
+TqcCustomGridCellPainterClass TqcGridDataRowViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridDataRowPainter(C, V);
+  };
+}
+
+// the preview
+
+TqcCustomGridHitTestClass TqcGridPreviewCellViewInfo::GetHitTestClass() {
+  return qcHitTestClass<TqcGridPreviewHitTest>();
+}
+
+TBitmap* TqcGridPreviewCellViewInfo::GetBackgroundBitmap() { return qcGridRowsOptions(GridView())->PreviewBackgroundBitmap(); }
+
+int TqcGridPreviewCellViewInfo::GetMaxLineCount() { return std::max(0, qcGridRowsOptions(GridView())->RowsPreview().MaxLineCount); }
+
+TRect TqcGridPreviewCellViewInfo::GetContentOffsets() {
+  TqcGridRowsPreview preview = qcGridRowsOptions(GridView())->RowsPreview();
+  return TRect(preview.LeftIndent, 1, preview.RightIndent, 1);
+}
+
+TRect TqcGridPreviewCellViewInfo::GetEditBounds() {
+  TRect r = GetContentBounds();
+  TRect offsets = GetContentOffsets();
+  r.Left += offsets.Left;
+  r.Top += offsets.Top;
+  r.Right -= offsets.Right;
+  r.Bottom -= offsets.Bottom;
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+TqcBorders TqcGridPreviewCellViewInfo::GetBorders() {
+  return qcGridRowsOptions(GridView())->HorzGridLines() ? qcBorderBit(bBottom) : 0;
+}
+
+void TqcGridPreviewCellViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcGridDataCellViewInfo::GetViewParams(AParams);
+  if (!Selected()) AParams.TextColor = LookAndFeelPainter()->DefaultPreviewTextColor();
+  qcGridRowsOptions(GridView())->GetPreviewParams(GridRecord(), AParams);
+  AParams.Color = qcGridRowsDetail::OrDefault(AParams.Color, LookAndFeelPainter()->DefaultContentColor());
+  AParams.TextColor = qcGridRowsDetail::OrDefault(AParams.TextColor, LookAndFeelPainter()->DefaultPreviewTextColor());
+}
+
+int TqcGridPreviewCellViewInfo::CalculateHeight() {
+  TqcGridRowsPreview preview = qcGridRowsOptions(GridView())->RowsPreview();
+  CalculateParams();
+  TqcCanvas* canvas = GetCanvas();
+  int line = canvas ? canvas->FontHeight(Params.Font) : 16;
+  int lines = std::max(1, preview.MaxLineCount);
+  if (!preview.AutoHeight) return qcGridRowsDetail::Clamp(line * lines);
+  int measured = TqcGridDataCellViewInfo::CalculateHeight();
+  // the line limit holds even for editors that measure past it
+  if (preview.MaxLineCount > 0) measured = std::min(measured, line * lines + 4);
+  return measured;
+}
+
+int TqcGridPreviewCellViewInfo::PreviewHeight() {
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  TqcCustomGridTableViewInfoCache* cache = viewInfo ? viewInfo->Cache() : nullptr;
+  TqcCustomGridRecord* record = GridRecord();
+  bool cached = cache && record && !record->IsNewItemRecord() && record->Index() >= 0;
+  auto* item = cached ? dynamic_cast<TqcGridTableViewInfoCacheItem*>(cache->FindItem(record->Index())) : nullptr;
+  if (item && item->IsPreviewHeightAssigned()) return item->PreviewHeight();
+  int height = 0;
+  if (auto* row = dynamic_cast<TqcGridDataRowViewInfo*>(RecordViewInfo())) {
+    // the text wraps at the row's width less the indents
+    TqcGridRowsViewInfo* rows = row->RowsViewInfo();
+    int left = row->Bounds.IsEmpty() && rows ? rows->Bounds.Left + row->LevelIndent() : row->ContentBounds().Left;
+    int right = rows ? rows->ContentRightEdge() : left;
+    Calculate(left, 0, std::max(0, right - left), 0);
+  }
+  height = CalculateHeight();
+  TqcGridRowsViewInfo* rows = dynamic_cast<TqcGridRowsViewInfo*>(RecordsViewInfo());
+  if (height != 0 && rows) height = rows->AdjustRowHeight(height);
+  if (cached)
+    if (auto* made = dynamic_cast<TqcGridTableViewInfoCacheItem*>(cache->GetItem(record->Index())))
+      made->SetPreviewHeight(height);
+  return height;
+}
+
+// ---------------------------------------------------------------- the new-item row
+
+int TqcGridNewItemRowViewInfo::GetSeparatorWidth() {
+  return qcGridRowsDetail::Clamp(std::max(2, Options()->NewItemRowSeparatorWidth()));
+}
+
+int TqcGridNewItemRowViewInfo::CalculateContentHeight() {
+  if (FHeight == 0) FHeight = TqcGridDataRowViewInfo::CalculateContentHeight();
+  return FHeight;
+}
+
+bool TqcGridNewItemRowViewInfo::ShowsInfoText() {
+  TqcCustomGridRecord* record = GridRecord();
+  return !record || !record->DrawFocused();
+}
+
+String TqcGridNewItemRowViewInfo::InfoText() { return Options()->NewItemRowInfoText(); }
+
+TRect TqcGridNewItemRowViewInfo::InfoTextBounds() {
+  TRect r = CellsBounds();
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  // the text stays in the visible part of a wide row
+  if (rows) {
+    r.Left = std::max(r.Left, rows->Bounds.Left);
+    r.Right = std::min(r.Right, rows->Bounds.Right);
+  }
+  if (Options()->HorzGridLines()) r.Bottom = std::max(r.Top, r.Bottom - 1);
+  return r;
+}
+
+TqcCustomGridCellPainterClass TqcGridNewItemRowViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridNewItemRowPainter(C, V);
+  };
+}
+
+// ---------------------------------------------------------------- group rows
+
+TqcGridGroupCellViewInfo::TqcGridGroupCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo)
+    : TqcGridTableCellViewInfo(ARecordViewInfo) {}
+
+TqcGridGroupRow* TqcGridGroupCellViewInfo::GroupRecord() const { return dynamic_cast<TqcGridGroupRow*>(GridRecord()); }
+
+TqcCustomGridCellPainterClass TqcGridGroupCellViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridGroupCellPainter(C, V);
+  };
+}
+
+TBitmap* TqcGridGroupCellViewInfo::GetBackgroundBitmap() { return qcGridRowsOptions(GridView())->GroupBackgroundBitmap(); }
+
+TRect TqcGridGroupCellViewInfo::ExpandButtonAreaBounds() {
+  TRect content = GetContentBounds();
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  int width = viewInfo ? viewInfo->ExpandButtonAreaWidth() : LookAndFeelPainter()->ExpandButtonSize() + 6;
+  return TRect(Bounds.Left, content.Top, std::min(Bounds.Right, Bounds.Left + width), content.Bottom);
+}
+
+String TqcGridGroupCellViewInfo::GetText() {
+  TqcGridGroupRow* row = GroupRecord();
+  return row ? row->DisplayCaption() : String();
+}
+
+bool TqcGridGroupCellViewInfo::CalculateSelected() {
+  TqcCustomGridTableView* view = TableView();
+  return view && GridRecord() && view->DrawSelection(GridRecord(), nullptr, this, false);
+}
+
+void TqcGridGroupCellViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcCustomGridRecord* record = GridRecord();
+  AParams = qcGridRowsDetail::GroupParams(this, record, record ? record->Level() : 0);
+  TqcCustomGridTableView* view = TableView();
+  if (view && Selected()) {
+    TqcViewParams selected;
+    view->Styles()->GetDataCellParams(record, nullptr, selected, false, this);
+    AParams.Color = qcGridRowsDetail::OrDefault(selected.Color, AParams.Color);
+    AParams.TextColor = qcGridRowsDetail::OrDefault(selected.TextColor, AParams.TextColor);
+  }
+}
+
+TqcBorders TqcGridGroupCellViewInfo::GetBorders() {
+  TqcCustomGridRecord* record = GridRecord();
+  if (record && record->Expanded()) return qcBorderBit(bBottom);
+  return qcGridRowsOptions(GridView())->HorzGridLines() ? qcBorderBit(bBottom) : 0;
+}
+
+int TqcGridGroupCellViewInfo::BorderWidth(TqcBorder ASide) {
+  TqcCustomGridRecord* record = GridRecord();
+  if (ASide != bBottom || !record || !record->Expanded()) return 1;
+  return qcGridRowsDetail::Clamp(qcGridRowsOptions(GridView())->GroupSeparatorWidth(record->Level()));
+}
+
+TColor TqcGridGroupCellViewInfo::BorderColor(TqcBorder ASide) {
+  (void)ASide;
+  TqcCustomGridRecord* record = GridRecord();
+  if (record && record->Expanded()) return qcGridRowsDetail::GroupParams(this, record, record->Level()).Color;
+  TColor color = qcGridRowsOptions(GridView())->GridLineColor();
+  return qcGridRowsDetail::OrDefault(color, LookAndFeelPainter()->DefaultGridLineColor());
+}
+
+int TqcGridGroupCellViewInfo::CalculateHeight() {
+  CalculateParams();
+  TqcCanvas* canvas = GetCanvas();
+  int text = canvas ? canvas->FontHeight(Params.Font) + 4 : 20;
+  TqcCustomGridRecord* record = GridRecord();
+  // an expanded group's separator lies inside its cell
+  if (record && record->Expanded()) text += BorderWidth(bBottom);
+  return qcGridRowsDetail::Clamp(text);
+}
+
+TqcGridGroupRowViewInfo::TqcGridGroupRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
+                                                 TqcCustomGridRecord* ARecord)
+    : TqcCustomGridRowViewInfo(ARecordsViewInfo, ARecord), FCell(std::make_unique<TqcGridGroupCellViewInfo>(this)) {}
+
+TqcGridGroupRowViewInfo::~TqcGridGroupRowViewInfo() { FCell.reset(); }
+
+bool TqcGridGroupRowViewInfo::AutoHeight() { return Options()->GroupRowHeight() <= 0; }
+
+int TqcGridGroupRowViewInfo::CalculateContentHeight() {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows) return FCell->CalculateHeight();
+  if (!AutoHeight()) return rows->GroupRowHeight();
+  FCell->ParamsCalculated = false;
+  return rows->AdjustGroupRowHeight(FCell->CalculateHeight());
+}
+
+TRect TqcGridGroupRowViewInfo::GetExpandButtonAreaBounds() { return FCell->ExpandButtonAreaBounds(); }
+
+void TqcGridGroupRowViewInfo::DoCalculate() {
+  // the cell first: the expand button is placed in its left part
+  TRect content = ContentBounds();
+  FCell->Calculate(content);
+  TqcCustomGridRowViewInfo::DoCalculate();
+}
+
+TqcCustomGridHitTest* TqcGridGroupRowViewInfo::GetHitTest(const TPoint& P) {
+  TqcCustomGridHitTest* hit = TqcCustomGridRowViewInfo::GetHitTest(P);
+  if (!hit || hit->HitTestClass() != GetHitTestClass()) return hit;
+  if (TqcCustomGridHitTest* cellHit = FCell->GetHitTest(P)) return cellHit;
+  return TqcCustomGridRowViewInfo::GetHitTest(P);
+}
+
+void TqcGridGroupRowViewInfo::Offset(int DX, int DY) {
+  TqcCustomGridRowViewInfo::Offset(DX, DY);
+  OffsetRect(ExpandButtonBounds, DX, DY);
+  FCell->Offset(DX, DY);
+}
+
+TqcCustomGridCellPainterClass TqcGridGroupRowViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridGroupRowPainter(C, V);
+  };
+}
+
+// ---------------------------------------------------------------- master rows
+
+TqcCustomGridCellPainterClass TqcGridExpandButtonCellViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridExpandButtonCellPainter(C, V);
+  };
+}
+
+void TqcGridExpandButtonCellViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcCustomGridTableView* view = TableView();
+  if (view) view->Styles()->GetContentParams(GridRecord(), nullptr, AParams);
+  AParams.Color = qcGridRowsDetail::OrDefault(AParams.Color, LookAndFeelPainter()->DefaultContentColor());
+}
+
+void TqcGridDetailsAreaViewInfo::GetViewParams(TqcViewParams& AParams) {
+  AParams.Color = LookAndFeelPainter()->DefaultContentColor();
+  AParams.TextColor = LookAndFeelPainter()->DefaultContentTextColor();
+  AParams.Font = GetControl() ? &GetControl()->Font() : nullptr;
+}
+
+TqcGridMasterDataRowViewInfo::TqcGridMasterDataRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
+                                                           TqcCustomGridRecord* ARecord)
+    : TqcGridDataRowViewInfo(ARecordsViewInfo, ARecord),
+      FExpandButtonCell(std::make_unique<TqcGridExpandButtonCellViewInfo>(this)),
+      FDetailsArea(std::make_unique<TqcGridDetailsAreaViewInfo>(this)) {}
+
+TqcGridMasterDataRowViewInfo::~TqcGridMasterDataRowViewInfo() {
+  FDetailsArea.reset();
+  FExpandButtonCell.reset();
+}
+
+bool TqcGridMasterDataRowViewInfo::DetailsSiteVisible() { return GridRecord() && GridRecord()->Expanded(); }
+
+int TqcGridMasterDataRowViewInfo::CalculateDetailsSiteHeight() { return 0; }
+
+int TqcGridMasterDataRowViewInfo::DetailsSiteHeight() {
+  if (!DetailsSiteVisible()) return 0;
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  TqcCustomGridTableViewInfoCache* cache = viewInfo ? viewInfo->Cache() : nullptr;
+  TqcCustomGridRecord* record = GridRecord();
+  auto* item = cache && record && record->Index() >= 0
+                   ? dynamic_cast<TqcGridMasterTableViewInfoCacheItem*>(cache->GetItem(record->Index()))
+                   : nullptr;
+  if (item && item->IsDetailsSiteHeightAssigned) return item->DetailsSiteHeight;
+  int height = qcGridRowsDetail::Clamp(CalculateDetailsSiteHeight());
+  if (item) {
+    item->DetailsSiteHeight = height;
+    item->IsDetailsSiteHeightAssigned = true;
+  }
+  return height;
+}
+
+int TqcGridMasterDataRowViewInfo::CellsLeft() {
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
+  int area = viewInfo ? viewInfo->ExpandButtonAreaWidth() : 0;
+  return std::min(Bounds.Right, TqcGridDataRowViewInfo::CellsLeft() + area);
+}
+
+int TqcGridMasterDataRowViewInfo::CalculateContentHeight() {
+  return qcGridRowsDetail::Clamp(TqcGridDataRowViewInfo::CalculateContentHeight() + DetailsSiteHeight());
+}
+
+TRect TqcGridMasterDataRowViewInfo::GetExpandButtonAreaBounds() { return FExpandButtonCell->Bounds; }
+
+void TqcGridMasterDataRowViewInfo::DoCalculate() {
+  TRect content = ContentBounds();
+  int details = DetailsSiteHeight();
+  int dataBottom = std::max(content.Top, content.Bottom - details);
+  int left = TqcGridDataRowViewInfo::CellsLeft();
+  FExpandButtonCell->Calculate(TRect(left, content.Top, CellsLeft(), dataBottom));
+  if (details > 0)
+    FDetailsArea->Calculate(TRect(left, dataBottom, content.Right, content.Bottom));
+  else
+    FDetailsArea->Calculate(TRect(left, dataBottom, left, dataBottom));
+  TqcGridDataRowViewInfo::DoCalculate();
+}
+
+TqcCustomGridHitTest* TqcGridMasterDataRowViewInfo::GetHitTest(const TPoint& P) {
+  // the details answer for themselves; the data part as any data row
+  if (DetailsSiteVisible() && !FDetailsArea->Bounds.IsEmpty() && PtInRect(FDetailsArea->Bounds, P)) {
+    if (TqcCustomGridHitTest* hit = FDetailsArea->GetHitTest(P)) return hit;
+  }
+  return TqcGridDataRowViewInfo::GetHitTest(P);
+}
+
+void TqcGridMasterDataRowViewInfo::Offset(int DX, int DY) {
+  TqcGridDataRowViewInfo::Offset(DX, DY);
+  FExpandButtonCell->Offset(DX, DY);
+  FDetailsArea->Offset(DX, DY);
+}
+
+TqcCustomGridCellPainterClass TqcGridMasterDataRowViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridMasterDataRowPainter(C, V);
+  };
+}
+
+// ---------------------------------------------------------------- painters
+
+void TqcCustomGridRowPainter::Paint() {
+  DrawLevelIndent();
+  DrawCells();
+  DrawExpandButton();
+  DrawSeparator();
+  DrawFocusRect();
+}
+
+void TqcCustomGridRowPainter::DrawLevelIndent() {
+  TqcCustomGridRowViewInfo* row = RowViewInfo();
+  TqcGridRowsViewInfo* rows = row->RowsViewInfo();
+  if (!rows) return;
+  int width = rows->LevelIndentWidth();
+  TRect indent = row->LevelIndentBounds();
+  for (int level = 0; level < row->Level(); ++level) {
+    TRect r(indent.Left + level * width, indent.Top, std::min(indent.Right, indent.Left + (level + 1) * width),
+            indent.Bottom);
+    TqcViewParams params = qcGridRowsDetail::GroupParams(row, nullptr, level);
+    qcGridRowsDetail::Fill(Canvas, r, qcGridRowsOptions(row->GridView())->GroupBackgroundBitmap(), params.Color);
+  }
+}
+
+void TqcCustomGridRowPainter::DrawSeparator() {
+  TqcCustomGridRowViewInfo* row = RowViewInfo();
+  if (row->GetSeparatorWidth() <= 0) return;
+  TColor color = qcGridRowsOptions(row->GridView())->RowSeparatorColor();
+  Canvas->FillRect(row->SeparatorBounds(), qcGridRowsDetail::OrDefault(color, row->LookAndFeelPainter()->DefaultSeparatorColor()));
+}
+
+void TqcGridDataRowPainter::DrawCells() {
+  auto* row = static_cast<TqcGridDataRowViewInfo*>(ViewInfo);
+  if (row->CellsArea()->Visible()) {
+    row->CellsArea()->CalculateParams();
+    Canvas->FillRect(row->CellsArea()->Bounds, row->CellsArea()->Params.Color);
+  }
+  TqcCustomGridRowPainter::DrawCells();
+}
+
+void TqcGridNewItemRowPainter::DrawCells() {
+  auto* row = static_cast<TqcGridNewItemRowViewInfo*>(ViewInfo);
+  if (!row->ShowsInfoText()) {
+    TqcGridDataRowPainter::DrawCells();
+    return;
+  }
+  TRect cells = row->CellsBounds();
+  TqcViewParams params;
+  params.Color = row->LookAndFeelPainter()->DefaultContentColor();
+  params.TextColor = clGrayText;
+  params.Font = row->GetControl() ? &row->GetControl()->Font() : nullptr;
+  IqcGridTableRowsOptions* options = qcGridRowsOptions(row->GridView());
+  options->GetNewItemRowInfoTextParams(params);
+  Canvas->FillRect(cells, qcGridRowsDetail::OrDefault(params.Color, row->LookAndFeelPainter()->DefaultContentColor()));
+  TRect text = row->InfoTextBounds();
+  if (options->HorzGridLines())
+    Canvas->FillRect(TRect(cells.Left, text.Bottom, cells.Right, cells.Bottom),
+                     qcGridRowsDetail::OrDefault(options->GridLineColor(), row->LookAndFeelPainter()->DefaultGridLineColor()));
+  if (params.Font) Canvas->SetFont(params.Font);
+  Canvas->GetFont().SetColor(qcGridRowsDetail::OrDefault(params.TextColor, clGrayText));
+  Canvas->GetBrush().SetStyle(bsClear);
+  Canvas->SaveClipRegion();
+  Canvas->IntersectClipRect(text);
+  Canvas->DrawText(row->InfoText(), text, qcAlignHCenter | qcAlignVCenter | qcSingleLine | qcShowEndEllipsis);
+  Canvas->RestoreClipRegion();
+  Canvas->GetBrush().SetStyle(bsSolid);
+}
+
+void TqcGridNewItemRowPainter::DrawSeparator() {
+  TqcCustomGridRowViewInfo* row = RowViewInfo();
+  TColor color = qcGridRowsOptions(row->GridView())->NewItemRowSeparatorColor();
+  Canvas->FillRect(row->SeparatorBounds(), qcGridRowsDetail::OrDefault(color, row->LookAndFeelPainter()->DefaultSeparatorColor()));
+}
+
+void TqcGridMasterDataRowPainter::DrawCells() {
+  auto* row = static_cast<TqcGridMasterDataRowViewInfo*>(ViewInfo);
+  row->ExpandButtonCell()->Paint(Canvas);
+  if (row->DetailsSiteVisible() && !row->DetailsArea()->Bounds.IsEmpty()) row->DetailsArea()->Paint(Canvas);
+  TqcGridDataRowPainter::DrawCells();
+}
+
+void TqcGridGroupCellPainter::DrawBorder(TqcBorder ASide) {
+  auto* cell = static_cast<TqcGridGroupCellViewInfo*>(ViewInfo);
+  TqcCustomGridRecord* record = cell->GridRecord();
+  if (ASide == bBottom && record && record->Expanded()) {
+    qcGridRowsDetail::Fill(Canvas, cell->GetBorderBounds(bBottom), cell->GetBackgroundBitmap(), cell->BorderColor(bBottom));
+    return;
+  }
+  TqcCustomGridCellPainter::DrawBorder(ASide);
+}
+
+bool TqcGridGroupCellPainter::DoCustomDraw() {
+  auto* cell = static_cast<TqcGridGroupCellViewInfo*>(ViewInfo);
+  bool done = false;
+  qcGridRowsOptions(cell->GridView())->DoCustomDrawGroupCell(Canvas, cell, done);
+  if (done) return true;
+  DrawBackground();
+  // the text starts after the expand button's area
+  TRect text = cell->TextAreaBounds();
+  text.Left = std::max(text.Left, cell->ExpandButtonAreaBounds().Right);
+  if (!cell->Text.empty() && text.Right > text.Left) {
+    if (cell->Params.Font) Canvas->SetFont(cell->Params.Font);
+    Canvas->GetFont().SetColor(cell->Params.TextColor);
+    Canvas->GetBrush().SetStyle(bsClear);
+    Canvas->SaveClipRegion();
+    Canvas->IntersectClipRect(cell->GetContentBounds());
+    Canvas->DrawText(cell->Text, text, qcAlignLeft | qcAlignVCenter | qcSingleLine | qcShowEndEllipsis);
+    Canvas->RestoreClipRegion();
+    Canvas->GetBrush().SetStyle(bsSolid);
+  }
+  return true;
+}
+
+void TqcGridExpandButtonCellPainter::DrawContent() { DrawBackground(); }
