@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <typeindex>
 
-#include "grid/qcGridTableController.h"
+#include "controls/qcDB.h"
+#include "controls/qcStorage.h"
 #include "editors/qcEditControl.h"
+#include "grid/qcFilterControlDialog.h"
+#include "grid/qcFilterDialog.h"
+#include "grid/qcGridTableController.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/StringList.h"
 
 namespace qcGridCustomTableViewDetail {
@@ -339,13 +345,76 @@ TqcCustomGridTableView::TqcCustomGridTableView(TComponent* AOwner)
 TqcCustomGridTableView::~TqcCustomGridTableView() {
   BeforeDestruction();
   if (Initialized()) ClearItems();
+  FNavigatorButtons.reset();
   FOptionsData.reset();
   FOptionsCustomize.reset();
   FOptionsBehavior.reset();
   FFiltering.reset();
 }
 
-void TqcCustomGridTableView::Assign(const TPersistent* Source) { TqcCustomGridView::Assign(Source); }
+void TqcCustomGridTableView::Assign(const TPersistent* Source) {
+  auto* source = const_cast<TqcCustomGridTableView*>(dynamic_cast<const TqcCustomGridTableView*>(Source));
+  if (!source || source == this) {
+    TqcCustomGridView::Assign(Source);
+    return;
+  }
+  BeginUpdate();
+  try {
+    ClearItems();
+    for (TqcCustomGridTableItem* sourceItem : std::vector<TqcCustomGridTableItem*>(source->FItems)) {
+      TqcCustomGridTableItem* item = CreateItem();
+      item->SetID(sourceItem->ID());
+      item->Assign(sourceItem);
+    }
+    FNextID = source->FNextID;
+    FFiltering->Assign(source->FFiltering.get());
+    if (FNavigatorButtons && source->FNavigatorButtons) FNavigatorButtons->Assign(source->FNavigatorButtons.get());
+    FOptionsBehavior->Assign(source->FOptionsBehavior.get());
+    FOptionsCustomize->Assign(source->FOptionsCustomize.get());
+    FOptionsData->Assign(source->FOptionsData.get());
+    OnCanSelectRecord = source->OnCanSelectRecord;
+    OnCellClick = source->OnCellClick;
+    OnCustomDrawCell = source->OnCustomDrawCell;
+    OnEditing = source->OnEditing;
+    OnEditChanged = source->OnEditChanged;
+    OnEditValueChanged = source->OnEditValueChanged;
+    OnFilterControlDialogShow = source->OnFilterControlDialogShow;
+    OnFocusedItemChanged = source->OnFocusedItemChanged;
+    OnFocusedRecordChanged = source->OnFocusedRecordChanged;
+    OnInitEdit = source->OnInitEdit;
+    OnSelectionChanged = source->OnSelectionChanged;
+    OnTopRecordIndexChanged = source->OnTopRecordIndexChanged;
+    TqcCustomGridView::Assign(Source);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TqcCustomGridTableView::SetName(const String& Value) {
+  String oldName = Name();
+  TqcCustomGridView::SetName(Value);
+  if (oldName.empty() || oldName == Value) return;
+  // items named after the view follow its new name
+  for (TqcCustomGridTableItem* item : FItems) {
+    const String& itemName = item->Name();
+    if (item->Owner() != Owner() || itemName.size() <= oldName.size()) continue;
+    if (!SameText(itemName.substr(0, oldName.size()), oldName)) continue;
+    item->SetName(Value + itemName.substr(oldName.size()));
+  }
+}
+
+void TqcCustomGridTableView::RestoreDefaults() {
+  BeginUpdate();
+  try {
+    for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->RestoreDefaults();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
 
 void TqcCustomGridTableView::CreateOptions() {
   TqcCustomGridView::CreateOptions();
@@ -353,6 +422,10 @@ void TqcCustomGridTableView::CreateOptions() {
   FOptionsBehavior.reset(static_cast<TqcCustomGridTableOptionsBehavior*>(GetOptionsBehaviorClass()(this)));
   FOptionsCustomize.reset(static_cast<TqcCustomGridTableOptionsCustomize*>(GetOptionsCustomizeClass()(this)));
   FOptionsData.reset(static_cast<TqcCustomGridTableOptionsData*>(GetOptionsDataClass()(this)));
+  if (!FNavigatorButtons) {
+    FNavigatorButtons.reset(GetNavigatorButtonsClass()(this));
+    FNavigatorButtons->SetNavigator(this);
+  }
 }
 
 void TqcCustomGridTableView::DestroyOptions() {
@@ -361,6 +434,23 @@ void TqcCustomGridTableView::DestroyOptions() {
   FOptionsBehavior.reset();
   FFiltering.reset();
   TqcCustomGridView::DestroyOptions();
+}
+
+TqcCustomGridOptionsClass TqcCustomGridTableView::GetBackgroundBitmapsClass() {
+  return [](TqcCustomGridView* V) -> TqcCustomGridOptions* { return new TqcCustomGridTableBackgroundBitmaps(V); };
+}
+
+TqcCustomGridTableBackgroundBitmaps* TqcCustomGridTableView::BackgroundBitmaps() const {
+  return static_cast<TqcCustomGridTableBackgroundBitmaps*>(TqcCustomGridView::BackgroundBitmaps());
+}
+
+TqcCustomGridTableView::TqcNavigatorButtonsClass TqcCustomGridTableView::GetNavigatorButtonsClass() {
+  return [](IqcNavigatorOwner* AOwner) { return new TqcNavigatorControlButtons(AOwner); };
+}
+
+TDataSource* TqcCustomGridTableView::GetDataSourceInterfaceValue() {
+  auto* info = dynamic_cast<IqcGridDataControllerInfo*>(TqcCustomGridView::DataController());
+  return info ? info->GetDataSourceValue() : nullptr;
 }
 
 TqcCustomGridOptionsClass TqcCustomGridTableView::GetOptionsSelectionClass() {
@@ -599,6 +689,12 @@ void TqcCustomGridTableView::FocusedRecordChanged(int APrevFocusedRecordIndex, i
     ControllerFocusedRecordChanged(APrevFocusedRecordIndex, AFocusedRecordIndex, ANewItemRecordFocusingChanged);
   Changed(new TqcGridFocusedRecordChange(this, APrevFocusedRecordIndex, AFocusedRecordIndex,
                                          ANewItemRecordFocusingChanged));
+  // a focus the controller's selection handling did not make (navigator,
+  // locate, incremental search): a later Shift selection starts from here
+  if (dc && !IsHandlingSelection() && OptionsSelection()->MultiSelect()) {
+    int row = dc->GetFocusedRowIndex();
+    if (row >= 0 && row < dc->GetRowCount()) dc->SetSelectionAnchor(row);
+  }
   ControllerFocusChanged();
   RefreshEditValue();
   if (TqcCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
@@ -903,4 +999,394 @@ bool TqcCustomGridTableView::CellCanShowSelection(TqcCustomGridCellViewInfo* ACe
 bool TqcCustomGridTableView::IsGroupCell(TqcCustomGridCellViewInfo* ACellViewInfo) {
   (void)ACellViewInfo;
   return false;
+}
+
+// ---- selection handling
+
+TqcCustomGridTableView::TSelectionHandlingScope::TSelectionHandlingScope(TqcCustomGridTableView* AView) : FView(AView) {
+  if (!FView) return;
+  // the view may be freed by a handler inside the scope: the link clears FView then
+  FView->AddLink(&FView);
+  ++AView->FSelectionHandlingCount;
+}
+
+TqcCustomGridTableView::TSelectionHandlingScope::~TSelectionHandlingScope() {
+  if (!FView) return;
+  --static_cast<TqcCustomGridTableView*>(FView)->FSelectionHandlingCount;
+  FView->RemoveLink(&FView);
+}
+
+// ---- navigator
+
+void TqcCustomGridTableView::SetNavigatorButtons(const TqcNavigatorControlButtons* Value) {
+  if (FNavigatorButtons && Value) FNavigatorButtons->Assign(Value);
+}
+
+bool TqcCustomGridTableView::CanDelete() {
+  TqcCustomGridTableController* c = TableController();
+  return c && c->CanDelete(true);
+}
+
+bool TqcCustomGridTableView::CanEdit() {
+  TqcCustomGridTableController* c = TableController();
+  return c && c->CanEdit();
+}
+
+bool TqcCustomGridTableView::CanInsert() {
+  TqcCustomGridTableController* c = TableController();
+  return c && c->CanInsert(true);
+}
+
+bool TqcCustomGridTableView::IsBof() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return !dc || dc->IsBOF();
+}
+
+bool TqcCustomGridTableView::IsEof() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return !dc || dc->IsEOF();
+}
+
+bool TqcCustomGridTableView::IsBookmarkAvailable() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return dc && dc->IsBookmarkAvailable();
+}
+
+bool TqcCustomGridTableView::IsEditing() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return dc && dc->IsEditing();
+}
+
+void TqcCustomGridTableView::ClearBookmark() {
+  if (TqcCustomDataController* dc = TqcCustomGridView::DataController()) dc->ClearBookmark();
+}
+
+bool TqcCustomGridTableView::IsActionSupported(int AButtonIndex) {
+  return AButtonIndex >= 0 && AButtonIndex < qcNavigatorButtonCount;
+}
+
+void TqcCustomGridTableView::DoAction(int AButtonIndex) {
+  TqcCustomGridTableController* c = TableController();
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!c || !dc) return;
+  switch (AButtonIndex) {
+    case NBDI_FIRST:
+      c->FocusFirstRecord(false);
+      break;
+    case NBDI_PRIORPAGE:
+      c->FocusPrevPage(false);
+      break;
+    case NBDI_PRIOR:
+      c->FocusPrevRecord(false);
+      break;
+    case NBDI_NEXT:
+      c->FocusNextRecord(false);
+      break;
+    case NBDI_NEXTPAGE:
+      c->FocusNextPage(false);
+      break;
+    case NBDI_LAST:
+      c->FocusLastRecord(false);
+      break;
+    case NBDI_INSERT:
+      c->InsertRecord();
+      break;
+    case NBDI_DELETE:
+      c->DeleteSelection();
+      break;
+    case NBDI_EDIT:
+      dc->Edit();
+      if (TqcCustomGridTableItem* item = GetFocusedItem()) item->SetEditing(true);
+      break;
+    case NBDI_POST:
+      c->EditingController()->UpdateValue();
+      dc->Post();
+      break;
+    case NBDI_CANCEL:
+      dc->Cancel();
+      break;
+    case NBDI_REFRESH:
+      dc->Refresh();
+      break;
+    case NBDI_SAVEBOOKMARK:
+      dc->SaveBookmark();
+      break;
+    case NBDI_GOTOBOOKMARK:
+      dc->GotoBookmark();
+      break;
+    case NBDI_FILTER:
+      ShowFilterDialog(nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+TqcCustomNavigatorButtons* TqcCustomGridTableView::GetNavigatorButtons() { return FNavigatorButtons.get(); }
+
+TqcLookAndFeel* TqcCustomGridTableView::GetNavigatorLookAndFeel() { return Grid() ? Grid()->LookAndFeel() : nullptr; }
+
+void TqcCustomGridTableView::RefreshNavigator() {
+  if (OptionsView() && OptionsView()->Navigator()) ViewChanged();
+}
+
+bool TqcCustomGridTableView::GetNavigatorShowHint() { return FOptionsBehavior && FOptionsBehavior->NavigatorHints(); }
+
+// ---- the filter builder's link
+
+String TqcCustomGridTableView::GetCaption(int Index) { return FilterableItems(Index)->Caption(); }
+
+TqcFilterCriteria* TqcCustomGridTableView::GetCriteria() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  return dc ? dc->Filter() : nullptr;
+}
+
+TObject* TqcCustomGridTableView::GetItemLink(int Index) {
+  // the builder's criteria names items by the identifiers the filter stream carries
+  return reinterpret_cast<TObject*>(intptr_t(FilterableItems(Index)->ID()));
+}
+
+String TqcCustomGridTableView::GetFieldName(int Index) { return FilterableItems(Index)->Name(); }
+
+TqcCustomEditProperties* TqcCustomGridTableView::GetProperties(int Index) {
+  TqcCustomGridTableItem* item = FilterableItems(Index);
+  TqcCustomEditProperties* properties = item->GetProperties(nullptr);
+  item->InitProperties(properties);
+  return properties;
+}
+
+TqcValueTypeClass TqcCustomGridTableView::GetValueType(int Index) {
+  TqcGridItemDataBinding* binding = FilterableItems(Index)->DataBinding();
+  return binding ? binding->ValueTypeClass() : nullptr;
+}
+
+// ---- filter dialogs
+
+bool TqcCustomGridTableView::ShowFilterDialog(TqcCustomGridTableItem* AItem) {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc) return false;
+  TqcDataFilterCriteria* filter = dc->Filter();
+  TqcLookAndFeel* lookAndFeel = Grid() ? Grid()->LookAndFeel() : nullptr;
+  if (AItem && AItem->GridView() == this && AItem->Index() >= 0 && !CustomFilterDialogCannotShow(filter)) {
+    TqcCustomEditProperties* properties = AItem->GetProperties(nullptr);
+    AItem->InitProperties(properties);
+    TqcValueTypeClass valueType = AItem->DataBinding() ? AItem->DataBinding()->ValueTypeClass() : nullptr;
+    if (!ShowCustomFilterDialog(filter, dc->GetItemField(AItem->Index()), properties, lookAndFeel, valueType,
+                                AItem->Caption()))
+      return false;
+    filter->SetActive(true);
+    return true;
+  }
+  return ShowFilterControlDialog(this, lookAndFeel, clDefault, String(), OnFilterControlDialogShow,
+                                 [filter](TObject*) { filter->SetActive(true); });
+}
+
+// ---- clipboard
+
+String TqcCustomGridTableView::GetClipboardText(bool ACopyAll) {
+  String text;
+  for (int i = 0; i < VisibleItemCount(); ++i) {
+    if (i > 0) text += '\t';
+    text += VisibleItems(i)->Caption();
+  }
+  text += "\r\n";
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc) return text;
+  std::vector<int> itemIndexes;
+  for (int i = 0; i < VisibleItemCount(); ++i) itemIndexes.push_back(VisibleItems(i)->Index());
+  dc->ForEachRow(!ACopyAll, [&](int, const TqcRowInfo& AInfo) {
+    bool isGroupRow = AInfo.GroupIndex != -1;
+    for (size_t i = 0; i < itemIndexes.size(); ++i) {
+      if (i > 0) text += '\t';
+      // a data row's text comes as the view shows it; a group row's from its group
+      text += isGroupRow ? dc->GetRowDisplayText(AInfo, itemIndexes[i])
+                         : dc->GetDisplayText(AInfo.RecordIndex, itemIndexes[i]);
+      if (isGroupRow && int(i) >= AInfo.Level) break;
+    }
+    text += "\r\n";
+  });
+  return text;
+}
+
+void TqcCustomGridTableView::CopyToClipboard(bool ACopyAll) { Clipboard()->SetAsText(GetClipboardText(ACopyAll)); }
+
+// ---- stored layout
+
+namespace qcGridCustomTableViewDetail {
+
+const char* const kFilterNames[] = {"FilterActive",          "FilterAutoDataSetFilter", "FilterDateTimeFormat",
+                                    "FilterMaxValueListCount", "FilterOptions",           "FilterPercentWildcard",
+                                    "FilterUnderscoreWildcard", "Filter"};
+const std::vector<String> kFilterOptionNames = {"fcoCaseInsensitive", "fcoShowOperatorDescription", "fcoSoftNull",
+                                                "fcoSoftCompare"};
+const std::vector<String> kSummaryOptionNames = {"soNullIgnore", "soSelectedRecords"};
+
+bool IsFilterName(const String& AName) {
+  for (const char* name : kFilterNames)
+    if (AName == name) return true;
+  return false;
+}
+
+// A wildcard's stored text: its first character, a space for an empty text.
+char StoredWildcard(const Variant& AValue) {
+  String text = VarToStr(AValue);
+  return text.empty() ? ' ' : text[0];
+}
+
+// A plain decimal number (digits only, no sign) below a billion.
+bool PlainDecimal(const String& AText, int& AResult) {
+  if (AText.empty() || AText.size() > 9) return false;
+  for (char ch : AText)
+    if (ch < '0' || ch > '9') return false;
+  AResult = std::stoi(AText);
+  return true;
+}
+
+}  // namespace qcGridCustomTableViewDetail
+
+bool TqcCustomGridTableView::GetStoredProperties(TStrings* AProperties) {
+  if (FStorageOptions & qcGridStorageBit(gsoUseFilter))
+    for (const char* name : qcGridCustomTableViewDetail::kFilterNames) AProperties->Add(name);
+  if (FStorageOptions & qcGridStorageBit(gsoUseSummary)) AProperties->Add("SummaryOptions");
+  return AProperties->Count() > 0;
+}
+
+void TqcCustomGridTableView::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  using namespace qcGridCustomTableViewDetail;
+  AValue = Variant::Null();
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc) return;
+  TqcDataFilterCriteria* filter = dc->Filter();
+  if (AName == "FilterActive") {
+    AValue = Variant(filter->Active());
+  } else if (AName == "FilterAutoDataSetFilter") {
+    if (auto* info = dynamic_cast<IqcGridDataControllerInfo*>(dc)) info->GetStoredValue(AName, AValue);
+  } else if (AName == "FilterDateTimeFormat") {
+    AValue = Variant(filter->DateTimeFormat());
+  } else if (AName == "FilterMaxValueListCount") {
+    AValue = Variant(filter->MaxValueListCount());
+  } else if (AName == "FilterOptions") {
+    uint8_t bits = filter->Options().Bits();
+    String text;
+    SetToText(&bits, 1, kFilterOptionNames, text);
+    AValue = Variant(text);
+  } else if (AName == "FilterPercentWildcard") {
+    AValue = Variant(String(1, filter->PercentWildcard()));
+  } else if (AName == "FilterUnderscoreWildcard") {
+    AValue = Variant(String(1, filter->UnderscoreWildcard()));
+  } else if (AName == "Filter") {
+    TMemoryStream stream;
+    filter->WriteData(stream);
+    AValue = Variant("Hex:" + StrToHexText(stream.DataString()));
+  } else if (AName == "SummaryOptions") {
+    uint8_t bits = dc->Summary()->Options();
+    String text;
+    SetToText(&bits, 1, kSummaryOptionNames, text);
+    AValue = Variant(text);
+  }
+}
+
+void TqcCustomGridTableView::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  using namespace qcGridCustomTableViewDetail;
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc || VarIsEmpty(AValue)) return;
+  TqcDataFilterCriteria* filter = dc->Filter();
+  // stored layouts are untrusted: a value that does not convert leaves the property as it is
+  try {
+    int number = 0;
+    bool flag = false;
+    if (AName == "FilterActive") {
+      if (qcGridStoredBool(AValue, flag)) filter->SetActive(flag);
+    } else if (AName == "FilterAutoDataSetFilter") {
+      if (auto* info = dynamic_cast<IqcGridDataControllerInfo*>(dc)) info->SetStoredValue(AName, AValue);
+    } else if (AName == "FilterDateTimeFormat") {
+      filter->SetDateTimeFormat(VarToStr(AValue));
+    } else if (AName == "FilterMaxValueListCount") {
+      if (qcGridStoredInt(AValue, number)) filter->SetMaxValueListCount(number);
+    } else if (AName == "FilterOptions") {
+      uint8_t bits = 0;
+      TextToSet(VarToStr(AValue), &bits, 1, kFilterOptionNames);
+      filter->SetOptions(TqcFilterCriteriaOptions::FromBits(bits));
+    } else if (AName == "FilterPercentWildcard") {
+      filter->SetPercentWildcard(StoredWildcard(AValue));
+    } else if (AName == "FilterUnderscoreWildcard") {
+      filter->SetUnderscoreWildcard(StoredWildcard(AValue));
+    } else if (AName == "Filter") {
+      // whatever the first four characters are, they are not part of the hexadecimal text
+      String text = VarToStr(AValue);
+      String bytes = HexTextToStr(text.size() > 4 ? text.substr(4) : String());
+      TMemoryStream stream;
+      if (!bytes.empty()) stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+      stream.SetPosition(0);
+      // read into a copy that never filters, taken only when it was read whole
+      TqcDataFilterCriteria copy(dc);
+      copy.BeginUpdate();
+      copy.ReadData(stream);
+      filter->AssignItems(&copy);
+    } else if (AName == "SummaryOptions") {
+      uint8_t bits = 0;
+      TextToSet(VarToStr(AValue), &bits, 1, kSummaryOptionNames);
+      dc->Summary()->SetOptions(TqcSummaryOptions(bits));
+    }
+  } catch (const Exception&) {
+  }
+}
+
+void TqcCustomGridTableView::GetStoredChildren(std::vector<TqcGridStoredChild>& AChildren) {
+  for (TqcCustomGridTableItem* item : FItems) AChildren.push_back({item->GetStoredObjectName(), item});
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc || !(FStorageOptions & qcGridStorageBit(gsoUseSummary))) return;
+  TqcDataSummary* summary = dc->Summary();
+  for (int i = 0; i < summary->FooterSummaryItems()->Count(); ++i)
+    AChildren.push_back({"FooterSummaryItem" + IntToStr(i), summary->FooterSummaryItems()->Items(i)});
+  for (int i = 0; i < summary->DefaultGroupSummaryItems()->Count(); ++i)
+    AChildren.push_back({"DefaultGroupSummaryItem" + IntToStr(i), summary->DefaultGroupSummaryItems()->Items(i)});
+  for (int g = 0; g < summary->SummaryGroups()->Count(); ++g) {
+    TqcDataSummaryGroup* group = summary->SummaryGroups()->Items(g);
+    String name = "SummaryGroup" + IntToStr(g);
+    AChildren.push_back({name, group});
+    for (int i = 0; i < group->SummaryItems()->Count(); ++i)
+      AChildren.push_back({name + "_Item" + IntToStr(i), group->SummaryItems()->Items(i)});
+    for (int i = 0; i < group->Links()->Count(); ++i)
+      AChildren.push_back({name + "_Link" + IntToStr(i), group->Links()->Items(i)});
+  }
+}
+
+String TqcCustomGridTableView::ItemClassName() {
+  if (FItemClassName.empty()) {
+    std::unique_ptr<TqcCustomGridTableItem> probe(GetItemClass()(nullptr));
+    FItemClassName = probe->ClassName();
+  }
+  return FItemClassName;
+}
+
+TObject* TqcCustomGridTableView::CreateStoredChild(const String& AObjectName, const String& AClassName) {
+  using namespace qcGridCustomTableViewDetail;
+  if (AClassName == ItemClassName()) {
+    TqcCustomGridTableItem* item = CreateItem();
+    int id = 0;
+    if (!IsLoading() && PlainDecimal(AObjectName, id)) {
+      item->SetID(id);
+      // later items never take an identifier a stored one already has
+      if (id >= FNextID) FNextID = id + 1;
+    }
+    return item;
+  }
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  if (!dc || !(FStorageOptions & qcGridStorageBit(gsoUseSummary))) return nullptr;
+  TqcDataSummary* summary = dc->Summary();
+  auto startsWith = [&](const char* APrefix) { return AObjectName.rfind(APrefix, 0) == 0; };
+  if (startsWith("FooterSummaryItem")) return summary->FooterSummaryItems()->Add();
+  if (startsWith("DefaultGroupSummaryItem")) return summary->DefaultGroupSummaryItems()->Add();
+  if (!startsWith("SummaryGroup")) return nullptr;
+  bool isItem = AObjectName.find("Item") != String::npos;
+  bool isLink = AObjectName.find("Link") != String::npos;
+  size_t end = AObjectName.find('_', 12);
+  int groupIndex = 0;
+  if (!PlainDecimal(AObjectName.substr(12, end == String::npos ? String::npos : end - 12), groupIndex)) return nullptr;
+  if (!isItem && !isLink) return summary->SummaryGroups()->Add();
+  if (groupIndex >= summary->SummaryGroups()->Count()) return nullptr;
+  TqcDataSummaryGroup* group = summary->SummaryGroups()->Items(groupIndex);
+  if (isLink) return group->Links()->Add();
+  return group->SummaryItems()->Add();
 }

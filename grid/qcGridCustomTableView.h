@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "controls/qcData.h"
+#include "grid/qcFilterControl.h"
 #include "grid/qcGridTableItems.h"
 #include "grid/qcGridViewData.h"
 
@@ -27,6 +28,7 @@ class TqcCustomGridTableController;
 class TqcGridEditingController;
 class TqcCustomEdit;
 class TqcCustomGridTableView;
+class TDataSource;
 class TStrings;
 
 // ---------------------------------------------------------------- data controller
@@ -422,7 +424,24 @@ public:
   TqcGridGetCellStyleEvent OnGetContentStyle;
 };
 
+enum : int { bbContent = bbBackground + 1 };
+
+// Adds the content bitmap; it has no fallback to the background's.
+class TqcCustomGridTableBackgroundBitmaps : public TqcCustomGridBackgroundBitmaps {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TqcCustomGridBackgroundBitmaps::TqcCustomGridBackgroundBitmaps;
+  TBitmap* Content() const { return const_cast<TqcCustomGridTableBackgroundBitmaps*>(this)->GetValue(bbContent); }
+  void SetContent(const TBitmap* Value) { SetValue(bbContent, Value); }
+};
+
 // ---------------------------------------------------------------- the view
+
+// Which groups of values take part in a stored layout, and how items are named
+// in it (by component name, or by identifier).
+enum TqcGridStorageOption : uint8_t { gsoUseFilter, gsoUseSummary, gsoItemsByID };
+using TqcGridStorageOptions = uint8_t;
+constexpr TqcGridStorageOptions qcGridStorageBit(TqcGridStorageOption o) { return TqcGridStorageOptions(1u << o); }
 
 using TqcGridCanSelectRecordEvent =
     std::function<void(TqcCustomGridTableView* Sender, TqcCustomGridRecord* ARecord, bool& AAllow)>;
@@ -448,18 +467,33 @@ TqcCustomGridTableItemClass qcGridTableItemClass() {
 }
 using TqcGridDataBindingClass = std::function<TqcGridItemDataBinding*(TqcCustomGridTableItem* AItem)>;
 
-class TqcCustomGridTableView : public TqcCustomGridView {
+// Besides the view: the record source of its navigator buttons (and their
+// owner), the link of the filter builder (its filterable items; field name =
+// the item's Name), and the stored layout (filter and summary values, items
+// and summary children).
+class TqcCustomGridTableView : public TqcCustomGridView,
+                               public IqcNavigator,
+                               public IqcNavigatorOwner,
+                               public IqcFilterControl,
+                               public IqcGridStoredObject,
+                               public IqcGridStoredParent {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcCustomGridTableView(TComponent* AOwner = nullptr);
   ~TqcCustomGridTableView() override;
   String ClassName() const override { return "TqcCustomGridTableView"; }
+  // From another table-like view: items made anew from the source's, then
+  // identifiers, options, navigator buttons and handlers; in one update.
   void Assign(const TPersistent* Source) override;
+  void SetName(const String& Value) override;
+  // The view's defaults, then every item's.
+  virtual void RestoreDefaults();
 
   // Class queries of the view base.
   TqcCustomGridControllerClass GetControllerClass() override;
   void CreateOptions() override;
   void DestroyOptions() override;
+  TqcCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TqcCustomGridOptionsClass GetOptionsSelectionClass() override;
   TqcCustomGridOptionsClass GetOptionsViewClass() override;
   TqcCustomStylesClass GetStylesClass() override;
@@ -508,6 +542,12 @@ public:
   virtual TqcCustomGridOptionsClass GetOptionsDataClass();
   virtual const TClassInfo* GetSummaryGroupItemLinkClass() { return nullptr; }
   virtual const TClassInfo* GetSummaryItemClass() { return nullptr; }
+  virtual TqcCustomGridOptionsClass GetExtraClass() { return {}; }
+  using TqcNavigatorButtonsClass = std::function<TqcNavigatorControlButtons*(IqcNavigatorOwner* AOwner)>;
+  virtual TqcNavigatorButtonsClass GetNavigatorButtonsClass();
+  // The first value query of the data controller's data-source interface
+  // (database-bound controllers); none for an unbound one.
+  virtual TDataSource* GetDataSourceInterfaceValue();
   // The binding class of the view's items and the default-values provider
   // class of its data controller (none: items have no provider).
   virtual TqcGridDataBindingClass GetItemDataBindingClass();
@@ -533,6 +573,72 @@ public:
   int NextID() const { return FNextID; }
   void RefreshFilterableItemsList();
 
+  // Copies the captions of the visible items and the display texts of every
+  // row (or of the selected rows) as tab-separated lines (CR LF) to the
+  // clipboard; group rows give their texts up to their level. Read through
+  // the data controller: no record is made.
+  void CopyToClipboard(bool ACopyAll);
+  // The text CopyToClipboard puts on the clipboard.
+  String GetClipboardText(bool ACopyAll);
+
+  // Runs the filter dialog: the custom filter dialog for an item whose
+  // conditions it can show, else the filter builder for the whole filter.
+  // Answers whether the filter was changed.
+  bool ShowFilterDialog(TqcCustomGridTableItem* AItem = nullptr);
+
+  // Stored layout.
+  TqcGridStorageOptions StorageOptions() const { return FStorageOptions; }
+  void SetStorageOptions(TqcGridStorageOptions Value) { FStorageOptions = Value; }
+  String GetStoredObjectName() override { return Name(); }
+  bool GetStoredProperties(TStrings* AProperties) override;
+  void GetStoredPropertyValue(const String& AName, Variant& AValue) override;
+  void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
+  void GetStoredChildren(std::vector<TqcGridStoredChild>& AChildren) override;
+  TObject* CreateStoredChild(const String& AObjectName, const String& AClassName) override;
+
+  // Navigator buttons and their record source.
+  TqcNavigatorControlButtons* NavigatorButtons() const { return FNavigatorButtons.get(); }
+  void SetNavigatorButtons(const TqcNavigatorControlButtons* Value);
+  bool CanDelete() override;
+  bool CanEdit() override;
+  bool CanInsert() override;
+  bool IsBof() override;
+  bool IsBookmarkAvailable() override;
+  bool IsEditing() override;
+  bool IsEof() override;
+  void ClearBookmark() override;
+  void DoAction(int AButtonIndex) override;
+  TqcNavigatorControlNotifier* GetNotifier() override { return FNavigatorNotifier.get(); }
+  bool IsActionSupported(int AButtonIndex) override;
+  TqcCustomNavigatorButtons* GetNavigatorButtons() override;
+  TqcLookAndFeel* GetNavigatorLookAndFeel() override;
+  void RefreshNavigator() override;
+  bool GetNavigatorShowHint() override;
+
+  // The filter builder's link: the filterable items.
+  String GetCaption(int Index) override;
+  int GetCount() override { return FilterableItemCount(); }
+  TqcFilterCriteria* GetCriteria() override;
+  TObject* GetItemLink(int Index) override;
+  String GetFieldName(int Index) override;
+  TqcCustomEditProperties* GetProperties(int Index) override;
+  TqcValueTypeClass GetValueType(int Index) override;
+
+  // The controller's own selection handling (keys and mouse) runs inside
+  // this scope; a focus change outside it, with MultiSelect on, moves the
+  // selection anchor to the newly focused row.
+  class TSelectionHandlingScope {
+  public:
+    explicit TSelectionHandlingScope(TqcCustomGridTableView* AView);
+    ~TSelectionHandlingScope();
+    TSelectionHandlingScope(const TSelectionHandlingScope&) = delete;
+    TSelectionHandlingScope& operator=(const TSelectionHandlingScope&) = delete;
+
+  private:
+    TqcCustomGridView* FView;
+  };
+  bool IsHandlingSelection() const { return FSelectionHandlingCount > 0; }
+
   // Handlers and options by their table-like types.
   TqcGridDataController* DataController() const;
   TqcCustomGridTableViewData* ViewData() const;
@@ -544,6 +650,7 @@ public:
   TqcCustomGridTableOptionsSelection* OptionsSelection() const;
   TqcCustomGridTableOptionsView* OptionsView() const;
   TqcCustomGridTableViewStyles* Styles() const;
+  TqcCustomGridTableBackgroundBitmaps* BackgroundBitmaps() const;
   TqcNavigatorControlNotifier* NavigatorNotifier() const { return FNavigatorNotifier.get(); }
 
   // The record the data controller focuses (none outside the records).
@@ -593,6 +700,8 @@ protected:
 
 private:
   void RenumberItems();
+  // The class name of the view's items (a stored layout names items by it).
+  String ItemClassName();
   // What the view asks of its controllers and of the data controller.
   void ItemRemoved(TqcCustomGridTableItem* AItem);
   void ItemCannotKeepFocus(TqcCustomGridTableItem* AItem);
@@ -608,10 +717,14 @@ private:
   std::vector<TqcCustomGridTableItem*> FFilterableItems;
   std::unique_ptr<TqcCustomGridTableFiltering> FFiltering;
   std::vector<TqcCustomGridTableItem*> FItems;
+  std::unique_ptr<TqcNavigatorControlButtons> FNavigatorButtons;
   std::unique_ptr<TqcNavigatorControlNotifier> FNavigatorNotifier;
   int FNextID = 0;
   std::unique_ptr<TqcCustomGridTableOptionsBehavior> FOptionsBehavior;
   std::unique_ptr<TqcCustomGridTableOptionsCustomize> FOptionsCustomize;
   std::unique_ptr<TqcCustomGridTableOptionsData> FOptionsData;
   std::vector<TqcCustomGridTableItem*> FVisibleItems;
+  TqcGridStorageOptions FStorageOptions = qcGridStorageBit(gsoUseFilter) | qcGridStorageBit(gsoUseSummary);
+  int FSelectionHandlingCount = 0;
+  String FItemClassName;
 };

@@ -417,3 +417,15 @@ void TqcCustomGridTableViewStyles::GetDataCellParams(TqcCustomGridRecord* ARecor
   }
   GetContentParams(ARecord, AItem, AParams);
 }
+
+// ---------------------------------------------------------------- background bitmaps
+
+const TClassInfo& TqcCustomGridTableBackgroundBitmaps::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TqcCustomGridTableBackgroundBitmaps;
+    TPublisher<C> p;
+    p.Obj("Content", &C::Content, &C::SetContent, &TPersistent::StaticClassInfo());
+    return p.Build("TqcCustomGridTableBackgroundBitmaps", &TqcCustomGridBackgroundBitmaps::StaticClassInfo());
+  }();
+  return info;
+}

@@ -468,6 +468,7 @@ void TqcCustomGridTableController::FocusGained() {
 bool TqcCustomGridTableController::IsEditing() { return FEditingController->IsEditing(); }
 
 void TqcCustomGridTableController::KeyDown(Word& Key, TShiftState Shift) {
+  TqcCustomGridTableView::TSelectionHandlingScope selectionScope(GridView());
   int topRecordIndex = FTopRecordIndex;
   qcGridTableControllerDetail::TViewWatch watch(GridView());
   if (IsIncSearching()) {
@@ -567,6 +568,7 @@ void TqcCustomGridTableController::KeyPress(char32_t& Key) {
 }
 
 void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcCustomGridTableView::TSelectionHandlingScope selectionScope(GridView());
   qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomGridController::MouseDown(Button, Shift, X, Y);
   if (watch.Gone()) return;
@@ -605,6 +607,7 @@ void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
 }
 
 void TqcCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
+  TqcCustomGridTableView::TSelectionHandlingScope selectionScope(GridView());
   TqcCustomGridController::MouseMove(Shift, X, Y);
   if (!FDragSelecting || !(Shift & ssLeft)) return;
   TqcGridScrollDirection direction = gsdNone;
@@ -630,6 +633,7 @@ void TqcCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqcCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TqcCustomGridTableView::TSelectionHandlingScope selectionScope(GridView());
   qcGridTableControllerDetail::TViewWatch watch(GridView());
   TqcCustomGridController::MouseUp(Button, Shift, X, Y);
   if (watch.Gone()) return;
@@ -1438,6 +1442,7 @@ void TqcCustomGridTableController::DragScrollTimerFired() {
 }
 
 void TqcCustomGridTableController::SelectScrollTimerFired() {
+  TqcCustomGridTableView::TSelectionHandlingScope selectionScope(GridView());
   if (!FDragSelecting) {
     if (FSelectScrollTimer) FSelectScrollTimer->SetEnabled(false);
     return;

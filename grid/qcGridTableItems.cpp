@@ -1,7 +1,14 @@
 #include "grid/qcGridTableItems.h"
 
+#include <algorithm>
+
 #include "editors/qcEditControl.h"
+#include "editors/qcEditViewInfo.h"
 #include "grid/qcGridCustomTableView.h"
+#include "controls/qcStorage.h"
+#include "platform/gui/Canvas.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streaming.h"
 
 namespace qcGridTableItemsDetail {
 
@@ -147,7 +154,11 @@ const TClassInfo& TqcCustomGridTableItem::StaticClassInfo() {
     TPublisher<C> p;
     // the readers ask virtual defaults, so they are not const
     p.Str("Caption", [](const C& AItem) { return const_cast<C&>(AItem).Caption(); }, &C::SetCaption);
+    p.StoredWhen([](const C& AItem) { return const_cast<C&>(AItem).IsCaptionStored(); });
+    // the class name comes first: reading it makes the properties the next value fills
     p.Str("PropertiesClassName", &C::PropertiesClassName, &C::SetPropertiesClassName);
+    p.Obj("Properties", &C::Properties, &C::SetProperties, &TqcCustomEditProperties::StaticClassInfo());
+    p.Obj("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem, &TqcEditRepositoryItem::StaticClassInfo());
     p.Bool("Visible", [](const C& AItem) { return const_cast<C&>(AItem).Visible(); }, &C::SetVisible, 1);
     return p.Build("TqcCustomGridTableItem", &TComponent::StaticClassInfo());
   }();
@@ -163,8 +174,23 @@ TqcCustomGridTableItem::~TqcCustomGridTableItem() {
   ReleaseLastDefaultRepositoryItem();
   DestroySubClasses();
   FEditData.reset();
+  FSharedViewData.reset();
+  FEditStyle.reset();
+  // the cells still showing the item stop reaching it
+  std::vector<IqcGridItemCellLink*> cells;
+  cells.swap(FCellViewInfos);
+  for (IqcGridItemCellLink* cell : cells) cell->ForgetItem();
   FDataBinding.reset();
 }
+
+void TqcCustomGridTableItem::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "IsCaptionAssigned", [this](TReader& AReader) { FIsCaptionAssigned = AReader.ReadBoolean(); },
+      [this](TWriter& AWriter) { AWriter.WriteBoolean(FIsCaptionAssigned); }, FIsCaptionAssigned && FCaption.empty());
+}
+
+bool TqcCustomGridTableItem::IsCaptionStored() { return FIsCaptionAssigned && FCaption != GetDefaultCaption(); }
 
 void TqcCustomGridTableItem::Assign(const TPersistent* Source) {
   auto* s = dynamic_cast<const TqcCustomGridTableItem*>(Source);
@@ -176,6 +202,10 @@ void TqcCustomGridTableItem::Assign(const TPersistent* Source) {
   FIsCaptionAssigned = s->FIsCaptionAssigned;
   FCaption = s->FCaption;
   SetGroupIndex(src->GroupIndex());
+  FIsHeaderAlignmentHorzAssigned = s->FIsHeaderAlignmentHorzAssigned;
+  FHeaderAlignmentHorz = s->FHeaderAlignmentHorz;
+  FIsHeaderAlignmentVertAssigned = s->FIsHeaderAlignmentVertAssigned;
+  FHeaderAlignmentVert = s->FHeaderAlignmentVert;
   SetMinWidth(src->MinWidth());
   FOptions->Assign(s->FOptions.get());
   SetPropertiesClass(s->FPropertiesClass);
@@ -185,7 +215,10 @@ void TqcCustomGridTableItem::Assign(const TPersistent* Source) {
   FStyles->Assign(s->FStyles.get());
   SetVisible(src->GetVisible());
   FIsWidthAssigned = s->FIsWidthAssigned;
-  if (FIsWidthAssigned) SetWidth(s->FWidth);
+  if (FIsWidthAssigned)
+    SetWidth(s->FWidth);
+  else
+    Changed(ticSize);
   OnCustomDrawCell = s->OnCustomDrawCell;
   OnGetDisplayText = s->OnGetDisplayText;
   OnGetFilterDisplayText = s->OnGetFilterDisplayText;
@@ -612,4 +645,253 @@ void TqcCustomGridTableItem::SetGroupIndex(int Value) {
   qcGridTableItemsDetail::THourglass hourglass;
   if (GroupIndex() == -1) FWasVisibleBeforeGrouping = GetVisible();
   dc->ChangeGrouping(FIndex, Value);
+}
+
+// ---- what the item asks of the data controller
+
+TqcCustomDataController* TqcCustomGridTableItem::ItemDataController() const {
+  return FGridView && FIndex >= 0 ? FGridView->TqcCustomGridView::DataController() : nullptr;
+}
+
+bool TqcCustomGridTableItem::HasDataControllerFlag(TqcDataControllerCapability AFlag) {
+  TqcCustomDataController* dc = ItemDataController();
+  return dc && (dc->GetItemCapabilities(FIndex) & qcDccBit(AFlag)) != 0;
+}
+
+// ---- header alignment
+
+void TqcCustomGridTableItem::SetHeaderAlignmentHorz(TAlignment Value) {
+  if (FIsHeaderAlignmentHorzAssigned && Value == FHeaderAlignmentHorz) return;
+  if (!FIsHeaderAlignmentHorzAssigned && Value == HeaderAlignmentHorz()) return;
+  FHeaderAlignmentHorz = Value;
+  FIsHeaderAlignmentHorzAssigned = true;
+  Changed(ticLayout);
+}
+
+void TqcCustomGridTableItem::SetHeaderAlignmentVert(TqcAlignmentVert Value) {
+  if (FIsHeaderAlignmentVertAssigned && Value == FHeaderAlignmentVert) return;
+  if (!FIsHeaderAlignmentVertAssigned && Value == HeaderAlignmentVert()) return;
+  FHeaderAlignmentVert = Value;
+  FIsHeaderAlignmentVertAssigned = true;
+  Changed(ticLayout);
+}
+
+// ---- editor style, shared view data, cells
+
+TqcCustomEditStyle* TqcCustomGridTableItem::CreateEditStyle() {
+  if (!FPropertiesValue) return nullptr;
+  TqcContainerStyleClass cls = FPropertiesValue->GetStyleClass();
+  auto* style = cls ? dynamic_cast<TqcCustomEditStyle*>(cls(this, true)) : nullptr;
+  if (style && FGridView && FGridView->Grid()) style->LookAndFeel()->SetMasterLookAndFeel(FGridView->Grid()->LookAndFeel());
+  return style;
+}
+
+TqcCustomEditStyle* TqcCustomGridTableItem::AcquireEditStyle() {
+  if (!FEditStyle) {
+    FEditStyle.reset(CreateEditStyle());
+    if (!FEditStyle) return nullptr;
+    FEditStyleUseCount = 0;
+  }
+  ++FEditStyleUseCount;
+  return FEditStyle.get();
+}
+
+void TqcCustomGridTableItem::ReleaseEditStyle() {
+  if (FEditStyleUseCount > 0 && --FEditStyleUseCount == 0) FEditStyle.reset();
+}
+
+void TqcCustomGridTableItem::SetSharedViewData(TqcCustomEditViewData* Value) { FSharedViewData.reset(Value); }
+
+void TqcCustomGridTableItem::AddCellViewInfo(IqcGridItemCellLink* ACell) {
+  if (ACell && std::find(FCellViewInfos.begin(), FCellViewInfos.end(), ACell) == FCellViewInfos.end())
+    FCellViewInfos.push_back(ACell);
+}
+
+void TqcCustomGridTableItem::RemoveCellViewInfo(IqcGridItemCellLink* ACell) {
+  FCellViewInfos.erase(std::remove(FCellViewInfos.begin(), FCellViewInfos.end(), ACell), FCellViewInfos.end());
+}
+
+void TqcCustomGridTableItem::InitStyle(TqcCustomEditStyle* AStyle, const TqcViewParams& AParams, bool ARecordFocused) {
+  if (!AStyle) return;
+  AStyle->SetColor(AParams.Color);
+  if (AParams.Font) AStyle->SetFont(AParams.Font);
+  if (AParams.TextColor != clDefault) AStyle->Font()->SetColor(AParams.TextColor);
+  // inactive editors of cells hide their buttons unless the item shows them
+  AStyle->SetButtonTransparency(ShowButtons(ARecordFocused) ? ebtNone : ebtHideInactive);
+  AStyle->SetHotTrack(true);
+}
+
+// ---- widths
+
+void TqcCustomGridTableItem::ForceWidth(int Value) {
+  FIsWidthForcing = true;
+  try {
+    SetWidth(Value);
+  } catch (...) {
+    FIsWidthForcing = false;
+    throw;
+  }
+  FIsWidthForcing = false;
+}
+
+namespace qcGridTableItemsDetail {
+
+// Whether the content params of a row need its record: a handler or an
+// even/odd style takes the record; otherwise every row has the same params.
+bool ContentParamsNeedRecord(TqcCustomGridTableItem* AItem) {
+  TqcCustomGridTableViewStyles* styles = AItem->GridView()->Styles();
+  return AItem->Styles()->OnGetContentStyle || styles->OnGetContentStyle || styles->ContentEven() ||
+         styles->ContentOdd();
+}
+
+TqcCanvas* MeasuringCanvas(TqcCustomGridTableView* AView) {
+  TqcGridSite* site = AView->Site();
+  TqcCanvas* canvas = site ? site->GetActiveCanvas() : nullptr;
+  return canvas ? canvas : qcGetScreenCanvas();
+}
+
+}  // namespace qcGridTableItemsDetail
+
+int TqcCustomGridTableItem::GetBestFitWidth() {
+  TqcCustomDataController* dc = ItemDataController();
+  TqcCustomEditProperties* properties = FPropertiesValue;
+  if (!dc || !properties) return 0;
+  TqcCanvas* canvas = qcGridTableItemsDetail::MeasuringCanvas(FGridView);
+  TqcCustomEditStyle* style = AcquireEditStyle();
+  if (!style || !canvas) {
+    if (style) ReleaseEditStyle();
+    return 0;
+  }
+  struct TStyleHold {
+    TqcCustomGridTableItem* Item;
+    ~TStyleHold() { Item->ReleaseEditStyle(); }
+  } hold{this};
+  InitProperties(properties);
+  std::unique_ptr<TqcCustomEditViewData> viewData(properties->CreateViewData(style, true));
+  if (!viewData) return 0;
+  TqcEditSizeProperties size;
+  auto measure = [&](const Variant& AValue) { return viewData->GetEditContentSize(canvas, AValue, size).cx; };
+
+  // the editor without a value, in the item's own content params
+  TqcViewParams params;
+  FStyles->GetContentParams(nullptr, params);
+  InitStyle(style, params, true);
+  int widest = measure(Variant::Null());
+
+  int rowCount = dc->GetRowCount();
+  int first = 0, last = rowCount - 1;
+  int maxCount = FGridView->OptionsBehavior()->BestFitMaxRecordCount();
+  if (maxCount > 0) {
+    TqcCustomGridTableController* controller = FGridView->TableController();
+    first = std::clamp(controller ? controller->TopRecordIndex() : 0, 0, std::max(rowCount - 1, 0));
+    last = std::min(rowCount - 1, first + (maxCount - 1));
+  }
+  bool perRecord = qcGridTableItemsDetail::ContentParamsNeedRecord(this);
+  bool byDisplayText = bool(OnGetDisplayText);
+  TqcCustomGridTableViewData* data = FGridView->ViewData();
+  for (int row = first; row <= last; ++row) {
+    TqcRowInfo info = dc->GetRowInfo(row);
+    if (info.GroupIndex != -1 || info.RecordIndex < 0) continue;  // group rows have no cells
+    if (perRecord && data) {
+      FStyles->GetContentParams(data->Records(row), params);
+      InitStyle(style, params, true);
+    }
+    Variant value = byDisplayText ? Variant(dc->GetDisplayText(info.RecordIndex, FIndex)) : dc->GetValue(info.RecordIndex, FIndex);
+    widest = std::max(widest, measure(value));
+  }
+  TSize constant, minContent;
+  viewData->GetEditConstantPartSize(canvas, size, constant, minContent);
+  int result = widest + constant.cx;
+  return result == 0 ? 0 : result + 2;
+}
+
+void TqcCustomGridTableItem::ApplyBestFit() {
+  if (!FGridView || FGridView->IsLoading() || FGridView->IsDestroying()) return;
+  qcGridTableItemsDetail::THourglass hourglass;
+  ForceWidth(GetBestFitWidth());
+  Changed(ticSize);
+}
+
+int TqcCustomGridTableItem::GetDefaultCellHeight(TqcCanvas* ACanvas, TFont* AFont) {
+  if (!FPropertiesValue || !ACanvas) return 0;
+  TqcCustomEditStyle* style = AcquireEditStyle();
+  if (!style) return 0;
+  struct TStyleHold {
+    TqcCustomGridTableItem* Item;
+    ~TStyleHold() { Item->ReleaseEditStyle(); }
+  } hold{this};
+  if (AFont) style->SetFont(AFont);
+  TqcEditSizeProperties size;  // no width and no line limit
+  int height = FPropertiesValue->GetEditSize(ACanvas, style, true, Variant::Null(), size).cy;
+  return height == 0 ? 0 : height + 2;
+}
+
+// ---- stored values
+
+String TqcCustomGridTableItem::GetStoredObjectName() {
+  if (FGridView && (FGridView->StorageOptions() & qcGridStorageBit(gsoItemsByID))) return IntToStr(FID);
+  return Name();
+}
+
+bool TqcCustomGridTableItem::GetStoredProperties(TStrings* AProperties) {
+  for (const char* name : {"Index", "Visible", "Caption", "SortOrder", "SortIndex"}) AProperties->Add(name);
+  return true;
+}
+
+void TqcCustomGridTableItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  if (AName == "Index")
+    AValue = Variant(FIndex);
+  else if (AName == "Visible")
+    AValue = Variant(GetVisible());
+  else if (AName == "Caption")
+    AValue = Variant(Caption());
+  else if (AName == "SortOrder")
+    AValue = Variant(int(SortOrder()));
+  else if (AName == "SortIndex")
+    AValue = Variant(SortIndex());
+  else
+    AValue = Variant::Null();
+}
+
+bool qcGridStoredInt(const Variant& AValue, int& AResult) {
+  try {
+    if (VarIsNull(AValue) || VarIsEmpty(AValue)) return false;
+    int64_t value = AValue.AsInt64();
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    AResult = int(value);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool qcGridStoredBool(const Variant& AValue, bool& AResult) {
+  try {
+    if (VarIsNull(AValue) || VarIsEmpty(AValue)) return false;
+    TVarType type = TVarType(AValue.Deref().VType() & varTypeMask);
+    if (type == varString || type == varOleStr) {
+      AResult = TextToBoolean(VarToStr(AValue));
+      return true;
+    }
+    AResult = AValue.AsBoolean();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TqcCustomGridTableItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  int number = 0;
+  bool flag = false;
+  if (AName == "Index") {
+    if (qcGridStoredInt(AValue, number)) SetIndex(number);
+  } else if (AName == "Visible") {
+    if (qcGridStoredBool(AValue, flag)) SetVisible(flag);
+  } else if (AName == "Caption") {
+    if (!VarIsNull(AValue) && !VarIsEmpty(AValue)) SetCaption(VarToStr(AValue));
+  } else if (AName == "SortOrder") {
+    if (qcGridStoredInt(AValue, number) && number >= soNone && number <= soDescending) SetSortOrder(TqcDataSortOrder(number));
+  } else if (AName == "SortIndex") {
+    if (qcGridStoredInt(AValue, number)) SetSortIndex(number);
+  }
 }

@@ -21,6 +21,7 @@ class TqcGridItemDataBinding;
 class TqcCustomEditData;
 class TqcCustomEditStyle;
 class TqcCustomEditViewData;
+class TStrings;
 
 using TqcGridGetDisplayTextEvent =
     std::function<void(TqcCustomGridTableItem* Sender, TqcCustomGridRecord* ARecord, String& AText)>;
@@ -42,6 +43,49 @@ bool qcGridStoreChanged(V& AField, V AValue) {
   AField = AValue;
   return true;
 }
+
+// Saving and restoring a layout by names: an object offers named values,
+// each read and written as a variant (texts where the value has no natural
+// variant form). Values come from stored layouts, which are untrusted: a
+// value that does not convert is ignored and the property keeps its value.
+class IqcGridStoredObject {
+public:
+  virtual ~IqcGridStoredObject() = default;
+  virtual String GetStoredObjectName() = 0;
+  // Adds the names of the stored values; answers whether there are any.
+  virtual bool GetStoredProperties(TStrings* AProperties) = 0;
+  virtual void GetStoredPropertyValue(const String& AName, Variant& AValue) = 0;
+  virtual void SetStoredPropertyValue(const String& AName, const Variant& AValue) = 0;
+};
+
+// A stored integer (within 32 bits) or Boolean ("TRUE"/"FALSE" texts too);
+// false, the result untouched, when the value does not convert.
+bool qcGridStoredInt(const Variant& AValue, int& AResult);
+bool qcGridStoredBool(const Variant& AValue, bool& AResult);
+
+// A stored child: its name in the layout and the object (which may offer
+// IqcGridStoredObject for values of its own).
+struct TqcGridStoredChild {
+  String Name;
+  TObject* Object;
+};
+
+// An object whose stored layout holds children.
+class IqcGridStoredParent {
+public:
+  virtual ~IqcGridStoredParent() = default;
+  virtual void GetStoredChildren(std::vector<TqcGridStoredChild>& AChildren) = 0;
+  // Makes the child a stored layout names; none when the name or class means nothing here.
+  virtual TObject* CreateStoredChild(const String& AObjectName, const String& AClassName) = 0;
+};
+
+// A cell that shows an item: it registers with the item and is told when the
+// item goes, so it never reads a freed item.
+class IqcGridItemCellLink {
+public:
+  virtual ~IqcGridItemCellLink() = default;
+  virtual void ForgetItem() = 0;
+};
 
 // What Changed asks of the view.
 enum TqcGridItemChange : uint8_t { ticLayout, ticSize };
@@ -122,13 +166,22 @@ using TqcCustomGridTableItemStylesClass = std::function<TqcCustomGridTableItemSt
 
 // ---------------------------------------------------------------- the item
 
-class TqcCustomGridTableItem : public TComponent, public IqcRepositoryItemListener {
+class TqcCustomGridTableItem : public TComponent, public IqcRepositoryItemListener, public IqcGridStoredObject {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcCustomGridTableItem(TComponent* AOwner = nullptr);
   ~TqcCustomGridTableItem() override;
   String ClassName() const override { return "TqcCustomGridTableItem"; }
   void Assign(const TPersistent* Source) override;
+  // "IsCaptionAssigned": written only for an assigned empty caption, so that
+  // it survives storing.
+  void DefineProperties(TFiler* Filer) override;
+
+  // IqcGridStoredObject: "Index", "Visible", "Caption", "SortOrder", "SortIndex".
+  String GetStoredObjectName() override;
+  bool GetStoredProperties(TStrings* AProperties) override;
+  void GetStoredPropertyValue(const String& AName, Variant& AValue) override;
+  void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
 
   // Virtual operations after TComponent's.
   virtual void CreateDataBinding();
@@ -143,17 +196,24 @@ public:
   virtual bool CanHide();
   virtual bool CanHorzSize() { return true; }
   virtual bool CanIncSearch();
+  // A per-item question to the data controller, by the item's index.
+  virtual bool HasDataControllerFlag(TqcDataControllerCapability AFlag);
   virtual bool CanMove();
   virtual bool CanScroll() { return true; }
   virtual bool CanSort();
   virtual void CaptionChanged();
   virtual void Changed(TqcGridItemChange AChange);
   virtual void DataChanged();
+  // Sets Width while the item counts as the one whose width is forced.
+  virtual void ForceWidth(int Value);
   virtual bool GetActuallyVisible() { return FVisible; }
+  // The width that shows every considered record's value whole.
+  virtual int GetBestFitWidth();
   virtual bool IsFocusedCellPartVisible();
   virtual Variant GetEditValue();
   virtual bool GetFilterable() { return CanFilter(); }
   virtual void DoGetFilterDisplayText(const Variant& AValue, String& ADisplayText);
+  virtual bool IsWidthForcing() const { return FIsWidthForcing; }
   // The cell of this item in the focused record's layout, or none.
   virtual TqcCustomGridCellViewInfo* GetFocusedCellViewInfo();
   virtual bool GetVisible() { return FVisible; }
@@ -162,16 +222,27 @@ public:
   virtual void SetEditValue(const Variant& Value);
   virtual void SetGridView(TqcCustomGridTableView* Value);
   virtual bool ShowButtons(bool ARecordFocused);
+  // Whether ungrouping by dragging shows the item again when it was visible before grouping.
+  virtual bool ShowOnUngrouping() { return true; }
   virtual void RecreateProperties();
   virtual TqcCustomGridTableItemOptionsClass GetOptionsClass();
   virtual TqcCustomGridTableItemStylesClass GetStylesClass();
   virtual String GetDefaultCaption();
   virtual int GetDefaultWidth();
+  // Colours and font of the view params; buttons of inactive editors hidden
+  // unless ShowButtons holds; hot tracking on.
+  virtual void InitStyle(TqcCustomEditStyle* AStyle, const TqcViewParams& AParams, bool ARecordFocused);
   virtual void DoCustomDrawCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* AViewInfo, bool& ADone);
   virtual void DoGetDisplayText(TqcCustomGridRecord* ARecord, String& AText);
   virtual void DoGetFilterValues(TqcDataFilterValueList* AValueList);
   // The properties in effect, or those OnGetProperties gives for the record.
   virtual TqcCustomEditProperties* GetProperties(TqcCustomGridRecord* ARecord);
+  // Width := GetBestFitWidth (not while the view loads or is destroyed).
+  virtual void ApplyBestFit();
+  // The height the editor needs for a Null value in the font (2 more when not 0).
+  virtual int GetDefaultCellHeight(TqcCanvas* ACanvas, TFont* AFont);
+  // A new style of the editor in effect, owned by the caller.
+  virtual TqcCustomEditStyle* CreateEditStyle();
   virtual void RestoreDefaults();
 
   // IqcRepositoryItemListener
@@ -202,6 +273,15 @@ public:
   String Caption();
   void SetCaption(const String& Value);
   bool IsCaptionAssigned() const { return FIsCaptionAssigned; }
+  void SetIsCaptionAssigned(bool Value) { FIsCaptionAssigned = Value; }
+  bool IsCaptionStored();
+  TAlignment HeaderAlignmentHorz() const { return FIsHeaderAlignmentHorzAssigned ? FHeaderAlignmentHorz : taLeftJustify; }
+  void SetHeaderAlignmentHorz(TAlignment Value);
+  bool IsHeaderAlignmentHorzStored() const { return FIsHeaderAlignmentHorzAssigned && FHeaderAlignmentHorz != taLeftJustify; }
+  TqcAlignmentVert HeaderAlignmentVert() const { return FIsHeaderAlignmentVertAssigned ? FHeaderAlignmentVert : vaTop; }
+  void SetHeaderAlignmentVert(TqcAlignmentVert Value);
+  bool IsHeaderAlignmentVertStored() const { return FIsHeaderAlignmentVertAssigned && FHeaderAlignmentVert != vaTop; }
+  bool IsWidthAssigned() const { return FIsWidthAssigned; }
   bool Visible() { return GetVisible(); }
   void SetVisible(bool Value);
   int Width();
@@ -231,6 +311,19 @@ public:
   // Editor state kept between in-place edits of this item.
   TqcCustomEditData* EditData() const { return FEditData.get(); }
   void SetEditData(TqcCustomEditData* Value);
+  // The shared editor style of the item's cells: made on the first acquire,
+  // freed when the last holder releases it.
+  TqcCustomEditStyle* AcquireEditStyle();
+  void ReleaseEditStyle();
+  TqcCustomEditStyle* EditStyle() const { return FEditStyle.get(); }
+  // The editor view data a layout pass makes once for all cells of the item
+  // (owned; none outside a pass).
+  TqcCustomEditViewData* SharedViewData() const { return FSharedViewData.get(); }
+  void SetSharedViewData(TqcCustomEditViewData* Value);
+  // The cells showing the item.
+  void AddCellViewInfo(IqcGridItemCellLink* ACell);
+  void RemoveCellViewInfo(IqcGridItemCellLink* ACell);
+  int CellViewInfoCount() const { return int(FCellViewInfos.size()); }
 
   // The view gives the identifier and keeps the indexes.
   void SetID(int Value) { FID = Value; }
@@ -251,19 +344,28 @@ protected:
   void PropertiesChangedHandler(TObject* Sender);
 
 private:
+  TqcCustomDataController* ItemDataController() const;
   void UpdatePropertiesValue();
   void ReleaseLastDefaultRepositoryItem();
   void ReleaseInplaceEdit(TqcCustomEditProperties* AProperties);
   int MinWidthInForce();
 
   String FCaption;
+  std::vector<IqcGridItemCellLink*> FCellViewInfos;
+  std::unique_ptr<TqcCustomEditStyle> FEditStyle;
+  int FEditStyleUseCount = 0;
   std::unique_ptr<TqcGridItemDataBinding> FDataBinding;
   std::unique_ptr<TqcCustomEditData> FEditData;
   TqcCustomGridTableView* FGridView = nullptr;
+  TAlignment FHeaderAlignmentHorz = taLeftJustify;
+  TqcAlignmentVert FHeaderAlignmentVert = vaTop;
   int FID = 0;
   int FIndex = -1;
   bool FIsCaptionAssigned = false;
+  bool FIsHeaderAlignmentHorzAssigned = false;
+  bool FIsHeaderAlignmentVertAssigned = false;
   bool FIsWidthAssigned = false;
+  bool FIsWidthForcing = false;
   TqcEditRepositoryItem* FLastUsedDefaultRepositoryItem = nullptr;
   int FMinWidth = 20;
   std::unique_ptr<TqcCustomGridTableItemOptions> FOptions;
@@ -271,6 +373,7 @@ private:
   TqcCustomEditPropertiesClass FPropertiesClass = nullptr;
   TqcCustomEditProperties* FPropertiesValue = nullptr;
   TqcEditRepositoryItem* FRepositoryItem = nullptr;
+  std::unique_ptr<TqcCustomEditViewData> FSharedViewData;
   std::unique_ptr<TqcCustomGridTableItemStyles> FStyles;
   bool FVisible = true;
   int FVisibleIndex = -1;
