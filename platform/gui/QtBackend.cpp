@@ -429,7 +429,10 @@ void EnsureDisplay() {
       auto it = std::find(p.begin(), p.end(), win);
       if (it != p.end()) {
         p.erase(p.begin(), it + 1);
-        return;
+        // An activation we asked for arriving late is news only when it is the
+        // last one asked and the application lost its active window meanwhile
+        // (the display reported the application inactive between the two).
+        if (!p.empty() || GetActiveWindow()) return;
       }
       for (TWnd* t : TopLevels()) {
         if (t->backend && t->backend->Surface() == &static_cast<TQtWindow*>(win)->image) {
