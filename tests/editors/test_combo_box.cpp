@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_form_fixture.h"
 #include "editors/qcComboBox.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Pictures.h"
@@ -15,39 +16,13 @@
 
 namespace {
 
-class ComboBoxTest : public ::testing::Test {
-public:
-  static void Pump() { ProcessPendingMessages(); }
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    Pump();
-  }
-  static void MoveTo(TPoint P) {
-    InputMouseMove(P.X, P.Y);
-    Pump();
-  }
-  static void Click(TPoint P) {
-    MoveTo(P);
-    InputMouseButton(ibLeft, true);
-    InputMouseButton(ibLeft, false);
-    Pump();
-  }
-
+class ComboBoxTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    Pump();
+    MakeForm(400, 300);
+    ShowForm();
   }
-  void TearDown() override {
-    delete Form;
-    Pump();
-  }
+  void TearDown() override { FreeForm(); }
   TqcComboBox* MakeCombo(int ACount, const String& APrefix = "Item ") {
     auto* ACombo = new TqcComboBox(Form);
     ACombo->SetParent(Form);
@@ -64,7 +39,6 @@ protected:
     if (!ACombo->DroppedDown()) Key(VK_F4);
     ASSERT_TRUE(ACombo->DroppedDown());
   }
-  TForm* Form = nullptr;
 };
 
 TEST_F(ComboBoxTest, ListRowsAndWidth) {

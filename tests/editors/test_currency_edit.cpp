@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "edit_form_fixture.h"
 #include "editors/qcCurrencyEdit.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -236,34 +237,17 @@ TEST_F(CurrencyProperties, RegisteredAndPublished) {
 
 // ---------------------------------------------------------------- the editor
 
-class CurrencyEditTest : public CurrencyLocale {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class CurrencyEditTest : public TEditFormTest<CurrencyLocale> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 120);
-    Form->SetBorderStyle(bsNone);
+    MakeForm(360, 120);
     Other = new TEdit(Form);
     Other->SetParent(Form);
     Other->SetBounds(10, 60, 100, 21);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    ShowForm();
   }
   void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
+    FreeForm();
     CurrencyLocale::TearDown();
   }
   TqcCurrencyEdit* MakeEdit() {
@@ -274,7 +258,6 @@ protected:
     ProcessPendingMessages();
     return AEdit;
   }
-  TForm* Form = nullptr;
   TEdit* Other = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_form_fixture.h"
 #include "editors/qcComboBox.h"
 #include "editors/qcPopupEdit.h"
 #include "platform/gui/Forms.h"
@@ -180,38 +181,16 @@ TEST(DropDownProperties, AssignCopiesSettingsAndEvents) {
 
 // ---------------------------------------------------------------- behaviour in windows
 
-class DropDownTest : public ::testing::Test {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Pump() { ProcessPendingMessages(); }
-  static void ClickAt(TPoint AScreen) {
-    InputMouseMove(AScreen.X, AScreen.Y);
-    InputMouseButton(ibLeft, true);
-    InputMouseButton(ibLeft, false);
-    Pump();
-  }
-
+class DropDownTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
+    MakeForm(400, 300);
     Other = new TEdit(Form);
     Other->SetParent(Form);
     Other->SetBounds(10, 250, 100, 21);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    Pump();
+    ShowForm();
   }
-  void TearDown() override {
-    delete Form;
-    Pump();
-  }
+  void TearDown() override { FreeForm(); }
   TqcComboBox* MakeCombo(int ACount = 20) {
     auto* ACombo = new TqcComboBox(Form);
     ACombo->SetParent(Form);
@@ -219,7 +198,6 @@ protected:
     for (int i = 0; i < ACount; ++i) ACombo->Properties()->Items()->Add("Item " + std::to_string(i));
     return ACombo;
   }
-  TForm* Form = nullptr;
   TEdit* Other = nullptr;
 };
 
@@ -278,13 +256,13 @@ TEST_F(DropDownTest, ClickOnTheOpenPopupsButtonClosesItWithoutReopening) {
   ASSERT_GE(AInfo->ButtonCount(), 1);
   TRect AButton = AInfo->Buttons(0)->Bounds;
   TPoint AAt = ACombo->ClientToScreen(TPoint{(AButton.Left + AButton.Right) / 2, (AButton.Top + AButton.Bottom) / 2});
-  ClickAt(AAt);
+  Click(AAt);
   EXPECT_TRUE(ACombo->DroppedDown()) << "a click on the button opens";
-  ClickAt(AAt);
+  Click(AAt);
   EXPECT_FALSE(ACombo->DroppedDown()) << "a second click closes and does not reopen";
   // a click elsewhere, so that the next one is no double click
-  ClickAt(Form->ClientToScreen(TPoint{300, 200}));
-  ClickAt(AAt);
+  Click(Form->ClientToScreen(TPoint{300, 200}));
+  Click(AAt);
   EXPECT_TRUE(ACombo->DroppedDown()) << "the next click opens again";
 }
 

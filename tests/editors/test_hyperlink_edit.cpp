@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "edit_form_fixture.h"
 #include "editors/qcHyperLinkEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Pictures.h"
@@ -50,28 +51,13 @@ TEST(HyperLinkProperties, DefaultsAssignAndOperations) {
   qcFinalizeHyperLinkEdit();
 }
 
-class HyperLinkTest : public ::testing::Test {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-
+class HyperLinkTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 120);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    MakeForm(360, 120);
+    ShowForm();
   }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
-  }
+  void TearDown() override { FreeForm(); }
   // An editor whose starts are recorded (OnStartClick) with the text it showed.
   TqcHyperLinkEdit* MakeEdit(const String& AText, bool ASingleClick = false, bool ARecord = true) {
     auto* AEdit = new TqcHyperLinkEdit(Form);
@@ -101,7 +87,6 @@ protected:
     ProcessPendingMessages();
   }
 
-  TForm* Form = nullptr;
   std::vector<String> Starts;
   std::vector<TObject*> Senders;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "edit_form_fixture.h"
 #include "editors/qcImage.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/FileDialogs.h"
@@ -202,36 +203,24 @@ TEST(ImageRegistration, RegisteredAtStartUpWithTheMenuImages) {
 
 // ================================================================ the editor
 
-class ImageControl : public ::testing::Test {
+class ImageControl : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
+    MakeForm(400, 300);
     qcInitializeImage();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
     Image = new TqcImage(Form);
     Image->SetParent(Form);
     Image->SetLeft(10);
     Image->SetTop(10);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    ShowForm();
     ClipboardClear();
   }
   void TearDown() override {
     SetFileDialogHook(nullptr);
     SetMessageBoxHook(nullptr);
-    delete Form;
-    ProcessPendingMessages();
+    FreeForm();
     qcFinalizeImage();
   }
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  TForm* Form = nullptr;
   TqcImage* Image = nullptr;
 };
 

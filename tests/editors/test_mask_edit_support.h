@@ -6,39 +6,21 @@
 
 #include <vector>
 
+#include "edit_form_fixture.h"
 #include "editors/qcEdit.h"
 #include "locales.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 
-class MaskEditFormTest : public ::testing::Test {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class MaskEditFormTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
+    MakeForm(360, 200);
     FormatSettings() = TestLocale("en-US");
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 200);
-    Form->SetBorderStyle(bsNone);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    ShowForm();
   }
   void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
+    FreeForm();
     FormatSettings() = TestLocale("en-US");
   }
-
-  TForm* Form = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "edit_form_fixture.h"
 #include "editors/qcMemo.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -103,35 +104,18 @@ TEST(InnerMemo, LineBreaksTakeTheirCrLfForm) {
   for (const TCase& C : ACases) EXPECT_EQ(TqcCustomInnerMemo::NormalizeLineBreaks(C.In), C.Out) << C.In;
 }
 
-class MemoTest : public ::testing::Test {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class MemoTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 420, 260);
-    Form->SetBorderStyle(bsNone);
+    MakeForm(420, 260);
     Host = new TCustomControl(Form);
     Host->SetParent(Form);
     Host->SetBounds(210, 10, 200, 100);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    ShowForm();
   }
   void TearDown() override {
     List.reset();
-    delete Form;
-    ProcessPendingMessages();
+    FreeForm();
   }
   TqcMemo* MakeMemo(const String& AText) {
     auto* AMemo = new TqcMemo(Form);
@@ -159,7 +143,6 @@ protected:
     return AEdit;
   }
 
-  TForm* Form = nullptr;
   TCustomControl* Host = nullptr;
   std::unique_ptr<TqcMemoProperties> Column;
   std::unique_ptr<TqcInplaceEditList> List;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_form_fixture.h"
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -27,38 +28,21 @@ String Join(const std::vector<String>& AItems) {
   return AResult;
 }
 
-class TextEditKeysTest : public ::testing::Test {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class TextEditKeysTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 200);
-    Form->SetBorderStyle(bsNone);
+    MakeForm(360, 200);
     Host = new TCustomControl(Form);
     Host->SetParent(Form);
     Host->SetBounds(10, 60, 200, 40);
     Other = new TEdit(Form);
     Other->SetParent(Form);
     Other->SetBounds(10, 150, 100, 21);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
+    ShowForm();
   }
   void TearDown() override {
     List.reset();
-    delete Form;
-    ProcessPendingMessages();
+    FreeForm();
   }
   // Records the events of the properties and the host's keys.
   void Listen(TqcCustomEditProperties& AProperties) {
@@ -112,7 +96,6 @@ protected:
     return AEdit;
   }
 
-  TForm* Form = nullptr;
   TCustomControl* Host = nullptr;  // stands in for the grid
   TEdit* Other = nullptr;
   std::unique_ptr<TqcTextEditProperties> Column;
