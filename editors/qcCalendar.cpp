@@ -7,6 +7,7 @@
 #include "controls/qcEditConsts.h"
 #include "controls/qcLookAndFeelPainters.h"
 #include "controls/qcThemeManager.h"
+#include "controls/qcVariants.h"
 #include "platform/gui/Graphics.h"
 #include "qcFormats.h"
 
@@ -638,4 +639,483 @@ void TqcCustomCalendar::KeyDown(Word& Key, TShiftState Shift) {
     default: break;
   }
   TqcControl::KeyDown(Key, Shift);
+}
+
+// ---------------------------------------------------------------- popup calendar
+
+TqcPopupCalendar::TqcPopupCalendar(TqcCustomDateEdit* AEdit) : TqcCustomCalendar(nullptr), FEdit(AEdit) {
+  FIsPopup = true;
+}
+
+void TqcPopupCalendar::HideCalendar() {
+  TqcCustomCalendar::HideCalendar();
+  if (auto* APopup = dynamic_cast<TqcCustomPopupWindow*>(Parent()); APopup && APopup->IsPopupVisible())
+    APopup->PostClosePopup();
+}
+
+void TqcPopupCalendar::KeyDown(Word& Key, TShiftState Shift) {
+  const bool AAlt = (Shift & ssAlt) != 0;
+  if (Key == VK_ESCAPE || (Key == VK_F4 && !AAlt) || ((Key == VK_UP || Key == VK_DOWN) && AAlt)) {
+    Key = 0;
+    HideCalendar();
+    return;
+  }
+  if (Key == VK_RETURN) {
+    // Enter on the open month list belongs to the list
+    if (MonthList()->IsPopupVisible()) return;
+    Key = 0;
+    HideCalendar();
+    DoDateTimeChanged();
+    return;
+  }
+  TqcCustomCalendar::KeyDown(Key, Shift);
+}
+
+void TqcPopupCalendar::MouseMove(TShiftState Shift, int X, int Y) {
+  TqcCustomCalendar::MouseMove(Shift, X, Y);
+  // dragged out of the calendar: what is chosen on release is the editor's own date
+  if ((Shift & ssLeft) && !RepeatTimer()->Enabled() && !GetClientBounds().Contains(TPoint{X, Y}) && FEdit) {
+    TDateTime ADate = FEdit->Date();
+    SetSelectedDate(qcIsDateEditDate(ADate) ? qcDateEditWholeDay(ADate) : qcNullDate);
+  }
+}
+
+// ---------------------------------------------------------------- date editor: helpers
+
+namespace qcCalendarDateEdit {
+
+bool IsEmptyValue(const Variant& V) { return V.IsNull() || V.IsEmpty(); }
+
+// The number a date or numeric variant holds; false for anything else.
+bool NumberOf(const Variant& V, double& AValue) {
+  if (!(qcVarIsDate(V) || qcVarIsNumeric(V)) || V.VType() == varBoolean) return false;
+  try {
+    AValue = V.AsDouble();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+String TextOf(const Variant& V) {
+  try {
+    return VarToStr(V);
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+// A time of day added to a whole day: subtracted for days before 30 December 1899.
+TDateTime WithTime(TDateTime ADay, double ATime) { return ADay < 0 ? ADay - ATime : ADay + ATime; }
+
+}  // namespace qcCalendarDateEdit
+
+namespace qcDateEd = qcCalendarDateEdit;
+
+bool qcIsDateEditDate(double AValue) {
+  return std::isfinite(AValue) && AValue >= qcCalendarMinDate && AValue < qcCalendarMaxDate + 1;
+}
+
+TDateTime qcDateEditWholeDay(TDateTime ADate) { return TDateTime(qcTruncWithTolerance(ADate)); }
+
+const TTypeInfo* TypeInfo_TDateOnError() {
+  static const TTypeInfo AInfo = MakeEnumTypeInfo("TDateOnError", {"deNoChange", "deToday", "deNull"});
+  return &AInfo;
+}
+
+const TTypeInfo* TypeInfo_TqcInputKind() {
+  static const TTypeInfo AInfo = MakeEnumTypeInfo("TqcInputKind", {"ikStandard", "ikMask", "ikRegExpr"});
+  return &AInfo;
+}
+
+const TTypeInfo* TypeInfo_TDateButtons() {
+  static const TTypeInfo AItem = MakeEnumTypeInfo("TDateButton", {"btnToday", "btnClear"});
+  static const TTypeInfo AInfo = MakeSetTypeInfo("TDateButtons", &AItem);
+  return &AInfo;
+}
+
+// ---------------------------------------------------------------- date editor: properties
+
+const TClassInfo& TqcCustomDateEditProperties::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    TPublisher<TqcCustomDateEditProperties> p;
+    return p.Build("TqcCustomDateEditProperties", &TqcCustomPopupEditProperties::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+const TClassInfo& TqcDateEditProperties::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    using T = TqcDateEditProperties;
+    TPublisher<T> p;
+    for (const char* AName : {"Alignment", "ButtonGlyph", "ImmediatePost", "ReadOnly"})
+      TqcCustomDropDownEditProperties::PublishDropDown(p, AName);
+    p.Ordinal("DateButtons", TypeInfo_TDateButtons(), &T::DateButtons,
+              [](T& A, int64_t V) { A.SetDateButtons(TDateButtons(V)); },
+              qcDateButtonBit(btnToday) | qcDateButtonBit(btnClear));
+    p.Enum("DateOnError", TypeInfo_TDateOnError(), &T::DateOnError,
+           [](T& A, int64_t V) { A.SetDateOnError(TDateOnError(qcEditCheckEnumValue(TypeInfo_TDateOnError(), V))); },
+           deNoChange);
+    p.Enum("InputKind", TypeInfo_TqcInputKind(), &T::InputKind,
+           [](T& A, int64_t V) { A.SetInputKind(TqcInputKind(qcEditCheckEnumValue(TypeInfo_TqcInputKind(), V))); },
+           ikRegExpr);
+    p.Float("MaxDate", TypeInfoDouble(), &T::MaxDate, &T::SetMaxDate);
+    p.StoredWhen([](const T& A) { return A.Values()->MaxValue; });
+    p.Float("MinDate", TypeInfoDouble(), &T::MinDate, &T::SetMinDate);
+    p.StoredWhen([](const T& A) { return A.Values()->MinValue; });
+    p.Bool("SaveTime", &T::SaveTime, &T::SetSaveTime, 1);
+    p.Bool("ShowTime", &T::ShowTime, &T::SetShowTime, 1);
+    return p.Build("TqcDateEditProperties", &TqcCustomDateEditProperties::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+TqcCustomDateEditProperties::TqcCustomDateEditProperties(TPersistent* AOwner) : TqcCustomPopupEditProperties(AOwner) {
+  {
+    TqcEditPropertiesChangedLock ALock(*this);
+    SetCaseInsensitive(true);
+    SetPopupSizeable(false);
+    SetImmediateDropDown(false);
+    ApplyInputKind();
+  }
+  qcFormatController()->AddListener(this);
+}
+
+TqcCustomDateEditProperties::~TqcCustomDateEditProperties() { qcFormatController()->RemoveListener(this); }
+
+TqcCustomEditClass TqcCustomDateEditProperties::ContainerClass() { return qcEditClass<TqcDateEdit>(); }
+
+void TqcCustomDateEditProperties::Assign(const TPersistent* Source) {
+  auto* ASource = dynamic_cast<const TqcCustomDateEditProperties*>(Source);
+  if (!ASource) {
+    TqcCustomPopupEditProperties::Assign(Source);
+    return;
+  }
+  TUpdateGuard<TqcCustomDateEditProperties> AUpdate(*this);
+  TqcCustomPopupEditProperties::Assign(Source);
+  SetDateButtons(ASource->DateButtons());
+  SetDateOnError(ASource->DateOnError());
+  SetInputKind(ASource->InputKind());
+  SetSaveTime(ASource->SaveTime());
+  SetShowTime(ASource->ShowTime());
+}
+
+void TqcCustomDateEditProperties::ApplyInputKind() {
+  TqcEditFlagScope AScope(FApplyingInputKind, true);
+  TqcEditPropertiesChangedLock ALock(*this);
+  TqcFormatController* AFormats = qcFormatController();
+  try {
+    switch (FInputKind) {
+      case ikMask:
+        SetMaskKind(emkStandard);
+        SetEditMask(AFormats->StandardDateEditMask);
+        break;
+      case ikRegExpr:
+        SetMaskKind(emkRegExprEx);
+        SetEditMask(AFormats->RegExprDateEditMask);
+        break;
+      default: SetEditMask(String()); break;
+    }
+  } catch (const EqcRegExprError&) {
+    // a locale whose date format makes no usable expression types freely
+    SetEditMask(String());
+  }
+}
+
+void TqcCustomDateEditProperties::Changed() {
+  if (!ChangedLocked() && UpdateCount() == 0 && !FApplyingInputKind) ApplyInputKind();
+  TqcCustomPopupEditProperties::Changed();
+}
+
+void TqcCustomDateEditProperties::FormatChanged() { Changed(); }
+
+void TqcCustomDateEditProperties::SetDateButtons(TDateButtons Value) {
+  SetValue(FDateButtons, TDateButtons(Value & (qcDateButtonBit(btnToday) | qcDateButtonBit(btnClear))));
+}
+void TqcCustomDateEditProperties::SetDateOnError(TDateOnError Value) { SetValue(FDateOnError, Value); }
+void TqcCustomDateEditProperties::SetInputKind(TqcInputKind Value) { SetValue(FInputKind, Value); }
+void TqcCustomDateEditProperties::SetSaveTime(bool Value) { SetValue(FSaveTime, Value); }
+void TqcCustomDateEditProperties::SetShowTime(bool Value) { SetValue(FShowTime, Value); }
+
+String TqcCustomDateEditProperties::EmptyText() const { return IsMasked() ? GetCachedMode()->GetEmptyString() : String(); }
+
+String TqcCustomDateEditProperties::DateToText(TDateTime ADate) const {
+  return qcDateToText(FInputKind == ikMask, ADate);
+}
+
+bool TqcCustomDateEditProperties::IsEditValueValid(Variant& EditValue, bool AEditFocused) const {
+  (void)AEditFocused;
+  const Variant& V = EditValue.Deref();
+  double AValue = 0;
+  return qcDateEd::IsEmptyValue(V) || (qcDateEd::NumberOf(V, AValue) && qcIsDateEditDate(AValue));
+}
+
+void TqcCustomDateEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue,
+                                                      bool AEditFocused) const {
+  const Variant& V = AEditValue.Deref();
+  double AValue = 0;
+  if (qcDateEd::IsEmptyValue(V)) {
+    DisplayValue = Variant(EmptyText());
+  } else if (qcVarIsString(V) || !qcDateEd::NumberOf(V, AValue)) {
+    DisplayValue = Variant(qcDateEd::TextOf(V));
+  } else if (!qcIsDateEditDate(AValue)) {
+    // no date: its number as it is, never cut to a day
+    DisplayValue = Variant(FloatToStr(AValue));
+  } else {
+    const TDateTime ADate = FShowTime ? AValue : qcDateEditWholeDay(AValue);
+    const bool AMasked = AEditFocused && FInputKind == ikMask;
+    const String AText = qcDateToText(AMasked, ADate);
+    if (AMasked) TqcCustomPopupEditProperties::PrepareDisplayValue(Variant(AText), DisplayValue, AEditFocused);
+    else DisplayValue = Variant(AText);
+  }
+}
+
+void TqcCustomDateEditProperties::GetDisplayText(const Variant& AEditValue, String& DisplayText) const {
+  Variant ADisplay;
+  PrepareDisplayValue(AEditValue, ADisplay, false);
+  DisplayText = qcDateEd::TextOf(ADisplay);
+}
+
+Variant TqcCustomDateEditProperties::DisplayValueToEditValue(const String& AText) const {
+  if (AText == EmptyText() || Trim(AText).empty()) return Variant::Null();
+  TDateTime ADate = qcNullDate;
+  if (!qcTextToDateEx(AText, ADate)) ADate = FDateOnError == deToday ? TqcCustomCalendar::Today() : qcNullDate;
+  return ADate == qcNullDate ? Variant::Null() : Variant::FromDate(ADate);
+}
+
+void TqcCustomDateEditProperties::ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error,
+                                                       TObject* AEdit) {
+  auto* AEditor = dynamic_cast<TqcCustomDateEdit*>(AEdit);
+  const String AEmpty = EmptyText();
+  // The date of a text: the null date for the empty text, false when it is none.
+  auto AParse = [&](const String& AText, TDateTime& ADate) {
+    ADate = qcNullDate;
+    if (AText == AEmpty || Trim(AText).empty()) return true;
+    return qcTextToDateEx(AText, ADate);
+  };
+  String AText = qcDateEd::IsEmptyValue(DisplayValue) ? String() : qcDateEd::TextOf(DisplayValue);
+  TDateTime ADate = qcNullDate;
+  Error = !AParse(AText, ADate);
+  if (!Error && ADate != qcNullDate) AText = DateToText(ADate);
+  if (Error) ErrorText = LoadResString(&sqcEditInvalidDate);
+  if (OnValidate && AEdit) {
+    DisplayValue = Variant(AText);
+    OnValidate(AEdit, DisplayValue, ErrorText, Error);
+    if (!Error) {
+      AText = qcDateEd::IsEmptyValue(DisplayValue) ? String() : qcDateEd::TextOf(DisplayValue);
+      Error = !AParse(AText, ADate);
+    }
+  } else if (Error && FDateOnError != deNoChange) {
+    ADate = FDateOnError == deToday ? TqcCustomCalendar::Today() : qcNullDate;
+    Error = false;
+  }
+  if (Error) {
+    DisplayValue = Variant(AText);
+    return;
+  }
+  if (ADate == qcNullDate) {
+    // no date: Null, and no time of day kept for the next one
+    DisplayValue = Variant::Null();
+    if (AEditor && !AEditor->IsEditorDestroying()) AEditor->SetSavedTime(0);
+    return;
+  }
+  if (!FSaveTime) ADate = qcDateEditWholeDay(ADate);
+  if (MinValue() != MaxValue()) {
+    Variant ABound{double(ADate)};
+    ValidateBounds(ABound, ErrorText, Error, AEdit);
+    if (Error) {
+      DisplayValue = Variant(AText);
+      return;
+    }
+  }
+  if (AEditor && !AEditor->IsEditorDestroying()) {
+    if (qcTimeOf(ADate) == 0 && AEditor->SavedTime() != 0) ADate = qcDateEd::WithTime(ADate, AEditor->SavedTime());
+    AEditor->SetSavedTime(FSaveTime ? qcTimeOf(ADate) : 0);
+  }
+  DisplayValue = Variant::FromDate(ADate);
+}
+
+// ---------------------------------------------------------------- date editor
+
+const TClassInfo& TqcCustomDateEdit::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    TPublisher<TqcCustomDateEdit> p;
+    return p.Build("TqcCustomDateEdit", &TqcCustomPopupEdit::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+const TClassInfo& TqcDateEdit::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    using T = TqcDateEdit;
+    TPublisher<T> p;
+    qcPublishMaskEditControl<T, TqcDateEditProperties>(p);
+    p.Float("Date", TypeInfoDouble(), &T::Date, &T::SetDate);
+    p.StoredWhen([](const T&) { return false; });
+    p.Var("EditValue", [](const T& E) { return E.EditValue(); }, [](T& E, const Variant& V) { E.SetEditValue(V); });
+    return p.Build("TqcDateEdit", &TqcCustomDateEdit::StaticClassInfo());
+  }();
+  return AInfo;
+}
+
+void TqcDateEdit::SetProperties(TqcDateEditProperties* Value) {
+  if (!RepositoryItem() && Value) OwnProperties()->Assign(Value);
+}
+
+TqcCustomDateEdit::TqcCustomDateEdit(TComponent* AOwner, bool AIsInplace)
+    : TqcCustomPopupEdit(AOwner, AIsInplace, qcEditPropertiesClass<TqcDateEditProperties>()) {}
+
+TqcCustomDateEdit::TqcCustomDateEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass)
+    : TqcCustomPopupEdit(AOwner, AIsInplace, APropertiesClass) {}
+
+TqcCustomDateEdit::~TqcCustomDateEdit() {
+  if (IsPopupControlHeld()) RestorePopupControlData();
+  ReleaseCalendar();
+}
+
+void TqcCustomDateEdit::BeforeDestruction() {
+  TqcCustomPopupEdit::BeforeDestruction();
+  ReleaseCalendar();
+}
+
+void TqcCustomDateEdit::ReleaseCalendar() {
+  if (!FCalendar) return;
+  FCalendar->OnDateTimeChanged = nullptr;
+  TqcCustomDateEditProperties* AProperties = ActiveProperties();
+  if (AProperties && AProperties->PopupControl() == FCalendar.get()) {
+    TqcEditPropertiesChangedLock ALock(*AProperties);
+    AProperties->SetPopupControl(nullptr);
+  }
+  FCalendar.reset();
+}
+
+TDateTime TqcCustomDateEdit::Date() const {
+  const Variant& V = EditValue().Deref();
+  if (qcDateEd::IsEmptyValue(V)) return qcNullDate;
+  double AValue = 0;
+  if (qcDateEd::NumberOf(V, AValue)) return AValue;
+  if (!qcVarIsString(V)) return qcNullDate;
+  // a text still being typed reads as the date it stands for
+  const String AText = qcDateEd::TextOf(V);
+  TDateTime ADate = qcNullDate;
+  if (AText == ActiveProperties()->EmptyText() || !qcTextToDateEx(AText, ADate)) return qcNullDate;
+  return ADate;
+}
+
+void TqcCustomDateEdit::SetDate(TDateTime AValue) {
+  if (AValue == Date()) return;
+  SetEditValue(AValue == qcNullDate ? Variant::Null() : Variant::FromDate(AValue));
+}
+
+void TqcCustomDateEdit::InternalSetEditValue(const Variant& Value, bool AValidateEditValue) {
+  double ADate = 0;
+  if (qcDateEd::NumberOf(Value.Deref(), ADate) && qcIsDateEditDate(ADate)) {
+    if (ActiveProperties()->SaveTime()) {
+      FSavedTime = qcTimeOf(ADate);
+    } else {
+      FSavedTime = 0;
+      TqcCustomPopupEdit::InternalSetEditValue(Variant(int(qcDateEditWholeDay(ADate))), AValidateEditValue);
+      return;
+    }
+  }
+  TqcCustomPopupEdit::InternalSetEditValue(Value, AValidateEditValue);
+}
+
+void TqcCustomDateEdit::PropertiesChanged(TObject* Sender) {
+  if (!IsEditorDestroying() && !(ComponentState() & csLoading)) {
+    SetModifiedAfterEnter(false);
+    double ADate = 0;
+    if (!ActiveProperties()->SaveTime() && qcDateEd::NumberOf(EditValue().Deref(), ADate) && qcIsDateEditDate(ADate)) {
+      FSavedTime = 0;
+      SetEditValueField(Variant(int(qcDateEditWholeDay(ADate))));
+    }
+  }
+  TqcCustomPopupEdit::PropertiesChanged(Sender);
+}
+
+void TqcCustomDateEdit::ValidateValueBounds() {
+  if (FCorrectingRange) return;
+  TqcEditFlagScope AScope(FCorrectingRange, true);
+  TqcCustomDateEditProperties* AProperties = ActiveProperties();
+  const TDateTime ADate = Date();
+  if (AProperties->MinDate() == AProperties->MaxDate() || !qcIsDateEditDate(ADate)) return;
+  if (ADate < AProperties->MinDate()) SetDate(AProperties->MinDate());
+  else if (ADate > AProperties->MaxDate()) SetDate(AProperties->MaxDate());
+}
+
+bool TqcCustomDateEdit::CanDropDown() { return true; }
+
+void TqcCustomDateEdit::DoInitPopup() {
+  TqcCustomDateEditProperties* AProperties = ActiveProperties();
+  if (!FCalendar) {
+    FCalendar = std::make_unique<TqcPopupCalendar>(this);
+    FCalendar->SetVisible(false);
+  }
+  TqcPopupCalendar* ACalendar = FCalendar.get();
+  ACalendar->OnDateTimeChanged = nullptr;
+  if (TqcCustomEditStyle* AStyle = EditStyle()) {
+    ACalendar->SetColor(AStyle->Color());
+    const TqcLookAndFeelKind AKind = AStyle->LookAndFeel()->Kind();
+    ACalendar->SetFlat(AKind == lfFlat || AKind == lfUltraFlat);
+  }
+  ACalendar->LookAndFeel()->Assign(PopupControlsLookAndFeel());
+  ACalendar->SetButtons(AProperties->DateButtons());
+  const TDateTime ADate = Date();
+  TDateTime AStart = TqcCustomCalendar::Today();
+  FDateOnPopup = qcNullDate;
+  if (ADate != qcNullDate && qcIsDateEditDate(ADate)) {
+    FDateOnPopup = ADate;
+    AStart = qcDateEditWholeDay(ADate);
+  }
+  ACalendar->SetFirstDate(AStart);
+  ACalendar->SetSelectedDate(AStart);
+  ACalendar->TodayButton()->SetCaption(LoadResString(&sqcEditDateToday));
+  ACalendar->ClearButton()->SetCaption(LoadResString(&sqcEditDateClear));
+  if (TqcCustomEditStyle* AStyle = EditStyle(); AStyle && AStyle->Font()) ACalendar->Font().Assign(AStyle->Font());
+  ACalendar->SetBounds(0, 0, ACalendar->Width(), ACalendar->Height());
+  ACalendar->OnDateTimeChanged = [this](TObject* Sender) { CalendarDateChanged(Sender); };
+  {
+    TqcEditPropertiesChangedLock ALock(*AProperties);
+    AProperties->SetPopupControl(ACalendar);
+  }
+  TqcCustomPopupEdit::DoInitPopup();
+}
+
+void TqcCustomDateEdit::CalendarDateChanged(TObject*) {
+  TqcCustomDateEditProperties* AProperties = ActiveProperties();
+  TDateTime ADate = FCalendar->SelectedDate();
+  if (ADate != qcNullDate && AProperties->SaveTime() && FDateOnPopup != qcNullDate)
+    ADate = qcDateEd::WithTime(ADate, qcTimeOf(FDateOnPopup));
+  const Variant AValue = ADate == qcNullDate ? Variant::Null() : Variant::FromDate(ADate);
+  Variant ADisplay;
+  PrepareDisplayValue(AValue, ADisplay, IsEditFocused());
+  if (ADate == Date() && qcDateEd::TextOf(ADisplay) == Text()) return;
+  if (AProperties->ReadOnly() || !CanModify()) return;
+  TqcDestroyWatch AWatch(this);
+  if (!DoEditing() || AWatch.Gone()) return;
+  InternalSetEditValue(AValue, false);
+  if (AWatch.Gone()) return;
+  if (ADate == qcNullDate) FSavedTime = 0;
+  SetModifiedAfterEnter(true);
+  SetEditModified(true);
+  DoChange();
+  if (AWatch.Gone()) return;
+  if (AProperties->ImmediatePost && CanPostEditValue() && ValidateEdit(true)) {
+    if (AWatch.Gone()) return;
+    PostEditValue();
+  }
+}
+
+// ---------------------------------------------------------------- start-up
+
+void qcInitializeCalendar() {
+  qcRegisterEditProperties(qcEditPropertiesClass<TqcDateEditProperties>(),
+                           LoadResString(&sqcEditDateEditDescription));
+}
+
+void qcFinalizeCalendar() {
+  try {
+    qcUnregisterEditProperties(qcEditPropertiesClass<TqcDateEditProperties>());
+  } catch (...) {
+  }
 }

@@ -1,6 +1,7 @@
 // A custom-drawn month calendar (header with the month and two arrows, the day
-// names, six weeks of days, optional Today and Clear buttons) and the small
-// list of months that opens from its header.
+// names, six weeks of days, optional Today and Clear buttons), the small list
+// of months that opens from its header, and the date editor whose drop-down is
+// that calendar.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,12 @@
 #include "controls/qcControls.h"
 #include "editors/qcButtons.h"
 #include "editors/qcDateUtils.h"
+#include "editors/qcFormats.h"
+#include "editors/qcPopupEdit.h"
 #include "platform/gui/Forms.h"
 
 class TqcCustomCalendar;
+class TqcCustomDateEdit;
 
 enum TDateButton : uint8_t { btnToday, btnClear };
 // A set of TDateButton: bit 0 today, bit 1 clear.
@@ -186,3 +190,166 @@ public:
   using TqcCustomCalendar::TqcCustomCalendar;
   String ClassName() const override { return "TqcCalendar"; }
 };
+
+// The calendar in the date editor's drop-down: a choice, Enter and the
+// closing keys close the popup it lives in.
+class TqcPopupCalendar : public TqcCustomCalendar {
+public:
+  explicit TqcPopupCalendar(TqcCustomDateEdit* AEdit);
+  String ClassName() const override { return "TqcPopupCalendar"; }
+  TqcCustomDateEdit* Edit() const { return FEdit; }
+  // Also closes the popup window around the calendar (deferred).
+  void HideCalendar() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+
+protected:
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+
+private:
+  TqcCustomDateEdit* FEdit;
+};
+
+// ================================================================ date editor
+
+enum TDateOnError : uint8_t { deNoChange, deToday, deNull };
+enum TqcInputKind : uint8_t { ikStandard, ikMask, ikRegExpr };
+const TTypeInfo* TypeInfo_TDateOnError();
+const TTypeInfo* TypeInfo_TqcInputKind();
+const TTypeInfo* TypeInfo_TDateButtons();
+
+// The whole day of a date: a hair below a whole number counts as it.
+TDateTime qcDateEditWholeDay(TDateTime ADate);
+// A number the date editor takes as a date: finite and inside the years 1 to 9999.
+bool qcIsDateEditDate(double AValue);
+
+class TqcCustomDateEditProperties : public TqcCustomPopupEditProperties, public IqcFormatChangeListener {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcCustomDateEditProperties(TPersistent* AOwner = nullptr);
+  ~TqcCustomDateEditProperties() override;
+
+  static TqcCustomEditClass ContainerClass();
+
+  // ---- overrides
+  void Assign(const TPersistent* Source) override;
+  // Applies the input kind again (a locale change included), then tells the change.
+  void Changed() override;
+  TqcCustomEditClass GetContainerClass() const override { return ContainerClass(); }
+  // Null, or a date or number inside the years 1 to 9999.
+  bool IsEditValueValid(Variant& EditValue, bool AEditFocused) const override;
+  bool IsValueBoundsDefined() const override { return true; }
+  void PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused) const override;
+  void GetDisplayText(const Variant& AEditValue, String& DisplayText) const override;
+  // A typed text to the edit value: parsed, the on-error rule, the range and
+  // the saved time of day of the editor (AEdit, when it is a date editor).
+  void ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error, TObject* AEdit) override;
+  // IqcFormatChangeListener
+  void FormatChanged() override;
+
+  // The edit value of a text taken without validation: Null for the empty
+  // text, else its date; a text that is no date gives today with deToday, else Null.
+  Variant DisplayValueToEditValue(const String& AText) const;
+  // A date as the editor writes it ("" for NullDate).
+  String DateToText(TDateTime ADate) const;
+  // The mask's text for no value.
+  String EmptyText() const;
+
+  // ---- settings
+  TDateButtons DateButtons() const { return FDateButtons; }
+  void SetDateButtons(TDateButtons Value);
+  TDateOnError DateOnError() const { return FDateOnError; }
+  void SetDateOnError(TDateOnError Value);
+  TqcInputKind InputKind() const { return FInputKind; }
+  void SetInputKind(TqcInputKind Value);
+  bool SaveTime() const { return FSaveTime; }
+  void SetSaveTime(bool Value);
+  bool ShowTime() const { return FShowTime; }
+  void SetShowTime(bool Value);
+  TDateTime MinDate() const { return MinValue(); }
+  void SetMinDate(TDateTime Value) { SetMinValue(Value); }
+  TDateTime MaxDate() const { return MaxValue(); }
+  void SetMaxDate(TDateTime Value) { SetMaxValue(Value); }
+
+private:
+  // Sets the mask kind and the edit mask of the input kind, change notices locked.
+  void ApplyInputKind();
+  template <class V>
+  void SetValue(V& AField, V Value) {
+    if (AField == Value) return;
+    AField = Value;
+    Changed();
+  }
+  TDateButtons FDateButtons = qcDateButtonBit(btnToday) | qcDateButtonBit(btnClear);
+  TDateOnError FDateOnError = deNoChange;
+  TqcInputKind FInputKind = ikRegExpr;
+  bool FSaveTime = true;
+  bool FShowTime = true;
+  bool FApplyingInputKind = false;
+};
+
+class TqcDateEditProperties : public TqcCustomDateEditProperties {
+  QM_DECLARE_CLASSINFO()
+public:
+  using TqcCustomDateEditProperties::TqcCustomDateEditProperties;
+};
+
+class TqcCustomDateEdit : public TqcCustomPopupEdit {
+public:
+  TqcCustomDateEdit(TComponent* AOwner = nullptr, bool AIsInplace = false);
+  ~TqcCustomDateEdit() override;
+  String ClassName() const override { return "TqcCustomDateEdit"; }
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+  void BeforeDestruction() override;
+
+  TqcCustomDateEditProperties* ActiveProperties() const {
+    return static_cast<TqcCustomDateEditProperties*>(GetActiveProperties());
+  }
+
+  // NullDate for no value; a text value is read as a date (NullDate when it is none).
+  TDateTime Date() const;
+  // Null for NullDate.
+  void SetDate(TDateTime AValue);
+  TqcPopupCalendar* Calendar() const { return FCalendar.get(); }
+  TDateTime PopupDate() const { return FDateOnPopup; }
+  // The time of day a date typed without one keeps.
+  double SavedTime() const { return FSavedTime; }
+  void SetSavedTime(double AValue) { FSavedTime = AValue; }
+
+  // ---- overrides
+  bool CanDropDown() override;
+  void DoInitPopup() override;
+  void PropertiesChanged(TObject* Sender) override;
+  // Brings the date into MinDate .. MaxDate.
+  void ValidateValueBounds() override;
+
+protected:
+  TqcCustomDateEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
+  void InternalSetEditValue(const Variant& Value, bool AValidateEditValue) override;
+
+private:
+  void CalendarDateChanged(TObject* Sender);
+  void ReleaseCalendar();
+  std::unique_ptr<TqcPopupCalendar> FCalendar;
+  TDateTime FDateOnPopup = qcNullDate;
+  double FSavedTime = 0;
+  bool FCorrectingRange = false;
+};
+
+class TqcDateEdit : public TqcCustomDateEdit {
+public:
+  TqcDateEdit(TComponent* AOwner = nullptr, bool AIsInplace = false) : TqcCustomDateEdit(AOwner, AIsInplace) {}
+  String ClassName() const override { return "TqcDateEdit"; }
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+  TqcDateEditProperties* Properties() const { return static_cast<TqcDateEditProperties*>(GetActiveProperties()); }
+  TqcDateEditProperties* OwnProperties() const {
+    return static_cast<TqcDateEditProperties*>(TqcCustomEdit::Properties());
+  }
+  void SetProperties(TqcDateEditProperties* Value);
+};
+
+// Registers the date properties under "DateEdit|Represents an edit control
+// with a dropdown calendar".
+void qcInitializeCalendar();
+void qcFinalizeCalendar();
