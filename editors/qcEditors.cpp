@@ -2,6 +2,7 @@
 
 #include "editors/qcBlobEdit.h"
 #include "editors/qcButtonEdit.h"
+#include "editors/qcCalendar.h"
 #include "editors/qcCheckBox.h"
 #include "editors/qcComboBox.h"
 #include "editors/qcCurrencyEdit.h"
@@ -33,6 +34,7 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeRadioGroup, qcFinalizeRadioGroup},
     {qcInitializeHyperLinkEdit, qcFinalizeHyperLinkEdit},
     {qcInitializeCurrencyEdit, qcFinalizeCurrencyEdit},
+    {qcInitializeCalendar, qcFinalizeCalendar},
 };
 
 }  // namespace qcEditorsDetail
