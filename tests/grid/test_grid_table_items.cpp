@@ -143,9 +143,10 @@ TEST_F(GridTableItems, EditButtonsShowByTheItemsSettingElseByTheViews) {
 // ---------------------------------------------------------------- caption, widths, alignment
 
 TEST_F(GridTableItems, AnEmptyCaptionSetOnPurposeSurvivesStreaming) {
-  MakeView(1, 2);
-  TqcCustomGridTableItem* emptied = view->Items(0);
-  TqcCustomGridTableItem* named = view->Items(1);
+  MakeView(1, 1);
+  TqcCustomGridTableItem* emptied = view->CreateItem();
+  emptied->SetName("Emptied");
+  TqcCustomGridTableItem* named = view->Items(0);
   emptied->SetCaption("");  // the default caption is empty too: nothing changes
   EXPECT_FALSE(emptied->IsCaptionAssigned());
   emptied->SetCaption("x");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/qcCheckBox.h"
+#include "editors/qcEditors.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcGridTableController.h"
 #include "grid_table_test_view.h"
@@ -23,16 +24,15 @@ class GridTableItemsTest : public QcGridTest {
 protected:
   void SetUp() override {
     QcGridTest::SetUp();
-    qcInitializeEdit();
-    qcInitializeCheckBox();
+    qcInitializeEditors();  // as a program starts
   }
   void TearDown() override {
     QcGridTest::TearDown();
-    qcFinalizeCheckBox();
-    qcFinalizeEdit();
+    qcFinalizeEditors();
   }
   // A top level whose table view shows ARows rows of AColumns texts "rNcM";
-  // items are named Col0, Col1, ... and edit with text editors.
+  // items are named ViewCol0, ViewCol1, ..., captioned Col0, Col1, ... and edit
+  // with text editors.
   TTableTestView* MakeView(int ARows, int AColumns) {
     TqcGridLevel* level = grid->RootLevel()->Add();
     view = qcCreateGridView<TTableTestView>(form);
@@ -47,6 +47,7 @@ protected:
     for (int c = 0; c < AColumns; ++c) {
       TqcCustomGridTableItem* item = view->Items(c);
       item->SetName("ViewCol" + IntToStr(c));
+      item->SetCaption("Col" + IntToStr(c));
       item->SetWidth(60);
       item->SetPropertiesClass(qcEditPropertiesClass<TqcTextEditProperties>());
       item->DataBinding()->SetValueTypeClass(qcValueType<TqcStringValueType>());
