@@ -2,6 +2,7 @@
 
 #include "editors/qcBlobEdit.h"
 #include "editors/qcButtonEdit.h"
+#include "editors/qcCalc.h"
 #include "editors/qcCalendar.h"
 #include "editors/qcCheckBox.h"
 #include "editors/qcComboBox.h"
@@ -12,6 +13,7 @@
 #include "editors/qcImageComboBox.h"
 #include "editors/qcMaskEdit.h"
 #include "editors/qcMemo.h"
+#include "editors/qcMRUEdit.h"
 #include "editors/qcRadioGroup.h"
 
 namespace qcEditorsDetail {
@@ -35,6 +37,8 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeHyperLinkEdit, qcFinalizeHyperLinkEdit},
     {qcInitializeCurrencyEdit, qcFinalizeCurrencyEdit},
     {qcInitializeCalendar, qcFinalizeCalendar},
+    {qcInitializeCalcEdit, qcFinalizeCalcEdit},
+    {qcInitializeMRUEdit, qcFinalizeMRUEdit},
 };
 
 }  // namespace qcEditorsDetail
