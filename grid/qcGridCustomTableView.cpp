@@ -333,7 +333,11 @@ void TqcGridRecordHitTest::SetGridRecord(TqcCustomGridRecord* Value) {
 
 const TClassInfo& TqcCustomGridTableView::StaticClassInfo() {
   static const TClassInfo info = [] {
-    TPublisher<TqcCustomGridTableView> p;
+    using C = TqcCustomGridTableView;
+    TPublisher<C> p;
+    p.Obj("DataController", &C::DataController, &C::SetDataController, &TqcGridDataController::StaticClassInfo());
+    p.Obj("NavigatorButtons", &C::NavigatorButtons, &C::SetNavigatorButtons,
+          &TqcNavigatorControlButtons::StaticClassInfo());
     return p.Build("TqcCustomGridTableView", &TqcCustomGridView::StaticClassInfo());
   }();
   return info;
@@ -1017,6 +1021,11 @@ TqcCustomGridTableView::TSelectionHandlingScope::~TSelectionHandlingScope() {
 }
 
 // ---- navigator
+
+void TqcCustomGridTableView::SetDataController(const TqcGridDataController* Value) {
+  TqcGridDataController* own = DataController();
+  if (own && Value && Value != own) own->Assign(Value);
+}
 
 void TqcCustomGridTableView::SetNavigatorButtons(const TqcNavigatorControlButtons* Value) {
   if (FNavigatorButtons && Value) FNavigatorButtons->Assign(Value);

@@ -641,6 +641,8 @@ public:
 
   // Handlers and options by their table-like types.
   TqcGridDataController* DataController() const;
+  // Takes the given controller's settings.
+  void SetDataController(const TqcGridDataController* Value);
   TqcCustomGridTableViewData* ViewData() const;
   TqcCustomGridTableViewInfo* ViewInfo() const;
   TqcCustomGridTableFiltering* Filtering() const { return FFiltering.get(); }

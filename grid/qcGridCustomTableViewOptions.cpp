@@ -81,6 +81,7 @@ const TClassInfo& TqcCustomGridTableOptionsBehavior::StaticClassInfo() {
     p.Bool("GoToNextCellOnEnter", &C::GoToNextCellOnEnter, &C::SetGoToNextCellOnEnter, 0);
     p.Bool("ImmediateEditor", &C::ImmediateEditor, &C::SetImmediateEditor, 1);
     p.Bool("IncSearch", &C::IncSearch, &C::SetIncSearch, 0);
+    p.Obj("IncSearchItem", &C::IncSearchItem, &C::SetIncSearchItem, &TqcCustomGridTableItem::StaticClassInfo());
     p.Bool("NavigatorHints", &C::NavigatorHints, &C::SetNavigatorHints, 0);
     return p.Build("TqcCustomGridTableOptionsBehavior", &TqcCustomGridOptions::StaticClassInfo());
   }();

@@ -5,6 +5,7 @@
 #include "editors/qcEditControl.h"
 #include "editors/qcEditViewInfo.h"
 #include "grid/qcGridCustomTableView.h"
+#include "grid/qcGridTableController.h"
 #include "controls/qcStorage.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/StringList.h"
@@ -543,10 +544,12 @@ bool TqcCustomGridTableItem::Focused() const { return FGridView && FGridView->Ge
 
 void TqcCustomGridTableItem::SetFocused(bool Value) {
   if (!FGridView || Value == Focused()) return;
-  if (Value)
+  if (Value) {
     FGridView->SetFocusedItem(this);
-  else
-    FGridView->SetFocusedItem(nullptr);
+  } else if (TqcCustomGridTableController* controller = FGridView->TableController()) {
+    // the focus moves on to the next item that can take it, as when the item stops taking it
+    controller->FocusNextItemAfter(this);
+  }
 }
 
 bool TqcCustomGridTableItem::Editing() const { return FGridView && FGridView->GetEditingItem() == this; }

@@ -122,6 +122,24 @@ TEST_F(GridTableItems, EditingNeedsALaidOutCellOfTheFocusedRecordAndAnEditableVi
   EXPECT_FALSE(item->CanEdit());
 }
 
+TEST_F(GridTableItems, GivingUpTheFocusPassesItOnToTheNextItemThatTakesIt) {
+  MakeView(2, 4);
+  view->Items(0)->Options()->SetFocusing(false);
+  struct TCase {
+    int From, To;  // -1: none
+  };
+  for (const TCase& c : {TCase{1, 2}, TCase{3, 1}}) {
+    view->Items(c.From)->SetFocused(true);
+    ASSERT_TRUE(view->Items(c.From)->Focused());
+    view->Items(c.From)->SetFocused(false);
+    EXPECT_TRUE(view->Items(c.To)->Focused()) << c.From;
+  }
+  // the only item that takes the focus leaves none focused
+  for (int i : {2, 3}) view->Items(i)->Options()->SetFocusing(false);
+  view->Items(1)->SetFocused(false);
+  EXPECT_EQ(view->GetFocusedItem(), nullptr);
+}
+
 TEST_F(GridTableItems, EditButtonsShowByTheItemsSettingElseByTheViews) {
   MakeView(1, 1);
   TqcCustomGridTableItem* item = view->Items(0);
