@@ -832,6 +832,9 @@ void TqcGridNewItemRowPainter::DrawCells() {
     TqcGridDataRowPainter::DrawCells();
     return;
   }
+  // the text shows in the cells' part; the rest of the row (its preview) stays empty
+  TRect content = row->ContentBounds();
+  content.Left = std::max(content.Left, row->CellsBounds().Left);
   TRect cells = row->CellsBounds();
   TqcViewParams params;
   params.Color = row->LookAndFeelPainter()->DefaultContentColor();
@@ -839,7 +842,7 @@ void TqcGridNewItemRowPainter::DrawCells() {
   params.Font = row->GetControl() ? &row->GetControl()->Font() : nullptr;
   IqcGridTableRowsOptions* options = qcGridRowsOptions(row->GridView());
   options->GetNewItemRowInfoTextParams(params);
-  Canvas->FillRect(cells, qcGridRowsDetail::OrDefault(params.Color, row->LookAndFeelPainter()->DefaultContentColor()));
+  Canvas->FillRect(content, qcGridRowsDetail::OrDefault(params.Color, row->LookAndFeelPainter()->DefaultContentColor()));
   TRect text = row->InfoTextBounds();
   if (options->HorzGridLines())
     Canvas->FillRect(TRect(cells.Left, text.Bottom, cells.Right, cells.Bottom),

@@ -141,6 +141,10 @@ void TqcCustomGridRecord::MakeVisible() { GridView()->MakeRecordVisible(this); }
 
 void TqcCustomGridRecord::KeyDown(Word& Key, TShiftState Shift) {
   bool noEditableCells = HasNoEditableCells();
+  // expanding or collapsing may rebuild the rows and free this record: the
+  // character to drop is remembered by the view data, and nothing of the
+  // record is touched afterwards
+  TqcCustomGridTableViewData* data = FViewData;
   auto expandKey = [&](bool AExpand, bool ARecursive) {
     if (!GetExpandable()) return;
     if (AExpand)
@@ -148,7 +152,7 @@ void TqcCustomGridRecord::KeyDown(Word& Key, TShiftState Shift) {
     else
       Collapse(ARecursive);
     Key = 0;
-    if (!noEditableCells) FSwallowNextChar = true;
+    if (!noEditableCells) data->SwallowNextChar = true;
   };
   switch (Key) {
     case VK_ADD:
@@ -190,8 +194,8 @@ void TqcCustomGridRecord::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TqcCustomGridRecord::KeyPress(char32_t& Key) {
-  if (FSwallowNextChar) {
-    FSwallowNextChar = false;
+  if (FViewData->SwallowNextChar) {
+    FViewData->SwallowNextChar = false;
     Key = 0;
     return;
   }
@@ -701,6 +705,7 @@ int TqcGridTableDataCellViewInfo::CalculateHeight() {
   TqcEditSizeProperties size;
   TRect edit = GetEditBounds();
   size.Width = edit.Width() + 2;
+  size.MaxWidth = size.Width;
   size.MaxLineCount = GetMaxLineCount();
   TSize needed = data->GetEditSize(canvas, GetValue(), size);
   return needed.cy != 0 ? qcGridViewDataDetail::Clamp(needed.cy + 2) : single;
@@ -748,9 +753,11 @@ void TqcGridTableDataCellViewInfo::InitEditViewInfo() {
 void TqcGridTableDataCellViewInfo::DoCalculate() {
   TqcGridTableCellViewInfo::DoCalculate();
   CalculateEditViewInfo();
-  // the in-place editor follows its cell
+  // the in-place editor follows its cell when the cell is laid out alone; a
+  // calculation of all records moves it once at its end
   TqcCustomGridTableController* controller = TableController();
-  if (controller && controller->EditingController()->EditingItem() == FItem && IsFocusedCell())
+  if (!RecordsViewInfo()->IsCalculating() && controller &&
+      controller->EditingController()->EditingItem() == FItem && IsFocusedCell())
     controller->EditingController()->UpdateEditPosition();
 }
 
@@ -1086,8 +1093,9 @@ void TqcCustomGridRecordsViewInfo::AfterCalculate() {
 }
 
 void TqcCustomGridRecordsViewInfo::Calculate() {
-  Clear();
+  // the editing controller looks at the old layout's cell first
   BeforeCalculate();
+  Clear();
   try {
     CalculateItems();
   } catch (...) {

@@ -119,7 +119,6 @@ protected:
   virtual void DoKeyPress(char32_t& Key);
   // The expanded flag of the row info.
   bool RowExpanded() const { return FExpanded; }
-  bool FSwallowNextChar = false;
 
 private:
   friend class TqcCustomGridTableViewData;
@@ -285,6 +284,9 @@ public:
   virtual void Expand(bool ARecursive);
   void RefreshRecordsInfo();
   void CheckNewItemRecord();
+  // Set after an expand or collapse key: the character message that follows
+  // is dropped once (kept here, since the key may have rebuilt the records).
+  bool SwallowNextChar = false;
   TqcCustomGridRecord* EditingRecord() const { return FEditingRecord; }
   TqcCustomGridRecord* NewItemRecord() const { return FNewItemRecord.get(); }
   // Whether the slot holds a record already (no record is made).
