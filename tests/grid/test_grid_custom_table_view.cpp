@@ -55,13 +55,7 @@ protected:
 
 TEST_F(GridCustomTableView, CopyingGivesCaptionsThenEveryRowWithGroupRowsUpToTheirLevel) {
   MakeSites(true);
-  auto madeRecords = [&] {
-    std::vector<int> made;
-    for (int row = 0; row < DC()->GetRowCount(); ++row)
-      if (view->ViewData()->IsRecordMade(row)) made.push_back(row);
-    return made;
-  };
-  std::vector<int> madeBefore = madeRecords();
+  std::vector<int> madeBefore = MadeRecords();
   EXPECT_EQ(view->GetClipboardText(true),
             "Site\tName\r\n"
             "S1\r\n"
@@ -76,7 +70,7 @@ TEST_F(GridCustomTableView, CopyingGivesCaptionsThenEveryRowWithGroupRowsUpToThe
   DC()->ChangeRowSelection(3, true);
   EXPECT_EQ(view->GetClipboardText(false), "Site\tName\r\nS1\tb\r\nS2\r\n");
   // no record was made to read the texts
-  EXPECT_EQ(madeRecords(), madeBefore);
+  EXPECT_EQ(MadeRecords(), madeBefore);
   view->CopyToClipboard(false);
   EXPECT_EQ(Clipboard()->AsText(), "Site\tName\r\nS1\tb\r\nS2\r\n");
 }

@@ -228,20 +228,14 @@ TEST_F(GridTableItems, BestFitMeasuresTheWidestValueWithoutMakingRecords) {
   source.Rows[1][1] = Variant(String(20, 'W'));
   DC()->DataSourceChanged();
   ShowForm();
-  auto madeRecords = [&] {
-    std::vector<int> made;
-    for (int row = 0; row < DC()->GetRowCount(); ++row)
-      if (view->ViewData()->IsRecordMade(row)) made.push_back(row);
-    return made;
-  };
-  std::vector<int> madeBefore = madeRecords();
+  std::vector<int> madeBefore = MadeRecords();
   TqcCustomGridTableItem* wide = view->Items(0);
   TqcCustomGridTableItem* narrow = view->Items(1);
   int wideFit = wide->GetBestFitWidth();
   int narrowFit = narrow->GetBestFitWidth();
   EXPECT_GT(wideFit, narrowFit);
   EXPECT_GT(narrowFit, 0);
-  EXPECT_EQ(madeRecords(), madeBefore);
+  EXPECT_EQ(MadeRecords(), madeBefore);
   // only the first rows from the top record count when a maximum is set
   view->OptionsBehavior()->SetBestFitMaxRecordCount(3);
   EXPECT_LT(wide->GetBestFitWidth(), wideFit);

@@ -57,6 +57,13 @@ protected:
   }
   TqcCustomDataController* DC() const { return view->TqcCustomGridView::DataController(); }
   TqcCustomGridTableController* Controller() const { return view->TableController(); }
+  // The rows whose record has been made.
+  std::vector<int> MadeRecords() const {
+    std::vector<int> made;
+    for (int row = 0; row < DC()->GetRowCount(); ++row)
+      if (view->ViewData()->IsRecordMade(row)) made.push_back(row);
+    return made;
+  }
   TTableTestDataSource source;
   TTableTestView* view = nullptr;
 };
