@@ -177,18 +177,54 @@ QImage MenuImage(const String& what) {
 }
 
 // Glyphs of equal size side by side on olive, from rows of characters:
-// '#' black, 'r' maroon, 'g' green, '.' olive.
+// '#' black, 'r' maroon, 'R' red, 'g' green, 'l' lime, 's' grey, 'w' silver,
+// '.' olive.
 QImage OliveStrip(const std::vector<std::vector<std::string>>& glyphs) {
   int h = int(glyphs.front().size()), w = int(glyphs.front().front().size());
   QImage img = OliveCanvas(w * int(glyphs.size()), h);
+  auto colour = [](char c) {
+    switch (c) {
+      case 'r': return qRgb(128, 0, 0);
+      case 'R': return qRgb(224, 0, 0);
+      case 'g': return qRgb(0, 128, 0);
+      case 'l': return qRgb(0, 224, 0);
+      case 's': return qRgb(128, 128, 128);
+      case 'w': return qRgb(192, 192, 192);
+      default: return qRgb(0, 0, 0);
+    }
+  };
   for (size_t g = 0; g < glyphs.size(); ++g)
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         char c = glyphs[g][size_t(y)][size_t(x)];
-        if (c == '.') continue;
-        img.setPixel(int(g) * w + x, y, c == 'r' ? qRgb(128, 0, 0) : c == 'g' ? qRgb(0, 128, 0) : qRgb(0, 0, 0));
+        if (c != '.') img.setPixel(int(g) * w + x, y, colour(c));
       }
   return img;
+}
+
+// The client's connection actions, 16 x 16 each on olive: online (a lit
+// green lamp), offline (a dark grey lamp), connected (two plugs joined) and
+// disconnected (two plugs apart, a red cross between).
+QImage ClientActions() {
+  using TRows = std::vector<std::string>;
+  const TRows online = {"................", ".....######.....", "....#llllll#....", "...#llwwllll#...",
+                        "..#llwwlllllg#..", "..#llwllllllg#..", "..#lllllllllg#..", "..#lllllllllg#..",
+                        "..#llllllllgg#..", "..#lllllllggg#..", "...#lllllggg#...", "....#gggggg#....",
+                        ".....######.....", "................", "................", "................"};
+  TRows offline = online;
+  for (std::string& r : offline)
+    for (char& c : r)
+      if (c == 'l') c = 'w';
+      else if (c == 'g') c = 's';
+  const TRows connected = {"................", "................", "................", "................",
+                           "...##......##...", "###gg#....#gg###", "#lllgg####ggllll", "#lllgggggggglll#",
+                           "#lllgg####ggllll", "###gg#....#gg###", "...##......##...", "................",
+                           "................", "................", "................", "................"};
+  const TRows disconnected = {"................", "................", "................", "......R..R......",
+                              "...##..RR...##..", "###ss#.RR..#ss##", "#wwwss#R.R#sswww", "#wwwss#...#ssww#",
+                              "#wwwss#...#sswww", "###ss#....#ss###", "...##.......##..", "................",
+                              "................", "................", "................", "................"};
+  return OliveStrip({online, offline, connected, disconnected});
 }
 
 // The navigator buttons' fifteen glyphs, 12 x 11 each. The forward glyphs
@@ -286,6 +322,7 @@ QImage Named(const String& name) {
                      "..###..###", "..##....##", "..#.......", ".........."});
   if (n == "QCNAVIGATORBUTTONS") return NavigatorButtons();
   if (n == "QCFILTERCONTROLMENU") return FilterControlMenu();
+  if (n == "QM1CLIENTACTIONS") return ClientActions();
   if (n == "QC_FULLSCROLLBITMAP") return ScrollImage(true, true);
   if (n == "QC_HORSCROLLBITMAP") return ScrollImage(true, false);
   if (n == "QC_VERSCROLLBITMAP") return ScrollImage(false, true);
