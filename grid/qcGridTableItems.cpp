@@ -591,6 +591,8 @@ int TqcCustomGridTableItem::MinWidthInForce() { return CanHorzSize() ? FMinWidth
 int TqcCustomGridTableItem::Width() { return FIsWidthAssigned ? FWidth : GetDefaultWidth(); }
 
 void TqcCustomGridTableItem::SetWidth(int Value) {
+  // widths come from stored layouts and measured texts: they are bounded so that sums of them cannot overflow
+  Value = std::min(Value, qcGridMaxItemWidth);
   int minimum = MinWidthInForce();
   if (Value < minimum) Value = minimum;
   if (!IsLoading() && Value == Width()) return;
@@ -602,7 +604,7 @@ void TqcCustomGridTableItem::SetWidth(int Value) {
 int TqcCustomGridTableItem::MinWidth() { return CanHorzSize() ? FMinWidth : Width(); }
 
 void TqcCustomGridTableItem::SetMinWidth(int Value) {
-  if (Value < 0) Value = 0;
+  Value = std::clamp(Value, 0, qcGridMaxItemWidth);
   if (Value == FMinWidth) return;
   int width = Width();
   FMinWidth = Value;

@@ -87,6 +87,10 @@ public:
   virtual void ForgetItem() = 0;
 };
 
+// The widest an item can be: widths come from stored layouts and measured
+// texts, and sums of them must not overflow.
+constexpr int qcGridMaxItemWidth = 100000;
+
 // What Changed asks of the view.
 enum TqcGridItemChange : uint8_t { ticLayout, ticSize };
 

@@ -206,6 +206,23 @@ TEST_F(GridTableItems, HeaderAlignmentsAreKeptWhenAssignedAndStoredOnlyOffTheirD
   EXPECT_EQ(other->PropertiesClassName(), item->PropertiesClassName());
 }
 
+TEST_F(GridTableItems, WidthsStayWithinTheirFloorAndTheLargestWidth) {
+  MakeView(1, 1);
+  TqcCustomGridTableItem* item = view->CreateItem();
+  EXPECT_EQ(item->Width(), 64);  // unbound, not assigned
+  struct TCase {
+    int MinWidth, Width;
+    int ExpectedMin, ExpectedWidth;
+  };
+  for (const TCase& c : {TCase{20, 5, 20, 20}, TCase{-3, -3, 0, 0}, TCase{20, 2147483647, 20, qcGridMaxItemWidth},
+                         TCase{2000000000, 10, qcGridMaxItemWidth, qcGridMaxItemWidth}}) {
+    item->SetMinWidth(c.MinWidth);
+    item->SetWidth(c.Width);
+    EXPECT_EQ(item->MinWidth(), c.ExpectedMin) << c.MinWidth << " " << c.Width;
+    EXPECT_EQ(item->Width(), c.ExpectedWidth) << c.MinWidth << " " << c.Width;
+  }
+}
+
 TEST_F(GridTableItems, GroupingAHiddenItemRemembersItWasHidden) {
   MakeView(4, 2);
   TqcCustomGridTableItem* item = view->Items(1);
