@@ -281,6 +281,9 @@ TEST_F(CalcEditTest, ASumTypedIntoThePopupBecomesTheValue) {
       {"the text is the first operand", VK_F4, {}, Variant(12.0), "*2", VK_RETURN, "24", 24},
       {"F4 closes keeping the display", VK_F4, {}, Variant(2.0), "*3=", VK_F4, "6", 6},
       {"an error becomes 0", VK_F4, {}, Variant(1.0), "/0=", VK_RETURN, "0", 0},
+      // longer than what may be typed (Precision + 2): kept whole
+      {"a long result", VK_F4, {}, Variant(1234567890123.0), "*1000000=", VK_RETURN, "1.234567890123E+18",
+       1.234567890123e18},
   };
   for (const TCase& C : ACases) {
     SCOPED_TRACE(C.Name);
