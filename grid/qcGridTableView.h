@@ -8,9 +8,10 @@
 //   its cells and their areas, footer, filter bar, indicator, rows area),
 //   the column widths (distributed with ColumnAutoWidth) and the group
 //   footers a row carries;
-// - the per-record cache of row heights.
+// - the rows of the view: the rows unit's layout with the group footers added.
 //
-// The rows themselves (view data, row layouts) live in qcGridRows.h, the
+// The rows themselves (view data, row layouts, the per-record cache) live in
+// qcGridViewData.h and qcGridRows.h, the
 // painters in qcGridTablePainters.h, the controller and the hit tests in
 // qcGridTableViewController.h; this unit makes them through its class
 // factories.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "grid/qcGridCustomTableView.h"
+#include "grid/qcGridRows.h"
 
 class TqcGridColumn;
 class TqcGridTableView;
@@ -444,7 +446,7 @@ public:
 
 // ---------------------------------------------------------------- the view
 
-class TqcGridTableView : public TqcCustomGridTableView {
+class TqcGridTableView : public TqcCustomGridTableView, public IqcGridTableRowsOptions {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcGridTableView(TComponent* AOwner = nullptr);
@@ -518,6 +520,29 @@ public:
   // The column being sized by the user, or none.
   TqcGridColumn* SizingColumn() const;
 
+  // What the rows read of the options.
+  bool NewItemRow() override;
+  String NewItemRowInfoText() override;
+  int NewItemRowSeparatorWidth() override;
+  TColor NewItemRowSeparatorColor() override;
+  int DataRowHeight() override;
+  void SetDataRowHeight(int AHeight) override;
+  int GroupRowHeight() override;
+  int RowSeparatorWidth() override;
+  TColor RowSeparatorColor() override;
+  bool HorzGridLines() override;
+  bool VertGridLines() override;
+  TColor GridLineColor() override;
+  bool ExpandButtonsForEmptyDetails() override;
+  bool ExpandMasterRowOnDblClick() override;
+  TqcGridRowsPreview RowsPreview() override;
+  void GetGroupParams(TqcCustomGridRecord* ARecord, int ALevel, TqcViewParams& AParams) override;
+  void GetPreviewParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams) override;
+  void GetNewItemRowInfoTextParams(TqcViewParams& AParams) override;
+  TBitmap* GroupBackgroundBitmap() override;
+  TBitmap* PreviewBackgroundBitmap() override;
+  void DoCustomDrawGroupCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* ACell, bool& ADone) override;
+
   // Stored layouts: "GroupByBox" and "NewItemRow" beside the base's names.
   bool GetStoredProperties(TStrings* AProperties);
   void GetStoredPropertyValue(const String& AName, Variant& AValue);
@@ -547,59 +572,14 @@ TqcRegisteredClasses* qcGridRegisteredViews();
 void qcInitializeGridTableView();
 void qcFinalizeGridTableView();
 
-// ---------------------------------------------------------------- row-height cache
-
-class TqcGridTableViewInfoCacheItem : public TqcCustomGridViewInfoCacheItem {
-public:
-  using TqcCustomGridViewInfoCacheItem::TqcCustomGridViewInfoCacheItem;
-  String ClassName() const override { return "TqcGridTableViewInfoCacheItem"; }
-  void UnassignValues(bool AKeepMaster) override;
-  int Height = 0;
-  bool IsHeightAssigned = false;
-  int PreviewHeight = 0;
-  bool IsPreviewHeightAssigned = false;
-  void SetHeight(int Value) { Height = qcGridClampSize(Value); IsHeightAssigned = true; }
-  void SetPreviewHeight(int Value) { PreviewHeight = qcGridClampSize(Value); IsPreviewHeightAssigned = true; }
-};
-
-class TqcGridMasterTableViewInfoCacheItem : public TqcGridTableViewInfoCacheItem {
-public:
-  using TqcGridTableViewInfoCacheItem::TqcGridTableViewInfoCacheItem;
-  String ClassName() const override { return "TqcGridMasterTableViewInfoCacheItem"; }
-  void UnassignValues(bool AKeepMaster) override;
-  int DetailsSiteFullHeight = 0;
-  bool IsDetailsSiteFullHeightAssigned = false;
-  int DetailsSiteHeight = 0;
-  bool IsDetailsSiteHeightAssigned = false;
-  int DetailsSiteWidth = 0;
-  bool IsDetailsSiteWidthAssigned = false;
-};
-
-// One item per row that was laid out, painted or asked for, by view-data index.
-class TqcGridTableViewInfoCache : public TqcCustomGridViewInfoCache {
-public:
-  using TqcCustomGridViewInfoCache::TqcCustomGridViewInfoCache;
-  String ClassName() const override { return "TqcGridTableViewInfoCache"; }
-  void Invalidate(bool AKeepMasterCaches) override;
-  // The item of a row, made on first request (a master item when the view has details).
-  TqcGridTableViewInfoCacheItem* GetItem(int AIndex);
-  // The item of a row when it exists.
-  TqcGridTableViewInfoCacheItem* FindItem(int AIndex) const;
-  int ItemCount() const { return int(FCacheItems.size()); }
-  // Forgets every item (the rows were rebuilt).
-  void Clear() { FCacheItems.clear(); }
-
-private:
-  std::unordered_map<int, std::unique_ptr<TqcGridTableViewInfoCacheItem>> FCacheItems;
-};
-
 // ---------------------------------------------------------------- parts
 
 // A band of the view. It enters the view info's parts list when made and
 // leaves it when freed.
 class TqcCustomGridPartViewInfo : public TqcCustomGridViewCellViewInfo {
 public:
-  explicit TqcCustomGridPartViewInfo(TqcGridTableViewInfo* AGridViewInfo);
+  // A part that is not one of the view's bands (a row's group footer) stays out of the list.
+  explicit TqcCustomGridPartViewInfo(TqcGridTableViewInfo* AGridViewInfo, bool AIsViewPart = true);
   ~TqcCustomGridPartViewInfo() override;
   String ClassName() const override { return "TqcCustomGridPartViewInfo"; }
   TqcGridTableViewInfo* TableViewInfo() const { return FTableViewInfo; }
@@ -657,7 +637,7 @@ public:
   TqcGridColumnHeaderAreaViewInfo* Areas(int I) const { return FAreas.at(size_t(I)).get(); }
   TqcGridColumnHeaderAreaViewInfo* FindArea(const String& AClassName) const;
   // What is left for the caption.
-  TRect TextAreaBounds;
+  TRect CaptionArea;
   // Whether it overlaps the data area horizontally.
   bool IsVisible = true;
   // The neighbours' separators it touches (2-pixel margins).
@@ -814,7 +794,7 @@ private:
 
 class TqcGridHeaderViewInfo : public TqcGridColumnContainerViewInfo {
 public:
-  explicit TqcGridHeaderViewInfo(TqcGridTableViewInfo* AGridViewInfo);
+  explicit TqcGridHeaderViewInfo(TqcGridTableViewInfo* AGridViewInfo, bool AIsViewPart = true);
   ~TqcGridHeaderViewInfo() override;
   String ClassName() const override { return "TqcGridHeaderViewInfo"; }
   bool GetIsScrollable() override { return true; }
@@ -1161,6 +1141,33 @@ private:
   std::vector<std::unique_ptr<TqcCustomGridIndicatorItemViewInfo>> FItems;
 };
 
+// ---------------------------------------------------------------- the rows
+
+// The rows unit's layout of the rows, with the group footers each row carries.
+class TqcGridTableRowsViewInfo : public TqcGridRowsViewInfo {
+public:
+  explicit TqcGridTableRowsViewInfo(TqcGridTableViewInfo* AGridViewInfo);
+  ~TqcGridTableRowsViewInfo() override;
+  String ClassName() const override { return "TqcGridTableRowsViewInfo"; }
+  TqcGridTableViewInfo* TableLayout() const { return FTableLayout; }
+  int GetRowFootersHeight(TqcCustomGridRowViewInfo* ARow) override;
+  void RowCalculated(TqcCustomGridRowViewInfo* ARow) override;
+  TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  void Paint(TqcCanvas* ACanvas) override;
+  // The group footers of a laid-out row, or none.
+  TqcGridRowFootersViewInfo* RowFooters(const TqcCustomGridRecordViewInfo* ARow) const;
+  int RowFootersCount() const { return int(FFooters.size()); }
+
+protected:
+  void BeforeCalculate() override;
+  void AfterOffset() override;
+
+private:
+  void PlaceFooters(TqcCustomGridRowViewInfo* ARow);
+  TqcGridTableViewInfo* FTableLayout;
+  std::vector<std::pair<const TqcCustomGridRecordViewInfo*, std::unique_ptr<TqcGridRowFootersViewInfo>>> FFooters;
+};
+
 // ---------------------------------------------------------------- the view info
 
 class TqcGridTableViewInfo : public TqcCustomGridTableViewInfo {
@@ -1195,8 +1202,7 @@ public:
   // Measures the rows and the header ask.
   TRect ClientBounds;
   // Expand-button area: the painter's expand-button size + 6.
-  int LevelIndentWidth();
-  int ExpandButtonSize();
+  int LevelIndentWidth() const { return ExpandButtonAreaWidth(); }
   // (grouped columns + 1 for a master) × LevelIndentWidth.
   int LevelIndent();
   // With ColumnAutoWidth the data area's width, else the header's width plus the level indent.
@@ -1219,7 +1225,6 @@ public:
   // Group footers: the data controller's levels of the groups whose footers
   // the row carries, innermost first.
   std::vector<int> RowFooterLevels(TqcCustomGridRecord* ARecord);
-  TqcGridTableViewInfoCache* Cache() const;
 
   // The records view info is made by this factory (the rows unit's class).
   virtual TqcCustomGridRecordsViewInfo* CreateRecordsViewInfo();
