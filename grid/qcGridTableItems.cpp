@@ -173,9 +173,10 @@ TqcCustomGridTableItem::~TqcCustomGridTableItem() {
   SetRepositoryItem(nullptr);
   if (FGridView) FGridView->RemoveItem(this);
   ReleaseLastDefaultRepositoryItem();
+  // made for the properties: goes before them
+  FSharedViewData.reset();
   DestroySubClasses();
   FEditData.reset();
-  FSharedViewData.reset();
   FEditStyle.reset();
   // the cells still showing the item stop reaching it
   std::vector<IqcGridItemCellLink*> cells;
@@ -466,15 +467,16 @@ void TqcCustomGridTableItem::ReleaseInplaceEdit(TqcCustomEditProperties* AProper
 }
 
 void TqcCustomGridTableItem::UpdatePropertiesValue() {
+  TqcCustomEditProperties* previous = FPropertiesValue;
+  FPropertiesValue = ChoosePropertiesValue();
+  // the shared view data was made for the properties that were in effect
+  if (FPropertiesValue != previous) FSharedViewData.reset();
+}
+
+TqcCustomEditProperties* TqcCustomGridTableItem::ChoosePropertiesValue() {
   ReleaseLastDefaultRepositoryItem();
-  if (!FGridView) {
-    FPropertiesValue = nullptr;
-    return;
-  }
-  if (!FRepositoryItem && FProperties) {
-    FPropertiesValue = FProperties.get();
-    return;
-  }
+  if (!FGridView) return nullptr;
+  if (!FRepositoryItem && FProperties) return FProperties.get();
   TqcEditRepositoryItem* item = FRepositoryItem;
   if (!item && !IsDestroying() && FDataBinding) {
     item = FDataBinding->GetDefaultRepositoryItem();
@@ -483,7 +485,7 @@ void TqcCustomGridTableItem::UpdatePropertiesValue() {
       FLastUsedDefaultRepositoryItem = item;
     }
   }
-  FPropertiesValue = item ? item->Properties() : nullptr;
+  return item ? item->Properties() : nullptr;
 }
 
 void TqcCustomGridTableItem::SetProperties(TqcCustomEditProperties* Value) {
@@ -494,6 +496,8 @@ void TqcCustomGridTableItem::SetPropertiesClass(TqcCustomEditPropertiesClass Val
   if (Value == FPropertiesClass) return;
   ReleaseInplaceEdit(FProperties.get());
   FPropertiesClass = Value;
+  // nothing made for the old properties may outlive them
+  if (FPropertiesValue == FProperties.get()) FSharedViewData.reset();
   FPropertiesValue = nullptr;
   FProperties.reset();
   if (FPropertiesClass) {

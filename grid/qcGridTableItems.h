@@ -350,6 +350,7 @@ protected:
 private:
   TqcCustomDataController* ItemDataController() const;
   void UpdatePropertiesValue();
+  TqcCustomEditProperties* ChoosePropertiesValue();
   void ReleaseLastDefaultRepositoryItem();
   void ReleaseInplaceEdit(TqcCustomEditProperties* AProperties);
   int MinWidthInForce();

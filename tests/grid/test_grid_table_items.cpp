@@ -301,6 +301,32 @@ TEST_F(GridTableItems, TheSharedStyleTakesTheParamsAndLivesWhileHeld) {
   EXPECT_EQ(item->GetDefaultCellHeight(qcGetScreenCanvas(), &font), 0);
 }
 
+TEST_F(GridTableItems, TheSharedViewDataGoesWithThePropertiesItWasMadeFor) {
+  MakeView(1, 1);
+  TqcCustomGridTableItem* item = view->Items(0);
+  auto* repository = new TTextRepositoryItem(form);
+  auto share = [&] {
+    TqcCustomEditStyle* style = item->AcquireEditStyle();
+    item->SetSharedViewData(item->PropertiesValue()->CreateViewData(style, true));
+    item->ReleaseEditStyle();
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"own properties replaced", [&] { item->SetPropertiesClassName("TqcCheckBoxProperties"); }},
+      {"repository item assigned", [&] { item->SetRepositoryItem(repository); }},
+      {"repository item freed", [&] { delete repository; }},
+  };
+  for (const auto& [name, change] : changes) {
+    share();
+    ASSERT_NE(item->SharedViewData(), nullptr) << name;
+    change();
+    EXPECT_EQ(item->SharedViewData(), nullptr) << name;
+  }
+  // a change that keeps the properties keeps it
+  share();
+  item->SetCaption("Kept");
+  EXPECT_NE(item->SharedViewData(), nullptr);
+}
+
 // ---------------------------------------------------------------- cells
 
 class TItemCell : public IqcGridItemCellLink {
