@@ -15,6 +15,8 @@
 #include "editors/qcMemo.h"
 #include "editors/qcMRUEdit.h"
 #include "editors/qcRadioGroup.h"
+#include "editors/qcSpinEdit.h"
+#include "editors/qcTimeEdit.h"
 
 namespace qcEditorsDetail {
 
@@ -39,6 +41,8 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeCalendar, qcFinalizeCalendar},
     {qcInitializeCalcEdit, qcFinalizeCalcEdit},
     {qcInitializeMRUEdit, qcFinalizeMRUEdit},
+    {qcInitializeSpinEdit, qcFinalizeSpinEdit},
+    {qcInitializeTimeEdit, qcFinalizeTimeEdit},
 };
 
 }  // namespace qcEditorsDetail
