@@ -2,7 +2,41 @@
 // the classic look through the device contexts.
 #include "StdCtrls.h"
 
+#include "ComCtrls.h"
 #include "StdCtrlsInternal.h"
+#include "UxTheme.h"
+
+namespace ButtonsDetail {
+
+// A themed tab control's pane is drawn by the theme, not in a plain colour: a
+// check box or radio button on it, and a label that takes its parent's colour,
+// show the pane through instead of a rectangle of the control's colour.
+bool OnThemedPane(TControl* c, bool AByParentColor) {
+  auto* tab = dynamic_cast<TTabControl*>(c->Parent());
+  if (!tab || (AByParentColor && !c->ParentColor()) || !tab->HandleAllocated()) return false;
+  HTHEME theme = OpenThemeData(tab->Handle(), "TAB");
+  if (!theme) return false;
+  CloseThemeData(theme);
+  return true;
+}
+
+// The pane under a windowed control on it: the pane part drawn where it lies,
+// in the control's coordinates, clipped to R.
+void DrawPaneUnder(TControl* c, HDC dc, const TRect& r) {
+  auto* tab = static_cast<TTabControl*>(c->Parent());
+  HTHEME theme = OpenThemeData(tab->Handle(), "TAB");
+  if (!theme) return;
+  TRect pane = tab->DisplayRect();
+  InflateRect(pane, 4, 4);  // the pane's frame lies outside the display rectangle
+  OffsetRect(pane, -c->Left(), -c->Top());
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+  DrawThemeBackground(theme, dc, TABP_PANE, 1, &pane, nullptr);
+  RestoreDC(dc, saved);
+  CloseThemeData(theme);
+}
+
+}  // namespace ButtonsDetail
 
 namespace {
 
@@ -260,9 +294,13 @@ constexpr int kBoxSize = 13;
 // The check mark or radio circle and the caption beside it.
 void PaintCheck(TButtonControl* c, HDC dc, TRect r, UINT kind, UINT state, bool boxRight, bool wordWrap,
                 TFont& font, const String& caption, bool enabled, bool focused, TColor color) {
-  HBRUSH back = CreateSolidBrush(ColorToRGB(color));
-  FillRect(dc, r, back);
-  DeleteObject(static_cast<void*>(back));
+  if (ButtonsDetail::OnThemedPane(c, false)) {
+    ButtonsDetail::DrawPaneUnder(c, dc, r);
+  } else {
+    HBRUSH back = CreateSolidBrush(ColorToRGB(color));
+    FillRect(dc, r, back);
+    DeleteObject(static_cast<void*>(back));
+  }
   int top = r.Top + (r.Height() - kBoxSize) / 2;
   TRect box = boxRight ? Bounds(r.Right - kBoxSize, top, kBoxSize, kBoxSize) : Bounds(r.Left, top, kBoxSize, kBoxSize);
   DrawFrameControl(dc, box, DFC_BUTTON, kind | state | (enabled ? 0 : UINT(DFCS_INACTIVE)));
@@ -283,7 +321,6 @@ void PaintCheck(TButtonControl* c, HDC dc, TRect r, UINT kind, UINT state, bool 
     SetBkColor(dc, ColorToRGB(color));
     DrawFocusRect(dc, fr);
   }
-  (void)c;
 }
 
 }  // namespace
@@ -366,7 +403,8 @@ UINT TCustomLabel::DrawTextFlags() const {
 void TCustomLabel::Paint() {
   HDC dc = Canvas().Handle();
   TRect r = ClientRect();
-  if (!FTransparent) {
+  // on a themed pane the parent has just drawn the pane under the label
+  if (!FTransparent && !ButtonsDetail::OnThemedPane(this, true)) {
     HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
     FillRect(dc, r, b);
     DeleteObject(static_cast<void*>(b));

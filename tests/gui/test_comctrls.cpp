@@ -309,6 +309,37 @@ TEST_F(TabControlTest, CodeSetsTheTabQuietlyAndTheListKeepsTheIndexValid) {
   EXPECT_TRUE(d.Contains({inside->Left(), inside->Top()}));
 }
 
+TEST_F(TabControlTest, LabelsAndBoxesOnAThemedPaneShowThePaneThroughAndKeepTheirColourWithout) {
+  TRect d = tabs->DisplayRect();
+  auto* label = new TLabel(form);
+  label->SetAutoSize(false);
+  label->SetCaption("A&ddress");
+  label->SetBounds(d.Left + 10, d.Top + 50, 120, 16);
+  label->SetParent(tabs);
+  auto* check = new TCheckBox(form);
+  check->SetCaption("&Enabled");
+  check->SetBounds(d.Left + 10, d.Top + 80, 120, 17);
+  check->SetParent(tabs);
+  for (bool themed : {true, false}) {
+    SCOPED_TRACE(themed ? "themed" : "classic");
+    SetThemeActive(themed);
+    ShowForm();
+    tabs->Invalidate();
+    check->Invalidate();
+    Application()->ProcessMessages();
+    // right of the captions: nothing of the controls' own there
+    COLORREF pane = PixelOf(tabs, d.Left + 150, d.Top + 60);
+    COLORREF face = ColorToRGB(clBtnFace);
+    if (themed) {
+      EXPECT_NE(pane, face) << "the themed pane is no plain face colour";
+    }
+    EXPECT_EQ(PixelOf(label, 110, 8), themed ? pane : face);
+    EXPECT_EQ(PixelOf(check, 110, 8), themed ? pane : face);
+    if (const char* dir = std::getenv("QM_GUI_PNG_DIR"))
+      form->SaveToPng(String(dir) + (themed ? "/tab_pane_themed.png" : "/tab_pane_classic.png"));
+  }
+}
+
 // ---------------------------------------------------------------- tool bar
 
 class ToolBarTest : public ComCtrlsTest {
