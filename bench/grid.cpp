@@ -19,7 +19,11 @@
 // The focused row reached is printed for both, so a fast figure cannot come
 // from keys that did nothing.
 //
-//   qm_bench_grid [--records N] [--repeat R]
+//   qm_bench_grid [--records N] [--repeat R] [--profile]
+//
+// --profile runs only our first paint over N records, once, and prints it
+// with the time spent binding and the memory: a short run to put under a
+// heap or call profiler.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDate>
@@ -90,6 +94,7 @@ QVariant QtValue(int r, int c) {
 
 struct TFigures {
   double FirstPaint = 1e300, Pages = 1e300, Focus = 1e300, CtrlEnd = 1e300;
+  double Binding = 0;  // of the first paint: until Bind returns
   long MemKB = 0;
   bool Kept = false;
   int FocusedRow = -1;
@@ -177,6 +182,7 @@ TFigures RunOurs(int ARecords, bool AKeys) {
 
   double t0 = NowMs();
   o.View->Bind(&o.Source, kColumns);
+  f.Binding = NowMs() - t0;
   ProcessPendingMessages();
   f.FirstPaint = NowMs() - t0;
   f.MemKB = RssKB() - rss0;
@@ -297,9 +303,11 @@ void Report(const char* what, int count, double ours, double qt) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int records = 100000, repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  bool profile = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--profile")) profile = true;
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[++i]));
   }
   qInstallMessageHandler(QuietQtNotes);
   SetAntialiasing(false);
@@ -319,6 +327,12 @@ int main(int argc, char** argv) {
     if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
     font = QFont(family);
     font.setPixelSize(std::abs(grid->Font().Height()));
+  }
+  if (profile) {
+    TFigures f = RunOurs(records, false);
+    std::printf("profile: first paint over %d records %.1f ms (binding %.1f ms), memory %ld KB\n", records,
+                f.FirstPaint, f.Binding, f.MemKB);
+    return 0;
   }
   std::printf("grid benchmark: %d records, best of %d, offscreen %dx%d, rows %d px, font %s %d px, antialiasing off\n",
               records, repeat, kWidth, kHeight, kRowHeight, font.family().toStdString().c_str(), font.pixelSize());

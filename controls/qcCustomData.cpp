@@ -1,6 +1,7 @@
 #include "qcCustomData.h"
 
 #include <algorithm>
+#include <numeric>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -63,8 +64,15 @@ void TqcCustomDataSource::LoadRecordHandles() {
   int n = std::max(GetRecordCount(), 0);
   st->SetRecordCount(n);
   TqcValueDef* def = dc->RecordHandleField() ? dc->RecordHandleField()->ValueDef() : nullptr;
-  if (def)
-    for (int i = 0; i < n; ++i) st->SetValue(i, def, Variant(int64_t(GetRecordHandleByIndex(i))));
+  dc->FImplicitHandleCount = 0;
+  if (def) {
+    // Handles that are the records' indexes (the usual case) are not stored:
+    // a large list loads without writing a value per record.
+    int same = 0;
+    while (same < n && GetRecordHandleByIndex(same) == same) ++same;
+    dc->FImplicitHandleCount = same;
+    st->SetNativeIntValues(same, n - same, def, [this](int i) { return intptr_t(GetRecordHandleByIndex(i)); });
+  }
   dc->InvalidateHandleMap();
 }
 
@@ -88,6 +96,7 @@ int TqcCustomDataSource::AddRecordHandle(TqcDataRecordHandle ARecordHandle) {
   if (!dc) return -1;
   TqcDataStorage* st = dc->DataStorage();
   int r = st->AppendRecord();
+  dc->FImplicitHandleCount = std::min(dc->FImplicitHandleCount, r);  // the list was emptied or cut since
   if (dc->RecordHandleField()) st->SetValue(r, dc->RecordHandleField()->ValueDef(), Variant(int64_t(ARecordHandle)));
   dc->InvalidateHandleMap();
   return r;
@@ -218,6 +227,11 @@ int TqcCustomDataProvider::InsertRecord(int ARecordIndex) {
 
 void TqcCustomDataProvider::DeleteRecord(int ARecordIndex) {
   if (FCustomDataSource) Source()->DeleteRecord(FDataController->GetRecordHandle(ARecordIndex));
+  // The records behind a deleted one move down: their handles are stored.
+  if (ARecordIndex >= 0 && ARecordIndex < FDataController->FImplicitHandleCount) {
+    FDataController->StoreImplicitHandles(ARecordIndex + 1);
+    FDataController->FImplicitHandleCount = ARecordIndex;
+  }
   FDataController->DataStorage()->DeleteRecord(ARecordIndex);
   FDataController->InvalidateHandleMap();
 }
@@ -1075,12 +1089,18 @@ int TqcCustomDataControllerInfo::CompareRecords(int ARecordIndex1, int ARecordIn
 
 void TqcCustomDataControllerInfo::DoSort() {
   int n = FDataController->GetRecordCount();
-  FSortedAll.resize(size_t(n));
-  for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = i;
   FKeys = std::make_unique<TqcSortKeys>();
   FSortedValid = true;
-  // In grid mode the provider's data comes in its own order.
-  if (FTotalSortingFieldList.empty() || n < 2 || FDataController->IsGridMode()) return;
+  FSortedCount = n;
+  // In grid mode the provider's data comes in its own order. Records in their
+  // own order need no list of them: a large list binds without a pass over it.
+  FSortedInRecordOrder = FTotalSortingFieldList.empty() || n < 2 || FDataController->IsGridMode();
+  if (FSortedInRecordOrder) {
+    std::vector<int>().swap(FSortedAll);
+    return;
+  }
+  FSortedAll.resize(size_t(n));
+  for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = i;
   TqcCustomDataController* dc = FDataController;
   for (const TqcDataSortingFieldInfo& e : FTotalSortingFieldList) {
     FKeys->Columns.emplace_back();
@@ -1149,6 +1169,22 @@ void TqcCustomDataControllerInfo::DoFilter() {
   String incText = incremental ? qcAnsiUpperCase(dc->FIncrementalFilterText) : String();
   int editing = dc->Provider()->IsEditing() ? dc->Provider()->EditingRecordIndex() : -1;
   size_t before = FRecordList.size();
+  if (!criteria && !incremental) {
+    // Nothing filters: every record stays, in sorted order.
+    if (FSortedInRecordOrder) {
+      FRecordList.resize(size_t(FSortedCount));
+      std::iota(FRecordList.begin(), FRecordList.end(), 0);
+    } else {
+      FRecordList.assign(FSortedAll.begin(), FSortedAll.end());
+    }
+    if (FRecordList.size() != before) FSelection->ClearAll();
+    return;
+  }
+  if (FSortedInRecordOrder) {
+    FSortedAll.resize(size_t(FSortedCount));
+    std::iota(FSortedAll.begin(), FSortedAll.end(), 0);
+    FSortedInRecordOrder = false;
+  }
   FRecordList.clear();
   FRecordList.reserve(FSortedAll.size());
   struct TPass {
@@ -1241,7 +1277,14 @@ void TqcCustomDataControllerInfo::AssignRows() {
 }
 
 void TqcCustomDataControllerInfo::RebuildRecordPositions() {
-  FRecordPos.assign(size_t(std::max(FDataController->GetRecordCount(), 0)), -1);
+  size_t n = size_t(std::max(FDataController->GetRecordCount(), 0));
+  FRecordListInRecordOrder = FRecordList.size() == n;
+  for (size_t p = 0; FRecordListInRecordOrder && p < n; ++p) FRecordListInRecordOrder = FRecordList[p] == int(p);
+  if (FRecordListInRecordOrder) {
+    std::vector<int>().swap(FRecordPos);
+    return;
+  }
+  FRecordPos.assign(n, -1);
   for (size_t p = 0; p < FRecordList.size(); ++p) {
     int r = FRecordList[p];
     if (r >= 0 && size_t(r) < FRecordPos.size()) FRecordPos[size_t(r)] = int(p);
@@ -1249,6 +1292,7 @@ void TqcCustomDataControllerInfo::RebuildRecordPositions() {
 }
 
 int TqcCustomDataControllerInfo::RecordListIndexOf(int ARecordIndex) const {
+  if (FRecordListInRecordOrder) return ARecordIndex >= 0 && size_t(ARecordIndex) < FRecordList.size() ? ARecordIndex : -1;
   if (ARecordIndex < 0 || size_t(ARecordIndex) >= FRecordPos.size()) return -1;
   return FRecordPos[size_t(ARecordIndex)];
 }
@@ -2690,8 +2734,10 @@ void TqcDataSummary::CalculateFooter() {
       ForEachRowRecord(dc, dc->GetSelectedRowIndex(i), [&](int r) { selected[size_t(r)] = true; });
   }
   TSummaryPass pass(dc, FFooterSummaryItems.get(), FOptions);
-  for (int r : dc->Info()->RecordList())
-    if (!onlySelected || selected[size_t(r)]) pass.Add(r);
+  // Without items there is nothing to add up (the values are Null).
+  if (FFooterSummaryItems->Count() > 0)
+    for (int r : dc->Info()->RecordList())
+      if (!onlySelected || selected[size_t(r)]) pass.Add(r);
   FFooterSummaryValues = pass.Values();
 }
 
@@ -3227,6 +3273,7 @@ void TqcCustomDataController::DataSourceChanged() {
   try {
     FInfo->SaveExpandingBeforeChange();
     FDataStorage->Clear(false);
+    FImplicitHandleCount = 0;
     FBookmarkRecordIndex = -1;
     FDataStorage->SetStoredValuesOnly(IsProviderMode() || IsGridMode());
     if (IsProviderMode() && !FRecordHandleField) {
@@ -3258,6 +3305,7 @@ void TqcCustomDataController::LoadData() {
         FNewItemRecordIndex = 0;
       }
       FDataStorage->Clear(FProvider->KeepInternalRecords());
+      FImplicitHandleCount = 0;
       if (IsProviderMode()) {
         CustomDataSource()->FCurrentProvider = FProvider.get();
         CustomDataSource()->LoadRecordHandles();
@@ -3368,25 +3416,36 @@ void TqcCustomDataController::DeleteRecord(int ARecordIndex) {
 TqcDataRecordHandle TqcCustomDataController::GetRecordHandle(int ARecordIndex) {
   if (!FRecordHandleField || !FRecordHandleField->ValueDef()) return ARecordIndex;
   TqcValueDef* def = FRecordHandleField->ValueDef();
-  int n = FDataStorage->RecordCount();
-  if (ARecordIndex >= 0 && ARecordIndex < n && !FDataStorage->StructureChanged() && def->Size() > 0) {
-    if (!FHandlesValid || FHandles.size() != size_t(n)) {
-      FHandles.resize(size_t(n));
-      for (int r = 0; r < n; ++r) {
-        const uint8_t* data = FDataStorage->PresentData(r, def);
-        FHandles[size_t(r)] = data ? TqcNativeIntValueType::Read(data) : -1;
-      }
-      FHandlesValid = true;
-    }
-    return FHandles[size_t(ARecordIndex)];
+  bool implicit = ARecordIndex >= 0 && ARecordIndex < FImplicitHandleCount;
+  if (ARecordIndex >= 0 && ARecordIndex < FDataStorage->RecordCount() && !FDataStorage->StructureChanged() &&
+      def->Size() > 0) {
+    const uint8_t* data = FDataStorage->PresentData(ARecordIndex, def);
+    return data ? TqcNativeIntValueType::Read(data) : implicit ? ARecordIndex : -1;
   }
   const void* p = nullptr;
-  if (FDataStorage->GetDataPointer(ARecordIndex, FRecordHandleField->ValueDef(), p)) return -1;
+  if (FDataStorage->GetDataPointer(ARecordIndex, FRecordHandleField->ValueDef(), p))
+    return implicit && ARecordIndex < FDataStorage->RecordCount() ? ARecordIndex : -1;
   return TqcNativeIntValueType::Read(p);
+}
+
+void TqcCustomDataController::StoreImplicitHandles(int AFrom) {
+  int end = std::min(FImplicitHandleCount, FDataStorage->RecordCount());
+  AFrom = std::max(AFrom, 0);
+  if (AFrom >= end || !FRecordHandleField || !FRecordHandleField->ValueDef()) return;
+  TqcValueDef* def = FRecordHandleField->ValueDef();
+  FDataStorage->CheckStructure();  // PresentData reads the current layout
+  for (int r = AFrom; r < end; ++r)
+    if (!FDataStorage->PresentData(r, def)) FDataStorage->SetValue(r, def, Variant(int64_t(r)));
 }
 
 int TqcCustomDataController::GetRecordIndexByRecordHandle(TqcDataRecordHandle AHandle) {
   if (!FRecordHandleField) return AHandle >= 0 && AHandle < GetRecordCount() ? int(AHandle) : -1;
+  // Every record before one that holds its index as its implicit handle holds
+  // its own index: that record is the first with the handle.
+  if (AHandle >= 0 && AHandle < FImplicitHandleCount && AHandle < GetRecordCount() && FRecordHandleField->ValueDef() &&
+      !FDataStorage->StructureChanged() && FRecordHandleField->ValueDef()->Size() > 0 &&
+      !FDataStorage->PresentData(int(AHandle), FRecordHandleField->ValueDef()))
+    return int(AHandle);
   if (!FHandleMapValid) {
     int n = GetRecordCount();
     FHandleMap.resize(size_t(n));

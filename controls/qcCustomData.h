@@ -564,7 +564,12 @@ private:
   int FPendingFullExpand = -1;  // 0 collapse, 1 expand every group once the groups are rebuilt
   std::vector<int> FSortedAll;      // every record in sorted order (valid while FSortedValid)
   bool FSortedValid = false;
+  // Unsorted: FSortedAll is left empty and stands for 0 .. FSortedCount - 1.
+  bool FSortedInRecordOrder = false;
+  int FSortedCount = 0;
   std::vector<int> FRecordPos;      // record index -> record-list position, -1 hidden
+  // The record list is 0, 1, 2, ...: FRecordPos is left empty.
+  bool FRecordListInRecordOrder = false;
   int FRowCount = 0;
   bool FRowsValid = true;
 };
@@ -1389,7 +1394,7 @@ public:
   void SetNewItemRecordIndex(int Value) { FNewItemRecordIndex = Value; }
   // Called by the controller info after Update with the accumulated changes.
   void InfoChanged(uint16_t AFlags);
-  void InvalidateHandleMap() { FHandleMapValid = FHandlesValid = false; }
+  void InvalidateHandleMap() { FHandleMapValid = false; }
   void RemoveNotification(TComponent* AComponent);
 
   TqcDataControllerCompareEvent OnCompare;
@@ -1426,6 +1431,10 @@ private:
   friend class TqcDataControllerSearch;
   friend class TqcCustomDataProvider;
   friend class TqcCustomDataControllerInfo;
+  friend class TqcCustomDataSource;
+  // Writes the handles that records AFrom .. FImplicitHandleCount - 1 have
+  // by their position into the store, before records there move.
+  void StoreImplicitHandles(int AFrom);
   void FullCollapseExpand(bool AExpanded);
   void SendNotifications();
   void NotifyDataChangedAfter(int AKind, int AItemIndex, int ARecordIndex);
@@ -1484,7 +1493,7 @@ private:
   // Handle -> record index (first record holding the handle).
   std::vector<std::pair<TqcDataRecordHandle, int>> FHandleMap;
   bool FHandleMapValid = false;
-  // The handles of the hidden field in record order, read once after each change.
-  std::vector<TqcDataRecordHandle> FHandles;
-  bool FHandlesValid = false;
+  // Records 0 .. FImplicitHandleCount - 1 of a loaded list whose handles are
+  // their indexes keep no handle in the store; a stored handle wins.
+  int FImplicitHandleCount = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/rtl/Streaming.h"
 #include "qcDataConsts.h"
@@ -380,6 +381,7 @@ void TqcValueDefs::Prepare(int AStartOffset) {
     offset += def->FSize;
   }
   FRecordSize = offset;
+  FStorage->SyncColumns(this);
 }
 
 TqcValueDef* TqcValueDefs::Add(TqcValueTypeClass AValueTypeClass, bool AStored, bool ATextStored,
@@ -424,11 +426,11 @@ TqcDataStorage::TqcDataStorage() {
 
 TqcDataStorage::~TqcDataStorage() {
   FDestroying = true;
-  // Values first, while every definition still describes its slot.
-  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
-  for (uint8_t*& b : FInternalRecords) FreeBuffer(FInternalValueDefs.get(), b);
-  FRecords.clear();
-  FInternalRecords.clear();
+  // Values first, while every definition still describes its column.
+  for (TqcValueDef* def : FValueDefs->FItems) FreeColumn(def);
+  for (TqcValueDef* def : FInternalValueDefs->FItems) FreeColumn(def);
+  FRecordFlags.clear();
+  FInternalRecordFlags.clear();
   FValueDefs.reset();
   FInternalValueDefs.reset();
 }
@@ -464,30 +466,70 @@ void TqcDataStorage::SetStoredValuesOnly(bool Value) {
   PrepareValueDefs(FValueDefs.get());
 }
 
-void TqcDataStorage::ClearRecordBuffers() {
-  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
+void TqcDataStorage::ClearRecordBuffers() { FreeAllRecords(FValueDefs.get()); }
+
+void TqcDataStorage::FreeSlot(TqcValueDef* Def, size_t Pos) {
+  TqcValueColumn& c = Def->FColumn;
+  if (!c.FActive || Pos >= c.FPresent.size()) return;
+  uint8_t* data = c.Data(Pos);
+  // A zero data area is "nothing held" to every value type.
+  if (std::any_of(data, data + c.FDataSize, [](uint8_t b) { return b != 0; })) {
+    Def->FValueTypeClass->FreeBuffer(data);
+    std::memset(data, 0, c.FDataSize);
+  }
+  c.FPresent[Pos] = 0;
+  if (c.FHasText) TqcValueType::FreeStoredDisplayText(&c.FTexts[Pos]);
 }
 
-uint8_t* TqcDataStorage::AllocBuffer(TqcValueDefs* Defs) {
-  auto* b = static_cast<uint8_t*>(std::calloc(1, size_t(std::max(Defs->RecordSize(), 1))));
-  if (!b) throw std::bad_alloc();
-  return b;
+void TqcDataStorage::FreeColumn(TqcValueDef* Def) {
+  TqcValueColumn& c = Def->FColumn;
+  for (size_t pos = 0; pos < c.FPresent.size(); ++pos) FreeSlot(Def, pos);
+  c.FPresent = {};
+  c.FData = {};
+  c.FTexts = {};
 }
 
-void TqcDataStorage::FreeSlot(TqcValueDef* Def, uint8_t* Buffer) {
-  if (Def->FSize == 0) return;
-  uint8_t* slot = Buffer + Def->FOffset;
-  // A null slot's data area is zero, which every FreeBuffer takes as "nothing held".
-  Def->FValueTypeClass->FreeBuffer(slot + 1);
-  slot[0] = 0;
-  if (Def->FHasText) TqcValueType::FreeStoredDisplayText(slot + 1 + Def->FDataSize);
+void TqcDataStorage::FreeRecord(TqcValueDefs* Defs, size_t Pos) {
+  for (TqcValueDef* def : Defs->FItems) FreeSlot(def, Pos);
+  FlagsOf(Defs)[Pos] = 0;
 }
 
-void TqcDataStorage::FreeBuffer(TqcValueDefs* Defs, uint8_t*& Buffer) {
-  if (!Buffer) return;
-  for (TqcValueDef* def : Defs->FItems) FreeSlot(def, Buffer);
-  std::free(Buffer);
-  Buffer = nullptr;
+void TqcDataStorage::FreeAllRecords(TqcValueDefs* Defs) {
+  for (TqcValueDef* def : Defs->FItems) FreeColumn(def);
+  std::vector<uint8_t>& flags = FlagsOf(Defs);
+  std::fill(flags.begin(), flags.end(), uint8_t(0));
+}
+
+TqcValueColumn& TqcDataStorage::Reach(TqcValueDef* Def, size_t Pos) {
+  TqcValueColumn& c = Def->FColumn;
+  if (Pos < c.FPresent.size()) return c;
+  // Doubling, but never past the record count when records behind Pos exist
+  // (a loaded list filled in order), so such a column ends up exactly as long
+  // as the list; the slots in between read as null.
+  size_t count = Def->FValueDefs->FStorage->FlagsOf(Def->FValueDefs).size();
+  size_t n = std::max(Pos + 1, c.FPresent.size() * 2);
+  if (count > Pos + 1) n = std::min(n, count);
+  c.FPresent.reserve(n);
+  c.FData.reserve(n * c.FDataSize);
+  if (c.FHasText) c.FTexts.reserve(n);
+  c.FPresent.resize(n);
+  c.FData.resize(n * c.FDataSize);
+  if (c.FHasText) c.FTexts.resize(n);
+  return c;
+}
+
+void TqcDataStorage::SyncColumns(TqcValueDefs* Defs) {
+  for (TqcValueDef* def : Defs->FItems) {
+    TqcValueColumn& c = def->FColumn;
+    bool active = def->FSize > 0;
+    size_t dataSize = active ? size_t(def->FDataSize) : 0;
+    bool hasText = active && def->FHasText;
+    if (c.FActive == active && c.FDataSize == dataSize && c.FHasText == hasText) continue;
+    FreeColumn(def);
+    c.FActive = active;
+    c.FDataSize = dataSize;
+    c.FHasText = hasText;
+  }
 }
 
 void TqcDataStorage::AddDef(TqcValueDef* Def) {
@@ -496,22 +538,13 @@ void TqcDataStorage::AddDef(TqcValueDef* Def) {
     TqcValueDef* twin = FInternalValueDefs->Add(Def->FValueTypeClass, true, Def->FTextStored, Def);
     Def->FTwin = twin;
   }
-  if (Def->FSize == 0) return;
-  auto& list = defs->IsInternal() ? FInternalRecords : FRecords;
-  size_t oldSize = size_t(defs->RecordSize()), newSize = oldSize + size_t(Def->FSize);
-  for (uint8_t*& b : list) {
-    if (!b) continue;
-    auto* nb = static_cast<uint8_t*>(std::realloc(b, newSize));
-    if (!nb) throw std::bad_alloc();
-    std::memset(nb + oldSize, 0, newSize - oldSize);
-    b = nb;
-  }
+  // The new definition's column starts empty: every record reads it as null.
 }
 
 void TqcDataStorage::RemoveDef(TqcValueDef* Def) {
   TqcValueDefs* defs = Def->FValueDefs;
   if (!FDestroying) {
-    // Narrowing below works on buffers that match the current layout.
+    // Columns match the current layout from here on.
     CheckStructure();
     if (Def->FTwin) {
       TqcValueDef* twin = Def->FTwin;
@@ -519,31 +552,17 @@ void TqcDataStorage::RemoveDef(TqcValueDef* Def) {
       delete twin;
     }
     if (Def->FSize > 0) {
-      int storedLeft = 0;
-      for (TqcValueDef* d : defs->FItems)
-        if (d != Def && d->FSize > 0) ++storedLeft;
-      auto& list = defs->IsInternal() ? FInternalRecords : FRecords;
-      size_t recordSize = size_t(defs->RecordSize());
-      for (uint8_t*& b : list) {
-        if (!b) continue;
-        if (storedLeft == 0) {
-          // Internal records keep their in-use flag in a fresh buffer.
-          bool inUse = defs->IsInternal() && (b[0] & 1);
-          FreeBuffer(defs, b);
-          if (inUse) {
-            b = static_cast<uint8_t*>(std::calloc(1, 1));
-            if (!b) throw std::bad_alloc();
-            b[0] = 1;
-          }
-          continue;
-        }
-        FreeSlot(Def, b);
-        size_t end = size_t(Def->FOffset + Def->FSize);
-        std::memmove(b + Def->FOffset, b + end, recordSize - end);
-        auto* nb = static_cast<uint8_t*>(std::realloc(b, recordSize - size_t(Def->FSize)));
-        if (nb) b = nb;  // shrinking in place is fine when realloc declines
+      bool storedLeft = std::any_of(defs->FItems.begin(), defs->FItems.end(),
+                                    [Def](const TqcValueDef* d) { return d != Def && d->FSize > 0; });
+      FreeColumn(Def);
+      if (!storedLeft) {
+        // The last stored slot goes, and with it every record's buffer;
+        // internal records in use keep theirs with the in-use flag.
+        for (uint8_t& f : FlagsOf(defs)) f = defs->IsInternal() && (f & 1) ? uint8_t(kAllocated | 1) : uint8_t(0);
       }
     }
+  } else {
+    FreeColumn(Def);
   }
   auto& items = defs->FItems;
   items.erase(std::remove(items.begin(), items.end(), Def), items.end());
@@ -552,19 +571,15 @@ void TqcDataStorage::RemoveDef(TqcValueDef* Def) {
   }
 }
 
-uint8_t* TqcDataStorage::Buffer(int RecordIndex) const {
-  if (RecordIndex >= 0) {
-    if (RecordIndex >= int(FRecords.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
-    return FRecords[size_t(RecordIndex)];
-  }
-  size_t pos = size_t(~RecordIndex);
-  if (pos >= FInternalRecords.size()) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
-  return FInternalRecords[pos];
+const std::vector<uint8_t>& TqcDataStorage::FlagsOf(int RecordIndex, size_t& Pos) const {
+  const std::vector<uint8_t>& flags = RecordIndex >= 0 ? FRecordFlags : FInternalRecordFlags;
+  Pos = RecordIndex >= 0 ? size_t(RecordIndex) : size_t(~RecordIndex);
+  if (Pos >= flags.size()) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
+  return flags;
 }
 
-uint8_t*& TqcDataStorage::BufferRef(int RecordIndex) {
-  (void)Buffer(RecordIndex);  // range check
-  return RecordIndex >= 0 ? FRecords[size_t(RecordIndex)] : FInternalRecords[size_t(~RecordIndex)];
+std::vector<uint8_t>& TqcDataStorage::FlagsOf(int RecordIndex, size_t& Pos) {
+  return const_cast<std::vector<uint8_t>&>(std::as_const(*this).FlagsOf(RecordIndex, Pos));
 }
 
 TqcValueDef* TqcDataStorage::DefFor(int RecordIndex, TqcValueDef* AValueDef) const {
@@ -575,58 +590,82 @@ TqcValueDef* TqcDataStorage::DefFor(int RecordIndex, TqcValueDef* AValueDef) con
   } else if (def->FValueDefs->IsInternal()) {
     def = static_cast<TqcInternalValueDef*>(def)->OrdinaryDef();
   }
-  if (!def || def->FSize == 0) return nullptr;
+  if (!def || def->FSize == 0 || !def->FColumn.FActive) return nullptr;
   return def;
 }
 
 void TqcDataStorage::SetRecordCount(int Value) {
   CheckStructure();
-  Value = std::max(Value, 0);
-  while (int(FRecords.size()) > Value) {
-    FreeBuffer(FValueDefs.get(), FRecords.back());
-    FRecords.pop_back();
+  size_t n = size_t(std::max(Value, 0));
+  if (n < FRecordFlags.size()) {
+    for (TqcValueDef* def : FValueDefs->FItems) {
+      TqcValueColumn& c = def->FColumn;
+      for (size_t pos = n; pos < c.FPresent.size(); ++pos) FreeSlot(def, pos);
+      if (c.FPresent.size() > n) {
+        c.FPresent.resize(n);
+        c.FData.resize(n * c.FDataSize);
+        if (c.FHasText) c.FTexts.resize(n);
+      }
+    }
   }
-  if (int(FRecords.size()) < Value) FRecords.resize(size_t(Value), nullptr);
+  FRecordFlags.resize(n, 0);
 }
 
 int TqcDataStorage::AppendRecord() {
-  FRecords.push_back(nullptr);
-  return int(FRecords.size()) - 1;
+  FRecordFlags.push_back(0);
+  return int(FRecordFlags.size()) - 1;
 }
 
 void TqcDataStorage::InsertRecord(int Index) {
-  if (Index < 0 || Index > int(FRecords.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
-  FRecords.insert(FRecords.begin() + Index, nullptr);
+  if (Index < 0 || Index > int(FRecordFlags.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
+  size_t pos = size_t(Index);
+  for (TqcValueDef* def : FValueDefs->FItems) {
+    TqcValueColumn& c = def->FColumn;
+    if (pos >= c.FPresent.size()) continue;
+    c.FPresent.insert(c.FPresent.begin() + std::ptrdiff_t(pos), uint8_t(0));
+    c.FData.insert(c.FData.begin() + std::ptrdiff_t(pos * c.FDataSize), c.FDataSize, uint8_t(0));
+    if (c.FHasText) c.FTexts.insert(c.FTexts.begin() + std::ptrdiff_t(pos), nullptr);
+  }
+  FRecordFlags.insert(FRecordFlags.begin() + Index, uint8_t(0));
 }
 
 void TqcDataStorage::DeleteRecord(int RecordIndex) {
   CheckStructure();
-  uint8_t*& b = BufferRef(RecordIndex);
-  FreeBuffer(GetValueDefsByRecordIndex(RecordIndex), b);
-  if (RecordIndex >= 0) FRecords.erase(FRecords.begin() + RecordIndex);
+  size_t pos;
+  (void)FlagsOf(RecordIndex, pos);
+  TqcValueDefs* defs = GetValueDefsByRecordIndex(RecordIndex);
+  FreeRecord(defs, pos);
+  if (RecordIndex < 0) return;
+  for (TqcValueDef* def : defs->FItems) {
+    TqcValueColumn& c = def->FColumn;
+    if (pos >= c.FPresent.size()) continue;
+    c.FPresent.erase(c.FPresent.begin() + std::ptrdiff_t(pos));
+    auto data = c.FData.begin() + std::ptrdiff_t(pos * c.FDataSize);
+    c.FData.erase(data, data + std::ptrdiff_t(c.FDataSize));
+    if (c.FHasText) c.FTexts.erase(c.FTexts.begin() + std::ptrdiff_t(pos));
+  }
+  FRecordFlags.erase(FRecordFlags.begin() + RecordIndex);
 }
 
 int TqcDataStorage::AddInternalRecord() {
   CheckStructure();
   size_t pos = 0;
-  while (pos < FInternalRecords.size() && FInternalRecords[pos] && (FInternalRecords[pos][0] & 1)) ++pos;
-  if (pos == FInternalRecords.size()) FInternalRecords.push_back(nullptr);
-  uint8_t*& b = FInternalRecords[pos];
-  FreeBuffer(FInternalValueDefs.get(), b);
-  b = AllocBuffer(FInternalValueDefs.get());
-  b[0] = 1;
+  while (pos < FInternalRecordFlags.size() && (FInternalRecordFlags[pos] & 1)) ++pos;
+  if (pos == FInternalRecordFlags.size()) FInternalRecordFlags.push_back(0);
+  FreeRecord(FInternalValueDefs.get(), pos);
+  FInternalRecordFlags[pos] = kAllocated | 1;
   return ~int(pos);
 }
 
 void TqcDataStorage::ClearInternalRecords() {
-  for (uint8_t*& b : FInternalRecords) FreeBuffer(FInternalValueDefs.get(), b);
-  FInternalRecords.clear();
+  FreeAllRecords(FInternalValueDefs.get());
+  FInternalRecordFlags.clear();
 }
 
 void TqcDataStorage::Clear(bool KeepInternal) {
   CheckStructure();
-  for (uint8_t*& b : FRecords) FreeBuffer(FValueDefs.get(), b);
-  FRecords.clear();
+  FreeAllRecords(FValueDefs.get());
+  FRecordFlags.clear();
   if (!KeepInternal) {
     ClearInternalRecords();
     if (OnClearInternalRecords) OnClearInternalRecords(this);
@@ -635,86 +674,120 @@ void TqcDataStorage::Clear(bool KeepInternal) {
 
 Variant TqcDataStorage::GetValue(int RecordIndex, TqcValueDef* AValueDef) {
   CheckStructure();
-  const uint8_t* b = Buffer(RecordIndex);
+  size_t pos;
+  (void)FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
   Variant v = Variant::Null();
-  if (!b || !def) return v;
-  const uint8_t* slot = b + def->FOffset;
-  if (slot[0]) def->FValueTypeClass->GetDataValue(slot + 1, v);
+  // A record without a buffer has only null slots.
+  if (def && def->FColumn.Present(pos)) def->FValueTypeClass->GetDataValue(def->FColumn.Data(pos), v);
   return v;
 }
 
 void TqcDataStorage::SetValue(int RecordIndex, TqcValueDef* AValueDef, const Variant& Value) {
   CheckStructure();
-  uint8_t*& b = BufferRef(RecordIndex);
+  size_t pos;
+  std::vector<uint8_t>& flags = FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
   if (!def) return;
-  TqcValueDefs* defs = GetValueDefsByRecordIndex(RecordIndex);
-  if (!b) b = AllocBuffer(defs);
-  uint8_t* slot = b + def->FOffset;
   if (Value.Deref().IsNull()) {
-    def->FValueTypeClass->FreeBuffer(slot + 1);
-    std::memset(slot + 1, 0, size_t(def->FDataSize));
-    slot[0] = 0;
+    flags[pos] |= kAllocated;
+    TqcValueColumn& c = def->FColumn;
+    if (pos < c.FPresent.size()) {
+      uint8_t* data = c.Data(pos);
+      def->FValueTypeClass->FreeBuffer(data);
+      std::memset(data, 0, c.FDataSize);
+      c.FPresent[pos] = 0;
+    }
     return;
   }
-  def->FValueTypeClass->SetDataValue(slot + 1, Value);
-  slot[0] = 1;
+  TqcValueColumn& c = Reach(def, pos);
+  flags[pos] |= kAllocated;
+  def->FValueTypeClass->SetDataValue(c.Data(pos), Value);
+  c.FPresent[pos] = 1;
+}
+
+void TqcDataStorage::SetNativeIntValues(int From, int Count, TqcValueDef* AValueDef,
+                                        const std::function<intptr_t(int)>& Value) {
+  if (Count <= 0) return;
+  CheckStructure();
+  size_t first, last;
+  (void)FlagsOf(From, first);
+  std::vector<uint8_t>& flags = FlagsOf(From + Count - 1, last);
+  TqcValueDef* def = DefFor(From, AValueDef);
+  // An owned object would be freed by SetValue's path; a negative range spans
+  // internal records that have definitions of their own.
+  bool direct = def && From >= 0 && def->FColumn.FDataSize == sizeof(intptr_t) &&
+                qcValueTypeInherits<TqcNativeIntValueType>(def->FValueTypeClass) &&
+                !qcValueTypeInherits<TqcObjectValueType>(def->FValueTypeClass);
+  if (!direct) {
+    for (int r = From; r < From + Count; ++r) SetValue(r, AValueDef, Variant(int64_t(Value(r))));
+    return;
+  }
+  TqcValueColumn& c = Reach(def, last);
+  for (size_t pos = first; pos <= last; ++pos) {
+    TqcNativeIntValueType::Write(c.Data(pos), Value(int(pos)));
+    c.FPresent[pos] = 1;
+    flags[pos] |= kAllocated;
+  }
 }
 
 String TqcDataStorage::GetDisplayText(int RecordIndex, TqcValueDef* AValueDef) {
   CheckStructure();
-  const uint8_t* b = Buffer(RecordIndex);
+  size_t pos;
+  (void)FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!b || !def) return String();
-  const uint8_t* slot = b + def->FOffset;
-  if (def->FHasText) return def->FValueTypeClass->GetStoredDisplayText(slot + 1 + def->FDataSize);
-  if (slot[0]) return def->FValueTypeClass->GetDisplayText(slot + 1);
+  if (!def) return String();
+  const TqcValueColumn& c = def->FColumn;
+  if (pos >= c.FPresent.size()) return String();
+  if (c.FHasText) return def->FValueTypeClass->GetStoredDisplayText(&c.FTexts[pos]);
+  if (c.FPresent[pos]) return def->FValueTypeClass->GetDisplayText(c.Data(pos));
   return String();
 }
 
 void TqcDataStorage::SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text) {
   CheckStructure();
-  uint8_t*& b = BufferRef(RecordIndex);
+  size_t pos;
+  std::vector<uint8_t>& flags = FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!def || !def->FHasText) return;
-  if (!b) b = AllocBuffer(GetValueDefsByRecordIndex(RecordIndex));
-  def->FValueTypeClass->SetStoredDisplayText(b + def->FOffset + 1 + def->FDataSize, Text);
+  if (!def || !def->FColumn.FHasText) return;
+  TqcValueColumn& c = Reach(def, pos);
+  flags[pos] |= kAllocated;
+  def->FValueTypeClass->SetStoredDisplayText(&c.FTexts[pos], Text);
 }
 
 bool TqcDataStorage::GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P) {
   CheckStructure();
-  const uint8_t* b = Buffer(RecordIndex);
+  size_t pos;
+  (void)FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!b || !def) return true;
-  const uint8_t* slot = b + def->FOffset;
-  if (!slot[0]) return true;
-  P = slot + 1;
+  if (!def || !def->FColumn.Present(pos)) return true;
+  P = def->FColumn.Data(pos);
   def->FValueTypeClass->PrepareValueBuffer(P);
   return false;
 }
 
 int TqcDataStorage::GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P) {
   CheckStructure();
-  const uint8_t* b = Buffer(RecordIndex);
-  if (!b) return 0;
+  size_t pos;
+  if (!(FlagsOf(RecordIndex, pos)[pos] & kAllocated)) return 0;
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!def || !b[def->FOffset]) return 1;
-  P = b + def->FOffset + 1;
+  if (!def || !def->FColumn.Present(pos)) return 1;
+  P = def->FColumn.Data(pos);
   def->FValueTypeClass->PrepareValueBuffer(P);
   return 2;
 }
 
 int TqcDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef) {
   CheckStructure();
-  const uint8_t* b1 = Buffer(RecordIndex1);
-  const uint8_t* b2 = Buffer(RecordIndex2);
-  if (!b1 || !b2) return int(b1 != nullptr) - int(b2 != nullptr);
+  size_t p1, p2;
+  bool b1 = (FlagsOf(RecordIndex1, p1)[p1] & kAllocated) != 0;
+  bool b2 = (FlagsOf(RecordIndex2, p2)[p2] & kAllocated) != 0;
+  if (!b1 || !b2) return int(b1) - int(b2);
   TqcValueDef* d1 = DefFor(RecordIndex1, AValueDef);
   TqcValueDef* d2 = DefFor(RecordIndex2, AValueDef);
-  bool n1 = !d1 || !b1[d1->FOffset], n2 = !d2 || !b2[d2->FOffset];
+  bool n1 = !d1 || !d1->FColumn.Present(p1), n2 = !d2 || !d2->FColumn.Present(p2);
   if (n1 || n2) return int(!n1) - int(!n2);
-  return d1->FValueTypeClass->CompareValues(b1 + d1->FOffset + 1, b2 + d2->FOffset + 1);
+  return d1->FValueTypeClass->CompareValues(d1->FColumn.Data(p1), d2->FColumn.Data(p2));
 }
 
 void TqcDataStorage::ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal) {
@@ -747,10 +820,12 @@ void TqcDataStorage::CopyRecord(int FromRecordIndex, int ToRecordIndex) {
 }
 
 size_t TqcDataStorage::RecordBufferBytes() const {
-  size_t n = 0;
-  for (uint8_t* b : FRecords)
-    if (b) n += size_t(std::max(FValueDefs->RecordSize(), 1));
-  return n + FRecords.capacity() * sizeof(uint8_t*);
+  size_t n = FRecordFlags.capacity();
+  for (const TqcValueDef* def : FValueDefs->FItems) {
+    const TqcValueColumn& c = def->FColumn;
+    n += c.FPresent.capacity() + c.FData.capacity() + c.FTexts.capacity() * sizeof(String*);
+  }
+  return n;
 }
 
 // ---------------------------------------------------------------- lookup list

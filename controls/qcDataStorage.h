@@ -6,8 +6,16 @@
 // has one constant object, and code refers to the class through a pointer to it
 // (TqcValueTypeClass), so every operation is a virtual of that object.
 //
-// The record store keeps one heap block per record: a flags byte, then one slot
-// per stored value definition (null flag, data area, optional display text).
+// The record store keeps its records column-wise. A definition's Offset and
+// Size describe the slot of a record laid out as one block (a flags byte, then
+// per stored definition a null flag, the data area and an optional display-text
+// holder); in memory each stored definition keeps those three parts in arrays
+// of its own by record position, and the store a flags byte per record, so a
+// record costs the bytes of its values and no allocation of its own. A record
+// "without a buffer" is one whose flags byte lacks the allocated bit: every
+// slot of it is zero. A column grows as records are written: the records
+// behind its end read as zero, so records that nobody wrote cost nothing
+// beyond their flags byte (and the slots behind the last record are zero).
 // Records 0 and up are the ordinary records; negative indexes are internal
 // scratch records (-1 at position 0, -2 at position 1, ...).
 //
@@ -246,6 +254,27 @@ public:
 class TqcDataStorage;
 class TqcValueDefs;
 
+// One stored definition's slots by record position (see the top of the file).
+// Pointers into it stay valid until the next record is added, inserted or
+// deleted, or the column grows by a write to a record behind its end.
+class TqcValueColumn {
+public:
+  bool Active() const { return FActive; }
+  size_t Length() const { return FPresent.size(); }
+  bool Present(size_t Pos) const { return Pos < FPresent.size() && FPresent[Pos]; }
+  const uint8_t* Data(size_t Pos) const { return FData.data() + Pos * FDataSize; }
+  uint8_t* Data(size_t Pos) { return FData.data() + Pos * FDataSize; }
+
+private:
+  friend class TqcDataStorage;
+  bool FActive = false;
+  bool FHasText = false;
+  size_t FDataSize = 0;
+  std::vector<uint8_t> FPresent;
+  std::vector<uint8_t> FData;
+  std::vector<String*> FTexts;  // owned; only with FHasText
+};
+
 class TqcValueDef : public TObject {
 public:
   TqcValueDef(TqcValueDefs* AValueDefs, TqcValueTypeClass AValueTypeClass);
@@ -278,8 +307,8 @@ protected:
   friend class TqcDataStorage;
   void CalcSize();
 
-  // The layout as the record buffers have it now: slot size and whether the
-  // slot holds a text pointer (Stored and TextStored may have changed since).
+  // The layout as the records have it now: slot size and whether the slot
+  // holds a text pointer (Stored and TextStored may have changed since).
   int FSize = 0;
   bool FHasText = false;
   int FDataSize = 0;
@@ -290,6 +319,7 @@ protected:
   TqcValueDefs* FValueDefs;
   TqcValueTypeClass FValueTypeClass;
   TqcValueDef* FTwin = nullptr;
+  TqcValueColumn FColumn;
 };
 
 // The twin of an ordinary definition among the internal definitions.
@@ -354,25 +384,29 @@ public:
   // The internal definitions for a negative index, the ordinary ones otherwise.
   virtual TqcValueDefs* GetValueDefsByRecordIndex(int RecordIndex) const;
 
-  int RecordCount() const { return int(FRecords.size()); }
+  int RecordCount() const { return int(FRecordFlags.size()); }
   void SetRecordCount(int Value);
   int AppendRecord();
   void InsertRecord(int Index);
   void DeleteRecord(int RecordIndex);
   int AddInternalRecord();
-  int InternalRecordCapacity() const { return int(FInternalRecords.size()); }
+  int InternalRecordCapacity() const { return int(FInternalRecordFlags.size()); }
 
   Variant GetValue(int RecordIndex, TqcValueDef* AValueDef);
   void SetValue(int RecordIndex, TqcValueDef* AValueDef, const Variant& Value);
   String GetDisplayText(int RecordIndex, TqcValueDef* AValueDef);
   void SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text);
+  // Sets a pointer-sized integer definition's value in records From to
+  // From + Count - 1 to Value(record index), as SetValue would; one pass for
+  // loading a list's record handles.
+  void SetNativeIntValues(int From, int Count, TqcValueDef* AValueDef, const std::function<intptr_t(int)>& Value);
   // True when the slot is null; otherwise P is the value type's data pointer.
   bool GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
   // The data area of an ordinary record's stored, non-null slot, else null; for
   // hot loops, valid only while StructureChanged is off and the index in range.
   const uint8_t* PresentData(int RecordIndex, const TqcValueDef* AValueDef) const {
-    const uint8_t* b = FRecords[size_t(RecordIndex)];
-    return b && b[AValueDef->Offset()] ? b + AValueDef->Offset() + 1 : nullptr;
+    const TqcValueColumn& c = AValueDef->FColumn;
+    return c.Present(size_t(RecordIndex)) ? c.Data(size_t(RecordIndex)) : nullptr;
   }
   // 0: the record has no buffer, 1: the slot is null, 2: a value (P as above).
   int GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
@@ -392,7 +426,7 @@ public:
   bool StructureChanged() const { return FStructureChanged; }
   TqcValueDefs* ValueDefs() const { return FValueDefs.get(); }
   TqcValueDefs* InternalValueDefs() const { return FInternalValueDefs.get(); }
-  // Bytes held by record buffers (not counting held strings and variants).
+  // Bytes held by the ordinary records (not counting held strings and variants).
   size_t RecordBufferBytes() const;
 
   std::function<void(TqcDataStorage* Sender)> OnClearInternalRecords;
@@ -400,23 +434,38 @@ public:
 private:
   friend class TqcValueDefs;
   friend class TqcValueDef;
-  uint8_t*& BufferRef(int RecordIndex);
-  uint8_t* Buffer(int RecordIndex) const;
+  // Record flags: bit 0 = internal record in use, kAllocated = the record has
+  // its slots (a "buffer"); 0 = no buffer.
+  static constexpr uint8_t kAllocated = 0x80;
+  // The flags list of the records of an index's kind, and the position in it;
+  // raises for an index out of range.
+  std::vector<uint8_t>& FlagsOf(int RecordIndex, size_t& Pos);
+  const std::vector<uint8_t>& FlagsOf(int RecordIndex, size_t& Pos) const;
+  std::vector<uint8_t>& FlagsOf(TqcValueDefs* Defs) { return Defs->IsInternal() ? FInternalRecordFlags : FRecordFlags; }
   // The definition that applies to a record (the twin for internal records);
   // null when the definition has no slot there.
   TqcValueDef* DefFor(int RecordIndex, TqcValueDef* AValueDef) const;
-  uint8_t* AllocBuffer(TqcValueDefs* Defs);
-  void FreeBuffer(TqcValueDefs* Defs, uint8_t*& Buffer);
-  void FreeSlot(TqcValueDef* Def, uint8_t* Buffer);
+  // Frees the value and text of one slot and zeroes it.
+  static void FreeSlot(TqcValueDef* Def, size_t Pos);
+  // Frees every slot of a column and drops its storage.
+  static void FreeColumn(TqcValueDef* Def);
+  // Frees a record's values: it keeps its position but has no buffer.
+  void FreeRecord(TqcValueDefs* Defs, size_t Pos);
+  void FreeAllRecords(TqcValueDefs* Defs);
+  // The column of a stored definition covering Pos, grown as needed.
+  static TqcValueColumn& Reach(TqcValueDef* Def, size_t Pos);
+  // Makes each definition's column match its layout; a column whose shape
+  // changes loses its values (the records were freed first).
+  void SyncColumns(TqcValueDefs* Defs);
   void AddDef(TqcValueDef* Def);
   void RemoveDef(TqcValueDef* Def);
   void ClearInternalRecords();
 
   bool FDestroying = false;
-  std::vector<uint8_t*> FInternalRecords;
+  std::vector<uint8_t> FInternalRecordFlags;
   std::unique_ptr<TqcValueDefs> FInternalValueDefs;
   bool FStoredValuesOnly = false;
-  std::vector<uint8_t*> FRecords;
+  std::vector<uint8_t> FRecordFlags;
   std::unique_ptr<TqcValueDefs> FValueDefs;
   bool FStructureChanged = false;
 };

@@ -282,7 +282,11 @@ TEST(qcDataStorage, DefinitionsChangeWithRecords) {
   // Removing the last stored definition frees the whole buffer.
   delete b;
   EXPECT_EQ(st.ValueDefs()->Count(), 0);
-  EXPECT_EQ(st.RecordBufferBytes(), 2 * sizeof(uint8_t*)) << "no record keeps a buffer";
+  TqcDataStorage bare;
+  bare.SetRecordCount(2);
+  EXPECT_EQ(st.RecordBufferBytes(), bare.RecordBufferBytes()) << "no record keeps a buffer";
+  const void* none = nullptr;
+  EXPECT_EQ(st.GetDataState(0, nullptr, none), 0);
 
   // Switching TextStored discards the values of the ordinary records.
   TqcValueDef* c = st.ValueDefs()->Add(qcValueType<TqcIntegerValueType>(), true, false, nullptr);
