@@ -624,3 +624,18 @@ TEST_F(DateEditTest, SharedPropertiesOfARepositoryItem) {
   ProcessPendingMessages();
   Edit->SetRepositoryItem(nullptr);
 }
+
+TEST_F(DateEditTest, TheButtonOpensThePopup) {
+  Edit->PopupWindow()->ModalMode = false;
+  TqcCustomEditViewInfo* AInfo = Edit->EditViewInfo();
+  ASSERT_NE(AInfo, nullptr);
+  ASSERT_EQ(AInfo->ButtonCount(), 1);
+  const TRect AButton = AInfo->Buttons(0)->Bounds;
+  const TPoint P{(AButton.Left + AButton.Right) / 2, (AButton.Top + AButton.Bottom) / 2};
+  Edit->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(P.X, P.Y));
+  Edit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(P.X, P.Y));
+  ProcessPendingMessages();
+  EXPECT_TRUE(Edit->DroppedDown());
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(Edit->DroppedDown());
+}
