@@ -8,6 +8,8 @@
 #include "editors/qcComboBox.h"
 #include "editors/qcCurrencyEdit.h"
 #include "editors/qcEdit.h"
+#include "editors/qcEditDataRegisteredRepositoryItems.h"
+#include "editors/qcEditRepositoryItems.h"
 #include "editors/qcHyperLinkEdit.h"
 #include "editors/qcImage.h"
 #include "editors/qcImageComboBox.h"
@@ -39,6 +41,8 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeHyperLinkEdit, qcFinalizeHyperLinkEdit},
     {qcInitializeCurrencyEdit, qcFinalizeCurrencyEdit},
     {qcInitializeCalendar, qcFinalizeCalendar},
+    {qcInitializeEditRepositoryItems, qcFinalizeEditRepositoryItems},
+    {qcInitializeEditDataRegisteredRepositoryItems, qcFinalizeEditDataRegisteredRepositoryItems},
     {qcInitializeCalcEdit, qcFinalizeCalcEdit},
     {qcInitializeMRUEdit, qcFinalizeMRUEdit},
     {qcInitializeSpinEdit, qcFinalizeSpinEdit},
