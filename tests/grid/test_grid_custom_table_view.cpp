@@ -82,7 +82,10 @@ TEST_F(GridCustomTableView, CopyingShowsTextsAsTheViewDoesAndKeepsOddBytes) {
   view->Items(1)->OnGetDisplayText = [](TqcCustomGridTableItem*, TqcCustomGridRecord*, String& AText) {
     if (AText == "a") AText = "A!";
   };
+  String huge(1 << 20, 'h');
+  view->Items(0)->SetCaption(huge);
   String text = view->GetClipboardText(true);
+  EXPECT_EQ(text.substr(0, huge.size() + 7), huge + "\tName\r\n");
   EXPECT_NE(text.find(String("t\tab\nline\0nul\xff", 14)), String::npos);
   EXPECT_NE(text.find("S1\tA!\r\n"), String::npos);
   // without visible items only the line ends are left
