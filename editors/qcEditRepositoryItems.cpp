@@ -72,6 +72,11 @@ const TClassInfo& TqcEditRepositoryCurrencyItem::StaticClassInfo() {
   return AInfo;
 }
 
+const TClassInfo& TqcEditRepositorySpinItem::StaticClassInfo() {
+  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositorySpinItem, TqcSpinEditProperties>("TqcEditRepositorySpinItem");
+  return AInfo;
+}
+
 const TClassInfo& TqcEditRepositoryMemoItem::StaticClassInfo() {
   static const TClassInfo AInfo =
       qcItemsDetail::BuildItemClass<TqcEditRepositoryMemoItem, TqcMemoProperties>("TqcEditRepositoryMemoItem");
@@ -106,6 +111,16 @@ const TClassInfo& TqcEditRepositoryCheckBoxItem::StaticClassInfo() {
   return AInfo;
 }
 
+const TClassInfo& TqcEditRepositoryTimeItem::StaticClassInfo() {
+  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryTimeItem, TqcTimeEditProperties>("TqcEditRepositoryTimeItem");
+  return AInfo;
+}
+
+const TClassInfo& TqcEditRepositoryMRUItem::StaticClassInfo() {
+  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryMRUItem, TqcMRUEditProperties>("TqcEditRepositoryMRUItem");
+  return AInfo;
+}
+
 const TClassInfo& TqcEditRepositoryHyperLinkItem::StaticClassInfo() {
   static const TClassInfo AInfo =
       qcItemsDetail::BuildItemClass<TqcEditRepositoryHyperLinkItem, TqcHyperLinkEditProperties>(
@@ -131,10 +146,13 @@ std::vector<const TClassInfo*> qcEditRepositoryItemClasses() {
           &TqcEditRepositoryCalcItem::StaticClassInfo(),
           &TqcEditRepositoryDateItem::StaticClassInfo(),
           &TqcEditRepositoryCurrencyItem::StaticClassInfo(),
+          &TqcEditRepositorySpinItem::StaticClassInfo(),
           &TqcEditRepositoryMemoItem::StaticClassInfo(),
           &TqcEditRepositoryImageComboBoxItem::StaticClassInfo(),
           &TqcEditRepositoryBlobItem::StaticClassInfo(),
           &TqcEditRepositoryCheckBoxItem::StaticClassInfo(),
+          &TqcEditRepositoryTimeItem::StaticClassInfo(),
+          &TqcEditRepositoryMRUItem::StaticClassInfo(),
           &TqcEditRepositoryHyperLinkItem::StaticClassInfo(),
           &TqcEditRepositoryRadioGroupItem::StaticClassInfo()};
 }

@@ -16,10 +16,13 @@
 #include "editors/qcImage.h"
 #include "editors/qcImageComboBox.h"
 #include "editors/qcMaskEdit.h"
+#include "editors/qcMRUEdit.h"
 #include "editors/qcMemo.h"
 #include "editors/qcPopupEdit.h"
 #include "editors/qcRadioGroup.h"
+#include "editors/qcSpinEdit.h"
 #include "editors/qcTextEdit.h"
+#include "editors/qcTimeEdit.h"
 
 // An item whose properties object is of class P.
 template <class P>
@@ -95,6 +98,12 @@ public:
   explicit TqcEditRepositoryCurrencyItem(TComponent* AOwner = nullptr) : TqcEditRepositoryItemOf(AOwner) {}
 };
 
+class TqcEditRepositorySpinItem : public TqcEditRepositoryItemOf<TqcSpinEditProperties> {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcEditRepositorySpinItem(TComponent* AOwner = nullptr) : TqcEditRepositoryItemOf(AOwner) {}
+};
+
 class TqcEditRepositoryMemoItem : public TqcEditRepositoryItemOf<TqcMemoProperties> {
   QM_DECLARE_CLASSINFO()
 public:
@@ -121,6 +130,18 @@ class TqcEditRepositoryCheckBoxItem : public TqcEditRepositoryItemOf<TqcCheckBox
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcEditRepositoryCheckBoxItem(TComponent* AOwner = nullptr) : TqcEditRepositoryItemOf(AOwner) {}
+};
+
+class TqcEditRepositoryTimeItem : public TqcEditRepositoryItemOf<TqcTimeEditProperties> {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcEditRepositoryTimeItem(TComponent* AOwner = nullptr) : TqcEditRepositoryItemOf(AOwner) {}
+};
+
+class TqcEditRepositoryMRUItem : public TqcEditRepositoryItemOf<TqcMRUEditProperties> {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TqcEditRepositoryMRUItem(TComponent* AOwner = nullptr) : TqcEditRepositoryItemOf(AOwner) {}
 };
 
 class TqcEditRepositoryHyperLinkItem : public TqcEditRepositoryItemOf<TqcHyperLinkEditProperties> {

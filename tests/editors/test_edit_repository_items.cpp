@@ -49,12 +49,15 @@ TEST(EditRepositoryItems, EachItemOwnsPropertiesOfItsEditor) {
       {qcEditRepositoryItemClass<TqcEditRepositoryDateItem>(), "TqcEditRepositoryDateItem", "TqcDateEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryCurrencyItem>(), "TqcEditRepositoryCurrencyItem",
        "TqcCurrencyEditProperties"},
+      {qcEditRepositoryItemClass<TqcEditRepositorySpinItem>(), "TqcEditRepositorySpinItem", "TqcSpinEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryMemoItem>(), "TqcEditRepositoryMemoItem", "TqcMemoProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryImageComboBoxItem>(), "TqcEditRepositoryImageComboBoxItem",
        "TqcImageComboBoxProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryBlobItem>(), "TqcEditRepositoryBlobItem", "TqcBlobEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryCheckBoxItem>(), "TqcEditRepositoryCheckBoxItem",
        "TqcCheckBoxProperties"},
+      {qcEditRepositoryItemClass<TqcEditRepositoryTimeItem>(), "TqcEditRepositoryTimeItem", "TqcTimeEditProperties"},
+      {qcEditRepositoryItemClass<TqcEditRepositoryMRUItem>(), "TqcEditRepositoryMRUItem", "TqcMRUEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryHyperLinkItem>(), "TqcEditRepositoryHyperLinkItem",
        "TqcHyperLinkEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryRadioGroupItem>(), "TqcEditRepositoryRadioGroupItem",
@@ -115,6 +118,7 @@ TEST(EditRepositoryItems, RegisteredForStreamingAtStartUp) {
   qcInitializeEditRepositoryItems();
   const std::vector<const TClassInfo*> AClasses = qcEditRepositoryItemClasses();
   EXPECT_EQ(AClasses.front(), &TqcEditRepositoryItem::StaticClassInfo());
+  EXPECT_EQ(AClasses.size(), 19u) << "the base and the eighteen item classes";
   for (const TClassInfo* AClass : AClasses) {
     EXPECT_EQ(GetClass(AClass->ClassName), AClass) << AClass->ClassName;
     // a stream names the class: the object made from the name has its properties
