@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editors/qcCalc.h"
+#include "editors/qcCurrencyEdit.h"
 #include "editors/qcEditors.h"
 #include "locales.h"
 #include "platform/gui/Clipbrd.h"
@@ -372,6 +373,33 @@ TEST_F(CalcEditTest, MouseClicksOnTheKeypad) {
   InputKeyStroke(VK_RETURN);
   Pump();
   EXPECT_EQ(Edit->Value(), 3);
+}
+
+// As a user would: a sum on the keypad, copied, pasted into a currency edit.
+TEST_F(CalcEditTest, ASumCopiedIntoACurrencyEdit) {
+  auto* ACurrency = new TqcCurrencyEdit(Form);
+  ACurrency->SetParent(Form);
+  ACurrency->SetBounds(10, 110, 150, 21);
+  Edit->SetEditValue(Variant::Null());
+  OpenByKey();
+  ASSERT_TRUE(Edit->DroppedDown());
+  TypeKeys("50+10%");
+  EXPECT_EQ(Edit->Text(), "55");
+  Clipboard()->SetAsText("");
+  InputKeyStroke(VK_INSERT, {VK_CONTROL});
+  Pump();
+  EXPECT_EQ(Clipboard()->AsText(), "55");
+  InputKeyStroke(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Edit->Value(), 55);
+  ACurrency->SetFocus();
+  Pump();
+  InputKeyStroke('V', {VK_CONTROL});
+  Pump();
+  Edit->SetFocus();
+  Pump();
+  EXPECT_EQ(ACurrency->Value(), 55);
+  EXPECT_EQ(ACurrency->Text(), "$55.00");
 }
 
 TEST_F(CalcEditTest, ReadOnlyDoesNotDropDown) {
