@@ -33,6 +33,11 @@ TqcViewParams GroupParams(TqcCustomGridViewCellViewInfo* ACell, TqcCustomGridRec
 }
 
 TColor OrDefault(TColor AColor, TColor ADefault) { return AColor == clDefault ? ADefault : AColor; }
+
+template <class T>
+TqcCustomGridCellPainterClass PainterOf() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* { return new T(C, V); };
+}
 }  // namespace qcGridRowsDetail
 
 // ---------------------------------------------------------------- the per-record cache
@@ -106,9 +111,7 @@ int TqcCustomGridRowViewInfo::CalculateRecordHeight() {
 }
 
 TqcCustomGridCellPainterClass TqcCustomGridRowViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcCustomGridRowPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcCustomGridRowPainter>();
 }
 
 bool TqcCustomGridRowViewInfo::HasFocusRect() {
@@ -164,19 +167,15 @@ int TqcGridRowsViewInfo::MinimumRowHeight() {
   TqcControl* control = GridViewInfo()->Site();
   TqcCanvas* canvas = control ? control->GetActiveCanvas() : nullptr;
   int tallest = 0;
-  auto measure = [&](TFont* AFont) {
-    int text = canvas ? canvas->FontHeight(AFont) : 16;
-    // an editor's line in place (a pixel above and below) in a cell with a
-    // pixel of its own on each side
-    tallest = std::max(tallest, text + 4);
-  };
+  TFont* font = control ? &control->Font() : nullptr;
   for (const TqcGridRowsColumn& column : Columns) {
-    if (!column.Item || !view) continue;
+    if (!column.Item || !view || !canvas) continue;
     TqcViewParams params;
     view->Styles()->GetContentParams(nullptr, column.Item, params);
-    measure(params.Font ? params.Font : (control ? &control->Font() : nullptr));
+    tallest = std::max(tallest, column.Item->GetDefaultCellHeight(canvas, params.Font ? params.Font : font));
   }
-  if (tallest == 0) measure(control ? &control->Font() : nullptr);
+  // without columns: a line of the view's font with a pixel of room around it
+  if (tallest == 0) tallest = canvas ? canvas->FontHeight(font) + 4 : 20;
   FMinimumRowHeight = AdjustRowHeight(tallest);
   return FMinimumRowHeight;
 }
@@ -293,9 +292,7 @@ TqcGridDataCellViewInfo::TqcGridDataCellViewInfo(TqcCustomGridRecordViewInfo* AR
     : TqcGridTableDataCellViewInfo(ARecordViewInfo, AItem) {}
 
 TqcCustomGridCellPainterClass TqcGridDataCellViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridDataCellPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridDataCellPainter>();
 }
 
 TqcGridDataRowViewInfo::TqcGridDataRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
@@ -317,11 +314,10 @@ TqcGridDataCellViewInfo* TqcGridDataRowViewInfo::ColumnCells(int AColumn) {
   if (AColumn < 0 || AColumn >= ColumnCount() || !ShowsCells()) return nullptr;
   if (int(FCells.size()) < ColumnCount()) FCells.resize(size_t(ColumnCount()));
   std::unique_ptr<TqcGridDataCellViewInfo>& cell = FCells[size_t(AColumn)];
-  if (!cell) {
-    TqcCustomGridTableItem* item = RowsViewInfo()->Columns[size_t(AColumn)].Item;
-    if (!item) return nullptr;
-    cell = std::make_unique<TqcGridDataCellViewInfo>(this, item);
-  }
+  TqcCustomGridTableItem* item = RowsViewInfo()->Columns[size_t(AColumn)].Item;
+  // the columns may have moved since the cell was made
+  if (cell && cell->Item() != item) cell.reset();
+  if (!cell && item) cell = std::make_unique<TqcGridDataCellViewInfo>(this, item);
   return cell.get();
 }
 
@@ -454,9 +450,7 @@ void TqcGridDataRowViewInfo::Offset(int DX, int DY) {
 }
 
 TqcCustomGridCellPainterClass TqcGridDataRowViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridDataRowPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridDataRowPainter>();
 }
 
 // the preview
@@ -566,9 +560,7 @@ TRect TqcGridNewItemRowViewInfo::InfoTextBounds() {
 }
 
 TqcCustomGridCellPainterClass TqcGridNewItemRowViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridNewItemRowPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridNewItemRowPainter>();
 }
 
 // ---------------------------------------------------------------- group rows
@@ -579,9 +571,7 @@ TqcGridGroupCellViewInfo::TqcGridGroupCellViewInfo(TqcCustomGridRecordViewInfo* 
 TqcGridGroupRow* TqcGridGroupCellViewInfo::GroupRecord() const { return dynamic_cast<TqcGridGroupRow*>(GridRecord()); }
 
 TqcCustomGridCellPainterClass TqcGridGroupCellViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridGroupCellPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridGroupCellPainter>();
 }
 
 TBitmap* TqcGridGroupCellViewInfo::GetBackgroundBitmap() { return qcGridRowsOptions(GridView())->GroupBackgroundBitmap(); }
@@ -684,17 +674,13 @@ void TqcGridGroupRowViewInfo::Offset(int DX, int DY) {
 }
 
 TqcCustomGridCellPainterClass TqcGridGroupRowViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridGroupRowPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridGroupRowPainter>();
 }
 
 // ---------------------------------------------------------------- master rows
 
 TqcCustomGridCellPainterClass TqcGridExpandButtonCellViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridExpandButtonCellPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridExpandButtonCellPainter>();
 }
 
 void TqcGridExpandButtonCellViewInfo::GetViewParams(TqcViewParams& AParams) {
@@ -781,9 +767,7 @@ void TqcGridMasterDataRowViewInfo::Offset(int DX, int DY) {
 }
 
 TqcCustomGridCellPainterClass TqcGridMasterDataRowViewInfo::GetPainterClass() {
-  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
-    return new TqcGridMasterDataRowPainter(C, V);
-  };
+  return qcGridRowsDetail::PainterOf<TqcGridMasterDataRowPainter>();
 }
 
 // ---------------------------------------------------------------- painters

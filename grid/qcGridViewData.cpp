@@ -632,6 +632,7 @@ int Clamp(int AValue) { return std::clamp(AValue, 0, kMaxExtent); }
 TqcGridTableDataCellViewInfo::TqcGridTableDataCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo,
                                                            TqcCustomGridTableItem* AItem)
     : TqcGridTableCellViewInfo(ARecordViewInfo), FItem(AItem) {
+  FItem->AddCellViewInfo(this);
   FProperties = FItem->GetProperties(GridRecord());
   if (FProperties) {
     FItem->InitProperties(FProperties);
@@ -642,14 +643,38 @@ TqcGridTableDataCellViewInfo::TqcGridTableDataCellViewInfo(TqcCustomGridRecordVi
       FEditViewInfo.reset(edit);
     }
   }
+  FEditStyle = FItem->AcquireEditStyle();
 }
 
-TqcGridTableDataCellViewInfo::~TqcGridTableDataCellViewInfo() = default;
+TqcGridTableDataCellViewInfo::~TqcGridTableDataCellViewInfo() {
+  FPrivateViewData.reset();
+  if (FItem) {
+    FItem->RemoveCellViewInfo(this);
+    TqcCustomGridTableView* view = TableView();
+    if (FEditStyle && !(view && view->IsDestroying())) FItem->ReleaseEditStyle();
+  }
+}
+
+void TqcGridTableDataCellViewInfo::ForgetItem() {
+  // the item freed its style, properties and view data with it
+  FItem = nullptr;
+  FProperties = nullptr;
+  FEditStyle = nullptr;
+  FPrivateViewData.reset();
+  FEditViewInfo.reset();
+}
+
+TqcCustomEditViewData* TqcGridTableDataCellViewInfo::EditViewData() {
+  if (!FItem || !FProperties) return nullptr;
+  if (!FItem->OnGetProperties && FItem->SharedViewData()) return FItem->SharedViewData();
+  if (!FPrivateViewData) FPrivateViewData.reset(FProperties->CreateViewData(FEditStyle, true));
+  return FPrivateViewData.get();
+}
 
 Variant TqcGridTableDataCellViewInfo::GetValue() {
   TqcCustomGridRecord* record = GridRecord();
-  if (!record) return Variant::Null();
-  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
+  if (!record || !FItem) return Variant::Null();
+  TqcCustomEditViewData* data = EditViewData();
   if (data && qcGridViewDataDetail::TakesDisplayText(data)) {
     String text;
     record->GetDisplayText(FItem->Index(), text);
@@ -663,7 +688,7 @@ Variant TqcGridTableDataCellViewInfo::GetValue() {
 TRect TqcGridTableDataCellViewInfo::GetEditBounds() {
   TRect r = GetContentBounds();
   InflateRect(r, -1, -1);
-  if (FItem->CanScroll()) {
+  if (FItem && FItem->CanScroll()) {
     TRect client = GridViewInfo()->GetClientBounds();
     r.Right = std::min(r.Right, client.Right);
     r.Bottom = std::min(r.Bottom, client.Bottom);
@@ -680,6 +705,7 @@ bool TqcGridTableDataCellViewInfo::CanShowEditOnMouseDown() {
 
 bool TqcGridTableDataCellViewInfo::CustomDraw(TqcCanvas* ACanvas) {
   bool done = false;
+  if (!FItem) return false;
   FItem->DoCustomDrawCell(ACanvas, this, done);
   if (!done && TableView()) TableView()->DoCustomDrawCell(ACanvas, this, done);
   return done;
@@ -694,33 +720,31 @@ int TqcGridTableDataCellViewInfo::CalculateHeight() {
   CalculateParams();
   TqcCanvas* canvas = GetCanvas();
   TqcCustomGridTableView* view = TableView();
+  if (!FItem || !canvas) return 0;
   bool autoHeight = FItem->CanAutoHeight() && view && view->OptionsView()->CellAutoHeight();
-  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
-  int textHeight = canvas ? canvas->FontHeight(Params.Font) : 16;
-  // one line of the editor in place (its text and a pixel above and below),
-  // and the cell's own pixel on each side
-  int single = textHeight + 2 + 2;
-  if (!autoHeight || !data || !canvas) return single;
-  if (Params.Font && data->Style()) data->Style()->SetFont(Params.Font);
+  if (autoHeight) InitItemStyle();
+  TqcCustomEditViewData* data = autoHeight ? EditViewData() : nullptr;
+  if (!data) return qcGridViewDataDetail::Clamp(FItem->GetDefaultCellHeight(canvas, Params.Font));
+  if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data)) text->MultiLine = true;
   TqcEditSizeProperties size;
   TRect edit = GetEditBounds();
   size.Width = edit.Width() + 2;
   size.MaxWidth = size.Width;
   size.MaxLineCount = GetMaxLineCount();
   TSize needed = data->GetEditSize(canvas, GetValue(), size);
-  return needed.cy != 0 ? qcGridViewDataDetail::Clamp(needed.cy + 2) : single;
+  return needed.cy != 0 ? qcGridViewDataDetail::Clamp(needed.cy + 2) : 0;
 }
 
 bool TqcGridTableDataCellViewInfo::IsFocusedCell() {
   TqcCustomGridTableView* view = TableView();
   TqcCustomGridRecord* record = GridRecord();
-  return view && record && view->GetFocusedItem() == FItem && view->DrawRecordFocused(record) &&
+  return view && record && FItem && view->GetFocusedItem() == FItem && view->DrawRecordFocused(record) &&
          FItem->GetFocusedCellViewInfo() == this;
 }
 
 bool TqcGridTableDataCellViewInfo::GetShowEditButtons() {
   TqcCustomGridRecord* record = GridRecord();
-  return FItem->ShowButtons(record && record->DrawFocused());
+  return FItem && FItem->ShowButtons(record && record->DrawFocused());
 }
 
 void TqcGridTableDataCellViewInfo::TransferParamsToCanvas(TqcCanvas* ACanvas) {
@@ -752,26 +776,34 @@ void TqcGridTableDataCellViewInfo::InitEditViewInfo() {
 
 void TqcGridTableDataCellViewInfo::DoCalculate() {
   TqcGridTableCellViewInfo::DoCalculate();
+  if (!FItem) return;
   CalculateEditViewInfo();
   // the in-place editor follows its cell when the cell is laid out alone; a
   // calculation of all records moves it once at its end
   TqcCustomGridTableController* controller = TableController();
-  if (!RecordsViewInfo()->IsCalculating() && controller &&
+  if (!RecordsViewInfo()->IsLayingOut() && controller &&
       controller->EditingController()->EditingItem() == FItem && IsFocusedCell())
     controller->EditingController()->UpdateEditPosition();
+}
+
+void TqcGridTableDataCellViewInfo::InitItemStyle() {
+  // a style in direct access holds the font it is given, here the view's own:
+  // the text colour goes to the editor's view info instead, so the view's
+  // font never changes (that would lay the view out again mid-layout)
+  TqcViewParams params = Params;
+  params.TextColor = clDefault;
+  FItem->InitStyle(FEditStyle, params, GridRecord() && GridRecord()->DrawFocused());
 }
 
 void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
   DisplayText.clear();
   if (!FEditViewInfo) return;
-  TqcCustomEditViewData* data = RecordsViewInfo()->GetEditViewData(FProperties);
+  // the style first: the item may drop its shared view data when its style changes
+  InitItemStyle();
+  TqcCustomEditViewData* data = EditViewData();
   if (!data) return;
-  if (data->Style()) {
-    if (Params.Font) data->Style()->SetFont(Params.Font);
-    if (Params.Color != clDefault) data->Style()->SetColor(Params.Color);
-  }
+  TqcCustomGridTableView* view = TableView();
   if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data)) {
-    TqcCustomGridTableView* view = TableView();
     text->MultiLine = view && view->OptionsView()->CellAutoHeight() && FItem->CanAutoHeight();
     text->Selected = false;
   }
@@ -786,7 +818,7 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
 
 void TqcGridTableDataCellViewInfo::GetViewParams(TqcViewParams& AParams) {
   TqcCustomGridTableView* view = TableView();
-  if (!view) {
+  if (!view || !FItem) {
     TqcGridTableCellViewInfo::GetViewParams(AParams);
     return;
   }
@@ -812,7 +844,7 @@ TColor TqcGridTableDataCellViewInfo::BorderColor(TqcBorder ASide) {
 
 bool TqcGridTableDataCellViewInfo::CalculateSelected() {
   TqcCustomGridTableView* view = TableView();
-  return view && GridRecord() && view->DrawSelection(GridRecord(), FItem, this, false);
+  return view && GridRecord() && FItem && view->DrawSelection(GridRecord(), FItem, this, false);
 }
 
 TqcCustomGridHitTestClass TqcGridTableDataCellViewInfo::GetHitTestClass() {
@@ -845,7 +877,7 @@ void TqcGridTableDataCellViewInfo::MouseUp(TqcCustomGridHitTest* AHitTest, TMous
   if (!controller || controller->EditingController()->IsEditing()) return;
   // the controller starts its delayed editing for a second click; an
   // immediate editor opens on the first
-  if (view->OptionsBehavior()->ImmediateEditor() && CanShowEditOnMouseDown() && FItem->CanEdit())
+  if (FItem && view->OptionsBehavior()->ImmediateEditor() && CanShowEditOnMouseDown() && FItem->CanEdit())
     controller->EditingController()->ShowEdit(FItem);
 }
 
@@ -898,6 +930,12 @@ TqcCustomGridRecordViewInfo::~TqcCustomGridRecordViewInfo() {
 
 TqcCustomGridTableView* TqcCustomGridRecordViewInfo::TableView() const {
   return static_cast<TqcCustomGridTableView*>(GridView());
+}
+
+void TqcCustomGridRecordViewInfo::Recalculate() {
+  if (!Calculated) return;
+  TqcGridRecordsCalculation calculation(FRecordsViewInfo);
+  Calculate(Bounds);
 }
 
 TqcCustomGridHitTestClass TqcCustomGridRecordViewInfo::GetHitTestClass() {
@@ -983,19 +1021,11 @@ void TqcCustomGridRecordViewInfo::DoCalculate() {
 
 // the records
 
-struct TqcCustomGridRecordsViewInfo::TEditData {
-  TqcCustomEditProperties* Properties = nullptr;
-  std::unique_ptr<TqcContainerStyle> Style;
-  std::unique_ptr<TqcCustomEditViewData> ViewData;
-};
 
 TqcCustomGridRecordsViewInfo::TqcCustomGridRecordsViewInfo(TqcCustomGridViewInfo* AGridViewInfo)
     : FGridViewInfo(AGridViewInfo) {}
 
-TqcCustomGridRecordsViewInfo::~TqcCustomGridRecordsViewInfo() {
-  FItems.clear();
-  FEditData.clear();
-}
+TqcCustomGridRecordsViewInfo::~TqcCustomGridRecordsViewInfo() { FItems.clear(); }
 
 TqcCustomGridTableView* TqcCustomGridRecordsViewInfo::GridView() const {
   return static_cast<TqcCustomGridTableView*>(FGridViewInfo->GridView());
@@ -1054,41 +1084,51 @@ void TqcCustomGridRecordsViewInfo::Clear() {
   FVisibleCount = 0;
 }
 
-TqcCustomEditViewData* TqcCustomGridRecordsViewInfo::GetEditViewData(TqcCustomEditProperties* AProperties) {
-  if (!AProperties) return nullptr;
-  for (auto& data : FEditData)
-    if (data->Properties == AProperties) return data->ViewData.get();
-  auto data = std::make_unique<TEditData>();
-  data->Properties = AProperties;
-  TqcContainerStyleClass styleClass = AProperties->GetStyleClass();
-  data->Style.reset(styleClass ? styleClass(nullptr, true) : nullptr);
-  auto* style = dynamic_cast<TqcCustomEditStyle*>(data->Style.get());
-  data->ViewData.reset(AProperties->CreateViewData(style, true));
-  TqcCustomEditViewData* result = data->ViewData.get();
-  // outside a calculation nobody drops it: it lives until the next one
-  FEditData.push_back(std::move(data));
-  return result;
+void TqcCustomGridRecordsViewInfo::SetItemsSharedViewData(bool AMake) {
+  TqcCustomGridTableView* view = GridView();
+  if (!view) return;
+  for (int i = 0; i < view->ItemCount(); ++i) {
+    TqcCustomGridTableItem* item = view->Items(i);
+    if (!AMake) {
+      item->SetSharedViewData(nullptr);
+      item->ReleaseEditStyle();
+      continue;
+    }
+    // the style is held for the pass, so the view data never outlives it
+    TqcCustomEditStyle* style = item->AcquireEditStyle();
+    TqcCustomEditProperties* properties = item->PropertiesValue();
+    item->SetSharedViewData(properties && style ? properties->CreateViewData(style, true) : nullptr);
+  }
 }
 
 void TqcCustomGridRecordsViewInfo::BeginCalculation() {
-  if (FCalculationCount++ == 0) FEditData.clear();
+  if (FCalculationCount++ == 0) SetItemsSharedViewData(true);
 }
 
 void TqcCustomGridRecordsViewInfo::EndCalculation() {
-  if (FCalculationCount > 0 && --FCalculationCount == 0) FEditData.clear();
+  if (FCalculationCount > 0 && --FCalculationCount == 0) SetItemsSharedViewData(false);
 }
 
+namespace qcGridViewDataDetail {
+// The controller hears of the layouts that show records, not of those made
+// only to count them (which it asks for itself, from inside its own checks).
+TqcCustomGridTableController* LayoutController(TqcCustomGridRecordsViewInfo* ARecords) {
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(ARecords->GridViewInfo());
+  if (viewInfo && viewInfo->FirstRecordIndex >= 0) return nullptr;
+  TqcCustomGridTableView* view = ARecords->GridView();
+  return view ? view->TableController() : nullptr;
+}
+}  // namespace qcGridViewDataDetail
+
 void TqcCustomGridRecordsViewInfo::BeforeCalculate() {
-  BeginCalculation();
-  TqcCustomGridTableView* view = GridView();
-  if (TqcCustomGridTableController* controller = view ? view->TableController() : nullptr)
+  if (TqcCustomGridTableController* controller = qcGridViewDataDetail::LayoutController(this))
     controller->BeforeViewInfoCalculate();
+  BeginCalculation();
 }
 
 void TqcCustomGridRecordsViewInfo::AfterCalculate() {
   EndCalculation();
-  TqcCustomGridTableView* view = GridView();
-  if (TqcCustomGridTableController* controller = view ? view->TableController() : nullptr)
+  if (TqcCustomGridTableController* controller = qcGridViewDataDetail::LayoutController(this))
     controller->AfterViewInfoCalculate();
 }
 
@@ -1096,12 +1136,16 @@ void TqcCustomGridRecordsViewInfo::Calculate() {
   // the editing controller looks at the old layout's cell first
   BeforeCalculate();
   Clear();
+  bool layingOut = FLayingOut;
+  FLayingOut = true;
   try {
     CalculateItems();
   } catch (...) {
+    FLayingOut = layingOut;
     AfterCalculate();
     throw;
   }
+  FLayingOut = layingOut;
   AfterCalculate();
 }
 

@@ -21,6 +21,7 @@
 
 #include "grid/qcGridCustomView.h"
 #include "grid/qcGridTableController.h"
+#include "grid/qcGridTableItems.h"
 
 class TqcCustomGridRecord;
 class TqcCustomGridTableItem;
@@ -35,6 +36,7 @@ class TqcCustomEditProperties;
 class TqcCustomEditViewData;
 class TqcCustomEditViewInfo;
 class TqcCustomEdit;
+class TqcCustomEditStyle;
 
 using TqcCustomGridRecordClass =
     std::function<TqcCustomGridRecord*(TqcCustomGridTableViewData* AViewData, int AIndex, const TqcRowInfo& ARowInfo)>;
@@ -351,14 +353,21 @@ private:
 };
 
 // One item's value in one record, laid out and drawn by the item's editor.
-class TqcGridTableDataCellViewInfo : public TqcGridTableCellViewInfo, public IqcGridTableEditCell {
+class TqcGridTableDataCellViewInfo : public TqcGridTableCellViewInfo,
+                                     public IqcGridTableEditCell,
+                                     public IqcGridItemCellLink {
 public:
   TqcGridTableDataCellViewInfo(TqcCustomGridRecordViewInfo* ARecordViewInfo, TqcCustomGridTableItem* AItem);
   ~TqcGridTableDataCellViewInfo() override;
   String ClassName() const override { return "TqcGridTableDataCellViewInfo"; }
+  // None once the item is gone (the cell then shows nothing).
   TqcCustomGridTableItem* Item() const { return FItem; }
   TqcCustomEditProperties* Properties() const { return FProperties; }
   TqcCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo.get(); }
+  // The item's view data of the layout pass, or the cell's own (an item
+  // with OnGetProperties, or a cell laid out alone).
+  TqcCustomEditViewData* EditViewData();
+  void ForgetItem() override;
 
   // Virtual operations in the order the class adds or overrides them.
   // The record's display text for text editors, else its value.
@@ -402,9 +411,12 @@ protected:
 
 private:
   void CalculateEditViewInfo();
+  void InitItemStyle();
   TqcCustomGridTableItem* FItem;
   TqcCustomEditProperties* FProperties = nullptr;
   std::unique_ptr<TqcCustomEditViewInfo> FEditViewInfo;
+  TqcCustomEditStyle* FEditStyle = nullptr;
+  std::unique_ptr<TqcCustomEditViewData> FPrivateViewData;
   bool FWasFocusedAtMouseDown = false;
 };
 
@@ -422,8 +434,9 @@ public:
   TqcCustomGridTableView* TableView() const;
   // The record went away: the layout stops reaching it.
   void ForgetRecord() { FRecord = nullptr; FIsRecordViewInfoAssigned = false; }
-  // Lays the record out again at its bounds.
-  virtual void Recalculate() { if (Calculated) Calculate(Bounds); }
+  // Lays the record out again at its bounds (its cells share their items'
+  // editor data meanwhile, as in a calculation of all records).
+  virtual void Recalculate();
   // The cell of an item in this record, or none.
   virtual TqcCustomGridCellViewInfo* GetCellViewInfoByItem(TqcCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
   TqcCustomGridHitTestClass GetHitTestClass() override;
@@ -509,12 +522,13 @@ public:
   // The left edge of expand buttons within a record.
   int ExpandButtonLeftOffset() const { return 3; }
 
-  // The editor data shared by the cells of one item while records are laid
-  // out: one edit style and one view data per properties.
-  TqcCustomEditViewData* GetEditViewData(TqcCustomEditProperties* AProperties);
+  // While records are laid out every item holds one editor view data that
+  // its cells share; it goes at the end of the outermost calculation.
   void BeginCalculation();
   void EndCalculation();
   bool IsCalculating() const { return FCalculationCount > 0; }
+  // Every record is being laid out (not one alone).
+  bool IsLayingOut() const { return FLayingOut; }
 
   // Drawing stops while the top record changes. A view kind may make its
   // records' layout anew in every calculation: a lock held across one belongs
@@ -533,12 +547,12 @@ protected:
   std::vector<std::unique_ptr<TqcCustomGridRecordViewInfo>> FItems;
 
 private:
-  struct TEditData;
+  void SetItemsSharedViewData(bool AMake);
   TqcCustomGridViewInfo* FGridViewInfo;
   int FDrawingLockCount = 0;
   int FVisibleCount = 0;
   int FCalculationCount = 0;
-  std::vector<std::unique_ptr<TEditData>> FEditData;
+  bool FLayingOut = false;
 };
 
 // Holds a calculation of the records open (shared editor data stays) for a scope.
