@@ -41,7 +41,10 @@ TEST_F(GridRows, RowHeightsFollowTheOptions) {
   };
   TRowsView* view = AddRowsView(5, 2);
   ShowForm();
-  int line = LineHeight(view) + 4;
+  // the editor's single-line height in the cell
+  TqcGridSite* site = view->Site();
+  int line = view->Items(0)->GetDefaultCellHeight(site->GetActiveCanvas(), &site->Font());
+  ASSERT_GT(line, LineHeight(view));
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     view->DataRowHeightValue = c.DataRowHeight;
@@ -366,13 +369,25 @@ TEST_F(GridRows, RowsInEveryLook) {
     TqcCustomGridTableViewData* data = view->ViewData();
     data->Records(0)->SetExpanded(true);
     Pump();
-    // the first data row focused
-    view->TableController()->FocusRecord(1, true);
+    // the second data row focused on its second cell
+    view->TableController()->FocusRecord(2, true);
+    view->TableController()->SetFocusedItem(view->Items(1));
     Pump();
   }
+  // the first grid of each look has the focus: its focused row shows selected
+  views[0]->Grid()->SetFocus();
+  Pump();
+  views[0]->SetFocused(true);
   views[0]->Site()->SetFocus();
   Pump();
   for (TqcGrid* g : grids) g->Invalidate();
+  Pump();
+  // the pointer over the third data row's first cell
+  TqcGridDataRowViewInfo* hotRow = dynamic_cast<TqcGridDataRowViewInfo*>(views[0]->Rows()->Items(3));
+  ASSERT_NE(hotRow, nullptr);
+  TRect hotCell = hotRow->ColumnCells(1)->Bounds;
+  TPoint p = views[0]->Site()->ClientToScreen(TPoint(hotCell.Left + 5, hotCell.Top + 3));
+  InputMouseMove(p.X, p.Y);
   Pump();
   TRowsView* first = views[0];
   auto* group = dynamic_cast<TqcGridGroupRowViewInfo*>(first->Rows()->Items(0));
