@@ -392,6 +392,66 @@ TEST_F(TimeEditTest, SectionStepsAndPageKeys) {
   EXPECT_EQ(AEdit->SelStart(), 1);
 }
 
+TEST_F(TimeEditTest, TypedTimesPerLocaleBecomeTheValue) {
+  struct TCase {
+    const char* Locale;
+    bool Use24;
+    const char* Typed;
+    const char* Text;
+    double Value;
+  };
+  const TCase ACases[] = {
+      {"en-US", true, "093015", "09:30:15", At(9, 30, 15)},
+      {"en-US", false, "0745", "07:45:00 AM", At(7, 45)},
+      {"de-DE", true, "2359x59", "23:59:59", At(23, 59, 59)},
+      {"ja-JP", false, "113000", "11:30:00 \xE5\x8D\x88\xE5\x89\x8D", At(11, 30)},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(String(C.Locale) + " " + C.Typed);
+    UseLocale(C.Locale);
+    TqcTimeEdit* AEdit = MakeEdit(C.Use24);
+    AEdit->SetTime(0);
+    CaretAt(AEdit, 0);
+    Type(C.Typed);
+    EXPECT_EQ(AEdit->Text(), C.Text);
+    Other->SetFocus();
+    ProcessPendingMessages();
+    EXPECT_NEAR(AEdit->Time(), C.Value, 1e-9);
+    delete AEdit;
+  }
+}
+
+TEST_F(TimeEditTest, PastedTextsGoThroughTheMaskAndValidation) {
+  struct TCase {
+    const char* Name;
+    String Text;
+    bool Valid;
+    double Time;  // after validation
+  };
+  const TCase ACases[] = {
+      {"no such time", "99:99:99", false, At(8, 15)},
+      {"a megabyte", String(1 << 20, '9'), false, At(8, 15)},
+      {"invalid UTF-8: the mask keeps the digits", "1\xff:00:00", true, At(10, 0)},
+      {"NUL ends the text", String("12\0" "34", 5), true, At(12, 15)},
+      {"letters", "soon", false, At(8, 15)},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(C.Name);
+    TqcTimeEdit* AEdit = MakeEdit();
+    AEdit->SetTime(At(8, 15));
+    CaretAt(AEdit, 0);
+    AEdit->AsUserAction([&] { AEdit->PasteText(C.Text); });
+    bool AValid = false;
+    EXPECT_NO_THROW(AValid = AEdit->ValidateEdit(false));
+    EXPECT_EQ(AValid, C.Valid) << AEdit->Text();
+    if (!AValid) {
+      EXPECT_THROW(AEdit->ValidateEdit(true), Exception);
+    }
+    EXPECT_NEAR(AEdit->Time(), C.Time, 1e-9);  // a refused text leaves the value
+    delete AEdit;
+  }
+}
+
 TEST_F(TimeEditTest, BackspaceAndDeleteInTheDesignator) {
   TqcTimeEdit* AEdit = MakeEdit(false);
   AEdit->SetTime(At(15, 0, 7));
