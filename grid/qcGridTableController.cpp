@@ -8,23 +8,7 @@
 
 namespace qcGridTableControllerDetail {
 
-// Holds a view pointer that the view clears when it is destroyed, so a
-// handler can tell whether an event destroyed the view.
-class TViewWatch {
-public:
-  explicit TViewWatch(TqcCustomGridView* AView) : FView(AView) {
-    if (FView) FView->AddLink(&FView);
-  }
-  ~TViewWatch() {
-    if (FView) FView->RemoveLink(&FView);
-  }
-  TViewWatch(const TViewWatch&) = delete;
-  TViewWatch& operator=(const TViewWatch&) = delete;
-  bool Gone() const { return FView == nullptr; }
-
-private:
-  TqcCustomGridView* FView;
-};
+using TViewWatch = TqcGridViewWatch;
 
 TShiftState ReducedShift(TShiftState AShift) { return AShift & (ssShift | ssAlt | ssCtrl); }
 

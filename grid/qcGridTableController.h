@@ -129,6 +129,24 @@ using TqcGridEditingControllerClass = std::function<TqcGridEditingController*(Tq
 
 // ---------------------------------------------------------------- table controller
 
+// Holds a view pointer that the view clears when it is destroyed, so a
+// handler can tell whether an event destroyed the view.
+class TqcGridViewWatch {
+public:
+  explicit TqcGridViewWatch(TqcCustomGridView* AView) : FView(AView) {
+    if (FView) FView->AddLink(&FView);
+  }
+  ~TqcGridViewWatch() {
+    if (FView) FView->RemoveLink(&FView);
+  }
+  TqcGridViewWatch(const TqcGridViewWatch&) = delete;
+  TqcGridViewWatch& operator=(const TqcGridViewWatch&) = delete;
+  bool Gone() const { return FView == nullptr; }
+
+private:
+  TqcCustomGridView* FView;
+};
+
 enum TqcGridScrollDirection : uint8_t { gsdNone, gsdUp, gsdDown, gsdLeft, gsdRight };
 
 // A record under a drag whose expand button opens it after the grid's wait.
