@@ -44,13 +44,14 @@ void PaintWith(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* ACell) {
 
 }  // namespace qcGridTablePaintersDetail
 
-using namespace qcGridTablePaintersDetail;
-
 TqcButtonState qcGridCellButtonState(int ACellState) {
   switch (ACellState) {
-    case gcsSelected: return qcbsHot;
-    case gcsPressed: return qcbsPressed;
-    default: return qcbsNormal;
+    case gcsSelected:
+      return qcbsHot;
+    case gcsPressed:
+      return qcbsPressed;
+    default:
+      return qcbsNormal;
   }
 }
 
@@ -81,13 +82,20 @@ bool TqcCustomGridPartPainter::IsVisible() {
   return PartViewInfo()->Visible() && !ViewInfo->Bounds.IsEmpty() && TqcCustomGridCellPainter::IsVisible();
 }
 
-void TqcCustomGridPartPainter::DrawBackground() {
-  if (TqcGridTableView* view = TableView())
-    if (view->DoCustomDrawPartBackground(Canvas, ViewInfo, false)) return;
-  if (TBitmap* bitmap = CellBitmap(ViewInfo))
+bool TqcCustomGridPartPainter::DoCustomDrawBackground() {
+  TqcGridTableView* view = TableView();
+  return view && view->DoCustomDrawPartBackground(Canvas, ViewInfo, false);
+}
+
+void TqcCustomGridPartPainter::FillBackground() {
+  if (TBitmap* bitmap = qcGridTablePaintersDetail::CellBitmap(ViewInfo))
     Canvas->FillRectWithBitmap(ViewInfo->Bounds, bitmap);
   else
     Canvas->FillRect(ViewInfo->Bounds, ViewInfo->Params.Color);
+}
+
+void TqcCustomGridPartPainter::DrawBackground() {
+  if (!DoCustomDrawBackground()) FillBackground();
 }
 
 // ---------------------------------------------------------------- column containers
@@ -103,7 +111,7 @@ void TqcGridColumnContainerPainter::DrawItems() {
   bool first = DrawItemsFirst();
   for (int i = 0; i < container->Count(); ++i) {
     TqcGridColumnHeaderViewInfo* item = container->Items(i);
-    PaintWith<TqcGridColumnHeaderPainter>(Canvas, item);
+    qcGridTablePaintersDetail::PaintWith<TqcGridColumnHeaderPainter>(Canvas, item);
     // the background painted next leaves the cells alone
     if (first) Canvas->ExcludeClipRect(item->Bounds);
   }
@@ -182,10 +190,10 @@ void TqcGridColumnHeaderPainter::DrawHeader() {
   TqcGridTableView* view = cell->TableView();
   bool endEllipsis = view && view->OptionsView()->HeaderEndEllipsis();
   TqcNeighbors neighbors = cell->HasLeftNeighbour ? qcNeighborLeft : 0;
-  PainterOf(cell)->DrawHeader(*Canvas, cell->Bounds, cell->CaptionArea, neighbors, cell->Borders, ButtonState(),
-                              cell->AlignmentHorz, cell->AlignmentVert, cell->MultiLine, endEllipsis, cell->Text,
-                              cell->Params.Font, cell->Params.TextColor, cell->Params.Color,
-                              BitmapBackground(CellBitmap(cell)));
+  qcGridTablePaintersDetail::PainterOf(cell)->DrawHeader(
+      *Canvas, cell->Bounds, cell->CaptionArea, neighbors, cell->Borders, ButtonState(), cell->AlignmentHorz,
+      cell->AlignmentVert, cell->MultiLine, endEllipsis, cell->Text, cell->Params.Font, cell->Params.TextColor,
+      cell->Params.Color, qcGridTablePaintersDetail::BitmapBackground(qcGridTablePaintersDetail::CellBitmap(cell)));
 }
 
 void TqcGridColumnHeaderPainter::DrawAreas() {
@@ -193,11 +201,11 @@ void TqcGridColumnHeaderPainter::DrawAreas() {
   for (int i = 0; i < cell->AreaCount(); ++i) {
     TqcGridColumnHeaderAreaViewInfo* area = cell->Areas(i);
     if (dynamic_cast<TqcGridColumnHeaderSortingMarkViewInfo*>(area))
-      PaintWith<TqcGridColumnHeaderSortingMarkPainter>(Canvas, area);
+      qcGridTablePaintersDetail::PaintWith<TqcGridColumnHeaderSortingMarkPainter>(Canvas, area);
     else if (dynamic_cast<TqcGridColumnHeaderFilterButtonViewInfo*>(area))
-      PaintWith<TqcGridColumnHeaderFilterButtonPainter>(Canvas, area);
+      qcGridTablePaintersDetail::PaintWith<TqcGridColumnHeaderFilterButtonPainter>(Canvas, area);
     else if (dynamic_cast<TqcGridColumnHeaderGlyphViewInfo*>(area))
-      PaintWith<TqcGridColumnHeaderGlyphPainter>(Canvas, area);
+      qcGridTablePaintersDetail::PaintWith<TqcGridColumnHeaderGlyphPainter>(Canvas, area);
   }
 }
 
@@ -213,13 +221,13 @@ TqcGridColumnHeaderAreaViewInfo* TqcGridColumnHeaderAreaPainter::AreaViewInfo() 
 
 void TqcGridColumnHeaderSortingMarkPainter::Paint() {
   auto* area = static_cast<TqcGridColumnHeaderSortingMarkViewInfo*>(ViewInfo);
-  PainterOf(area)->DrawSortingMark(*Canvas, area->Bounds, area->Ascending());
+  qcGridTablePaintersDetail::PainterOf(area)->DrawSortingMark(*Canvas, area->Bounds, area->Ascending());
 }
 
 void TqcGridColumnHeaderFilterButtonPainter::Paint() {
   auto* area = static_cast<TqcGridColumnHeaderFilterButtonViewInfo*>(ViewInfo);
-  PainterOf(area)->DrawFilterDropDownButton(*Canvas, area->Bounds, qcGridCellButtonState(area->State()),
-                                            area->Active());
+  qcGridTablePaintersDetail::PainterOf(area)->DrawFilterDropDownButton(
+      *Canvas, area->Bounds, qcGridCellButtonState(area->State()), area->Active());
 }
 
 void TqcGridColumnHeaderGlyphPainter::Paint() {
@@ -241,18 +249,15 @@ bool TqcGridFooterPainter::IsVisible() {
 }
 
 void TqcGridFooterPainter::DrawBackground() {
-  if (TqcGridTableView* view = TableView())
-    if (view->DoCustomDrawPartBackground(Canvas, ViewInfo, false)) return;
-  if (TBitmap* bitmap = CellBitmap(ViewInfo))
-    Canvas->FillRectWithBitmap(ViewInfo->Bounds, bitmap);
-  else
-    Canvas->FillRect(ViewInfo->Bounds, ViewInfo->Params.Color);
-  PainterOf(ViewInfo)->DrawFooterBorder(*Canvas, ViewInfo->Bounds);
+  if (DoCustomDrawBackground()) return;
+  FillBackground();
+  qcGridTablePaintersDetail::PainterOf(ViewInfo)->DrawFooterBorder(*Canvas, ViewInfo->Bounds);
 }
 
 void TqcGridFooterPainter::DrawItems() {
   TqcGridFooterViewInfo* footer = FooterViewInfo();
-  for (int i = 0; i < footer->Count(); ++i) PaintWith<TqcGridFooterCellPainter>(Canvas, footer->Items(i));
+  for (int i = 0; i < footer->Count(); ++i)
+    qcGridTablePaintersDetail::PaintWith<TqcGridFooterCellPainter>(Canvas, footer->Items(i));
 }
 
 void TqcGridFooterPainter::Paint() {
@@ -278,9 +283,10 @@ bool TqcGridFooterCellPainter::DoCustomDraw() {
 void TqcGridFooterCellPainter::Paint() {
   if (DoCustomDraw()) return;
   TqcGridColumnHeaderViewInfo* cell = CellViewInfo();
-  PainterOf(cell)->DrawFooterCell(*Canvas, cell->Bounds, cell->AlignmentHorz, cell->AlignmentVert, cell->MultiLine,
-                                  cell->Text, cell->Params.Font, cell->Params.TextColor, cell->Params.Color,
-                                  BitmapBackground(CellBitmap(cell)));
+  qcGridTablePaintersDetail::PainterOf(cell)->DrawFooterCell(
+      *Canvas, cell->Bounds, cell->AlignmentHorz, cell->AlignmentVert, cell->MultiLine, cell->Text, cell->Params.Font,
+      cell->Params.TextColor, cell->Params.Color,
+      qcGridTablePaintersDetail::BitmapBackground(qcGridTablePaintersDetail::CellBitmap(cell)));
 }
 
 // ---------------------------------------------------------------- filter bar
@@ -309,11 +315,11 @@ void TqcGridFilterPainter::DrawButtons() {
   for (int i = 0; i < buttons->Count(); ++i) {
     TqcGridFilterButtonViewInfo* button = buttons->Items(i);
     if (dynamic_cast<TqcGridFilterCloseButtonViewInfo*>(button))
-      PaintWith<TqcGridFilterCloseButtonPainter>(Canvas, button);
+      qcGridTablePaintersDetail::PaintWith<TqcGridFilterCloseButtonPainter>(Canvas, button);
     else if (dynamic_cast<TqcGridFilterActivateButtonViewInfo*>(button))
-      PaintWith<TqcGridFilterActivateButtonPainter>(Canvas, button);
+      qcGridTablePaintersDetail::PaintWith<TqcGridFilterActivateButtonPainter>(Canvas, button);
     else if (dynamic_cast<TqcGridFilterCustomizeButtonViewInfo*>(button))
-      PaintWith<TqcGridFilterCustomizeButtonPainter>(Canvas, button);
+      qcGridTablePaintersDetail::PaintWith<TqcGridFilterCustomizeButtonPainter>(Canvas, button);
   }
 }
 
@@ -329,7 +335,9 @@ TqcGridFilterButtonViewInfo* TqcCustomGridFilterButtonPainter::ButtonViewInfo() 
   return static_cast<TqcGridFilterButtonViewInfo*>(ViewInfo);
 }
 
-TqcButtonState TqcCustomGridFilterButtonPainter::ButtonState() const { return qcGridCellButtonState(ViewInfo->State()); }
+TqcButtonState TqcCustomGridFilterButtonPainter::ButtonState() const {
+  return qcGridCellButtonState(ViewInfo->State());
+}
 
 bool TqcCustomGridFilterButtonPainter::IsVisible() {
   return ButtonViewInfo()->GetVisible() && !ViewInfo->Bounds.IsEmpty() && TqcCustomGridCellPainter::IsVisible();
@@ -338,17 +346,18 @@ bool TqcCustomGridFilterButtonPainter::IsVisible() {
 void TqcCustomGridFilterButtonPainter::Paint() { DrawButton(); }
 
 void TqcGridFilterCloseButtonPainter::DrawButton() {
-  PainterOf(ViewInfo)->DrawFilterCloseButton(*Canvas, ViewInfo->Bounds, ButtonState());
+  qcGridTablePaintersDetail::PainterOf(ViewInfo)->DrawFilterCloseButton(*Canvas, ViewInfo->Bounds, ButtonState());
 }
 
 void TqcGridFilterActivateButtonPainter::DrawButton() {
   auto* button = static_cast<TqcGridFilterActivateButtonViewInfo*>(ViewInfo);
-  PainterOf(button)->DrawFilterActivateButton(*Canvas, button->Bounds, ButtonState(), button->Checked());
+  qcGridTablePaintersDetail::PainterOf(button)->DrawFilterActivateButton(*Canvas, button->Bounds, ButtonState(),
+                                                                         button->Checked());
 }
 
 void TqcGridFilterCustomizeButtonPainter::DrawButton() {
   auto* button = static_cast<TqcGridFilterCustomizeButtonViewInfo*>(ViewInfo);
-  TqcLookAndFeelPainterClass painter = PainterOf(button);
+  TqcLookAndFeelPainterClass painter = qcGridTablePaintersDetail::PainterOf(button);
   // the face without a caption: the layout places the caption (it shifts while pressed)
   painter->DrawButton(*Canvas, button->Bounds, String(), ButtonState());
   if (button->Text.empty()) return;
@@ -376,11 +385,11 @@ void TqcGridIndicatorPainter::Paint() {
   for (int i = 0; i < indicator->Count(); ++i) {
     TqcCustomGridIndicatorItemViewInfo* item = indicator->Items(i);
     if (dynamic_cast<TqcGridIndicatorHeaderItemViewInfo*>(item))
-      PaintWith<TqcGridIndicatorHeaderItemPainter>(Canvas, item);
+      qcGridTablePaintersDetail::PaintWith<TqcGridIndicatorHeaderItemPainter>(Canvas, item);
     else if (dynamic_cast<TqcGridIndicatorFooterItemViewInfo*>(item))
-      PaintWith<TqcGridIndicatorFooterItemPainter>(Canvas, item);
+      qcGridTablePaintersDetail::PaintWith<TqcGridIndicatorFooterItemPainter>(Canvas, item);
     else
-      PaintWith<TqcGridIndicatorRowItemPainter>(Canvas, item);
+      qcGridTablePaintersDetail::PaintWith<TqcGridIndicatorRowItemPainter>(Canvas, item);
     Canvas->ExcludeClipRect(item->Bounds);
   }
   // below the last row: the indicator's own colour
@@ -392,7 +401,9 @@ TqcCustomGridIndicatorItemViewInfo* TqcCustomGridIndicatorItemPainter::ItemViewI
   return static_cast<TqcCustomGridIndicatorItemViewInfo*>(ViewInfo);
 }
 
-TqcGridTableView* TqcCustomGridIndicatorItemPainter::TableView() const { return ViewOf(ViewInfo); }
+TqcGridTableView* TqcCustomGridIndicatorItemPainter::TableView() const {
+  return qcGridTablePaintersDetail::ViewOf(ViewInfo);
+}
 
 bool TqcCustomGridIndicatorItemPainter::DoCustomDraw() {
   TqcGridTableView* view = TableView();
@@ -405,21 +416,23 @@ void TqcCustomGridIndicatorItemPainter::Paint() {
 }
 
 void TqcGridIndicatorHeaderItemPainter::DrawItem() {
-  TqcLookAndFeelPainterClass painter = PainterOf(ViewInfo);
+  TqcLookAndFeelPainterClass painter = qcGridTablePaintersDetail::PainterOf(ViewInfo);
   painter->DrawHeader(*Canvas, ViewInfo->Bounds, ViewInfo->Bounds, 0, painter->HeaderBorders(0), qcbsNormal,
                       taLeftJustify, vaCenter, false, false, String(), ViewInfo->Params.Font,
-                      ViewInfo->Params.TextColor, ViewInfo->Params.Color, BitmapBackground(CellBitmap(ViewInfo)));
+                      ViewInfo->Params.TextColor, ViewInfo->Params.Color,
+                      qcGridTablePaintersDetail::BitmapBackground(qcGridTablePaintersDetail::CellBitmap(ViewInfo)));
 }
 
 void TqcGridIndicatorRowItemPainter::DrawItem() {
   auto* item = static_cast<TqcGridIndicatorRowItemViewInfo*>(ViewInfo);
-  TqcLookAndFeelPainterClass painter = PainterOf(item);
-  painter->DrawIndicatorItemEx(*Canvas, item->Bounds, item->IndicatorKind(), item->Params.Color,
-                               painter->HeaderBorders(0), BitmapBackground(CellBitmap(item)));
+  TqcLookAndFeelPainterClass painter = qcGridTablePaintersDetail::PainterOf(item);
+  painter->DrawIndicatorItemEx(
+      *Canvas, item->Bounds, item->IndicatorKind(), item->Params.Color, painter->HeaderBorders(0),
+      qcGridTablePaintersDetail::BitmapBackground(qcGridTablePaintersDetail::CellBitmap(item)));
 }
 
 void TqcGridIndicatorFooterItemPainter::DrawItem() {
-  TqcLookAndFeelPainterClass painter = PainterOf(ViewInfo);
+  TqcLookAndFeelPainterClass painter = qcGridTablePaintersDetail::PainterOf(ViewInfo);
   TColor color = painter->DefaultFooterColor();
   if (TqcGridTableView* view = TableView())
     if (TqcGridTableViewInfo* layout = view->ViewInfo(); layout && layout->FooterViewInfo())
@@ -443,7 +456,8 @@ void TqcGridRowsPainter::Paint() {
     row->Paint(Canvas);
     if (!tableRows) continue;
     if (TqcGridRowFootersViewInfo* footers = tableRows->RowFooters(row))
-      for (int j = 0; j < footers->Count(); ++j) PaintWith<TqcGridFooterPainter>(Canvas, footers->Items(j));
+      for (int j = 0; j < footers->Count(); ++j)
+        qcGridTablePaintersDetail::PaintWith<TqcGridFooterPainter>(Canvas, footers->Items(j));
   }
 }
 
@@ -459,13 +473,13 @@ void TqcGridTablePainter::DrawPart(TqcCustomGridPartViewInfo* APart) {
   if (!APart || !APart->Visible() || APart->Bounds.IsEmpty()) return;
   TqcGridTableViewInfo* layout = TableViewInfo();
   if (APart == layout->GroupByBoxViewInfo())
-    PaintWith<TqcGridGroupByBoxPainter>(Canvas(), APart);
+    qcGridTablePaintersDetail::PaintWith<TqcGridGroupByBoxPainter>(Canvas(), APart);
   else if (APart == layout->HeaderViewInfo())
-    PaintWith<TqcGridHeaderPainter>(Canvas(), APart);
+    qcGridTablePaintersDetail::PaintWith<TqcGridHeaderPainter>(Canvas(), APart);
   else if (APart == layout->FooterViewInfo())
-    PaintWith<TqcGridFooterPainter>(Canvas(), APart);
+    qcGridTablePaintersDetail::PaintWith<TqcGridFooterPainter>(Canvas(), APart);
   else if (APart == layout->FilterViewInfo())
-    PaintWith<TqcGridFilterPainter>(Canvas(), APart);
+    qcGridTablePaintersDetail::PaintWith<TqcGridFilterPainter>(Canvas(), APart);
   else
     return;
   ExcludeFromBackground(APart->Bounds);
@@ -474,7 +488,7 @@ void TqcGridTablePainter::DrawPart(TqcCustomGridPartViewInfo* APart) {
 void TqcGridTablePainter::DrawIndicator() {
   TqcGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
   if (!indicator || !indicator->Visible() || indicator->Bounds.IsEmpty()) return;
-  PaintWith<TqcGridIndicatorPainter>(Canvas(), indicator);
+  qcGridTablePaintersDetail::PaintWith<TqcGridIndicatorPainter>(Canvas(), indicator);
   ExcludeFromBackground(indicator->Bounds);
 }
 

@@ -51,6 +51,11 @@ public:
   // The part's background: the view's custom draw first, then the
   // background bitmap or colour.
   void DrawBackground() override;
+
+protected:
+  // The view's custom drawing of the background; answers whether it drew.
+  bool DoCustomDrawBackground();
+  void FillBackground();
 };
 
 // A row of header cells: clipped to its bounds; cells before the background

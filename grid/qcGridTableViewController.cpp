@@ -3,7 +3,6 @@
 #include "grid/qcGridTableViewController.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "grid/qcGridTableView.h"
 
@@ -11,27 +10,7 @@ namespace qcGridTableViewControllerDetail {
 
 TShiftState ReducedShift(TShiftState AShift) { return AShift & (ssShift | ssAlt | ssCtrl); }
 
-// Notices when an event handler destroys the view.
-class TViewWatch {
-public:
-  explicit TViewWatch(TqcCustomGridView* AView) : FView(AView) {
-    if (FView) FView->AddLink(&FView);
-  }
-  ~TViewWatch() {
-    if (FView) FView->RemoveLink(&FView);
-  }
-  TViewWatch(const TViewWatch&) = delete;
-  TViewWatch& operator=(const TViewWatch&) = delete;
-  bool Gone() const { return FView == nullptr; }
-
-private:
-  TqcCustomGridView* FView;
-};
-
 }  // namespace qcGridTableViewControllerDetail
-
-using qcGridTableViewControllerDetail::ReducedShift;
-using qcGridTableViewControllerDetail::TViewWatch;
 
 TqcGridTableController::TqcGridTableController(TqcCustomGridView* AGridView)
     : TqcCustomGridTableController(AGridView) {}
@@ -59,8 +38,9 @@ bool TqcGridTableController::FocusNextCellInRow(bool AForward) {
 void TqcGridTableController::KeyDown(Word& Key, TShiftState Shift) {
   // The cells of the focused row come before everything the base does with
   // the arrows (collapsing, expanding, scrolling).
-  if ((Key == VK_LEFT || Key == VK_RIGHT) && ReducedShift(Shift) == 0 && !IsIncSearching()) {
-    TViewWatch watch(GridView());
+  if ((Key == VK_LEFT || Key == VK_RIGHT) && qcGridTableViewControllerDetail::ReducedShift(Shift) == 0 &&
+      !IsIncSearching()) {
+    TqcGridViewWatch watch(GridView());
     if (!FromEditor()) MakeFocusedRecordVisible();
     if (watch.Gone()) {
       Key = 0;
@@ -79,10 +59,10 @@ void TqcGridTableController::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TqcGridTableController::DoKeyDown(Word& Key, TShiftState Shift) {
-  TViewWatch watch(GridView());
+  TqcGridViewWatch watch(GridView());
   TqcCustomGridTableController::DoKeyDown(Key, Shift);
   if (watch.Gone() || Key == 0) return;
-  TShiftState shift = ReducedShift(Shift);
+  TShiftState shift = qcGridTableViewControllerDetail::ReducedShift(Shift);
   TqcGridTableView* view = GridView();
   switch (Key) {
     case VK_LEFT:
@@ -125,20 +105,19 @@ void TqcGridTableController::DoKeyDown(Word& Key, TShiftState Shift) {
 // ---------------------------------------------------------------- mouse on rows
 
 void TqcGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TViewWatch watch(GridView());
-  TqcCustomGridHitTest* before = ViewInfo() ? ViewInfo()->GetHitTestAtXY(X, Y) : nullptr;
-  bool expandButton = dynamic_cast<TqcGridExpandButtonHitTest*>(before) != nullptr;
+  TqcGridViewWatch watch(GridView());
+  // The row's layout toggles it on its expand button; a double click
+  // elsewhere on a row that can expand toggles it here.
+  TqcCustomGridHitTest* hit = ViewInfo() ? ViewInfo()->GetHitTestAtXY(X, Y) : nullptr;
+  bool onRow = hit && hit->HitTestCode() != TqcGridExpandButtonHitTest::kHitTestCode;
   int recordIndex = -1;
-  if (auto* recordHit = dynamic_cast<TqcGridRecordHitTest*>(before))
+  if (auto* recordHit = dynamic_cast<TqcGridRecordHitTest*>(hit); recordHit && onRow)
     if (TqcCustomGridRecord* record = recordHit->GridRecord()) recordIndex = record->Index();
   TqcCustomGridTableController::MouseDown(Button, Shift, X, Y);
-  if (watch.Gone() || Button != mbLeft || recordIndex < 0) return;
+  if (watch.Gone() || Button != mbLeft || !IsDblClick() || recordIndex < 0) return;
   // the record may have been made anew while the focus moved
-  TqcCustomGridRecord* record = GetRecord(recordIndex);
-  if (!record || !record->GetExpandable()) return;
-  auto* row = dynamic_cast<TqcCustomGridRow*>(record);
-  if (expandButton ? !IsDblClick() : IsDblClick() && row && row->ExpandOnDblClick())
-    record->SetExpanded(!record->Expanded());
+  auto* row = dynamic_cast<TqcCustomGridRow*>(GetRecord(recordIndex));
+  if (row && row->ExpandOnDblClick()) row->SetExpanded(!row->Expanded());
 }
 
 void TqcGridTableController::DoCancelMode() {
@@ -176,7 +155,7 @@ void TqcGridTableController::SetLeftPos(int Value) {
   TqcGridTableView* view = GridView();
   int dx = FLeftPos - Value;
   FLeftPos = Value;
-  TViewWatch watch(view);
+  TqcGridViewWatch watch(view);
   TqcGridTableViewInfo* layout = ViewInfo();
   if (layout && layout->CanOffset(0, dx, 0))
     view->Offset(0, dx, 0);
@@ -210,7 +189,7 @@ void TqcGridTableController::AfterLayoutChanged() {
   if (FLeftPos > maxPos) {
     FLeftPos = maxPos;
     TqcGridTableView* view = GridView();
-    TViewWatch watch(view);
+    TqcGridViewWatch watch(view);
     view->LayoutChanged();
     if (!watch.Gone()) view->DoLeftPosChanged();
   }
@@ -228,38 +207,59 @@ void TqcGridTableController::InitScrollBarsParameters() {
   int content = ContentWidth();
   site->SetScrollBarInfo(sbHorizontal, 0, content - 1, qcGridHorzScrollStep, VisibleWidth(), FLeftPos, true, true);
   int count = GetScrollBarRecordCount();
-  int first = std::max(0, TopRecordIndex());
-  int page = GetVisibleRecordCount(first);
+  // the rows of the layout just made (counting them anew would lay the view
+  // out again from inside its own layout)
+  int page = std::max(1, ViewInfo()->VisibleRecordCount());
   site->SetScrollBarInfo(sbVertical, 0, count - 1, 1, page, GetScrollBarPos(), true, true);
 }
 
 void TqcGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
-  TViewWatch watch(GridView());
+  TqcGridViewWatch watch(GridView());
   if (AScrollBarKind == sbHorizontal) {
     switch (AScrollCode) {
-      case scLineUp: SetLeftPos(FLeftPos - qcGridHorzScrollStep); break;
-      case scLineDown: SetLeftPos(FLeftPos + qcGridHorzScrollStep); break;
-      case scPageUp: SetLeftPos(FLeftPos - VisibleWidth()); break;
-      case scPageDown: SetLeftPos(FLeftPos + VisibleWidth()); break;
-      case scTrack: SetLeftPos(AScrollPos); break;
-      default: break;
+      case scLineUp:
+        SetLeftPos(FLeftPos - qcGridHorzScrollStep);
+        break;
+      case scLineDown:
+        SetLeftPos(FLeftPos + qcGridHorzScrollStep);
+        break;
+      case scPageUp:
+        SetLeftPos(FLeftPos - VisibleWidth());
+        break;
+      case scPageDown:
+        SetLeftPos(FLeftPos + VisibleWidth());
+        break;
+      case scTrack:
+        SetLeftPos(AScrollPos);
+        break;
+      default:
+        break;
     }
     if (!watch.Gone()) AScrollPos = FLeftPos;
     return;
   }
   bool gridMode = GridView()->DataController()->IsGridMode();
   switch (AScrollCode) {
-    case scLineUp: ScrollRecords(false, 1); break;
-    case scLineDown: ScrollRecords(true, 1); break;
-    case scPageUp: ScrollPage(false); break;
-    case scPageDown: ScrollPage(true); break;
+    case scLineUp:
+      ScrollRecords(false, 1);
+      break;
+    case scLineDown:
+      ScrollRecords(true, 1);
+      break;
+    case scPageUp:
+      ScrollPage(false);
+      break;
+    case scPageDown:
+      ScrollPage(true);
+      break;
     case scPosition:
       if (gridMode) SetScrollBarPos(AScrollPos);
       break;
     case scTrack:
       if (!gridMode) SetScrollBarPos(AScrollPos);
       break;
-    default: break;
+    default:
+      break;
   }
   if (watch.Gone()) return;
   AScrollPos = GetScrollBarPos();
