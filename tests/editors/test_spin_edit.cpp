@@ -14,26 +14,12 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
-#include "locales.h"
+#include "test_spin_edit_support.h"
 #include "test_edit_paint_looks.h"
 
 namespace {
 
-bool HasInk(TBitmap& ABitmap, const TRect& R, COLORREF AColor) {
-  for (int Y = R.Top; Y < R.Bottom; ++Y)
-    for (int X = R.Left; X < R.Right; ++X)
-      if (GetPixel(ABitmap.Canvas().Handle(), X, Y) != AColor) return true;
-  return false;
-}
-
-class SpinLocale : public ::testing::Test {
-protected:
-  TFormatSettings Saved = FormatSettings();
-  void TearDown() override { FormatSettings() = Saved; }
-  static void UseLocale(const char* AName) { FormatSettings() = TestLocale(AName); }
-};
-
-using SpinProperties = SpinLocale;
+using SpinProperties = SpinTimeLocale;
 
 // A provider with data behind it: a bound field of a float kind or not.
 class TFieldProvider : public TqcCustomEditDefaultValuesProvider {
@@ -236,37 +222,8 @@ TEST_F(SpinProperties, TypedCharacters) {
 
 // ---------------------------------------------------------------- the editor
 
-class SpinEditTest : public SpinLocale {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class SpinEditTest : public SpinTimeFormTest {
 protected:
-  void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    UseLocale("en-US");
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 120);
-    Form->SetBorderStyle(bsNone);
-    Other = new TEdit(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 60, 100, 21);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
-    SpinLocale::TearDown();
-  }
   TqcSpinEdit* MakeEdit(bool AFocus = true) {
     auto* AEdit = new TqcSpinEdit(Form);
     AEdit->SetParent(Form);
@@ -277,8 +234,6 @@ protected:
   }
   static TPoint Centre(const TRect& R) { return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
   static TRect ButtonRect(TqcSpinEdit* AEdit, int AIndex) { return AEdit->EditViewInfo()->Buttons(AIndex)->Bounds; }
-  TForm* Form = nullptr;
-  TEdit* Other = nullptr;
 };
 
 TEST_F(SpinEditTest, StepsStopAtTheBounds) {
@@ -560,7 +515,7 @@ TEST_F(SpinEditTest, EditorsInEveryLook) {
           TRect AInner = AViewInfo->Buttons(i)->Bounds;
           InflateRect(AInner, -2, -2);
           COLORREF AFace = GetPixel(ABitmap.Canvas().Handle(), AInner.Left, AInner.Top);
-          EXPECT_TRUE(HasInk(ABitmap, AInner, AFace)) << "row " << Row << " col " << Col << " button " << i;
+          EXPECT_TRUE(SpinTimeHasInk(ABitmap, AInner, AFace)) << "row " << Row << " col " << Col << " button " << i;
         }
       }
     }

@@ -14,32 +14,14 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
-#include "locales.h"
+#include "test_spin_edit_support.h"
 #include "test_edit_paint_looks.h"
 
 namespace {
 
 TDateTime At(int H, int N, int S = 0) { return EncodeTime(H, N, S, 0); }
 
-class TimeLocale : public ::testing::Test {
-protected:
-  TFormatSettings Saved = FormatSettings();
-  void TearDown() override {
-    FormatSettings() = Saved;
-    qcFormatController()->GetFormats();
-  }
-  // en-US, de-DE, and ja-JP with its own designators.
-  static void UseLocale(const char* AName) {
-    FormatSettings() = TestLocale(AName);
-    if (String(AName) == "ja-JP") {
-      FormatSettings().TimeAMString = "\xE5\x8D\x88\xE5\x89\x8D";  // 午前
-      FormatSettings().TimePMString = "\xE5\x8D\x88\xE5\xBE\x8C";  // 午後
-    }
-    qcFormatController()->GetFormats();
-  }
-};
-
-using TimeProperties = TimeLocale;
+using TimeProperties = SpinTimeLocale;
 
 TEST_F(TimeProperties, MasksAndFormatsFollowTheLocale) {
   struct TCase {
@@ -214,37 +196,8 @@ TEST_F(TimeProperties, ValidationReadsTheTime) {
 
 // ---------------------------------------------------------------- the editor
 
-class TimeEditTest : public TimeLocale {
-public:
-  static void Key(Word AKey, std::vector<Word> AModifiers = {}) {
-    InputKeyStroke(AKey, std::move(AModifiers));
-    ProcessPendingMessages();
-  }
-  static void Type(const String& AText) {
-    InputText(AText);
-    ProcessPendingMessages();
-  }
-
+class TimeEditTest : public SpinTimeFormTest {
 protected:
-  void SetUp() override {
-    Application();
-    qcInitializeEdit();
-    UseLocale("en-US");
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 360, 120);
-    Form->SetBorderStyle(bsNone);
-    Other = new TEdit(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 60, 100, 21);
-    Form->Show();
-    SetActiveWindow(Form->Handle());
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
-    TimeLocale::TearDown();
-  }
   TqcTimeEdit* MakeEdit(bool AUse24 = true, TqcTimeEditTimeFormat AFormat = tfHourMinSec) {
     auto* AEdit = new TqcTimeEdit(Form);
     AEdit->SetParent(Form);
@@ -260,8 +213,6 @@ protected:
     AEdit->SetSelStart(APos);
     AEdit->SetSelLength(0);
   }
-  TForm* Form = nullptr;
-  TEdit* Other = nullptr;
 };
 
 TEST_F(TimeEditTest, NullShowsNothingAndTimeReadsZero) {
@@ -470,13 +421,6 @@ TEST_F(TimeEditTest, BackspaceAndDeleteInTheDesignator) {
 
 // ---------------------------------------------------------------- pictures
 
-bool HasInk(TBitmap& ABitmap, const TRect& R, COLORREF AColor) {
-  for (int Y = R.Top; Y < R.Bottom; ++Y)
-    for (int X = R.Left; X < R.Right; ++X)
-      if (GetPixel(ABitmap.Canvas().Handle(), X, Y) != AColor) return true;
-  return false;
-}
-
 TEST_F(TimeEditTest, CellsPaintedByThePropertiesAlone) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   EditPaintSetUp();
@@ -511,7 +455,7 @@ TEST_F(TimeEditTest, CellsPaintedByThePropertiesAlone) {
         AViewInfo->Font = AStyle.Font();
         AViewInfo->Paint(ACanvas);
         EXPECT_FALSE(AViewInfo->Text.empty());
-        EXPECT_TRUE(HasInk(ABitmap, AViewInfo->ClientRect, ColorToRGB(AViewInfo->BackgroundColor())));
+        EXPECT_TRUE(SpinTimeHasInk(ABitmap, AViewInfo->ClientRect, ColorToRGB(AViewInfo->BackgroundColor())));
       }
     }
     if (ADir) {
