@@ -296,6 +296,25 @@ TEST_F(QcGridTableScrollTest, ScrollBarMessagesMoveTheOffsetAndTheTopRow) {
   }
 }
 
+TEST_F(QcGridTableScrollTest, AHiddenViewOfManyRecordsSetsItsBarsWithoutLayingOutAgain) {
+  // the form is never shown; rows of varying height would make a count of
+  // the rows that fit lay the view out, which must not happen while its bars
+  // are being set from inside a layout
+  qcgridtest::TTableTestDataSource source;
+  source.Generator = [](int ARecord, int AColumn) { return Variant(String("r") + IntToStr(ARecord + AColumn)); };
+  source.GeneratedCount = 100000;
+  view = AddView(grid, {"A", "B"}, {}, [](TqcGridTableView* v) { v->OptionsView()->SetCellAutoHeight(true); });
+  view->DataController()->SetCustomDataSource(&source);
+  Pump();
+  EXPECT_EQ(view->ViewData()->RecordCount(), 100000);
+  view->Site()->UpdateScrollBars();
+  Controller()->SetTopRecordIndex(50000);
+  Pump();
+  EXPECT_EQ(Top(), 50000);
+  view->DataController()->SetCustomDataSource(nullptr);
+  Pump();
+}
+
 // ---------------------------------------------------------------- the mouse on rows
 
 TEST_F(QcGridTableViewTest, ClickFocusesARowAndTheExpandButtonToggles) {

@@ -13,6 +13,7 @@
 #include "grid/qcGridTableView.h"
 #include "grid/qcGridTableViewController.h"
 #include "grid/qcGridRows.h"
+#include "grid_table_test_view.h"
 #include "grid_test_support.h"
 
 namespace qcgridtablekeys {
