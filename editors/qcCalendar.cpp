@@ -837,7 +837,9 @@ void TqcCustomDateEditProperties::SetInputKind(TqcInputKind Value) { SetValue(FI
 void TqcCustomDateEditProperties::SetSaveTime(bool Value) { SetValue(FSaveTime, Value); }
 void TqcCustomDateEditProperties::SetShowTime(bool Value) { SetValue(FShowTime, Value); }
 
-String TqcCustomDateEditProperties::EmptyText() const { return IsMasked() ? GetCachedMode()->GetEmptyString() : String(); }
+String TqcCustomDateEditProperties::EmptyText() const {
+  return IsMasked() ? GetCachedMode()->GetEmptyString() : String();
+}
 
 String TqcCustomDateEditProperties::DateToText(TDateTime ADate) const {
   return qcDateToText(FInputKind == ikMask, ADate);

@@ -4,13 +4,16 @@
 
 namespace qcEditRepositoryItemsDetail {
 
-// The class information of an item class: its typed Properties published.
+// The class information of an item class, made once: its typed Properties published.
 template <class I, class P>
-TClassInfo BuildItemClass(const char* AName) {
-  TPublisher<I> p;
-  p.Obj("Properties", [](const I& A) { return A.Properties(); },
-        [](I& A, TObject* V) { A.SetProperties(dynamic_cast<TqcCustomEditProperties*>(V)); }, &P::StaticClassInfo());
-  return p.Build(AName, &TqcEditRepositoryItem::StaticClassInfo());
+const TClassInfo& ItemClassInfo(const char* AName) {
+  static const TClassInfo AInfo = [AName] {
+    TPublisher<I> p;
+    p.Obj("Properties", [](const I& A) { return A.Properties(); },
+          [](I& A, TObject* V) { A.SetProperties(dynamic_cast<TqcCustomEditProperties*>(V)); }, &P::StaticClassInfo());
+    return p.Build(AName, &TqcEditRepositoryItem::StaticClassInfo());
+  }();
+  return AInfo;
 }
 
 }  // namespace qcEditRepositoryItemsDetail
@@ -18,76 +21,55 @@ TClassInfo BuildItemClass(const char* AName) {
 namespace qcItemsDetail = qcEditRepositoryItemsDetail;
 
 const TClassInfo& TqcEditRepositoryTextItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryTextItem, TqcTextEditProperties>("TqcEditRepositoryTextItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryTextItem, TqcTextEditProperties>("TqcEditRepositoryTextItem");
 }
 
 const TClassInfo& TqcEditRepositoryButtonItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryButtonItem, TqcButtonEditProperties>(
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryButtonItem, TqcButtonEditProperties>(
       "TqcEditRepositoryButtonItem");
-  return AInfo;
 }
 
 const TClassInfo& TqcEditRepositoryImageItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryImageItem, TqcImageProperties>("TqcEditRepositoryImageItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryImageItem, TqcImageProperties>("TqcEditRepositoryImageItem");
 }
 
 const TClassInfo& TqcEditRepositoryComboBoxItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryComboBoxItem, TqcComboBoxProperties>(
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryComboBoxItem, TqcComboBoxProperties>(
       "TqcEditRepositoryComboBoxItem");
-  return AInfo;
 }
 
 const TClassInfo& TqcEditRepositoryMaskItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryMaskItem, TqcMaskEditProperties>("TqcEditRepositoryMaskItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryMaskItem, TqcMaskEditProperties>("TqcEditRepositoryMaskItem");
 }
 
 const TClassInfo& TqcEditRepositoryPopupItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryPopupItem, TqcPopupEditProperties>("TqcEditRepositoryPopupItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryPopupItem, TqcPopupEditProperties>("TqcEditRepositoryPopupItem");
 }
 
 const TClassInfo& TqcEditRepositoryCalcItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryCalcItem, TqcCalcEditProperties>("TqcEditRepositoryCalcItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryCalcItem, TqcCalcEditProperties>("TqcEditRepositoryCalcItem");
 }
 
 const TClassInfo& TqcEditRepositoryDateItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryDateItem, TqcDateEditProperties>("TqcEditRepositoryDateItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryDateItem, TqcDateEditProperties>("TqcEditRepositoryDateItem");
 }
 
 const TClassInfo& TqcEditRepositoryCurrencyItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryCurrencyItem, TqcCurrencyEditProperties>(
-          "TqcEditRepositoryCurrencyItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryCurrencyItem, TqcCurrencyEditProperties>(
+      "TqcEditRepositoryCurrencyItem");
 }
 
 const TClassInfo& TqcEditRepositorySpinItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositorySpinItem, TqcSpinEditProperties>("TqcEditRepositorySpinItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositorySpinItem, TqcSpinEditProperties>("TqcEditRepositorySpinItem");
 }
 
 const TClassInfo& TqcEditRepositoryMemoItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryMemoItem, TqcMemoProperties>("TqcEditRepositoryMemoItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryMemoItem, TqcMemoProperties>("TqcEditRepositoryMemoItem");
 }
 
 const TClassInfo& TqcEditRepositoryImageComboBoxItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryImageComboBoxItem, TqcImageComboBoxProperties>(
-          "TqcEditRepositoryImageComboBoxItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryImageComboBoxItem, TqcImageComboBoxProperties>(
+      "TqcEditRepositoryImageComboBoxItem");
 }
 
 void TqcEditRepositoryImageComboBoxItem::Notification(TComponent* AComponent, TOperation Operation) {
@@ -100,39 +82,30 @@ void TqcEditRepositoryImageComboBoxItem::Notification(TComponent* AComponent, TO
 }
 
 const TClassInfo& TqcEditRepositoryBlobItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryBlobItem, TqcBlobEditProperties>("TqcEditRepositoryBlobItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryBlobItem, TqcBlobEditProperties>("TqcEditRepositoryBlobItem");
 }
 
 const TClassInfo& TqcEditRepositoryCheckBoxItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryCheckBoxItem, TqcCheckBoxProperties>(
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryCheckBoxItem, TqcCheckBoxProperties>(
       "TqcEditRepositoryCheckBoxItem");
-  return AInfo;
 }
 
 const TClassInfo& TqcEditRepositoryTimeItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryTimeItem, TqcTimeEditProperties>("TqcEditRepositoryTimeItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryTimeItem, TqcTimeEditProperties>("TqcEditRepositoryTimeItem");
 }
 
 const TClassInfo& TqcEditRepositoryMRUItem::StaticClassInfo() {
-  static const TClassInfo AInfo = qcItemsDetail::BuildItemClass<TqcEditRepositoryMRUItem, TqcMRUEditProperties>("TqcEditRepositoryMRUItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryMRUItem, TqcMRUEditProperties>("TqcEditRepositoryMRUItem");
 }
 
 const TClassInfo& TqcEditRepositoryHyperLinkItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryHyperLinkItem, TqcHyperLinkEditProperties>(
-          "TqcEditRepositoryHyperLinkItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryHyperLinkItem, TqcHyperLinkEditProperties>(
+      "TqcEditRepositoryHyperLinkItem");
 }
 
 const TClassInfo& TqcEditRepositoryRadioGroupItem::StaticClassInfo() {
-  static const TClassInfo AInfo =
-      qcItemsDetail::BuildItemClass<TqcEditRepositoryRadioGroupItem, TqcRadioGroupProperties>(
-          "TqcEditRepositoryRadioGroupItem");
-  return AInfo;
+  return qcItemsDetail::ItemClassInfo<TqcEditRepositoryRadioGroupItem, TqcRadioGroupProperties>(
+      "TqcEditRepositoryRadioGroupItem");
 }
 
 std::vector<const TClassInfo*> qcEditRepositoryItemClasses() {

@@ -84,8 +84,8 @@ TEST_F(DisplayDateEdit, ButtonOpensAndADayIsClicked) {
   Form->Show();
   ASSERT_TRUE(ScreenShows(Form->Handle()));
   const TRect AButtonRect = Edit->EditViewInfo()->Buttons(0)->Bounds;
-  const TPoint AButton =
-      Edit->ClientToScreen(TPoint{(AButtonRect.Left + AButtonRect.Right) / 2, (AButtonRect.Top + AButtonRect.Bottom) / 2});
+  const TPoint AButton = Edit->ClientToScreen(
+      TPoint{(AButtonRect.Left + AButtonRect.Right) / 2, (AButtonRect.Top + AButtonRect.Bottom) / 2});
   // the form is active and the pointer reaches the button before it presses it
   Focus();
   X().MoveTo(AButton.X, AButton.Y);

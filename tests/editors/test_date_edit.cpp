@@ -450,7 +450,8 @@ TEST_F(DateEditTest, RangeCorrection) {
   Edit->Properties()->SetMaxDate(Day(2024, 12, 31));
   const struct {
     TDateTime Value, Corrected;
-  } ACases[] = {{Day(2023, 6, 1), Day(2024, 1, 1)}, {Day(2025, 6, 1), Day(2024, 12, 31)}, {Day(2024, 6, 1), Day(2024, 6, 1)}};
+  } ACases[] = {
+      {Day(2023, 6, 1), Day(2024, 1, 1)}, {Day(2025, 6, 1), Day(2024, 12, 31)}, {Day(2024, 6, 1), Day(2024, 6, 1)}};
   for (const auto& C : ACases) {
     Edit->SetDate(C.Value);
     Edit->ValidateValueBounds();

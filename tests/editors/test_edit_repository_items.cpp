@@ -40,9 +40,11 @@ TEST(EditRepositoryItems, EachItemOwnsPropertiesOfItsEditor) {
     const char* Properties;
   } ACases[] = {
       {qcEditRepositoryItemClass<TqcEditRepositoryTextItem>(), "TqcEditRepositoryTextItem", "TqcTextEditProperties"},
-      {qcEditRepositoryItemClass<TqcEditRepositoryButtonItem>(), "TqcEditRepositoryButtonItem", "TqcButtonEditProperties"},
+      {qcEditRepositoryItemClass<TqcEditRepositoryButtonItem>(), "TqcEditRepositoryButtonItem",
+       "TqcButtonEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryImageItem>(), "TqcEditRepositoryImageItem", "TqcImageProperties"},
-      {qcEditRepositoryItemClass<TqcEditRepositoryComboBoxItem>(), "TqcEditRepositoryComboBoxItem", "TqcComboBoxProperties"},
+      {qcEditRepositoryItemClass<TqcEditRepositoryComboBoxItem>(), "TqcEditRepositoryComboBoxItem",
+       "TqcComboBoxProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryMaskItem>(), "TqcEditRepositoryMaskItem", "TqcMaskEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryPopupItem>(), "TqcEditRepositoryPopupItem", "TqcPopupEditProperties"},
       {qcEditRepositoryItemClass<TqcEditRepositoryCalcItem>(), "TqcEditRepositoryCalcItem", "TqcCalcEditProperties"},
@@ -137,7 +139,8 @@ TEST(EditRegisteredRepositoryItems, OrderedGreatestFirstAndFoundByHalving) {
   TqcEditRepository ARepository;
   TCountingMap AMap;
   std::vector<TqcEditRepositoryItem*> AItems;
-  for (int I = 0; I < 8; ++I) AItems.push_back(ARepository.CreateItem(qcEditRepositoryItemClass<TqcEditRepositoryTextItem>()));
+  for (int I = 0; I < 8; ++I)
+    AItems.push_back(ARepository.CreateItem(qcEditRepositoryItemClass<TqcEditRepositoryTextItem>()));
   // keys at both ends of the pointer-sized range: a difference would overflow
   const TMap::TKey kHigh = INTPTR_MAX, kLow = INTPTR_MIN + 1;
   const struct {
