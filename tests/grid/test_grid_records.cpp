@@ -79,6 +79,17 @@ TEST_F(GridRecords, AGroupRowReadsCaptionColonValue) {
   EXPECT_EQ(row->GroupedItem(), view->Items(0));
   EXPECT_TRUE(row->HasNoEditableCells());
   EXPECT_FALSE(row->CanFocusCells());
+  // a group summary follows after one space
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  TqcDataSummaryItem* count = dc->Summary()->DefaultGroupSummaryItems()->Add();
+  count->SetKind(skCount);
+  count->SetPosition(spGroup);
+  Pump();
+  row = dynamic_cast<TqcGridGroupRow*>(view->ViewData()->Records(0));
+  ASSERT_NE(row, nullptr);
+  String summary = dc->Summary()->GetGroupSummaryText(0);
+  ASSERT_FALSE(summary.empty());
+  EXPECT_EQ(row->DisplayCaption(), "Site : S1 " + summary);
 }
 
 TEST_F(GridRecords, TheParentComesFromTheGroupsWithoutMakingTheRowsBetween) {
