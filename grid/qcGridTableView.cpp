@@ -1068,6 +1068,13 @@ void TqcGridTableView::DataLayoutChanged() {
   TqcCustomGridTableView::DataLayoutChanged();
 }
 
+// Any notice may follow a change of grouping (ColumnHidingOnGrouping hides
+// grouped columns): the visible list is taken again before the reaction.
+void TqcGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
+  if (Initialized() && !IsLoading() && !IsDestroying()) RefreshVisibleItemsList();
+  TqcCustomGridTableView::UpdateControl(AInfo);
+}
+
 void TqcGridTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
   if (FPreview && FPreview->Column() == AItem) FPreview->Notification(AItem, opRemove);
   if (auto* controller = dynamic_cast<TqcGridTableController*>(Controller()))

@@ -478,6 +478,11 @@ public:
   void RemoveItem(TqcCustomGridTableItem* AItem) override;
   void ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) override;
 
+protected:
+  void UpdateControl(TqcUpdateControlInfo* AInfo) override;
+
+public:
+
   // Virtual operations this class adds, in slot order.
   virtual bool IsNoHeaderDragging();
   virtual TqcCustomGridOptionsClass GetPreviewClass();
@@ -1183,6 +1188,8 @@ public:
   // The data area: the rows lie here.
   TRect GetClientBounds() override { return ClientBounds; }
   TqcCustomGridHitTest* GetHitTestAt(const TPoint& P) override;
+  // A layout made only to count records (not the view's own) never shows its site.
+  void SetSiteVisible(bool AVisible) override;
   TqcCustomGridRecordsViewInfo* RecordsViewInfo() override { return FRecordsViewInfo.get(); }
   bool HasFixedRecordHeight(int& AHeight) override;
   int CellCount() override;

@@ -1011,9 +1011,19 @@ int TqcGridTableViewInfo::AdjustRowHeight(int AHeight) {
   return qcGridClampSize(height);
 }
 
+// Rows of one kind and one height need no layout of their own to be
+// counted: the height of a laid-out row answers for all of them.
 bool TqcGridTableViewInfo::HasFixedRecordHeight(int& AHeight) {
-  (void)AHeight;
-  return false;
+  TqcGridTableView* view = GridView();
+  if (!view || view->GroupedColumnCount() > 0 || view->IsMaster() || view->Preview()->Active() ||
+      view->OptionsView()->CellAutoHeight())
+    return false;
+  TqcCustomGridRecordsViewInfo* rows = FRecordsViewInfo.get();
+  if (!rows || rows->Count() == 0) return false;
+  TqcCustomGridRecordViewInfo* first = rows->Items(0);
+  if (!first || first->Bounds.Height() <= 0) return false;
+  AHeight = first->Bounds.Height();
+  return true;
 }
 
 TRect TqcGridTableViewInfo::GetPartBounds(TqcCustomGridPartViewInfo* APart) {
@@ -1122,6 +1132,11 @@ TqcCustomGridHitTest* TqcGridTableViewInfo::GetHitTestAt(const TPoint& P) {
   if (FRecordsViewInfo)
     if (TqcCustomGridHitTest* hit = FRecordsViewInfo->GetHitTest(P)) return hit;
   return TqcCustomGridTableViewInfo::GetHitTestAt(P);
+}
+
+void TqcGridTableViewInfo::SetSiteVisible(bool AVisible) {
+  if (GridView()->ViewInfo() != this) return;
+  TqcCustomGridTableViewInfo::SetSiteVisible(AVisible);
 }
 
 int TqcGridTableViewInfo::CellCount() { return 0; }
