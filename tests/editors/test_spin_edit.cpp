@@ -529,31 +529,10 @@ TEST_F(SpinEditTest, EditorsInEveryLook) {
 TEST_F(SpinEditTest, FocusedEditorsOnAForm) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
-  EditPaintSetUp();
-  Form->SetBounds(0, 0, 4 * 160 + 10, 3 * 30 + 10);
-  Form->SetColor(clBtnFace);
-  delete Other;
-  Other = nullptr;
-  TqcSpinEdit* AFocused = nullptr;
-  int Col = 0;
-  for (const TEditPaintLook& ALook : kEditPaintLooks) {
-    for (int Row = 0; Row < 3; ++Row) {
-      auto* AEdit = new TqcSpinEdit(Form);
-      AEdit->SetParent(Form);
-      AEdit->SetBounds(5 + Col * 160, 5 + Row * 30, 150, 21);
-      AEdit->Style()->LookAndFeel()->SetKind(ALook.Kind);
-      AEdit->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
-      AEdit->OwnProperties()->SpinButtons()->SetShowFastButtons(Row == 1);
-      AEdit->SetValue(Variant(Row == 0 ? 42.5 : -7.0));
-      if (Row == 1) AEdit->SetEnabled(false);
-      if (Row == 2 && Col == 0) AFocused = AEdit;
-    }
-    ++Col;
-  }
-  ProcessPendingMessages();
-  if (AFocused) AFocused->SetFocus();
-  ProcessPendingMessages();
-  Form->SaveToPng(String(ADir) + "/spin-edits-form.png");
+  SaveEditorSheet<TqcSpinEdit>(String(ADir) + "/spin-edits-form.png", [](TqcSpinEdit* AEdit, int Row) {
+    AEdit->OwnProperties()->SpinButtons()->SetShowFastButtons(Row == 1);
+    AEdit->SetValue(Variant(Row == 0 ? 42.5 : -7.0));
+  });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Windows.h"
 #include "locales.h"
+#include "test_edit_paint_looks.h"
 
 // A test that sets the locale: en-US and de-DE as the test locales give them,
 // ja-JP with its own 12-hour designators.
@@ -65,6 +66,44 @@ protected:
     ProcessPendingMessages();
     SpinTimeLocale::TearDown();
   }
+  // A sheet of editors of class E on the form, one column per look and three
+  // rows (the second disabled, the first of the third focused), saved as
+  // AFile: ASetUp prepares each editor by its row.
+  template <class E, class F>
+  void SaveEditorSheet(const String& AFile, F&& ASetUp, int AFocusedCaret = -1) {
+    EditPaintSetUp();
+    Form->SetBounds(0, 0, 4 * 160 + 10, 3 * 30 + 10);
+    Form->SetColor(clBtnFace);
+    delete Other;
+    Other = nullptr;
+    E* AFocused = nullptr;
+    int Col = 0;
+    for (const TEditPaintLook& ALook : kEditPaintLooks) {
+      for (int Row = 0; Row < 3; ++Row) {
+        auto* AEdit = new E(Form);
+        AEdit->SetParent(Form);
+        AEdit->SetBounds(5 + Col * 160, 5 + Row * 30, 150, 21);
+        AEdit->Style()->LookAndFeel()->SetKind(ALook.Kind);
+        AEdit->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
+        ASetUp(AEdit, Row);
+        if (Row == 1) AEdit->SetEnabled(false);
+        if (Row == 2 && Col == 0) AFocused = AEdit;
+      }
+      ++Col;
+    }
+    ProcessPendingMessages();
+    if (AFocused) {
+      AFocused->SetFocus();
+      ProcessPendingMessages();
+      if (AFocusedCaret >= 0) {
+        AFocused->SetSelStart(AFocusedCaret);
+        AFocused->SetSelLength(0);
+      }
+    }
+    ProcessPendingMessages();
+    Form->SaveToPng(AFile);
+  }
+
   TForm* Form = nullptr;
   TEdit* Other = nullptr;
 };

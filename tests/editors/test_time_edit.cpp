@@ -468,35 +468,10 @@ TEST_F(TimeEditTest, CellsPaintedByThePropertiesAlone) {
 TEST_F(TimeEditTest, EditorsInEveryLook) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
-  EditPaintSetUp();
-  Form->SetBounds(0, 0, 4 * 160 + 10, 3 * 30 + 10);
-  Form->SetColor(clBtnFace);
-  delete Other;
-  Other = nullptr;
-  TqcTimeEdit* AFocused = nullptr;
-  int Col = 0;
-  for (const TEditPaintLook& ALook : kEditPaintLooks) {
-    for (int Row = 0; Row < 3; ++Row) {
-      auto* AEdit = new TqcTimeEdit(Form);
-      AEdit->SetParent(Form);
-      AEdit->SetBounds(5 + Col * 160, 5 + Row * 30, 150, 21);
-      AEdit->Style()->LookAndFeel()->SetKind(ALook.Kind);
-      AEdit->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
-      AEdit->OwnProperties()->SetUse24HourFormat(Row != 0);
-      AEdit->SetTime(At(13, 5, 9));
-      if (Row == 1) AEdit->SetEnabled(false);
-      if (Row == 2 && Col == 0) AFocused = AEdit;
-    }
-    ++Col;
-  }
-  ProcessPendingMessages();
-  if (AFocused) {
-    AFocused->SetFocus();
-    ProcessPendingMessages();
-    CaretAt(AFocused, 3);
-  }
-  ProcessPendingMessages();
-  Form->SaveToPng(String(ADir) + "/time-edits-form.png");
+  SaveEditorSheet<TqcTimeEdit>(String(ADir) + "/time-edits-form.png", [](TqcTimeEdit* AEdit, int Row) {
+    AEdit->OwnProperties()->SetUse24HourFormat(Row != 0);
+    AEdit->SetTime(At(13, 5, 9));
+  }, 3);
 }
 
 }  // namespace
