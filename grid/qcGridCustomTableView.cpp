@@ -6,6 +6,7 @@
 #include "controls/qcDB.h"
 #include "controls/qcStorage.h"
 #include "editors/qcEditControl.h"
+#include "editors/qcEditDataRegisteredRepositoryItems.h"
 #include "grid/qcFilterControlDialog.h"
 #include "grid/qcFilterDialog.h"
 #include "grid/qcGridTableController.h"
@@ -211,9 +212,13 @@ TqcCustomEditProperties* TqcGridItemDataBinding::GetDefaultProperties() {
 }
 
 TqcEditRepositoryItem* TqcGridItemDataBinding::GetDefaultRepositoryItem() {
-  // The editors' default by value type is not offered yet: items without
-  // their own properties or a repository item show no editor.
-  return nullptr;
+  // the editors' default by the item's value type (text without one)
+  return qcGetDefaultEditDataRepositoryItems()->GetItemByValueType(ValueTypeClass());
+}
+
+TqcEditRepositoryItem* TqcGridItemDataBinding::GetDefaultRepositoryItemInstead(TqcEditRepositoryItem* ARemoved) {
+  TqcEditRepositoryItem* fallback = qcGetDefaultEditDataRepositoryItems()->GetDefaultItem();
+  return fallback == ARemoved ? nullptr : fallback;
 }
 
 IqcEditDefaultValuesProvider* TqcGridItemDataBinding::GetDefaultValuesProvider(TqcCustomEditProperties* AProperties) {

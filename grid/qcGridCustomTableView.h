@@ -98,6 +98,9 @@ public:
   virtual String GetDefaultCaption() { return String(); }
   virtual TqcCustomEditProperties* GetDefaultProperties();
   virtual TqcEditRepositoryItem* GetDefaultRepositoryItem();
+  // What the default becomes once ARemoved, the default now, is gone: the
+  // map's default item, or none when that is the one going.
+  virtual TqcEditRepositoryItem* GetDefaultRepositoryItemInstead(TqcEditRepositoryItem* ARemoved);
   virtual int GetDefaultWidth() { return 64; }
   // The provider for the item's properties (none when the view offers no class).
   virtual IqcEditDefaultValuesProvider* GetDefaultValuesProvider(TqcCustomEditProperties* AProperties = nullptr);

@@ -1,6 +1,7 @@
 #include "grid/qcGridTableItems.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editors/qcEditControl.h"
 #include "editors/qcEditViewInfo.h"
@@ -441,8 +442,18 @@ void TqcCustomGridTableItem::RestoreDefaults() {
 
 void TqcCustomGridTableItem::ItemRemoved(TqcEditRepositoryItem* Sender) {
   if (Sender == FLastUsedDefaultRepositoryItem) {
+    // the map of default editors may hear of the removal after the item: it
+    // must not hand the dying repository item out again
+    FLastUsedDefaultRepositoryItem->RemoveListener(this);
     FLastUsedDefaultRepositoryItem = nullptr;
-    UpdatePropertiesValue();
+    TqcEditRepositoryItem* removed = std::exchange(FRemovedRepositoryItem, Sender);
+    try {
+      UpdatePropertiesValue();
+    } catch (...) {
+      FRemovedRepositoryItem = removed;
+      throw;
+    }
+    FRemovedRepositoryItem = removed;
   } else if (Sender == FRepositoryItem) {
     SetRepositoryItem(nullptr);
   }
@@ -480,6 +491,7 @@ TqcCustomEditProperties* TqcCustomGridTableItem::ChoosePropertiesValue() {
   TqcEditRepositoryItem* item = FRepositoryItem;
   if (!item && !IsDestroying() && FDataBinding) {
     item = FDataBinding->GetDefaultRepositoryItem();
+    if (item && item == FRemovedRepositoryItem) item = FDataBinding->GetDefaultRepositoryItemInstead(item);
     if (item) {
       item->AddListener(this);
       FLastUsedDefaultRepositoryItem = item;

@@ -378,6 +378,8 @@ private:
   TqcCustomEditPropertiesClass FPropertiesClass = nullptr;
   TqcCustomEditProperties* FPropertiesValue = nullptr;
   TqcEditRepositoryItem* FRepositoryItem = nullptr;
+  // The default repository item being destroyed while the editor is chosen again.
+  TqcEditRepositoryItem* FRemovedRepositoryItem = nullptr;
   std::unique_ptr<TqcCustomEditViewData> FSharedViewData;
   std::unique_ptr<TqcCustomGridTableItemStyles> FStyles;
   bool FVisible = true;

@@ -44,6 +44,51 @@ TEST_F(GridTableItems, TheRepositoryItemWinsOverOwnPropertiesAndUnknownClassName
   EXPECT_EQ(loose->PropertiesValue(), nullptr);
 }
 
+TEST_F(GridTableItems, WithoutOwnPropertiesTheValueTypeChoosesTheEditor) {
+  MakeView(2, 1);
+  TqcCustomGridTableItem* item = view->Items(0);
+  item->SetPropertiesClass(nullptr);
+  struct TCase {
+    TqcValueTypeClass ValueType;
+    const char* PropertiesClass;
+  };
+  for (const TCase& c : {TCase{qcValueType<TqcBooleanValueType>(), "TqcCheckBoxProperties"},
+                         TCase{qcValueType<TqcCurrencyValueType>(), "TqcCurrencyEditProperties"},
+                         TCase{qcValueType<TqcDateTimeValueType>(), "TqcDateEditProperties"},
+                         TCase{qcValueType<TqcIntegerValueType>(), "TqcTextEditProperties"},
+                         TCase{qcValueType<TqcStringValueType>(), "TqcTextEditProperties"},
+                         TCase{nullptr, "TqcTextEditProperties"}}) {
+    item->DataBinding()->SetValueTypeClass(c.ValueType);
+    ASSERT_NE(item->PropertiesValue(), nullptr) << c.PropertiesClass;
+    EXPECT_EQ(item->PropertiesValue()->ClassName(), c.PropertiesClass);
+    EXPECT_EQ(item->LastUsedDefaultRepositoryItem()->Properties(), item->PropertiesValue());
+  }
+  // own properties win over the default; a repository item over both
+  item->SetPropertiesClassName("TqcCheckBoxProperties");
+  EXPECT_EQ(item->PropertiesValue(), item->Properties());
+  EXPECT_EQ(item->LastUsedDefaultRepositoryItem(), nullptr);
+  auto* repository = new TTextRepositoryItem(form);
+  item->SetRepositoryItem(repository);
+  EXPECT_EQ(item->PropertiesValue(), repository->Properties());
+  delete repository;
+  // a default repository item that goes makes the item choose again: the
+  // check box of Boolean data gives way to the default text editor, and
+  // when that goes too nothing is left
+  item->SetPropertiesClass(nullptr);
+  item->DataBinding()->SetValueTypeClass(qcValueType<TqcBooleanValueType>());
+  TqcEditRepositoryItem* checkBox = item->LastUsedDefaultRepositoryItem();
+  ASSERT_NE(checkBox, nullptr);
+  delete checkBox;
+  ASSERT_NE(item->PropertiesValue(), nullptr);
+  EXPECT_EQ(item->PropertiesValue()->ClassName(), "TqcTextEditProperties");
+  delete item->LastUsedDefaultRepositoryItem();
+  EXPECT_EQ(item->PropertiesValue(), nullptr);
+  EXPECT_EQ(item->LastUsedDefaultRepositoryItem(), nullptr);
+  // the map no longer names them either
+  item->RecreateProperties();
+  EXPECT_EQ(item->PropertiesValue(), nullptr);
+}
+
 TEST_F(GridTableItems, PropertiesChangesReachTheLayoutAndTheFilterableList) {
   MakeView(2, 2);
   TqcCustomGridTableItem* item = view->Items(1);
@@ -52,8 +97,8 @@ TEST_F(GridTableItems, PropertiesChangesReachTheLayoutAndTheFilterableList) {
   EXPECT_EQ(view->FilterableItemCount(), 1);
   EXPECT_EQ(view->FilterableItems(0), view->Items(0));
   item->Options()->SetFiltering(true);
-  // an item without an editor cannot be filtered
-  item->SetPropertiesClass(nullptr);
+  // an item whose editor cannot filter (a picture) is not filterable
+  item->SetPropertiesClassName("TqcImageProperties");
   EXPECT_EQ(view->FilterableItemCount(), 1);
 }
 
@@ -99,8 +144,8 @@ TEST_F(GridTableItems, EachCapabilityNeedsTheEditorTheViewAndTheItemToAllowIt) {
   EXPECT_TRUE(item->CanHide());
   view->Items(1)->SetVisible(false);
   EXPECT_FALSE(item->CanHide());
-  // without an editor nothing that needs one is possible
-  item->SetPropertiesClass(nullptr);
+  // with an editor that neither filters, sorts nor searches (a picture) none of these is possible
+  item->SetPropertiesClassName("TqcImageProperties");
   EXPECT_FALSE(item->CanFilter());
   EXPECT_FALSE(item->CanSort());
   EXPECT_FALSE(item->CanIncSearch());
@@ -261,12 +306,13 @@ TEST_F(GridTableItems, BestFitMeasuresTheWidestValueWithoutMakingRecords) {
   wide->ApplyBestFit();
   EXPECT_EQ(wide->Width(), wideFit);
   EXPECT_FALSE(wide->IsWidthForcing());
-  // an item without an editor has nothing to measure: it takes its minimum width
+  // without own properties the default editor of the texts measures them alike
   wide->SetPropertiesClass(nullptr);
-  EXPECT_EQ(wide->GetBestFitWidth(), 0);
-  wide->ApplyBestFit();
-  EXPECT_EQ(wide->Width(), wide->MinWidth());
+  EXPECT_EQ(wide->GetBestFitWidth(), wideFit);
   EXPECT_EQ(wide->EditStyle(), nullptr);  // every measuring released the shared style
+  // an item outside a view has no editor and nothing to measure
+  TTableTestItem loose(nullptr);
+  EXPECT_EQ(loose.GetBestFitWidth(), 0);
 }
 
 TEST_F(GridTableItems, TheSharedStyleTakesTheParamsAndLivesWhileHeld) {
@@ -297,8 +343,8 @@ TEST_F(GridTableItems, TheSharedStyleTakesTheParamsAndLivesWhileHeld) {
   item->ReleaseEditStyle();  // one release too many does nothing
   // the default cell height is the editor's height for a Null value, two more
   EXPECT_GT(item->GetDefaultCellHeight(qcGetScreenCanvas(), &font), 2);
-  item->SetPropertiesClass(nullptr);
-  EXPECT_EQ(item->GetDefaultCellHeight(qcGetScreenCanvas(), &font), 0);
+  TTableTestItem loose(nullptr);
+  EXPECT_EQ(loose.GetDefaultCellHeight(qcGetScreenCanvas(), &font), 0);
 }
 
 TEST_F(GridTableItems, TheSharedViewDataGoesWithThePropertiesItWasMadeFor) {
