@@ -1226,6 +1226,104 @@ TqcCustomGridTableViewInfoCache* TqcCustomGridTableViewInfo::Cache() const {
   return view ? dynamic_cast<TqcCustomGridTableViewInfoCache*>(view->ViewInfoCache()) : nullptr;
 }
 
+TqcCustomGridTableViewInfo::~TqcCustomGridTableViewInfo() {
+  // the strip's tracking and the buttons' timers go before the view info
+  FNavigatorSiteViewInfo.reset();
+  FNavigatorViewInfo.reset();
+}
+
+TqcNavigatorViewInfo* TqcCustomGridTableViewInfo::NavigatorViewInfo() {
+  if (!FNavigatorViewInfo)
+    if (auto* owner = dynamic_cast<IqcNavigatorOwner*>(TqcGridViewHandler::GridView()))
+      FNavigatorViewInfo = std::make_unique<TqcNavigatorViewInfo>(owner);
+  return FNavigatorViewInfo.get();
+}
+
+TqcNavigatorSiteViewInfo* TqcCustomGridTableViewInfo::NavigatorSiteViewInfo() {
+  if (!FNavigatorSiteViewInfo) FNavigatorSiteViewInfo = std::make_unique<TqcNavigatorSiteViewInfo>(this);
+  return FNavigatorSiteViewInfo.get();
+}
+
+// ---------------------------------------------------------------- the navigator site
+
+TqcNavigatorSiteViewInfo::TqcNavigatorSiteViewInfo(TqcCustomGridTableViewInfo* AGridViewInfo)
+    : TqcCustomGridViewCellViewInfo(AGridViewInfo), FTableViewInfo(AGridViewInfo) {}
+
+TqcNavigatorViewInfo* TqcNavigatorSiteViewInfo::NavigatorViewInfo() const { return FTableViewInfo->NavigatorViewInfo(); }
+
+bool TqcNavigatorSiteViewInfo::Visible() {
+  TqcCustomGridTableView* view = FTableViewInfo->GridView();
+  return view && view->OptionsView()->Navigator() && NavigatorViewInfo();
+}
+
+int TqcNavigatorSiteViewInfo::CalculateWidth() {
+  TqcCustomGridTableView* view = FTableViewInfo->GridView();
+  TqcNavigatorViewInfo* navigator = NavigatorViewInfo();
+  if (!view || !navigator) return 0;
+  return qcGridViewDataDetail::Clamp(view->OptionsView()->NavigatorOffset() + navigator->GetMinSize().cx);
+}
+
+int TqcNavigatorSiteViewInfo::CalculateHeight() {
+  TqcNavigatorViewInfo* navigator = NavigatorViewInfo();
+  return navigator ? qcGridViewDataDetail::Clamp(navigator->GetMinSize().cy) : 0;
+}
+
+TqcCustomGridHitTestClass TqcNavigatorSiteViewInfo::GetHitTestClass() {
+  return qcHitTestClass<TqcGridNavigatorHitTest>();
+}
+
+TqcCustomGridCellPainterClass TqcNavigatorSiteViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcNavigatorSitePainter(C, V);
+  };
+}
+
+void TqcNavigatorSiteViewInfo::DoCalculate() {
+  if (TqcNavigatorViewInfo* navigator = NavigatorViewInfo()) {
+    // the buttons take the strip's left part; the offset stays free on the right
+    TqcCustomGridTableView* view = FTableViewInfo->GridView();
+    TRect r = Bounds;
+    if (view) r.Right = std::max(r.Left, r.Right - view->OptionsView()->NavigatorOffset());
+    navigator->Calculate(r);
+    // no button stays hot from before
+    navigator->MouseMove(0, -1, -1);
+  }
+}
+
+void TqcNavigatorSiteViewInfo::GetViewParams(TqcViewParams& AParams) {
+  TqcCustomGridViewCellViewInfo::GetViewParams(AParams);
+  AParams.Color = clBtnFace;
+}
+
+void TqcNavigatorSiteViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  TqcCustomGridViewCellViewInfo::MouseDown(AHitTest, Button, Shift);
+  if (TqcNavigatorViewInfo* navigator = NavigatorViewInfo(); navigator && AHitTest)
+    navigator->MouseDown(Button, Shift, AHitTest->Pos.X, AHitTest->Pos.Y);
+}
+
+void TqcNavigatorSiteViewInfo::MouseMove(TqcCustomGridHitTest* AHitTest, TShiftState Shift) {
+  TqcCustomGridViewCellViewInfo::MouseMove(AHitTest, Shift);
+  if (TqcNavigatorViewInfo* navigator = NavigatorViewInfo(); navigator && AHitTest)
+    navigator->MouseMove(Shift, AHitTest->Pos.X, AHitTest->Pos.Y);
+}
+
+void TqcNavigatorSiteViewInfo::MouseUp(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  TqcCustomGridViewCellViewInfo::MouseUp(AHitTest, Button, Shift);
+  if (TqcNavigatorViewInfo* navigator = NavigatorViewInfo(); navigator && AHitTest)
+    navigator->MouseUp(Button, Shift, AHitTest->Pos.X, AHitTest->Pos.Y);
+}
+
+void TqcNavigatorSiteViewInfo::MouseTrackingLeave() {
+  TqcCustomGridViewCellViewInfo::MouseTrackingLeave();
+  if (TqcNavigatorViewInfo* navigator = NavigatorViewInfo()) navigator->MouseLeave();
+}
+
+void TqcNavigatorSitePainter::DrawContent() {
+  DrawBackground();
+  auto* site = static_cast<TqcNavigatorSiteViewInfo*>(ViewInfo);
+  if (TqcNavigatorViewInfo* navigator = site->NavigatorViewInfo()) navigator->Paint(*Canvas, site->Bounds);
+}
+
 // ---------------------------------------------------------------- painters
 
 void TqcGridTableDataCellPainter::Paint() {

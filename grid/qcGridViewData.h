@@ -22,6 +22,7 @@
 #include "grid/qcGridCustomView.h"
 #include "grid/qcGridTableController.h"
 #include "grid/qcGridTableItems.h"
+#include "grid/qcNavigator.h"
 
 class TqcCustomGridRecord;
 class TqcCustomGridTableItem;
@@ -609,6 +610,43 @@ private:
   std::unordered_map<int, std::unique_ptr<TqcCustomGridTableViewInfoCacheItem>> FRecordItems;
 };
 
+// ---------------------------------------------------------------- the navigator site
+
+// The strip beside the horizontal scroll bar that holds the view's navigator
+// buttons: as wide as the buttons plus the view's navigator offset.
+class TqcNavigatorSiteViewInfo : public TqcCustomGridViewCellViewInfo {
+public:
+  explicit TqcNavigatorSiteViewInfo(TqcCustomGridTableViewInfo* AGridViewInfo);
+  String ClassName() const override { return "TqcNavigatorSiteViewInfo"; }
+  TqcNavigatorViewInfo* NavigatorViewInfo() const;
+  // Shown with the view's Navigator option.
+  bool Visible();
+  int CalculateWidth() override;
+  int CalculateHeight() override;
+  TqcCustomGridHitTestClass GetHitTestClass() override;
+  TqcCustomGridCellPainterClass GetPainterClass() override;
+  void MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  void MouseMove(TqcCustomGridHitTest* AHitTest, TShiftState Shift) override;
+  void MouseUp(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) override;
+  void MouseTrackingLeave() override;
+  bool HasHotTrack() override { return true; }
+
+protected:
+  void DoCalculate() override;
+  void GetViewParams(TqcViewParams& AParams) override;
+
+private:
+  TqcCustomGridTableViewInfo* FTableViewInfo;
+};
+
+// Nothing of its own: the navigator paints its buttons on the strip.
+class TqcNavigatorSitePainter : public TqcCustomGridCellPainter {
+public:
+  using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
+  String ClassName() const override { return "TqcNavigatorSitePainter"; }
+  void DrawContent() override;
+};
+
 // ---------------------------------------------------------------- the view info
 
 // The view info of a table-like view: what the controllers ask about the
@@ -616,6 +654,7 @@ private:
 class TqcCustomGridTableViewInfo : public TqcCustomGridViewInfo {
 public:
   using TqcCustomGridViewInfo::TqcCustomGridViewInfo;
+  ~TqcCustomGridTableViewInfo() override;
   String ClassName() const override { return "TqcCustomGridTableViewInfo"; }
   TqcCustomGridTableView* GridView() const;
   virtual TqcCustomGridRecordsViewInfo* RecordsViewInfo() { return nullptr; }
@@ -636,6 +675,10 @@ public:
   int ExpandButtonAreaWidth() const { return ExpandButtonSize() + 6; }
   // The per-record cache of the view, or none.
   TqcCustomGridTableViewInfoCache* Cache() const;
+  // The navigator strip and its buttons, made on first request (the buttons
+  // only for a view that owns navigator buttons).
+  TqcNavigatorSiteViewInfo* NavigatorSiteViewInfo();
+  TqcNavigatorViewInfo* NavigatorViewInfo();
   // Set before a calculation made only to count records (from FirstRecordIndex
   // downwards or upwards).
   int FirstRecordIndex = -1;
@@ -643,6 +686,8 @@ public:
 
 private:
   int FRecordsDrawingLockCount = 0;
+  std::unique_ptr<TqcNavigatorViewInfo> FNavigatorViewInfo;
+  std::unique_ptr<TqcNavigatorSiteViewInfo> FNavigatorSiteViewInfo;
 };
 
 // ---------------------------------------------------------------- painters

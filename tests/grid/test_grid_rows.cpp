@@ -329,6 +329,29 @@ TEST_F(GridRows, EmptyViewsPaintAndAnswerHitTests) {
   }
 }
 
+TEST_F(GridRows, TheNavigatorStripIsItsButtonsPlusTheOffsetWide) {
+  TRowsView* view = AddRowsView(30, 2);
+  ShowForm();
+  TqcNavigatorSiteViewInfo* site = view->RowsViewInfo()->NavigatorSiteViewInfo();
+  EXPECT_FALSE(site->Visible());
+  view->OptionsView()->SetNavigator(true);
+  view->OptionsView()->SetNavigatorOffset(30);
+  Pump();
+  view->Layout();
+  ASSERT_TRUE(site->Visible());
+  TqcNavigatorViewInfo* navigator = site->NavigatorViewInfo();
+  ASSERT_NE(navigator, nullptr);
+  EXPECT_EQ(site->Bounds.Width(), navigator->GetMinSize().cx + 30);
+  EXPECT_EQ(navigator->Bounds().Left, site->Bounds.Left);
+  EXPECT_LE(navigator->Bounds().Right, site->Bounds.Right - 30);
+  // the rows end above it; it answers its own hit tests
+  EXPECT_LE(view->Rows()->Bounds.Bottom, site->Bounds.Top);
+  TPoint inside(site->Bounds.Left + 3, site->Bounds.Top + 3);
+  EXPECT_EQ(view->ViewInfo()->GetHitTestAt(inside)->HitTestCode(), TqcGridNavigatorHitTest::kHitTestCode);
+  // a layout leaves no button hot
+  EXPECT_EQ(navigator->HotIndex(), -1);
+}
+
 // ---------------------------------------------------------------- pictures
 
 TEST_F(GridRows, RowsInEveryLook) {
@@ -360,6 +383,7 @@ TEST_F(GridRows, RowsInEveryLook) {
     view->Preview.MaxLineCount = 1;
     view->Items(0)->SetGroupIndex(0);
     view->ViewData()->CheckNewItemRecord();
+    view->OptionsView()->SetNavigator(true);
     grids.push_back(g);
     views.push_back(view);
   }

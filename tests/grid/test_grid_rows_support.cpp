@@ -14,6 +14,13 @@ TRowsView* TRowsViewInfo::View() const { return static_cast<TRowsView*>(GridView
 void TRowsViewInfo::DoCalculate() {
   TRowsView* view = View();
   FRows->Bounds = GetClientBounds();
+  // the navigator strip under the rows, at the left
+  TqcNavigatorSiteViewInfo* navigator = NavigatorSiteViewInfo();
+  if (navigator->Visible()) {
+    int height = navigator->CalculateHeight();
+    FRows->Bounds.Bottom -= height;
+    navigator->Calculate(FRows->Bounds.Left, FRows->Bounds.Bottom, -1, height);
+  }
   FRows->Columns.clear();
   // the first column carries the indent of the grouped levels
   int indent = view->GroupedItemCount() * FRows->LevelIndentWidth();
@@ -29,6 +36,12 @@ void TRowsViewInfo::DoCalculate() {
 }
 
 TqcCustomGridHitTest* TRowsViewInfo::GetHitTestAt(const TPoint& P) {
+  TqcNavigatorSiteViewInfo* navigator = NavigatorSiteViewInfo();
+  if (navigator->Visible())
+    if (TqcCustomGridHitTest* hit = navigator->GetHitTest(P)) {
+      InitHitTest(hit);
+      return hit;
+    }
   if (TqcCustomGridHitTest* hit = FRows->GetHitTest(P)) {
     InitHitTest(hit);
     return hit;
@@ -40,6 +53,8 @@ void TRowsPainter::PaintContent() {
   auto* viewInfo = static_cast<TRowsViewInfo*>(ViewInfo());
   TqcGridRowsViewInfo* rows = viewInfo->Rows();
   rows->Paint(Canvas());
+  TqcNavigatorSiteViewInfo* navigator = viewInfo->NavigatorSiteViewInfo();
+  if (navigator->Visible()) DrawCell(navigator);
   TRect painted = rows->Bounds;
   painted.Bottom = std::min(painted.Bottom, painted.Top + rows->RowsHeight());
   painted.Right = std::min(painted.Right, rows->ContentRightEdge());
