@@ -123,6 +123,19 @@ TEST_F(GridSampleForms, HistoryInEveryLook) {
   });
 }
 
+TEST_F(GridSampleForms, HistoryGroupFootersInEveryLook) {
+  Gallery(MakeHistoryGrid, "history_footers", 6, [](TqcGridTableView* v) {
+    TqcCustomDataController* dc = v->TqcCustomGridView::DataController();
+    auto* count = static_cast<TqcGridTableSummaryItem*>(dc->Summary()->DefaultGroupSummaryItems()->Add());
+    count->SetColumn(v->FindColumnByName("HistoryGridTableView1ColumnAction"));
+    count->SetKind(skCount);
+    count->SetPosition(spFooter);
+    v->OptionsView()->SetGroupFooters(gfAlwaysVisible);
+    v->OptionsView()->SetIndicator(true);
+    dc->ChangeExpanding(0, true, false);
+  });
+}
+
 TEST_F(GridSampleForms, TestReportsInEveryLook) { Gallery(MakeTestReportsGrid, "reports", 8); }
 
 TEST_F(GridSampleForms, EveryPartInEveryLook) {
