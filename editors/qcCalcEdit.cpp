@@ -42,7 +42,6 @@ int CountDigits(const String& AText, size_t AFrom, size_t ATo) {
 
 }  // namespace qcCalcEditDetail
 
-using namespace qcCalcEditDetail;
 
 // ================================================================ popup keypad
 
@@ -192,12 +191,12 @@ bool TqcCustomCalcEditProperties::TextToEditValue(const String& AText, Variant& 
 void TqcCustomCalcEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue,
                                                       bool AEditFocused) const {
   const Variant& V = AEditValue.Deref();
-  if (IsEmptyValue(V) || qcVarIsString(V)) {
+  if (qcCalcEditDetail::IsEmptyValue(V) || qcVarIsString(V)) {
     TqcCustomPopupEditProperties::PrepareDisplayValue(AEditValue, DisplayValue, AEditFocused);
     return;
   }
   long double ANumber = 0;
-  if (!VariantToNumber(V, ANumber)) {
+  if (!qcCalcEditDetail::VariantToNumber(V, ANumber)) {
     // arrays, NaN: shown plainly, never raising
     String AText;
     try {
@@ -217,7 +216,7 @@ void TqcCustomCalcEditProperties::PrepareDisplayValue(const Variant& AEditValue,
 void TqcCustomCalcEditProperties::ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error,
                                                        TObject* AEdit) {
   Error = false;
-  const String AText = IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
+  const String AText = qcCalcEditDetail::IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
   Variant AValue;
   if (!TextToEditValue(AText, AValue)) {
     Error = true;
@@ -243,9 +242,9 @@ bool TqcCustomCalcEditProperties::IsTypedCharValid(const String& AText, int ASel
   const String ANew = ABefore + char(Key) + AAfter;
   const size_t AExponent = ANew.find_first_of("Ee");
   const size_t ADot = ANew.find(ADecimal);
-  if (ADot != String::npos && CountDigits(ANew, ADot + 1, AExponent == String::npos ? ANew.size() : AExponent) > FPrecision)
-    return false;
-  if (CountDigits(ANew, 0, ANew.size()) > FPrecision) return false;
+  const size_t ADecimalsEnd = AExponent == String::npos ? ANew.size() : AExponent;
+  if (ADot != String::npos && qcCalcEditDetail::CountDigits(ANew, ADot + 1, ADecimalsEnd) > FPrecision) return false;
+  if (qcCalcEditDetail::CountDigits(ANew, 0, ANew.size()) > FPrecision) return false;
   double AValue = 0;
   return qcCurrencyTextToValue(ANew, AValue);
 }
@@ -291,7 +290,7 @@ TqcPopupCalculator* TqcCustomCalcEdit::NeedCalculator() {
 
 long double TqcCustomCalcEdit::Value() const {
   long double ANumber = 0;
-  return VariantToNumber(EditValue(), ANumber) ? ANumber : 0;
+  return qcCalcEditDetail::VariantToNumber(EditValue(), ANumber) ? ANumber : 0;
 }
 
 void TqcCustomCalcEdit::SetValue(long double AValue) {

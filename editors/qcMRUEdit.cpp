@@ -20,10 +20,10 @@ const TClassInfo& TqcMRUEditProperties::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
     using T = TqcMRUEditProperties;
     TPublisher<T> p;
-    for (const char* AName : {"Alignment", "AutoSelect", "BeepOnError", "ButtonGlyph", "CaseInsensitive", "CharCase",
-                              "ClickKey", "EchoMode", "HideSelection", "IgnoreMaskBlank", "ImmediateDropDown", "ImmediatePost",
-                              "LookupItems", "MaskKind", "EditMask", "MaxLength", "OEMConvert", "PopupAlignment",
-                              "ReadOnly", "ImmediateUpdateText", "UseLeftAlignmentOnEditing"})
+    for (const char* AName :
+         {"Alignment", "AutoSelect", "BeepOnError", "ButtonGlyph", "CaseInsensitive", "CharCase", "ClickKey", "EchoMode",
+          "HideSelection", "IgnoreMaskBlank", "ImmediateDropDown", "ImmediatePost", "LookupItems", "MaskKind", "EditMask",
+          "MaxLength", "OEMConvert", "PopupAlignment", "ReadOnly", "ImmediateUpdateText", "UseLeftAlignmentOnEditing"})
       TqcCustomDropDownEditProperties::PublishDropDown(p, AName);
     p.Bool("DropDownAutoWidth", &T::DropDownAutoWidth, &T::SetDropDownAutoWidth, 1);
     p.Enum("DropDownListStyle", TypeInfo_TqcEditDropDownListStyle(), &T::DropDownListStyle,
@@ -217,7 +217,8 @@ void TqcCustomMRUEdit::DoButtonClick(int AIndex) {
 void qcInitializeMRUEdit() {
   qcRegisterEditProperties(
       qcEditPropertiesClass<TqcMRUEditProperties>(),
-      "MRUEdit|Represents a text editor displaying the list of most recently used items (MRU) within a dropdown window");
+      "MRUEdit|Represents a text editor displaying the list of most recently used items (MRU) within a dropdown "
+      "window");
 }
 
 void qcFinalizeMRUEdit() {
