@@ -12,7 +12,6 @@
 
 #include "editors/qcCalc.h"
 #include "editors/qcCurrencyEdit.h"
-#include "editors/qcEditors.h"
 #include "locales.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -90,7 +89,8 @@ TEST_F(CalcEditProperties, DefaultsPrecisionAndAssign) {
 }
 
 TEST_F(CalcEditProperties, RegisteredAndPublished) {
-  qcInitializeEditors();
+  qcInitializeEdit();
+  qcInitializeCalcEdit();
   TqcRegisteredClasses* AClasses = qcGetRegisteredEditProperties();
   const int AIndex = AClasses->GetIndexByClass(&TqcCalcEditProperties::StaticClassInfo());
   ASSERT_GE(AIndex, 0);
@@ -100,7 +100,8 @@ TEST_F(CalcEditProperties, RegisteredAndPublished) {
     EXPECT_NE(TqcCalcEditProperties::StaticClassInfo().FindProp(AName), nullptr) << AName;
   for (const char* AName : {"Properties", "Value"})
     EXPECT_NE(TqcCalcEdit::StaticClassInfo().FindProp(AName), nullptr) << AName;
-  qcFinalizeEditors();
+  qcFinalizeCalcEdit();
+  qcFinalizeEdit();
 }
 
 TEST_F(CalcEditProperties, TypedCharactersPerLocale) {
@@ -230,7 +231,8 @@ class CalcEditTest : public CalcEditLocale {
 protected:
   void SetUp() override {
     Application();
-    qcInitializeEditors();
+    qcInitializeEdit();
+    qcInitializeCalcEdit();
     UseLocale("en-US");
     Form = new TForm(nullptr);
     Form->SetBounds(100, 100, 420, 320);
@@ -251,7 +253,8 @@ protected:
   void TearDown() override {
     delete Form;
     Pump();
-    qcFinalizeEditors();
+    qcFinalizeCalcEdit();
+    qcFinalizeEdit();
     CalcEditLocale::TearDown();
   }
   void OpenByKey(Word AKey = VK_F4, std::vector<Word> AModifiers = {}) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "editors/qcEditors.h"
 #include "editors/qcMRUEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
@@ -139,7 +138,8 @@ TEST(MRUEditProperties, AssignCopiesSettingsAndTexts) {
 }
 
 TEST(MRUEditProperties, Registered) {
-  qcInitializeEditors();
+  qcInitializeEdit();
+  qcInitializeMRUEdit();
   TqcRegisteredClasses* AClasses = qcGetRegisteredEditProperties();
   const int AIndex = AClasses->GetIndexByClass(&TqcMRUEditProperties::StaticClassInfo());
   ASSERT_GE(AIndex, 0);
@@ -148,7 +148,8 @@ TEST(MRUEditProperties, Registered) {
             "dropdown window");
   for (const char* AName : {"MaxItemCount", "ShowEllipsis", "DropDownListStyle", "LookupItems", "ClickKey"})
     EXPECT_NE(TqcMRUEditProperties::StaticClassInfo().FindProp(AName), nullptr) << AName;
-  qcFinalizeEditors();
+  qcFinalizeMRUEdit();
+  qcFinalizeEdit();
 }
 
 // ---------------------------------------------------------------- the editor
@@ -159,7 +160,8 @@ class MRUEditTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Application();
-    qcInitializeEditors();
+    qcInitializeEdit();
+    qcInitializeMRUEdit();
     Form = new TForm(nullptr);
     Form->SetBounds(100, 100, 420, 300);
     Form->SetBorderStyle(bsNone);
@@ -176,7 +178,8 @@ protected:
   void TearDown() override {
     delete Form;
     Pump();
-    qcFinalizeEditors();
+    qcFinalizeMRUEdit();
+    qcFinalizeEdit();
   }
   // Enters the editor, types a text over its own and leaves it.
   void Enter(const char* AText) {
