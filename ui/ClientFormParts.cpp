@@ -1,5 +1,9 @@
 #include "ClientFormParts.h"
 
+#include "grid/qcGrid.h"
+#include "grid/qcGridTableView.h"
+#include "ui/QM1qcGridRttiData.h"
+
 namespace ClientFormParts {
 
 template <class T>
@@ -48,6 +52,36 @@ TPanel* NewBottomPanel(TComponent* Owner, TWinControl* Parent, const char* Name,
   p->SetAlign(alBottom);
   p->SetParent(Parent);
   return p;
+}
+
+TqcGridTableView* NewGridTableView(TComponent* Owner, TWinControl* Parent, const char* GridName, const char* ViewName,
+                                   TQM1RttiCustomDataSource* Source, TqcGrid** Grid) {
+  auto* grid = new TqcGrid(Owner);
+  grid->SetName(GridName);
+  grid->SetAlign(alClient);
+  grid->LookAndFeel()->SetNativeStyle(true);
+  grid->SetParent(Parent);
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  level->SetName(String(GridName) + "Level1");
+  auto* view = qcCreateGridView<TqcGridTableView>(Owner);
+  view->SetName(ViewName);
+  view->OptionsData()->SetDeleting(false);
+  view->OptionsData()->SetInserting(false);
+  view->OptionsSelection()->SetUnselectFocusedRecordOnExit(false);
+  view->OptionsView()->SetColumnAutoWidth(true);
+  level->SetGridView(view);
+  view->DataController()->SetCustomDataSource(Source);
+  if (Grid) *Grid = grid;
+  return view;
+}
+
+TqcGridColumn* NewColumn(TqcGridTableView* View, TQM1RttiCustomDataSource* Source, const char* Name,
+                         const String& Caption, const char* Property) {
+  TqcGridColumn* column = View->CreateColumn();
+  column->SetName(Name);
+  column->SetCaption(Caption);
+  Source->BindColumn(column->DataBinding(), Property);
+  return column;
 }
 
 void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBorderStyle Border, TPosition Position,

@@ -7,6 +7,12 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
+class TqcGrid;
+class TqcGridColumn;
+class TqcGridLevel;
+class TqcGridTableView;
+class TQM1RttiCustomDataSource;
+
 namespace ClientFormParts {
 
 // A label of the given size (not sized to its text).
@@ -19,6 +25,15 @@ TCheckBox* NewCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name,
 TGroupBox* NewGroupBox(TComponent* Owner, TWinControl* Parent, const char* Name, const String& Caption, TRect Bounds);
 // A borderless panel along the window's bottom edge, for its buttons.
 TPanel* NewBottomPanel(TComponent* Owner, TWinControl* Parent, const char* Name, int Height);
+// A grid of the native look filling the rest of Parent, with one level (named
+// after the grid with "Level1") showing a table view over Source: no deleting
+// or inserting, the focused row kept selected when the focus leaves, columns
+// filling the width.
+TqcGridTableView* NewGridTableView(TComponent* Owner, TWinControl* Parent, const char* GridName, const char* ViewName,
+                                   TQM1RttiCustomDataSource* Source, TqcGrid** Grid = nullptr);
+// A column of the view showing the bound property of Source's items.
+TqcGridColumn* NewColumn(TqcGridTableView* View, TQM1RttiCustomDataSource* Source, const char* Name,
+                         const String& Caption, const char* Property);
 // Makes the window a captioned one whose client area has that size (the
 // handle first, so that the size counts the border style).
 void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBorderStyle Border, TPosition Position,

@@ -12,6 +12,11 @@
 #include "ui/QM1qcGridRttiData.h"
 #include "ui/uBaseForm.h"
 
+class TImageList;
+class TqcGrid;
+class TqcGridColumn;
+class TqcGridTableView;
+
 class TFrm_ClientHistory : public TFrmBase {
 public:
   explicit TFrm_ClientHistory(TComponent* AOwner);
@@ -29,8 +34,17 @@ public:
   THistoryList* History() const { return FHistory.get(); }
   TQM1RttiCustomDataSource* DataSource() const { return FDataSource.get(); }
 
+  TImageList* imglst_Actions;
   TPanel* Panel1;
   TButton* bttn_Close;
+  TqcGrid* HistoryGrid;
+  TqcGridTableView* HistoryGridTableView1;
+  TqcGridColumn* HistoryGridTableView1ColumnTimestamp;
+  TqcGridColumn* HistoryGridTableView1ColumnActionImg;
+  TqcGridColumn* HistoryGridTableView1ColumnAction;
+  TqcGridColumn* HistoryGridTableView1ColumnClientCode;
+  TqcGridColumn* HistoryGridTableView1ColumnSiteCode;
+  TqcGridColumn* HistoryGridTableView1ColumnRelayCode;
 
 private:
   std::unique_ptr<THistoryList> FHistory;

@@ -1,5 +1,9 @@
 #include "ClientTestReportsForm.h"
 
+#include "editors/qcBlobEdit.h"
+#include "editors/qcCheckBox.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridTableView.h"
 #include "ui/ClientFormParts.h"
 #include "ui/ClientHistoryForm.h"
 
@@ -23,10 +27,41 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   bttn_Close->SetAnchors(akRight | akTop);
 
   FDataSource = std::make_unique<TQM1RttiCustomDataSource>(FReports.get());
+  TqcGridTableView* view = TestReportsGridTableView1 =
+      NewGridTableView(this, this, "TestReportsGrid", "TestReportsGridTableView1", FDataSource.get(), &TestReportsGrid);
+  TQM1RttiCustomDataSource* source = FDataSource.get();
+  TestReportsGridTableView1ColumnReportID =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnReportID", "", "ReportID");
+  TestReportsGridTableView1ColumnReportID->SetVisible(false);
+  TestReportsGridTableView1ColumnTimestamp =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnTimestamp", "Timestamp", "Timestamp");
+  TestReportsGridTableView1ColumnTimestamp->SetSortOrder(soDescending);
+  TestReportsGridTableView1ColumnUsername =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnUsername", "Username", "Username");
+  TestReportsGridTableView1ColumnOrganization =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnOrganization", "Organization", "Organization");
+  TestReportsGridTableView1ColumnPublicAddress =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnPublicAddress", "Public address", "PublicAddress");
+  TestReportsGridTableView1ColumnTestResult =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnTestResult", "Succeeded", "TestResult");
+  TestReportsGridTableView1ColumnTestResult->SetPropertiesClassName("TqcCheckBoxProperties");
+  static_cast<TqcCheckBoxProperties*>(TestReportsGridTableView1ColumnTestResult->Properties())
+      ->SetDisplayUnchecked("False");
+  TqcGridColumn* report = TestReportsGridTableView1ColumnTestReport =
+      NewColumn(view, source, "TestReportsGridTableView1ColumnTestReport", "Report", "TestReport");
+  report->SetPropertiesClassName("TqcBlobEditProperties");
+  auto* blob = static_cast<TqcBlobEditProperties*>(report->Properties());
+  blob->SetBlobEditKind(bekMemo);
+  blob->SetReadOnly(true);
+  blob->SetPopupWidth(350);
+  blob->SetPopupHeight(300);
+  report->Options()->SetShowEditButtons(isebAlways);
+  for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(false);
   DoCreate();
 }
 
 TFrm_ClientTestReports::~TFrm_ClientTestReports() {
+  TestReportsGridTableView1->DataController()->SetCustomDataSource(nullptr);
   FDataSource->SetCollection(nullptr);
   FDataSource.reset();
   FReports.reset();

@@ -12,6 +12,10 @@
 #include "ui/QM1qcGridRttiData.h"
 #include "ui/uBaseForm.h"
 
+class TqcGrid;
+class TqcGridColumn;
+class TqcGridTableView;
+
 class TFrm_ClientTestReports : public TFrmBase {
 public:
   explicit TFrm_ClientTestReports(TComponent* AOwner);
@@ -37,6 +41,15 @@ public:
   TPanel* Panel1;
   TButton* bttn_Refresh;
   TButton* bttn_Close;
+  TqcGrid* TestReportsGrid;
+  TqcGridTableView* TestReportsGridTableView1;
+  TqcGridColumn* TestReportsGridTableView1ColumnReportID;
+  TqcGridColumn* TestReportsGridTableView1ColumnTimestamp;
+  TqcGridColumn* TestReportsGridTableView1ColumnUsername;
+  TqcGridColumn* TestReportsGridTableView1ColumnOrganization;
+  TqcGridColumn* TestReportsGridTableView1ColumnPublicAddress;
+  TqcGridColumn* TestReportsGridTableView1ColumnTestResult;
+  TqcGridColumn* TestReportsGridTableView1ColumnTestReport;
 
 private:
   std::unique_ptr<TTestReportList> FReports;

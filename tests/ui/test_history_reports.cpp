@@ -1,6 +1,11 @@
 // The history and test-report windows' lists: replies filling and merging,
 // replies that do not map, every opening starting empty, and Refresh.
 #include "controls/qcData.h"
+#include "editors/qcBlobEdit.h"
+#include "editors/qcCheckBox.h"
+#include "editors/qcImageComboBox.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridTableView.h"
 #include "ui/ClientHistoryForm.h"
 #include "ui/ClientTestReportsForm.h"
 #include "ui_dialog_test_support.h"
@@ -85,6 +90,46 @@ TEST(HistoryWindow, ALongReplyIsTakenWhole) {
   EXPECT_EQ(w.History()->Count(), n);
 }
 
+std::vector<String> Captions(TqcGridTableView* v) {
+  std::vector<String> out;
+  for (int i = 0; i < v->ColumnCount(); ++i) out.push_back(v->Columns(i)->Caption());
+  return out;
+}
+
+TEST(HistoryWindow, TheGridShowsEachEntryWithItsActionPicture) {
+  TFrm_ClientHistory w(nullptr);
+  TqcGridTableView* v = w.HistoryGridTableView1;
+  EXPECT_EQ(Captions(v), (std::vector<String>{"Timestamp", "", "Action", "Client", "Site", "Relay"}));
+  EXPECT_EQ(w.HistoryGridTableView1ColumnTimestamp->SortOrder(), soAscending);
+  EXPECT_FALSE(w.HistoryGridTableView1ColumnActionImg->Options()->Focusing());
+  w.AddHistory("[" + Entry(1, "Online") + "," + Entry(2, "Offline") + "," + Entry(3, "Connected") + "]");
+  w.AddHistory("[" + Entry(4, "Disconnect") + "," + Entry(5, "Connecting") + "," + Entry(6, "Rebooting") + "]");
+  ASSERT_EQ(v->DataController()->GetRecordCount(), 6);
+  EXPECT_EQ(v->DataController()->GetFocusedRowIndex(), 5) << "the last entry has the focus";
+  auto* combo = static_cast<TqcImageComboBoxProperties*>(w.HistoryGridTableView1ColumnActionImg->Properties());
+  EXPECT_EQ(combo->Images(), w.imglst_Actions);
+  EXPECT_GE(w.imglst_Actions->Count(), 4);
+  const struct {
+    const char* Value;
+    const char* Description;
+    int Image;
+  } cases[] = {{"Online", "Online", 0},           {"Offline", "Offline", 1},       {"Connected", "Connected", 2},
+               {"Disconnect", "Disconnected", 3}, {"Connecting", "Connecting", 2}, {"Rebooting", "", -1}};
+  for (const auto& c : cases) {
+    int i = combo->FindItemByValue(Variant(String(c.Value)));
+    if (c.Image < 0) {
+      EXPECT_EQ(i, -1) << c.Value << ": an action not listed shows no picture";
+      continue;
+    }
+    ASSERT_GE(i, 0) << c.Value;
+    EXPECT_EQ(combo->Item(i)->Description(), c.Description);
+    EXPECT_EQ(combo->Item(i)->ImageIndex(), c.Image);
+  }
+  w.Show();
+  Handle();
+  Grab(&w, "history_grid");
+}
+
 TEST(HistoryWindow, EveryOpeningStartsEmpty) {
   Application()->ResetTerminated();
   TFrm_ClientHistory w(nullptr);
@@ -128,6 +173,34 @@ TEST(TestReportsWindow, AReplyReplacesTheListAndOneThatDoesNotMapKeepsIt) {
     ASSERT_EQ(w.Reports()->Count(), 1) << bad;
   }
   EXPECT_EQ(watch.Changes, 6);
+}
+
+TEST(TestReportsWindow, TheGridShowsTheReportsWithTheirResultAndText) {
+  TFrm_ClientTestReports w(nullptr);
+  TqcGridTableView* v = w.TestReportsGridTableView1;
+  EXPECT_EQ(Captions(v),
+            (std::vector<String>{"", "Timestamp", "Username", "Organization", "Public address", "Succeeded", "Report"}));
+  EXPECT_FALSE(w.TestReportsGridTableView1ColumnReportID->Visible());
+  EXPECT_EQ(w.TestReportsGridTableView1ColumnTimestamp->SortOrder(), soDescending);
+  for (int i = 0; i < v->ColumnCount(); ++i) EXPECT_FALSE(v->Columns(i)->Options()->Focusing()) << i;
+  auto* check = dynamic_cast<TqcCheckBoxProperties*>(w.TestReportsGridTableView1ColumnTestResult->Properties());
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->DisplayUnchecked(), "False");
+  auto* blob = dynamic_cast<TqcBlobEditProperties*>(w.TestReportsGridTableView1ColumnTestReport->Properties());
+  ASSERT_NE(blob, nullptr);
+  EXPECT_EQ(blob->BlobEditKind(), bekMemo);
+  EXPECT_TRUE(blob->ReadOnly());
+  EXPECT_EQ(blob->PopupWidth(), 350);
+  EXPECT_EQ(blob->PopupHeight(), 300);
+  w.SetReports("[{\"ReportID\":\"r1\",\"Timestamp\":\"2026-12-12T09:30:00\",\"Username\":\"ann\","
+               "\"Organization\":\"Harbour\",\"TestResult\":true,\"TestReport\":\"all ports open\","
+               "\"PublicAddress\":\"198.51.100.7\"},{\"ReportID\":\"r2\",\"Timestamp\":\"2026-12-12T10:30:00\","
+               "\"Username\":\"bob\",\"Organization\":\"Quay\",\"TestResult\":false,"
+               "\"TestReport\":\"port 1194 closed\\nrelay unreachable\",\"PublicAddress\":\"203.0.113.9\"}]");
+  EXPECT_EQ(v->DataController()->GetRecordCount(), 2);
+  w.Show();
+  Handle();
+  Grab(&w, "test_reports_grid");
 }
 
 TEST(TestReportsWindow, F5RefreshesOnlyWhereSomethingAnswers) {

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "../common/ScopedEnvDir.h"
+#include "editors/qcEditors.h"
+#include "grid/qcGridCommon.h"
 #include "platform/gui/CrossProcess.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/os/Ipc.h"
@@ -23,6 +25,13 @@ public:
     ::setenv("QM_RUN_DIR", FRun.Path().c_str(), 1);
     ::setenv("QM_LOG_DISABLED", "1", 1);
     ProcessPendingMessages();
+    // as the program starts: the windows' grids name their editors by class
+    qcGridInitialize();
+    qcInitializeEditors();
+  }
+  void TearDown() override {
+    qcFinalizeEditors();
+    qcGridFinalize();
   }
   TScopedTempDir FRun;
 };
