@@ -838,7 +838,14 @@ void TqcCustomDateEditProperties::SetSaveTime(bool Value) { SetValue(FSaveTime, 
 void TqcCustomDateEditProperties::SetShowTime(bool Value) { SetValue(FShowTime, Value); }
 
 String TqcCustomDateEditProperties::EmptyText() const {
-  return IsMasked() ? GetCachedMode()->GetEmptyString() : String();
+  const String AMask = EditMask();
+  if (!FEmptyTextKnown || FEmptyTextKind != MaskKind() || FEmptyTextMask != AMask) {
+    FEmptyText = IsMasked() ? GetCachedMode()->GetEmptyString() : String();
+    FEmptyTextMask = AMask;
+    FEmptyTextKind = MaskKind();
+    FEmptyTextKnown = true;
+  }
+  return FEmptyText;
 }
 
 String TqcCustomDateEditProperties::DateToText(TDateTime ADate) const {
@@ -898,9 +905,10 @@ void TqcCustomDateEditProperties::ValidateDisplayValue(Variant& DisplayValue, St
   String AText = qcDateEd::IsEmptyValue(DisplayValue) ? String() : qcDateEd::TextOf(DisplayValue);
   TDateTime ADate = qcNullDate;
   Error = !AParse(AText, ADate);
-  if (!Error && ADate != qcNullDate) AText = DateToText(ADate);
   if (Error) ErrorText = LoadResString(&sqcEditInvalidDate);
   if (OnValidate && AEdit) {
+    // the handler sees the date as the editor writes it
+    if (!Error && ADate != qcNullDate) AText = DateToText(ADate);
     DisplayValue = Variant(AText);
     OnValidate(AEdit, DisplayValue, ErrorText, Error);
     if (!Error) {

@@ -285,6 +285,10 @@ private:
   bool FSaveTime = true;
   bool FShowTime = true;
   bool FApplyingInputKind = false;
+  // The empty text of the mask it was made for (asked for every value shown or typed).
+  mutable String FEmptyText, FEmptyTextMask;
+  mutable TqcEditMaskKind FEmptyTextKind = emkStandard;
+  mutable bool FEmptyTextKnown = false;
 };
 
 class TqcDateEditProperties : public TqcCustomDateEditProperties {
