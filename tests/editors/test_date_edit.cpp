@@ -133,7 +133,7 @@ TEST_F(DateEditPropertiesTest, DisplayTextsOfValues) {
   struct TCase {
     Variant Value;
     bool ShowTime;
-    const char* Text;
+    String Text;
   };
   const TCase ACases[] = {
       {Variant::Null(), true, ""},
@@ -147,8 +147,8 @@ TEST_F(DateEditPropertiesTest, DisplayTextsOfValues) {
       // numbers that are no dates are shown as they are, never cut to a day
       {Variant(1e300), false, "1E+300"},
       {Variant(-1e300), false, "-1E+300"},
-      {Variant(qcCalendarMaxDate + 1.5), false, FloatToStr(qcCalendarMaxDate + 1.5).c_str()},
-      {Variant(kNaN), false, FloatToStr(kNaN).c_str()},
+      {Variant(qcCalendarMaxDate + 1.5), false, FloatToStr(qcCalendarMaxDate + 1.5)},
+      {Variant(kNaN), false, FloatToStr(kNaN)},
   };
   for (const TCase& C : ACases) {
     TqcDateEditProperties P;
