@@ -1,0 +1,402 @@
+// The table view beside Qt's item views, in one run on the offscreen display.
+//
+// Both sides show a 1000x700 area over the same 100,000 generated records of
+// ten columns: integer, double, date, Boolean (a check box on ours), and six
+// texts of 8 to 24 characters with duplicates; one value in twenty is null.
+// Ours is a grid with one table view over a custom data source; Qt's a
+// QTableView (no vertical header, fixed row height) over a model of the same
+// values behind a QSortFilterProxyModel. Measured, the best of the repeats:
+//
+// 1. first paint: from binding the data to the end of the first full paint;
+// 2. Page Down pressed 1,000 times from the top: the mean per press, painted;
+// 3. grouping by a column of 1,000 values, every group expanded and painted;
+//    Qt: a QTreeView over a two-level model built from the proxy's rows
+//    sorted by that column, expandAll, painted;
+// 4. memory per record beyond what the data alone takes (ours: the data
+//    controller bound without a view; Qt: the bare model), in the first run.
+//
+// The focused row reached by the keys is printed for both, so a fast figure
+// cannot come from keys that did nothing.
+//
+//   qm_bench_table-view [--records N] [--repeat R]
+#include <QAbstractItemModel>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDate>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editors/qcEditors.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridTableView.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Windows.h"
+
+namespace {
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long RssKB() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * 4;
+}
+
+void QuietQtNotes(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+const int kWidth = 1000, kHeight = 700, kColumns = 10, kPages = 1000;
+const int kGroupColumn = 4;  // the first text column: 1,000 distinct values
+
+// ---------------------------------------------------------------- the values
+
+// A text of 8 to 24 characters; texts repeat every `distinct` records.
+std::string TextOf(int r, int c, int distinct) {
+  int v = r % distinct;
+  std::string s = "c" + std::to_string(c) + "-" + std::to_string(v);
+  size_t length = 8 + size_t((v * 7 + c * 3) % 17);
+  while (s.size() < length) s += char('a' + (v + int(s.size())) % 26);
+  return s;
+}
+
+int DistinctOf(int c) { return c == kGroupColumn ? 1000 : 50 + c * 997; }
+
+bool IsNull(int r, int c) { return (r * 31 + c * 7) % 20 == 0 && c != kGroupColumn; }
+
+Variant OurValue(int r, int c) {
+  if (IsNull(r, c)) return Variant::Null();
+  switch (c) {
+    case 0: return Variant(r);
+    case 1: return Variant(r * 0.25);
+    case 2: return Variant::FromDate(45000.0 + r % 3650);
+    case 3: return Variant(r % 3 == 0);
+    default: return Variant(TextOf(r, c, DistinctOf(c)));
+  }
+}
+
+QVariant QtValue(int r, int c) {
+  if (IsNull(r, c)) return QVariant();
+  switch (c) {
+    case 0: return r;
+    case 1: return r * 0.25;
+    case 2: return QDate(1899, 12, 30).addDays(45000 + r % 3650);
+    case 3: return r % 3 == 0;
+    default: return QString::fromStdString(TextOf(r, c, DistinctOf(c)));
+  }
+}
+
+struct TFigures {
+  double FirstPaint = 1e300, PageDown = 1e300, Grouping = 1e300;
+  double BytesPerRecord = 0;
+  bool Kept = false;
+  int FocusedRow = -1, GroupRows = 0;
+  void Keep(const TFigures& o) {
+    FirstPaint = std::min(FirstPaint, o.FirstPaint);
+    PageDown = std::min(PageDown, o.PageDown);
+    Grouping = std::min(Grouping, o.Grouping);
+    // Memory counts only in the first run: later runs reuse what the first freed.
+    if (!Kept) BytesPerRecord = o.BytesPerRecord;
+    Kept = true;
+    FocusedRow = o.FocusedRow;
+    GroupRows = o.GroupRows;
+  }
+};
+
+// ---------------------------------------------------------------- ours
+
+class TBenchSource : public TqcCustomDataSource {
+public:
+  explicit TBenchSource(int ACount) : FCount(ACount) {}
+  String ClassName() const override { return "TBenchSource"; }
+  int GetRecordCount() override { return FCount; }
+  Variant GetValue(TqcDataRecordHandle ARecord, TqcDataItemHandle AItem) override {
+    return OurValue(int(ARecord), int(AItem));
+  }
+
+private:
+  int FCount;
+};
+
+TqcValueTypeClass OurType(int c) {
+  switch (c) {
+    case 0: return qcValueType<TqcIntegerValueType>();
+    case 1: return qcValueType<TqcFloatValueType>();
+    case 2: return qcValueType<TqcDateTimeValueType>();
+    case 3: return qcValueType<TqcBooleanValueType>();
+    default: return qcValueType<TqcStringValueType>();
+  }
+}
+
+void Pump() { ProcessPendingMessages(); }
+
+void OurKey(Word AKey, std::vector<Word> AModifiers = {}) {
+  InputKeyStroke(AKey, std::move(AModifiers));
+  Pump();
+}
+
+// The data alone: a data controller with the same items over the same source.
+long OurDataKB(int ARecords) {
+  long rss0 = RssKB();
+  TBenchSource source(ARecords);
+  auto dc = std::make_unique<TqcDataController>(nullptr);
+  std::vector<std::unique_ptr<TObject>> items;
+  dc->BeginUpdate();
+  for (int c = 0; c < kColumns; ++c) {
+    items.push_back(std::make_unique<TObject>());
+    dc->AddItem(items.back().get());
+    dc->SetItemValueTypeClass(c, OurType(c));
+  }
+  dc->SetCustomDataSource(&source);
+  dc->EndUpdate();
+  long grown = RssKB() - rss0;
+  dc->SetCustomDataSource(nullptr);
+  return grown;
+}
+
+TFigures RunOurs(int ARecords, long ADataKB) {
+  TFigures f;
+  long rss0 = RssKB();
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, kWidth, kHeight);
+  auto* grid = new TqcGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  auto* view = qcCreateGridView<TqcGridTableView>(&form);
+  level->SetGridView(view);
+  for (int c = 0; c < kColumns; ++c) {
+    TqcGridColumn* column = view->CreateColumn();
+    column->SetCaption("Column " + std::to_string(c));
+    column->DataBinding()->SetValueTypeClass(OurType(c));
+    if (c == 3) column->SetPropertiesClassName("TqcCheckBoxProperties");
+  }
+  form.Show();
+  Pump();
+  SetActiveWindow(form.Handle());
+  Pump();
+  TBenchSource source(ARecords);
+
+  double t0 = NowMs();
+  view->DataController()->SetCustomDataSource(&source);
+  Pump();
+  f.FirstPaint = NowMs() - t0;
+
+  view->Site()->SetFocus();
+  view->DataController()->ChangeFocusedRowIndex(0);
+  Pump();
+  t0 = NowMs();
+  for (int i = 0; i < kPages; ++i) OurKey(VK_NEXT);
+  f.PageDown = (NowMs() - t0) / kPages;
+  f.FocusedRow = view->DataController()->GetFocusedRowIndex();
+  f.BytesPerRecord = double(RssKB() - rss0 - ADataKB) * 1024.0 / ARecords;
+
+  OurKey(VK_HOME, {VK_CONTROL});
+  t0 = NowMs();
+  view->BeginUpdate();
+  view->Columns(kGroupColumn)->SetGroupIndex(0);
+  view->DataController()->Groups()->FullExpand();
+  view->EndUpdate();
+  Pump();
+  f.Grouping = NowMs() - t0;
+  f.GroupRows = view->DataController()->GetRowCount() - ARecords;
+  view->DataController()->SetCustomDataSource(nullptr);
+  return f;
+}
+
+// ---------------------------------------------------------------- Qt
+
+class TQtModel : public QAbstractTableModel {
+public:
+  explicit TQtModel(int ARecords) : FRecords(ARecords) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : FRecords; }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : kColumns; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (index.column() == 3 && role == Qt::CheckStateRole) {
+      QVariant v = QtValue(index.row(), 3);
+      return v.isNull() ? QVariant() : QVariant(v.toBool() ? Qt::Checked : Qt::Unchecked);
+    }
+    if (role != Qt::DisplayRole || index.column() == 3) return QVariant();
+    return QtValue(index.row(), index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
+    return QString("Column %1").arg(section);
+  }
+
+private:
+  int FRecords;
+};
+
+// Group rows over the proxy's rows sorted by the group column, each with its
+// records as children: the two levels a grouped grid shows.
+class TQtGroupModel : public QAbstractItemModel {
+public:
+  explicit TQtGroupModel(QSortFilterProxyModel* AProxy) : FProxy(AProxy) {
+    AProxy->sort(kGroupColumn);
+    int n = AProxy->rowCount();
+    for (int r = 0; r < n; ++r) {
+      QString v = AProxy->index(r, kGroupColumn).data().toString();
+      if (FGroups.empty() || FGroups.back().Value != v) FGroups.push_back({v, r, 0});
+      ++FGroups.back().Count;
+    }
+  }
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
+    if (!parent.isValid()) return createIndex(row, column, quintptr(0));
+    return createIndex(row, column, quintptr(parent.row() + 1));
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    quintptr g = child.internalId();
+    return g == 0 ? QModelIndex() : createIndex(int(g - 1), 0, quintptr(0));
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    if (!parent.isValid()) return int(FGroups.size());
+    if (parent.internalId() != 0) return 0;
+    return FGroups[size_t(parent.row())].Count;
+  }
+  int columnCount(const QModelIndex& = QModelIndex()) const override { return kColumns; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    quintptr g = index.internalId();
+    if (g == 0) {
+      if (role != Qt::DisplayRole || index.column() != 0) return QVariant();
+      return "Column " + QString::number(kGroupColumn) + " : " + FGroups[size_t(index.row())].Value;
+    }
+    const TGroup& group = FGroups[size_t(g - 1)];
+    return FProxy->index(group.First + index.row(), index.column()).data(role);
+  }
+
+private:
+  struct TGroup {
+    QString Value;
+    int First, Count;
+  };
+  QSortFilterProxyModel* FProxy;
+  std::vector<TGroup> FGroups;
+};
+
+void QtKey(QAbstractItemView& AView, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
+  QApplication::sendEvent(&AView, &press);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers);
+  QApplication::sendEvent(&AView, &release);
+  AView.viewport()->repaint();
+}
+
+TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
+  TFigures f;
+  long rss0 = RssKB();
+  TQtModel model(ARecords);
+  long dataKB = RssKB() - rss0;  // the model generates its values: nothing kept
+  auto proxy = std::make_unique<QSortFilterProxyModel>();
+  auto view = std::make_unique<QTableView>();
+  view->setFont(AFont);
+  view->resize(kWidth, kHeight);
+  view->verticalHeader()->setMinimumSectionSize(ARowHeight);
+  view->verticalHeader()->setDefaultSectionSize(ARowHeight);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->hide();
+  view->show();
+  QApplication::processEvents();
+
+  double t0 = NowMs();
+  proxy->setSourceModel(&model);
+  view->setModel(proxy.get());
+  view->viewport()->repaint();
+  QApplication::processEvents();
+  f.FirstPaint = NowMs() - t0;
+
+  view->setFocus();
+  view->setCurrentIndex(proxy->index(0, 0));
+  QApplication::processEvents();
+  t0 = NowMs();
+  for (int i = 0; i < kPages; ++i) QtKey(*view, Qt::Key_PageDown);
+  f.PageDown = (NowMs() - t0) / kPages;
+  f.FocusedRow = view->currentIndex().row();
+  f.BytesPerRecord = double(RssKB() - rss0 - dataKB) * 1024.0 / ARecords;
+  view.reset();
+
+  t0 = NowMs();
+  TQtGroupModel groups(proxy.get());
+  QTreeView tree;
+  tree.setFont(AFont);
+  tree.setUniformRowHeights(true);
+  tree.resize(kWidth, kHeight);
+  tree.setModel(&groups);
+  tree.expandAll();
+  tree.show();
+  tree.viewport()->repaint();
+  QApplication::processEvents();
+  f.Grouping = NowMs() - t0;
+  f.GroupRows = groups.rowCount();
+  return f;
+}
+
+void Report(const char* what, const char* unit, double ours, double qt) {
+  std::printf("%-44s ours %10.3f %s   Qt %10.3f %s   ratio %.2f\n", what, ours, unit, qt, unit, ours / qt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int records = 100000, repeat = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  }
+  qInstallMessageHandler(QuietQtNotes);
+  SetAntialiasing(false);
+  UseWidgetsDisplay();
+  Application();
+  qcGridInitialize();
+  qcInitializeEditors();
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+
+  // Qt draws with the grid's font (family and pixel height) and our row height.
+  QFont font;
+  int rowHeight = 20;
+  {
+    TForm probe(nullptr);
+    auto* grid = new TqcGrid(&probe);
+    // The window system maps the forms' stored font names to installed families.
+    QString family = QString::fromStdString(grid->Font().Name());
+    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
+    font = QFont(family);
+    font.setPixelSize(std::abs(grid->Font().Height()));
+  }
+  std::printf("table view benchmark: %d records, %d columns, best of %d, offscreen %dx%d, font %s %d px\n", records,
+              kColumns, repeat, kWidth, kHeight, font.family().toStdString().c_str(), font.pixelSize());
+  long dataKB = OurDataKB(records);
+  TFigures ours, qt;
+  for (int r = 0; r < repeat; ++r) {
+    ours.Keep(RunOurs(records, dataKB));
+    qt.Keep(RunQt(records, font, rowHeight));
+  }
+  Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
+  Report("page down, mean per press, painted", "ms", ours.PageDown, qt.PageDown);
+  Report("group by 1,000 values, expanded, painted", "ms", ours.Grouping, qt.Grouping);
+  Report("memory per record beyond the data", "B ", ours.BytesPerRecord, qt.BytesPerRecord);
+  std::printf("focused row after %d page downs: ours %d, Qt %d; group rows: ours %d, Qt %d\n", kPages,
+              ours.FocusedRow, qt.FocusedRow, ours.GroupRows, qt.GroupRows);
+  qcFinalizeEditors();
+  return 0;
+}
