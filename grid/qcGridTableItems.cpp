@@ -179,6 +179,7 @@ TqcCustomGridTableItem::~TqcCustomGridTableItem() {
   DestroySubClasses();
   FEditData.reset();
   FEditStyle.reset();
+  FStyleFont.reset();
   // the cells still showing the item stop reaching it
   std::vector<IqcGridItemCellLink*> cells;
   cells.swap(FCellViewInfos);
@@ -735,8 +736,16 @@ void TqcCustomGridTableItem::RemoveCellViewInfo(IqcGridItemCellLink* ACell) {
 void TqcCustomGridTableItem::InitStyle(TqcCustomEditStyle* AStyle, const TqcViewParams& AParams, bool ARecordFocused) {
   if (!AStyle) return;
   AStyle->SetColor(AParams.Color);
-  if (AParams.Font) AStyle->SetFont(AParams.Font);
-  if (AParams.TextColor != clDefault) AStyle->Font()->SetColor(AParams.TextColor);
+  if (AParams.Font || AParams.TextColor != clDefault) {
+    // a style of cells keeps the font it is given, not a copy: the text colour
+    // goes on the item's own font, never on the font of the params (the
+    // site's), whose change would lay the view out again
+    if (!FStyleFont) FStyleFont = std::make_unique<TFont>();
+    TFont* source = AParams.Font ? AParams.Font : AStyle->Font();
+    if (source && source != FStyleFont.get()) FStyleFont->Assign(source);
+    if (AParams.TextColor != clDefault) FStyleFont->SetColor(AParams.TextColor);
+    AStyle->SetFont(FStyleFont.get());
+  }
   // inactive editors of cells hide their buttons unless the item shows them
   AStyle->SetButtonTransparency(ShowButtons(ARecordFocused) ? ebtNone : ebtHideInactive);
   AStyle->SetHotTrack(true);

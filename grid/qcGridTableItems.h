@@ -22,6 +22,7 @@ class TqcCustomEditData;
 class TqcCustomEditStyle;
 class TqcCustomEditViewData;
 class TStrings;
+class TFont;
 
 using TqcGridGetDisplayTextEvent =
     std::function<void(TqcCustomGridTableItem* Sender, TqcCustomGridRecord* ARecord, String& AText)>;
@@ -233,8 +234,9 @@ public:
   virtual TqcCustomGridTableItemStylesClass GetStylesClass();
   virtual String GetDefaultCaption();
   virtual int GetDefaultWidth();
-  // Colours and font of the view params; buttons of inactive editors hidden
-  // unless ShowButtons holds; hot tracking on.
+  // Colours and font of the view params (the font copied into the item's own,
+  // which the style keeps while the item lives); buttons of inactive editors
+  // hidden unless ShowButtons holds; hot tracking on.
   virtual void InitStyle(TqcCustomEditStyle* AStyle, const TqcViewParams& AParams, bool ARecordFocused);
   virtual void DoCustomDrawCell(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* AViewInfo, bool& ADone);
   virtual void DoGetDisplayText(TqcCustomGridRecord* ARecord, String& AText);
@@ -357,6 +359,8 @@ private:
 
   String FCaption;
   std::vector<IqcGridItemCellLink*> FCellViewInfos;
+  // The font InitStyle gives the styles of the item's cells (they keep the pointer).
+  std::unique_ptr<TFont> FStyleFont;
   std::unique_ptr<TqcCustomEditStyle> FEditStyle;
   int FEditStyleUseCount = 0;
   std::unique_ptr<TqcGridItemDataBinding> FDataBinding;

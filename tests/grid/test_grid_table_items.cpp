@@ -331,6 +331,7 @@ TEST_F(GridTableItems, TheSharedStyleTakesTheParamsAndLivesWhileHeld) {
   item->InitStyle(style, params, true);
   EXPECT_EQ(style->Color(), clYellow);
   EXPECT_EQ(style->Font()->Color(), clRed);
+  EXPECT_EQ(font.Color(), clBlue);  // the font of the params (a site's) is left alone
   EXPECT_EQ(style->ButtonTransparency(), ebtHideInactive);
   EXPECT_TRUE(style->HotTrack());
   item->Options()->SetShowEditButtons(isebAlways);
