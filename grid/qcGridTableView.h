@@ -1158,7 +1158,8 @@ public:
   int GetRowFootersHeight(TqcCustomGridRowViewInfo* ARow) override;
   void RowCalculated(TqcCustomGridRowViewInfo* ARow) override;
   TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
-  void Paint(TqcCanvas* ACanvas) override;
+  // The table's rows painter: each row, then the group footers it carries.
+  TqcCustomGridRecordsPainterClass GetPainterClass() override;
   // The group footers of a laid-out row, or none.
   TqcGridRowFootersViewInfo* RowFooters(const TqcCustomGridRecordViewInfo* ARow) const;
   int RowFootersCount() const { return int(FFooters.size()); }

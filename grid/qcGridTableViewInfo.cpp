@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/qcClasses.h"
+#include "grid/qcGridTablePainters.h"
 #include "grid/qcGridTableView.h"
 #include "grid/qcGridTableViewController.h"
 
@@ -917,17 +918,10 @@ TqcCustomGridHitTest* TqcGridTableRowsViewInfo::GetHitTest(const TPoint& P) {
   return TqcGridRowsViewInfo::GetHitTest(P);
 }
 
-void TqcGridTableRowsViewInfo::Paint(TqcCanvas* ACanvas) {
-  TqcGridRowsViewInfo::Paint(ACanvas);
-  if (!ACanvas) return;
-  for (auto& entry : FFooters) {
-    TqcGridRowFootersViewInfo* footers = entry.second.get();
-    for (int f = 0; f < footers->Count(); ++f) {
-      TqcGridRowFooterViewInfo* footer = footers->Items(f);
-      ACanvas->FillRect(footer->Bounds, footer->Params.Color);
-      for (int c = 0; c < footer->Count(); ++c) footer->Items(c)->Paint(ACanvas);
-    }
-  }
+TqcCustomGridRecordsPainterClass TqcGridTableRowsViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridRecordsViewInfo* V) -> TqcCustomGridRecordsPainter* {
+    return new TqcGridRowsPainter(C, V);
+  };
 }
 
 // ---------------------------------------------------------------- the view info
