@@ -41,12 +41,12 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeHyperLinkEdit, qcFinalizeHyperLinkEdit},
     {qcInitializeCurrencyEdit, qcFinalizeCurrencyEdit},
     {qcInitializeCalendar, qcFinalizeCalendar},
-    {qcInitializeEditRepositoryItems, qcFinalizeEditRepositoryItems},
-    {qcInitializeEditDataRegisteredRepositoryItems, qcFinalizeEditDataRegisteredRepositoryItems},
     {qcInitializeCalcEdit, qcFinalizeCalcEdit},
     {qcInitializeMRUEdit, qcFinalizeMRUEdit},
     {qcInitializeSpinEdit, qcFinalizeSpinEdit},
     {qcInitializeTimeEdit, qcFinalizeTimeEdit},
+    {qcInitializeEditRepositoryItems, qcFinalizeEditRepositoryItems},
+    {qcInitializeEditDataRegisteredRepositoryItems, qcFinalizeEditDataRegisteredRepositoryItems},
 };
 
 }  // namespace qcEditorsDetail
