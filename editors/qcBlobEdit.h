@@ -105,7 +105,7 @@ public:
   String GetDisplayTextOf(const Variant& AEditValue) override;
   void DisplayValueToDrawValue(const Variant& ADisplayValue, TqcCustomTextEditViewInfo* AViewInfo) override;
   // A cell's content: the icon or the text of the value.
-  void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo);
+  void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo) override;
 
 private:
   TqcCustomBlobEditProperties* BlobProperties() const;

@@ -140,7 +140,7 @@ public:
   void DisplayValueToDrawValue(const Variant& ADisplayValue, TqcCustomTextEditViewInfo* AViewInfo) override;
   // A cell's content: the image and text of the item with the value (the
   // text view's operation of the same name sets the text only).
-  void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo);
+  void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo) override;
 
 private:
   TqcCustomImageComboBoxProperties* ImageProperties() const;

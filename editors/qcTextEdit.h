@@ -371,7 +371,9 @@ public:
   virtual String GetDisplayTextOf(const Variant& AEditValue);
   // The view info's text from a value (grid cells) or the editor's display text.
   virtual void DisplayValueToDrawValue(const Variant& ADisplayValue, TqcCustomTextEditViewInfo* AViewInfo);
-  void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo);
+  // A cell's content from a value; kinds that show more than text (an image,
+  // an icon) put that in too, so a grid cell drawn through this base shows it.
+  virtual void EditValueToDrawValue(TqcCanvas* ACanvas, const Variant& AEditValue, TqcCustomEditViewInfo* AViewInfo);
   // Draw flags from the alignment.
   virtual int GetDrawTextFlags() const;
 

@@ -153,14 +153,16 @@ TEST_F(ImageComboProperties, ImageListsAreFollowedAndForgotten) {
 class ImageComboCells : public ::testing::Test {
 protected:
   void SetUp() override { EditPaintSetUp(); }
-  // A cell as the grid makes it: view data in place, calculated, then given its value.
+  // A cell as the grid makes it: view data in place, calculated, then given its
+  // value through the text view's operation, as a grid cell knows the view data.
   void Calc(TqcCanvas& ACanvas, TqcImageComboBoxProperties& AProperties, TqcCustomEditStyle& AStyle,
             const TRect& ABounds, const Variant& AValue, bool AEnabled, TqcImageComboBoxViewInfo& AView) {
     std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, true));
-    auto* AImageData = static_cast<TqcImageComboBoxViewData*>(AData.get());
-    AImageData->Enabled = AEnabled;
-    AImageData->Calculate(&ACanvas, ABounds, TPoint{-1, -1}, mbLeft, 0, &AView, false);
-    AImageData->EditValueToDrawValue(&ACanvas, AValue, &AView);
+    auto* ATextData = dynamic_cast<TqcCustomTextEditViewData*>(AData.get());
+    ASSERT_NE(ATextData, nullptr);
+    ATextData->Enabled = AEnabled;
+    ATextData->Calculate(&ACanvas, ABounds, TPoint{-1, -1}, mbLeft, 0, &AView, false);
+    ATextData->EditValueToDrawValue(&ACanvas, AValue, &AView);
   }
   TqcEditStyle Style{nullptr, false};
 };
