@@ -124,23 +124,49 @@ TDateTime qcTimeOf(TDateTime ADateTime) {
   return EncodeTime(h, n, s, ms);
 }
 
-bool qcTextToDateWord(const String& AText, TDateTime& ADate) {
-  ADate = qcNullDate;
-  String text = Trim(AText);
-  struct Word_ { int index; String text; std::u32string upper; };
-  std::vector<Word_> words;
+namespace qcDateUtilsDetail {
+
+struct TDateWordEntry {
+  int index;
+  std::u32string upper;
+};
+
+// The date words in the order they are tried: longest first, equal lengths in
+// descending order. Sorting and upper-casing them for every text validated
+// cost more than the rest of the validation, so they are kept until a word
+// changes (another language).
+const std::vector<TDateWordEntry>& SortedDateWords() {
+  static String key;
+  static std::vector<TDateWordEntry> words;
+  String now;
+  for (int i = 0; i < qcDateWordCount; ++i) {
+    now += qcDateWord(i);
+    now += '\0';
+  }
+  if (now == key) return words;
+  words.clear();
   for (int i = 0; i < qcDateWordCount; ++i) {
     String w = qcDateWord(i);
-    if (!w.empty()) words.push_back({i, w, UpperText(w)});
+    if (!w.empty()) words.push_back({i, UpperText(w)});
   }
-  // Longest first; equal lengths in descending order.
-  std::stable_sort(words.begin(), words.end(), [](const Word_& a, const Word_& b) {
+  std::stable_sort(words.begin(), words.end(), [](const TDateWordEntry& a, const TDateWordEntry& b) {
     if (a.upper.size() != b.upper.size()) return a.upper.size() > b.upper.size();
     return a.upper > b.upper;
   });
+  key = std::move(now);
+  return words;
+}
+
+}  // namespace qcDateUtilsDetail
+
+bool qcTextToDateWord(const String& AText, TDateTime& ADate) {
+  ADate = qcNullDate;
+  String text = Trim(AText);
+  using qcDateUtilsDetail::TDateWordEntry;
+  const std::vector<TDateWordEntry>& words = qcDateUtilsDetail::SortedDateWords();
   std::u32string upperText = UpperText(text);
-  const Word_* found = nullptr;
-  for (const Word_& w : words)
+  const TDateWordEntry* found = nullptr;
+  for (const TDateWordEntry& w : words)
     if (upperText.compare(0, w.upper.size(), w.upper) == 0) {
       found = &w;
       break;
