@@ -42,6 +42,7 @@
 #include <string>
 
 #include "grid/qcGrid.h"
+#include "grid_bench_support.h"
 #include "grid/qcGridCustomTableView.h"
 #include "grid/qcGridTableController.h"
 #include "platform/gui/Forms.h"
@@ -51,20 +52,7 @@
 
 namespace {
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long RssKB() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return resident * 4;
-}
-
-void QuietQtNotes(QtMsgType, const QMessageLogContext&, const QString&) {}
+using namespace gridbench;
 
 const int kWidth = 1000, kHeight = 700, kRowHeight = 20, kColumns = 6, kPages = 200, kDowns = 2000;
 
@@ -245,14 +233,6 @@ public:
 private:
   int FRecords;
 };
-
-void QtKey(QTableView& AView, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
-  QApplication::sendEvent(&AView, &press);
-  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers);
-  QApplication::sendEvent(&AView, &release);
-  AView.viewport()->repaint();
-}
 
 TFigures RunQt(int ARecords, const QFont& AFont) {
   TFigures f;

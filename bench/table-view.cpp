@@ -42,6 +42,7 @@
 
 #include "editors/qcEditors.h"
 #include "grid/qcGrid.h"
+#include "grid_bench_support.h"
 #include "grid/qcGridTableView.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
@@ -49,20 +50,7 @@
 
 namespace {
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long RssKB() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return resident * 4;
-}
-
-void QuietQtNotes(QtMsgType, const QMessageLogContext&, const QString&) {}
+using namespace gridbench;
 
 const int kWidth = 1000, kHeight = 700, kColumns = 10, kPages = 1000;
 const int kGroupColumn = 4;  // the first text column: 1,000 distinct values
@@ -292,14 +280,6 @@ private:
   QSortFilterProxyModel* FProxy;
   std::vector<TGroup> FGroups;
 };
-
-void QtKey(QAbstractItemView& AView, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
-  QApplication::sendEvent(&AView, &press);
-  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers);
-  QApplication::sendEvent(&AView, &release);
-  AView.viewport()->repaint();
-}
 
 TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   TFigures f;
