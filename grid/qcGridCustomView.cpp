@@ -375,6 +375,13 @@ void TqcGridSite::InitScrollBarsParameters() {
     view->Controller()->InitScrollBarsParameters();
 }
 
+bool TqcGridSite::StartDragAndDrop(const TPoint& P) { return Controller()->StartDragAndDrop(P); }
+
+TqcDragAndDropObjectClass TqcGridSite::GetDragAndDropObjectClass() {
+  TqcDragAndDropObjectClass result = Controller()->GetDragAndDropObjectClass();
+  return result ? result : TqcControl::GetDragAndDropObjectClass();
+}
+
 void TqcGridSite::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
   if (TqcCustomGridView* view = GridView(); view && view->Controller() && !view->IsDestroying())
     view->Controller()->Scroll(AScrollBarKind, AScrollCode, AScrollPos);

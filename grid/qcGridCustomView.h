@@ -174,6 +174,10 @@ public:
     return false;
   }
   virtual void DoCancelMode() {}
+  // The site's own drag and drop (moving and sizing by the mouse): whether one
+  // may start at the press, and the class of its object (none: the site's).
+  virtual bool StartDragAndDrop(const TPoint& P) { (void)P; return false; }
+  virtual TqcDragAndDropObjectClass GetDragAndDropObjectClass() { return nullptr; }
   // The site's scroll bars: their ranges, pages and positions before they
   // are shown, and a scroll-bar message (the site's own bars come here).
   virtual void InitScrollBarsParameters() {}
@@ -351,6 +355,8 @@ protected:
   void WMCancelMode(TMessage& M) override;
   void InitScrollBarsParameters() override;
   void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
+  bool StartDragAndDrop(const TPoint& P) override;
+  TqcDragAndDropObjectClass GetDragAndDropObjectClass() override;
 
 private:
   void ClientSizeChanged();
