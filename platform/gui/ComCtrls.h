@@ -1,6 +1,6 @@
 // The common controls the windows use, drawn by us in the classic look and,
 // while visual styles are on, through the theme's parts: tool bar and tool
-// buttons, status bar, progress bar, notebook and tab control.
+// buttons, status bar, progress bar, notebook, tab control and page control.
 #pragma once
 
 #include <memory>
@@ -309,4 +309,80 @@ private:
   int TabHeight();
   std::unique_ptr<TStringList> FTabs;
   int FTabIndex = -1;
+};
+
+// ---------------------------------------------------------------- page control
+
+class TPageControl;
+
+// A page of a page control, holding the controls of that page; its caption
+// is its tab's text. A page whose tab is hidden never shows.
+class TTabSheet : public TCustomControl {
+public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+  String ClassName() const override { return "TTabSheet"; }
+
+  TPageControl* PageControl() const { return FPageControl; }
+  // Puts the sheet last on another page control (null: on none).
+  void SetPageControl(TPageControl* Value);
+  void SetParent(TWinControl* AParent) override;
+  // Place among the control's pages (-1 on none); setting moves it there.
+  int PageIndex() const;
+  void SetPageIndex(int Value);
+  // Place among the tabs shown; -1 while the tab is hidden.
+  int TabIndex() const;
+  bool TabVisible() const { return FTabVisible; }
+  void SetTabVisible(bool Value);
+
+protected:
+  void Paint() override;
+  void TextChanged() override;
+
+private:
+  friend class TPageControl;
+  TPageControl* FPageControl = nullptr;
+  bool FTabVisible = true;
+};
+
+// Tabs on top of a pane holding one page per tab: the active page shows,
+// the others neither show nor take the focus. The user changes the page as
+// on a tab control (mouse, arrows, Ctrl+Tab; OnChanging may refuse, OnChange
+// follows); setting ActivePage in code raises neither. The first page whose
+// tab shows becomes active; hiding the active page's tab makes the page now
+// at that tab (or the last one) active.
+class TPageControl : public TTabControl {
+public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+  String ClassName() const override { return "TPageControl"; }
+
+  int PageCount() const { return int(FPages.size()); }
+  TTabSheet* Pages(int Index) const { return FPages.at(size_t(Index)); }
+  TTabSheet* ActivePage() const { return FActivePage; }
+  // A sheet of another control or with its tab hidden changes nothing; null
+  // shows no page.
+  void SetActivePage(TTabSheet* Value);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int Value);
+  // The page after (or before) CurPage, wrapping round; with CheckTabVisible
+  // only pages whose tab shows. Null when there is none.
+  TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const;
+  // The user's change to the next (or previous) page: OnChanging, OnChange.
+  void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
+
+protected:
+  void Change() override;
+
+private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* Page, int Index);
+  void RemovePage(TTabSheet* Page);
+  void MovePage(TTabSheet* Page, int Index);
+  // Tabs again from the pages whose tab shows; keeps an active page that
+  // still has its tab, else takes the page now at the active tab's place.
+  void UpdateTabs();
+  void ShowPage(TTabSheet* Page);
+  std::vector<TTabSheet*> FPages;
+  TTabSheet* FActivePage = nullptr;
 };
