@@ -1907,6 +1907,60 @@ bool TqcDataFilterCriteria::EvaluateNode(const TPreparedNode& ANode, int ARecord
   }
 }
 
+namespace qcDataFilterValueListDetail {
+
+// The comparison key of a value entry, made once. Keys of one family compare
+// as the list's Compare does; across families the plain comparison has no
+// order (a text that is no number against a number is "less" both ways), so
+// such a mixture has no sorted form to build.
+enum TKeyFamily : uint8_t { kfText, kfNumber, kfBoolean, kfNone };
+
+struct TKey {
+  TKeyFamily Family = kfNone;
+  long double Number = 0;
+  String Text;
+};
+
+TKey MakeKey(TqcFilterCriteria* ACriteria, bool ASortByDisplayText, const Variant& AValue, const String& ADisplayText) {
+  TKey key;
+  if (ASortByDisplayText) {
+    key.Family = kfText;
+    key.Text = ACriteria->Options().Contains(fcoCaseInsensitive) ? qcAnsiUpperCase(ADisplayText) : ADisplayText;
+    return key;
+  }
+  Variant prepared;
+  ACriteria->PrepareValue(AValue, prepared);
+  const Variant& v = prepared.Deref();
+  switch (v.VType()) {
+    case varString: case varOleStr:
+      key.Family = kfText;
+      key.Text = v.AsString();
+      break;
+    case varSmallint: case varInteger: case varByte: case varSingle: case varDouble: case varDate:
+      key.Number = v.AsExtended();
+      // NaN equals every number under the plain comparison: no order
+      key.Family = std::isnan(key.Number) ? kfNone : kfNumber;
+      break;
+    case varBoolean:
+      key.Family = kfBoolean;
+      key.Number = v.AsBoolean() ? 1 : 0;
+      break;
+    default:
+      break;  // Empty, arrays and the codes the plain comparison refuses
+  }
+  return key;
+}
+
+int CompareKeys(const TKey& A, const TKey& B) {
+  if (A.Family == kfText) {
+    int r = A.Text.compare(B.Text);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  return A.Number < B.Number ? -1 : (B.Number < A.Number ? 1 : 0);
+}
+
+}  // namespace qcDataFilterValueListDetail
+
 void TqcDataFilterValueList::Load(int AItemIndex) {
   auto* criteria = dynamic_cast<TqcDataFilterCriteria*>(Criteria());
   TqcCustomDataController* dc = criteria ? criteria->DataController() : nullptr;
@@ -1919,20 +1973,65 @@ void TqcDataFilterValueList::Load(int AItemIndex) {
   bool nullSeen = false;
   if (!dc->IsGridMode()) {
     TqcCustomDataField* f = dc->GetItemField(AItemIndex);
+    std::vector<TqcFilterValueItem> values;
+    values.reserve(dc->Info()->RecordList().size());
     for (int r : dc->Info()->RecordList()) {
       Variant v = dc->GetFieldValue(r, f);
       if (v.Deref().IsNull()) {
         nullSeen = true;
         continue;
       }
-      Add(fviValue, v, dc->GetFieldDisplayText(r, f), false);
+      values.push_back({fviValue, v, dc->GetFieldDisplayText(r, f)});
     }
+    AddValues(values);
   }
   if (nullSeen || dc->IsGridMode()) {
     Add(fviBlanks, Variant::Null(), LoadResString(sqcFilterBoxBlanksCaption), false);
     Add(fviNonBlanks, Variant::Null(), LoadResString(sqcFilterBoxNonBlanksCaption), false);
   }
   if (criteria->OnGetValueList) criteria->OnGetValueList(criteria, AItemIndex, this);
+}
+
+void TqcDataFilterValueList::AddValues(const std::vector<TqcFilterValueItem>& AValues) {
+  using namespace qcDataFilterValueListDetail;
+  // Inserting one by one keeps the list sorted at every step, which moves the
+  // tail of the list each time: quadratic in the distinct values. The same
+  // entries come from sorting once: a stable sort keeps each value's first
+  // record ahead of its duplicates, and that first record is the one an
+  // insertion would have kept.
+  std::vector<TKey> keys;
+  keys.reserve(AValues.size());
+  TKeyFamily family = kfNone;
+  bool ordered = true;
+  for (const TqcFilterValueItem& v : AValues) {
+    keys.push_back(MakeKey(Criteria(), SortByDisplayText, v.Value, v.DisplayText));
+    if (keys.size() == 1) family = keys.back().Family;
+    ordered = ordered && keys.back().Family != kfNone && keys.back().Family == family;
+  }
+  if (!ordered || !Criteria()) {
+    for (const TqcFilterValueItem& v : AValues) Add(fviValue, v.Value, v.DisplayText, false);
+    return;
+  }
+  std::vector<int> order(AValues.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return CompareKeys(keys[size_t(a)], keys[size_t(b)]) < 0; });
+  std::vector<int> firsts;  // the first record of each distinct value, in sorted order
+  for (int i : order)
+    if (firsts.empty() || CompareKeys(keys[size_t(firsts.back())], keys[size_t(i)]) != 0) firsts.push_back(i);
+  // With a maximum, insertion kept the distinct values met first in record
+  // order and dropped the later ones.
+  int max = Criteria()->MaxValueListCount();
+  if (max > 0) {
+    size_t room = size_t(std::max(0, max - Count()));
+    if (firsts.size() > room) {
+      std::vector<int> positions(firsts);
+      std::nth_element(positions.begin(), positions.begin() + std::ptrdiff_t(room), positions.end());
+      int limit = positions[room];
+      firsts.erase(std::remove_if(firsts.begin(), firsts.end(), [limit](int i) { return i >= limit; }), firsts.end());
+    }
+  }
+  for (int i : firsts) Add(fviValue, AValues[size_t(i)].Value, AValues[size_t(i)].DisplayText, true);
 }
 
 // ---------------------------------------------------------------- search and locate

@@ -663,7 +663,16 @@ class TqcDataFilterValueList : public TqcFilterValueList {
 public:
   using TqcFilterValueList::TqcFilterValueList;
   String ClassName() const override { return "TqcDataFilterValueList"; }
+  // The item's entries: (All), (Custom...), one per distinct value of the
+  // records in sorted order, (Blanks) and (NonBlanks) when a record is blank
+  // or the controller works in grid mode; then the value-list event.
   virtual void Load(int AItemIndex);
+
+protected:
+  // Adds the value entries of AValues (in record order) as inserting them
+  // one by one would: sorted, each value once with its first record's text,
+  // at most as many as the criteria's maximum leaves room for.
+  void AddValues(const std::vector<TqcFilterValueItem>& AValues);
 };
 
 // ---------------------------------------------------------------- summaries
