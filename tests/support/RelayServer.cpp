@@ -442,6 +442,25 @@ void TTestRelayServer::OnCommand(TConnection& c, const std::string& command, con
   // KEEP-ALIVE, CONNECT-TO-SITE, CONNECTED-TO-SITE, DISCONNECT-FROM-SITE: no answer.
 }
 
+void UseSampleData(TRelayScript& Script) {
+  Script.SiteList =
+      R"([{"SiteCode":"PLANT-01","SiteName":"Pump station north","Online":true,"OnlineSince":"2024-05-01T08:00:00Z","ClientVpnParams":"--ping 10"},)"
+      R"({"SiteCode":"PLANT-02","SiteName":"Water works","Online":true,"OnlineSince":"2024-05-02T09:30:00Z","ClientVpnParams":"--ping 10"},)"
+      R"({"SiteCode":"LAB-7","SiteName":"Test bench","Online":false,"OnlineSince":"2024-04-20T12:00:00Z"}])";
+  Script.History =
+      R"([{"HistoryID":1,"Timestamp":"2024-05-01T08:00:00Z","Action":"Online","ClientCode":"","SiteCode":"PLANT-01","RelayCode":"relay-1"},)"
+      R"({"HistoryID":2,"Timestamp":"2024-05-02T07:55:00Z","Action":"Offline","ClientCode":"","SiteCode":"PLANT-02","RelayCode":"relay-1"},)"
+      R"({"HistoryID":3,"Timestamp":"2024-05-02T09:30:00Z","Action":"Online","ClientCode":"","SiteCode":"PLANT-02","RelayCode":"relay-1"},)"
+      R"({"HistoryID":4,"Timestamp":"2024-05-02T10:00:00Z","Action":"Connecting","ClientCode":"demo","SiteCode":"PLANT-01","RelayCode":"relay-1"},)"
+      R"({"HistoryID":5,"Timestamp":"2024-05-02T10:00:04Z","Action":"Connected","ClientCode":"demo","SiteCode":"PLANT-01","RelayCode":"relay-1"},)"
+      R"({"HistoryID":6,"Timestamp":"2024-05-02T11:20:00Z","Action":"Disconnect","ClientCode":"demo","SiteCode":"PLANT-01","RelayCode":"relay-1"}])";
+  Script.TestReports =
+      R"([{"ReportID":"r1","Timestamp":"2024-05-02T10:05:00Z","Username":"demo","Organization":"Quillmere Test","TestResult":true,)"
+      R"("TestReport":"Relay reached in 18 ms\r\nUDP port 1194 open\r\nTunnel up in 4 s\r\nAll fine","PublicAddress":"192.0.2.10"},)"
+      R"({"ReportID":"r2","Timestamp":"2024-05-03T16:40:00Z","Username":"demo","Organization":"Quillmere Test","TestResult":false,)"
+      R"("TestReport":"Relay reached in 25 ms\r\nUDP port 1194 blocked\r\nNo tunnel","PublicAddress":"192.0.2.11"}])";
+}
+
 void TTestRelayServer::SendLine(const std::string& line) {
   std::lock_guard<std::mutex> g(FLock);
   for (auto& c : FConns)

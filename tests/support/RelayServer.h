@@ -65,6 +65,12 @@ struct TRelayScript {
   bool DropAfterLogin = false;                   // close right after sending the peer id
 };
 
+// The sample data of the demonstration run and the client's end-to-end tests:
+// three sites (PLANT-01 "Pump station north" and PLANT-02 online, LAB-7
+// offline), a history with every action the history window has a picture for,
+// and two test reports of several lines each.
+void UseSampleData(TRelayScript& Script);
+
 struct TReceivedLine {
   std::chrono::steady_clock::time_point Time;
   int Connection = 0;  // 1-based number of the accepted connection

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClientHome.h"
 #include "RelayServer.h"
 #include "TestCA.h"
 
@@ -19,31 +20,45 @@ namespace {
 volatile sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-const char* const SampleSites =
-    R"([{"SiteCode":"PLANT-01","SiteName":"Pump station north","Online":true,"OnlineSince":"2024-05-01T08:00:00Z","ClientVpnParams":"--ping 10"},)"
-    R"({"SiteCode":"PLANT-02","SiteName":"Water works","Online":true,"OnlineSince":"2024-05-02T09:30:00Z","ClientVpnParams":"--ping 10"},)"
-    R"({"SiteCode":"LAB-7","SiteName":"Test bench","Online":false,"OnlineSince":"2024-04-20T12:00:00Z"}])";
-const char* const SampleHistory =
-    R"([{"HistoryID":1,"Timestamp":"2024-05-02T10:00:00Z","Action":"Connect","ClientCode":"C1","SiteCode":"PLANT-01"}])";
-const char* const SampleReports =
-    R"([{"ReportID":"r1","Timestamp":"2024-05-02T10:05:00Z","Username":"demo","TestResult":true,"TestReport":"all fine"}])";
-
 void Usage(FILE* f) {
   std::fprintf(f,
                "usage: qm_test_relay_server --pki DIR [options]\n"
                "  --pki DIR                 folder where the test PKI is made (CA, relay and client certificates)\n"
                "  --client-dir DIR          install the client's files: DIR/program/ca.crt, DIR/data/client.crt,\n"
                "                            DIR/data/client.key and the key's pass phrase in DIR/passphrase\n"
+               "  --client-home DIR         make DIR a home for the client program: the CA in its program folder,\n"
+               "                            the client's certificate and key in its data folder, registry stores\n"
+               "                            with this server as the machine-wide default relay list; prints one\n"
+               "                            line \"env NAME=VALUE\" per variable that points the client there\n"
+               "  --client-password TEXT    protect the client's key the client's way for the password TEXT\n"
+               "                            (--client-home needs it; --client-dir without it: the test pass phrase)\n"
                "  --address IP              loopback address to listen on (127.0.0.0/8; default: a free one)\n"
-               "  --sites JSON              the site list (default: three sample sites)\n"
+               "  --sites JSON              the site list (default: three sample sites; history and test\n"
+               "                            reports are sample data too)\n"
                "  --site-endpoint CODE=IP:PORT  where the UDP flows of a site go (repeatable)\n"
                "Listens on TCP and UDP port 1194 until SIGINT or SIGTERM.\n");
+}
+
+// The client's files in DIR/program and DIR/data, and the key's pass phrase in
+// DIR/passphrase: the test pass phrase, or the one the client makes of password.
+void InstallClientDir(TTestCA& ca, const std::string& dir, bool hasPassword, const std::string& password) {
+  std::string passphrase = ca.ClientPassphrase;
+  if (hasPassword) {
+    passphrase = ClientKeyPassphrase(password);
+    ca.Client = ca.Issue("client-password", "/C=DE/O=Quillmere Test/CN=client.test", passphrase);
+  }
+  ca.InstallClientFiles(dir + "/program", dir + "/data");
+  std::string file = dir + "/passphrase";
+  ::unlink(file.c_str());
+  std::ofstream(file) << passphrase << "\n";
+  ::chmod(file.c_str(), 0600);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pki, clientDir, address, sites = SampleSites;
+  std::string pki, clientDir, clientHome, clientPassword, address, sites;
+  bool hasPassword = false;
   std::vector<std::string> endpoints;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -61,6 +76,11 @@ int main(int argc, char** argv) {
       pki = value();
     } else if (a == "--client-dir") {
       clientDir = value();
+    } else if (a == "--client-home") {
+      clientHome = value();
+    } else if (a == "--client-password") {
+      clientPassword = value();
+      hasPassword = true;
     } else if (a == "--address") {
       address = value();
     } else if (a == "--sites") {
@@ -81,21 +101,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qm_test_relay_server: %s is no loopback address\n", address.c_str());
     return 2;
   }
+  if (!clientHome.empty() && !hasPassword) {
+    std::fprintf(stderr, "qm_test_relay_server: --client-home needs --client-password\n");
+    return 2;
+  }
   try {
     TTestCA ca(pki);
-    if (!clientDir.empty()) {
-      ca.InstallClientFiles(clientDir + "/program", clientDir + "/data");
-      std::string file = clientDir + "/passphrase";
-      ::unlink(file.c_str());
-      std::ofstream(file) << ca.ClientPassphrase << "\n";
-      ::chmod(file.c_str(), 0600);
-    }
+    if (!clientDir.empty()) InstallClientDir(ca, clientDir, hasPassword, clientPassword);
     TTestRelayServer server(address, ca);
     server.Configure([&](TRelayScript& s) {
-      s.SiteList = sites;
-      s.History = SampleHistory;
-      s.TestReports = SampleReports;
+      UseSampleData(s);
+      if (!sites.empty()) s.SiteList = sites;
     });
+    if (!clientHome.empty()) {
+      TClientHome home(clientHome);
+      home.InstallClient(ca, clientPassword);
+      home.SetDefaultRelays(server.Address());
+      for (const auto& [name, value] : home.Environment()) std::printf("env %s=%s\n", name.c_str(), value.c_str());
+    }
     for (const std::string& e : endpoints) {
       size_t eq = e.find('='), colon = e.rfind(':');
       if (eq == std::string::npos || colon == std::string::npos || colon < eq) {
