@@ -1,5 +1,7 @@
 #include "uClient.h"
 
+#include <algorithm>
+
 #include "QM1Log.h"
 #include "StringList.h"
 #include "SyncObjs.h"
@@ -22,10 +24,140 @@ const TClassInfo& TSiteServerListEx::StaticClassInfo() {
   return info;
 }
 
-TSiteServerEx* TSiteServerListEx::FindBySiteCode(const String& Code) const {
+TSiteServerEx::~TSiteServerEx() {
+  // The collection item's own destructor would leave the list only after this
+  // part is gone, too late for the list to unfile us.
+  if (Collection()) SetCollection(nullptr);
+}
+
+void TSiteServerEx::Assign(const TPersistent* Source) {
+  TSiteServer::Assign(Source);
+  if (FIndexed && FIndexedCode != SiteCode)
+    if (auto* list = dynamic_cast<TSiteServerListEx*>(Collection())) list->ItemRenamed(this);
+}
+
+void TSiteServerListEx::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  TSiteServerList::Notify(Item, Action);
+  auto* site = dynamic_cast<TSiteServerEx*>(Item);
+  if (!site) return;
+  if (Action == cnAdded) {
+    FPending.push_back(site);
+    return;
+  }
+  if (site->FIndexed) {
+    UnfileItem(site);
+    return;
+  }
+  // Lists are usually emptied from the end, where the latest additions wait.
+  auto it = std::find(FPending.rbegin(), FPending.rend(), site);
+  if (it != FPending.rend()) FPending.erase(std::next(it).base());
+}
+
+void TSiteServerListEx::FileItem(TSiteServerEx* Item) const {
+  TIndexEntry& entry = FIndex[Item->SiteCode];
+  ++entry.Count;
+  entry.Item = entry.Count == 1 ? Item : nullptr;
+  Item->FIndexedCode = Item->SiteCode;
+  Item->FIndexed = true;
+}
+
+void TSiteServerListEx::UnfileItem(TSiteServerEx* Item) const {
+  auto it = FIndex.find(Item->FIndexedCode);
+  if (it != FIndex.end()) {
+    if (--it->second.Count == 0)
+      FIndex.erase(it);
+    else
+      it->second.Item = nullptr;  // which one is left is found by the next lookup's scan
+  }
+  Item->FIndexed = false;
+  Item->FIndexedCode.clear();
+}
+
+void TSiteServerListEx::ItemRenamed(TSiteServerEx* Item) const {
+  UnfileItem(Item);
+  FileItem(Item);
+}
+
+void TSiteServerListEx::FilePending() const {
+  for (TSiteServerEx* site : FPending) FileItem(site);
+  FPending.clear();
+}
+
+void TSiteServerListEx::RebuildIndex() const {
+  FIndex.clear();
+  FPending.clear();
   for (int i = 0; i < Count(); ++i)
-    if (Items(i)->SiteCode == Code) return Items(i);
+    if (auto* site = dynamic_cast<TSiteServerEx*>(TCollection::Items(i))) {
+      site->FIndexed = false;
+      FileItem(site);
+    }
+}
+
+TSiteServerEx* TSiteServerListEx::ScanFor(const String& Code) const {
+  for (int i = 0; i < Count(); ++i) {
+    auto* site = dynamic_cast<TSiteServerEx*>(TCollection::Items(i));
+    if (site && site->SiteCode == Code) return site;
+  }
   return nullptr;
+}
+
+TSiteServerEx* TSiteServerListEx::FindBySiteCode(const String& Code) const {
+  FilePending();
+  // A second round only after a rebuild, which makes the index exact.
+  for (int round = 0; round < 2; ++round) {
+    auto it = FIndex.find(Code);
+    if (it == FIndex.end()) return nullptr;
+    TIndexEntry& entry = it->second;
+    if (entry.Item && entry.Item->SiteCode == Code) return entry.Item;
+    if (!entry.Item) {
+      // Several items share the code (or did): the first in list order answers.
+      if (TSiteServerEx* site = ScanFor(Code)) {
+        if (entry.Count == 1) entry.Item = site;
+        return site;
+      }
+    }
+    // The filed code is no longer the item's: it was written straight into the field.
+    RebuildIndex();
+  }
+  return nullptr;
+}
+
+void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource>& Sources) {
+  // Merged into a scratch list first, then copied into Target in display order:
+  // sorting Target in place would move one item at a time.
+  TSiteServerListEx merged;
+  for (const TSiteListSource& source : Sources) {
+    for (int i = 0; i < source.Sites->Count(); ++i) {
+      TSiteServer* site = source.Sites->Items(i);
+      TSiteServerEx* entry = merged.FindBySiteCode(site->SiteCode);
+      if (entry) {
+        // Online beats offline; between equals the later OnlineSince wins,
+        // and with equal times the later relay.
+        if (entry->Online && !site->Online) continue;
+        if (entry->Online == site->Online && site->OnlineSince < entry->OnlineSince) continue;
+      } else {
+        entry = merged.Add();
+      }
+      entry->Assign(site);
+      entry->Controller = source.Controller;
+      entry->RelayAddress = source.RelayAddress;
+    }
+  }
+  // Ascending by display name, byte by byte; equal names keep their order.
+  std::vector<std::pair<String, int>> order;
+  order.reserve(size_t(merged.Count()));
+  for (int i = 0; i < merged.Count(); ++i) order.emplace_back(merged.Items(i)->DisplayName(), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  TUpdateGuard guard(Target);
+  Target.Clear();
+  for (const auto& [name, index] : order) {
+    TSiteServerEx* from = merged.Items(index);
+    TSiteServerEx* entry = Target.Add();
+    entry->Assign(from);
+    entry->Controller = from->Controller;
+    entry->RelayAddress = from->RelayAddress;
+  }
 }
 
 // ------------------------------------------------------------- the facade
@@ -166,30 +298,10 @@ bool TQM1Client::CertificateFilesExist() {
 // ------------------------------------------------------------- control connections
 
 void TQM1Client::SiteListChanged(TQM1ClientController*) {
-  {
-    TUpdateGuard guard(*Sites);
-    Sites->Clear();
-    for (auto& c : Controllers) {
-      if (!c->Connected()) continue;
-      TSiteServerList* list = c->SiteList();
-      for (int i = 0; i < list->Count(); ++i) {
-        TSiteServer* site = list->Items(i);
-        TSiteServerEx* entry = Sites->FindBySiteCode(site->SiteCode);
-        if (entry) {
-          // Online beats offline; between equals the later OnlineSince wins,
-          // and with equal times the later relay.
-          if (entry->Online && !site->Online) continue;
-          if (entry->Online == site->Online && site->OnlineSince < entry->OnlineSince) continue;
-        } else {
-          entry = Sites->Add();
-        }
-        entry->Assign(site);
-        entry->Controller = c.get();
-        entry->RelayAddress = c->RelayServer();
-      }
-    }
-    Sites->Sort();
-  }
+  std::vector<TSiteListSource> sources;
+  for (auto& c : Controllers)
+    if (c->Connected()) sources.push_back({c.get(), c->RelayServer(), c->SiteList()});
+  MergeSiteLists(*Sites, sources);
   if (Subscriber) Subscriber->SiteServersChanged();
 }
 

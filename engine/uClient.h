@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "QM1DataObjects.h"
@@ -19,15 +20,40 @@
 
 // ------------------------------------------------------------- the merged list
 
+class TSiteServerListEx;
+
 class TSiteServerEx : public TSiteServer {
   QM_DECLARE_CLASSINFO()
 public:
+  TSiteServerEx() = default;
+  // Leaves its list first, so that the list's index never holds a dead entry.
+  ~TSiteServerEx() override;
+  // As TSiteServer's; a changed SiteCode is re-filed in the list's index.
+  void Assign(const TPersistent* Source) override;
+
   // The controller whose list supplied the entry (not owned).
   TQM1ClientController* Controller = nullptr;
   // That controller's relay entry text.
   String RelayAddress;
+
+private:
+  friend class TSiteServerListEx;
+  // The code under which the list's index holds this item (valid while FIndexed).
+  String FIndexedCode;
+  bool FIndexed = false;
 };
 
+// The merged list keeps an index by site code, so that finding a site does not
+// scan the list (a merge looks up every site of every relay).
+//
+// The index follows the list: items added (Add, Insert, SetCollection, the
+// JSON mapper) are filed by the code they have at the next lookup, so that the
+// usual "add, then fill in" needs nothing more; items deleted, extracted or
+// destroyed leave it; Assign re-files a changed code. A code written straight
+// into an item's SiteCode after the item was filed is noticed when a lookup of
+// the old code finds it (the index is then rebuilt); write codes through Assign.
+// Codes that occur more than once are answered by a scan, which keeps the
+// "first in list order" answer whatever reordered the list.
 class TSiteServerListEx : public TSiteServerList {
   QM_DECLARE_CLASSINFO()
 public:
@@ -36,7 +62,42 @@ public:
   TSiteServerEx* Add() { return static_cast<TSiteServerEx*>(TSiteServerList::Add()); }
   // The first entry whose code equals Code exactly (case counts); null when none.
   TSiteServerEx* FindBySiteCode(const String& Code) const;
+
+protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
+private:
+  friend class TSiteServerEx;
+  struct TIndexEntry {
+    TSiteServerEx* Item = nullptr;  // the item when Count is 1; null when unknown
+    int Count = 0;                  // filed items with this code
+  };
+  void FileItem(TSiteServerEx* Item) const;
+  void UnfileItem(TSiteServerEx* Item) const;
+  void FilePending() const;
+  void RebuildIndex() const;
+  TSiteServerEx* ScanFor(const String& Code) const;
+  void ItemRenamed(TSiteServerEx* Item) const;
+
+  mutable std::unordered_map<String, TIndexEntry> FIndex;
+  // Added since the last lookup, not filed yet (their codes may still change).
+  mutable std::vector<TSiteServerEx*> FPending;
 };
+
+// One relay's site list, as the merge reads it.
+struct TSiteListSource {
+  TQM1ClientController* Controller = nullptr;  // not owned
+  String RelayAddress;                         // the controller's relay entry text
+  const TSiteServerList* Sites = nullptr;      // not owned
+};
+
+// Rebuilds Target from the sources, taken in order: one entry per site code
+// (case counts); of several entries with one code an online one beats an
+// offline one, between equals the later OnlineSince wins, and with equal times
+// the later source. Target ends ascending by display name, byte by byte, equal
+// names in the order their codes first appeared. Time and memory grow with the
+// number of sites times the logarithm of it.
+void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource>& Sources);
 
 // ------------------------------------------------------------- the subscriber
 
