@@ -479,8 +479,9 @@ QImage Draw(int id, int size) {
 template <class K>
 HICON Load(const K& key, int size) {
   if (size <= 0 || size > 256) return nullptr;
-  // 16, 32 and 48 are drawn for their size; others are scaled from the nearest
-  int drawn = size <= 16 ? 16 : size <= 32 ? 32 : 48;
+  // 16, 32 and 48 are drawn for their size, sizes between them are scaled
+  // down from the next one; larger ones are drawn at their size, never blown up
+  int drawn = size <= 16 ? 16 : size <= 32 ? 32 : size <= 48 ? 48 : size;
   QImage img = Draw(key, drawn);
   if (img.isNull()) return nullptr;
   if (drawn != size) img = img.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
