@@ -3,6 +3,8 @@
 #include "platform/gui/Icons.h"
 #include "ui/ClientFormParts.h"
 
+TFrm_ClientConnected* Frm_ClientConnected = nullptr;
+
 TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner) {
   using namespace ClientFormParts;
   SetUpWindow(this, "Frm_ClientConnected", "Connected", bsDialog, poMainFormCenter, 405, 186);
@@ -86,4 +88,8 @@ void TFrm_ClientConnected::ShowConnected(const String& SiteText, const String& L
   Button->SetCaption("&Ok");
   Button->ModalResult = mrOk;
   if (!Modal()) ShowModal();
+}
+
+TFrm_ClientConnected::~TFrm_ClientConnected() {
+  if (Frm_ClientConnected == this) Frm_ClientConnected = nullptr;
 }

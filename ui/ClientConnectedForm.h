@@ -12,6 +12,7 @@
 class TFrm_ClientConnected : public TFrmBase {
 public:
   explicit TFrm_ClientConnected(TComponent* AOwner);
+  ~TFrm_ClientConnected() override;
   String ClassName() const override { return "TFrm_ClientConnected"; }
 
   // The Connecting face with the progress Position of Max. Shows the dialog
@@ -42,3 +43,6 @@ public:
 protected:
   void DoShow() override;
 };
+
+// The window the program made at start-up (null before and after it).
+extern TFrm_ClientConnected* Frm_ClientConnected;

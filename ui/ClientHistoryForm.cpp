@@ -10,6 +10,8 @@
 #include "platform/gui/Pictures.h"
 #include "ui/ClientFormParts.h"
 
+TFrm_ClientHistory* Frm_ClientHistory = nullptr;
+
 bool ReadRelayList(TCollection* Target, const String& Payload, const char* Location) {
   // the parser and the tree it builds hold any nesting without recursion; the
   // entries are checked to be objects before anything maps them
@@ -109,6 +111,7 @@ TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)
 }
 
 TFrm_ClientHistory::~TFrm_ClientHistory() {
+  if (Frm_ClientHistory == this) Frm_ClientHistory = nullptr;
   HistoryGridTableView1->DataController()->SetCustomDataSource(nullptr);
   FDataSource->SetCollection(nullptr);
   FDataSource.reset();

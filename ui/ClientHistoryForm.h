@@ -51,6 +51,9 @@ private:
   std::unique_ptr<TQM1RttiCustomDataSource> FDataSource;
 };
 
+// The window the program made at start-up (null before and after it).
+extern TFrm_ClientHistory* Frm_ClientHistory;
+
 // Fills Target from a relay's list reply; false, with the reason logged under
 // Location and Target as it was, when the text is no JSON array of objects that
 // map. Shared by the history and test-report windows.

@@ -5,6 +5,8 @@
 #include "platform/os/Registry.h"
 #include "ui/ClientFormParts.h"
 
+TFrm_ClientMoxa* Frm_ClientMoxa = nullptr;
+
 namespace ClientMoxaFormDetail {
 
 const char* const kPortsKey = "\\SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS";
@@ -96,6 +98,7 @@ TFrm_ClientMoxa::TFrm_ClientMoxa(TComponent* AOwner) : TFrmBase(AOwner) {
 }
 
 TFrm_ClientMoxa::~TFrm_ClientMoxa() {
+  if (Frm_ClientMoxa == this) Frm_ClientMoxa = nullptr;
   // each forwarder stops its thread and closes its sockets
   FForwarders.clear();
 }

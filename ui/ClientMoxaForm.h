@@ -71,3 +71,6 @@ private:
   std::vector<std::unique_ptr<TMoxaForwarder>> FForwarders;
   bool FUpdating = false;
 };
+
+// The window the program made at start-up (null before and after it).
+extern TFrm_ClientMoxa* Frm_ClientMoxa;

@@ -3,6 +3,8 @@
 #include "engine/uClientSettings.h"
 #include "ui/ClientFormParts.h"
 
+TFrm_ClientSettings* Frm_ClientSettings = nullptr;
+
 namespace ClientSettingsFormDetail {
 
 TMemo* NewMemo(TComponent* owner, TWinControl* parent, const char* name, TRect r) {
@@ -105,4 +107,8 @@ int TFrm_ClientSettings::ShowModal() {
 
 void TFrm_ClientSettings::Reset1Click(TObject*) {
   ClientSettingsFormDetail::SetLinesCommaText(mm_RelayServerAddresses, ClientSettings()->DefaultRelayServers());
+}
+
+TFrm_ClientSettings::~TFrm_ClientSettings() {
+  if (Frm_ClientSettings == this) Frm_ClientSettings = nullptr;
 }

@@ -11,6 +11,7 @@
 class TFrm_ClientSettings : public TFrmBase {
 public:
   explicit TFrm_ClientSettings(TComponent* AOwner);
+  ~TFrm_ClientSettings() override;
   String ClassName() const override { return "TFrm_ClientSettings"; }
 
   // Shows the settings; on Save (mrOk) writes them back and saves them, which
@@ -34,3 +35,6 @@ public:
   TPopupMenu* PopupMenu1;
   TActionList* ActionList1;
 };
+
+// The window the program made at start-up (null before and after it).
+extern TFrm_ClientSettings* Frm_ClientSettings;

@@ -5,7 +5,10 @@
 #include "grid/qcGrid.h"
 #include "grid/qcGridTableView.h"
 #include "ui/ClientFormParts.h"
+#include "ui/ClientMainForm.h"
 #include "ui/ClientHistoryForm.h"
+
+TFrm_ClientTestReports* Frm_ClientTestReports = nullptr;
 
 TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
     : TFrmBase(AOwner), FReports(std::make_unique<TTestReportList>()) {
@@ -61,6 +64,7 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
 }
 
 TFrm_ClientTestReports::~TFrm_ClientTestReports() {
+  if (Frm_ClientTestReports == this) Frm_ClientTestReports = nullptr;
   TestReportsGridTableView1->DataController()->SetCustomDataSource(nullptr);
   FDataSource->SetCollection(nullptr);
   FDataSource.reset();
@@ -80,4 +84,5 @@ int TFrm_ClientTestReports::ShowModal() {
 
 void TFrm_ClientTestReports::actn_RefreshExecute(TObject*) {
   if (OnRefresh) OnRefresh(this);
+  else if (Frm_ClientMain) Frm_ClientMain->RefreshTestReports();
 }

@@ -30,7 +30,8 @@ public:
   int ShowModal() override;
   void actn_RefreshExecute(TObject* Sender);
 
-  // What Refresh runs: the main window's new query (nothing without an engine).
+  // What Refresh runs instead of the main window's new query (nothing
+  // without an engine), when set.
   TNotifyEvent OnRefresh;
 
   TTestReportList* Reports() const { return FReports.get(); }
@@ -55,3 +56,6 @@ private:
   std::unique_ptr<TTestReportList> FReports;
   std::unique_ptr<TQM1RttiCustomDataSource> FDataSource;
 };
+
+// The window the program made at start-up (null before and after it).
+extern TFrm_ClientTestReports* Frm_ClientTestReports;

@@ -1,5 +1,7 @@
 #include "OpenVpnLogForm.h"
 
+TFrm_OpenVpnLog* Frm_OpenVpnLog = nullptr;
+
 TFrm_OpenVpnLog::TFrm_OpenVpnLog(TComponent* AOwner) : TFrmBase(AOwner) {
   SetName("Frm_OpenVpnLog");
   SetCaption("OpenVPN Log");
@@ -28,3 +30,7 @@ void TFrm_OpenVpnLog::AddLine(const String& Line) {
 }
 
 void TFrm_OpenVpnLog::ClearLog() { mm_OpenVpnLog->Clear(); }
+
+TFrm_OpenVpnLog::~TFrm_OpenVpnLog() {
+  if (Frm_OpenVpnLog == this) Frm_OpenVpnLog = nullptr;
+}

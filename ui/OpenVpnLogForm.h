@@ -8,6 +8,7 @@
 class TFrm_OpenVpnLog : public TFrmBase {
 public:
   explicit TFrm_OpenVpnLog(TComponent* AOwner);
+  ~TFrm_OpenVpnLog() override;
   String ClassName() const override { return "TFrm_OpenVpnLog"; }
 
   // Appends one line at the end of the log.
@@ -17,3 +18,6 @@ public:
 
   TMemo* mm_OpenVpnLog;
 };
+
+// The window the program made at start-up (null before and after it).
+extern TFrm_OpenVpnLog* Frm_OpenVpnLog;
