@@ -1,5 +1,6 @@
 #include "QM1DataObjects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <unordered_set>
@@ -449,6 +450,32 @@ void Fill(TObject* target, const json& value, bool apply) {
 // would only risk the stack.
 constexpr int MaxJsonDepth = 256;
 
+// The deepest nesting of arrays and objects in Text; brackets inside strings do
+// not count. The depth is found by this scan rather than by a parser callback:
+// the library's callback parser looks through the whole enclosing array at the
+// end of every object in it, which makes a long list take quadratic time.
+int JsonNestingDepth(const String& Text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : Text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 void JsonToObject(TObject* Target, const json& Value) {
@@ -458,12 +485,10 @@ void JsonToObject(TObject* Target, const json& Value) {
 }
 
 void JsonTextToObject(TObject* Target, const String& Text) {
+  if (JsonNestingDepth(Text) > MaxJsonDepth) throw EConvertError("Invalid JSON text: nested too deeply");
   json value;
   try {
-    value = json::parse(Text, [](int depth, json::parse_event_t, json&) {
-      if (depth > MaxJsonDepth) throw EConvertError("Invalid JSON text: nested too deeply");
-      return true;
-    });
+    value = json::parse(Text);
   } catch (const json::exception& e) {
     throw EConvertError(Format("Invalid JSON text: %s", e.what()));
   }
