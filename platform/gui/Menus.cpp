@@ -634,6 +634,13 @@ void TPopupMenu::Popup(int X, int Y) {
   if (run.chosen) PostMenuClick(run.chosen);
 }
 
+bool TPopupMenu::IsShortCut(TMessage& Message) {
+  if (Message.Msg != WM_KEYDOWN && Message.Msg != WM_SYSKEYDOWN) return false;
+  Word key = Word(Message.WParam);
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return false;
+  return RunMenuShortCut(*FItems, ::ShortCut(key, KeyDataToShiftState(Message.LParam)));
+}
+
 std::vector<HWND> TPopupMenu::OpenMenuWindows() {
   std::vector<HWND> out;
   if (g_run)

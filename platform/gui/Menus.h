@@ -91,6 +91,10 @@ public:
   // The height of the menu window for the visible items as they are now, its
   // frame included: what Popup will open, known before it does.
   int PopupHeight();
+  // A key message (WM_KEYDOWN, WM_SYSKEYDOWN): the enabled, visible item with
+  // that short cut, in sub-menus too, is clicked at once. Answers whether the
+  // key was taken.
+  virtual bool IsShortCut(TMessage& Message);
   // The popup windows of the open menu levels, outermost first (tests).
   static std::vector<HWND> OpenMenuWindows();
   // Closes any open popup menu (as a click elsewhere does).
