@@ -1,18 +1,16 @@
 // qm_test_relay_server: the tests' relay server as a program of its own, for
 // trying the client by hand and for the demonstration run. Test use only: its
 // certificates are made at start, and it listens on a loopback address only.
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "ClientHome.h"
+#include "GeneratedSites.h"
 #include "RelayServer.h"
 #include "TestCA.h"
 
@@ -41,24 +39,6 @@ void Usage(FILE* f) {
                "  --sites N                 N made-up sites (codes S0000001 up), in a shuffled order\n"
                "  --site-endpoint CODE=IP:PORT  where the UDP flows of a site go (repeatable)\n"
                "Listens on TCP and UDP port 1194 until SIGINT or SIGTERM.\n");
-}
-
-// N made-up sites for trying long lists: every third one offline, listed in a
-// shuffled order (the same each time), as a relay need not sort its reply.
-std::string GeneratedSites(unsigned long n) {
-  std::vector<unsigned long> order(n);
-  for (unsigned long i = 0; i < n; ++i) order[i] = i + 1;
-  std::mt19937 random(20240501);
-  std::shuffle(order.begin(), order.end(), random);
-  std::string json = "[";
-  char item[160];
-  for (unsigned long i : order) {
-    std::snprintf(item, sizeof item,
-                  R"(%s{"SiteCode":"S%07lu","SiteName":"Site %lu","Online":%s,"OnlineSince":"2024-05-01T08:00:00Z"})",
-                  json.size() > 1 ? "," : "", i, i, i % 3 ? "true" : "false");
-    json += item;
-  }
-  return json + "]";
 }
 
 // The client's files in DIR/program and DIR/data, and the key's pass phrase in
@@ -113,7 +93,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "qm_test_relay_server: --sites N takes at most 150000 sites\n");
           return 2;
         }
-        sites = GeneratedSites(std::stoul(sites));
+        sites = GeneratedSiteList(std::stoul(sites));
       }
     } else if (a == "--site-endpoint") {
       endpoints.push_back(value());
