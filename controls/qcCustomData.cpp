@@ -1974,8 +1974,11 @@ void TqcDataFilterValueList::Load(int AItemIndex) {
   if (!dc->IsGridMode()) {
     TqcCustomDataField* f = dc->GetItemField(AItemIndex);
     std::vector<TqcFilterValueItem> values;
-    values.reserve(dc->Info()->RecordList().size());
-    for (int r : dc->Info()->RecordList()) {
+    int count = dc->GetRecordCount();
+    values.reserve(size_t(std::max(0, count)));
+    // every record, not only those the filter shows now: a column filtered
+    // to one value still offers the others
+    for (int r = 0; r < count; ++r) {
       Variant v = dc->GetFieldValue(r, f);
       if (v.Deref().IsNull()) {
         nullSeen = true;

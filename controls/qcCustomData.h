@@ -663,8 +663,8 @@ class TqcDataFilterValueList : public TqcFilterValueList {
 public:
   using TqcFilterValueList::TqcFilterValueList;
   String ClassName() const override { return "TqcDataFilterValueList"; }
-  // The item's entries: (All), (Custom...), one per distinct value of the
-  // records in sorted order, (Blanks) and (NonBlanks) when a record is blank
+  // The item's entries: (All), (Custom...), one per distinct value of all
+  // the records (filtered out or not) in sorted order, (Blanks) and (NonBlanks) when a record is blank
   // or the controller works in grid mode; then the value-list event.
   virtual void Load(int AItemIndex);
 

@@ -51,7 +51,7 @@ std::vector<String> InsertedOneByOne(TOneColumn& AColumn) {
   list->Add(fviCustom, N(), "(Custom...)", false);
   bool blank = false;
   TqcCustomDataField* f = dc.GetItemField(0);
-  for (int r : dc.Info()->RecordList()) {
+  for (int r = 0; r < dc.GetRecordCount(); ++r) {
     Variant v = dc.GetFieldValue(r, f);
     if (v.IsNull()) {
       blank = true;
@@ -139,6 +139,18 @@ TEST(FilterValueList, ValuesAreSortedOnceWithTheFirstRecordOfEachKept) {
     for (int i = 0; i < list->Count(); ++i) texts.push_back(list->Items(i).DisplayText);
     EXPECT_EQ(texts, c.Texts);
   }
+}
+
+TEST(FilterValueList, RecordsTheFilterHidesStillGiveTheirValues) {
+  TOneColumn column({Variant("b"), Variant("a"), N(), Variant("c")});
+  column.dc.Filter()->AddItem(nullptr, column.dc.GetItemField(0), foEqual, Variant("a"), "a");
+  column.dc.Filter()->SetActive(true);
+  ASSERT_EQ(column.dc.GetRowCount(), 1);
+  auto list = column.dc.Filter()->CreateDataValueList();
+  list->Load(0);
+  std::vector<String> texts;
+  for (int i = 0; i < list->Count(); ++i) texts.push_back(list->Items(i).DisplayText);
+  EXPECT_EQ(texts, (std::vector<String>{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", "a", "b", "c"}));
 }
 
 }  // namespace qcFilterValueListTest
