@@ -325,7 +325,6 @@ double OursMaskTyping(const TMaskCase& ACase, int ARounds, int& AMatched, String
   SetActiveWindow(AForm.Handle());
   AEdit->SetFocus();
   ProcessPendingMessages();
-  HWND AInner = AEdit->InnerControl()->Handle();
   AMatched = 0;
   double ATotal = 0;
   for (int r = 0; r < ARounds; ++r) {
