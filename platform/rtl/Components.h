@@ -56,6 +56,10 @@ public:
   void DestroyComponents();
   // Called once loading from a stream is over.
   virtual void Loaded() { FComponentState &= ~csLoading; }
+  // The component reader brackets reading into a component that exists
+  // already (not one it makes) with these: csUpdating is set in between.
+  virtual void Updating() { FComponentState |= csUpdating; }
+  virtual void Updated() { FComponentState &= ~csUpdating; }
   void SetDesigning(bool value, bool setChildren = true);
   // The component this one belongs to besides its owner (a control's parent,
   // a child component's control); none in the base.

@@ -653,8 +653,17 @@ String TReader::ReadComponentRoot(TComponent* Root, const String& Name) {
   FLoaded.clear();
   FFixups.clear();
   if (ownLoading) FLoaded.push_back(Root);
+  FUpdated.clear();
   setState(Root, rootState | csLoading | csReading);
+  FUpdated.push_back(Root);
+  Root->Updating();
   auto rollBack = [&] {
+    // the components that existed before the read are still there: they hear the end of it
+    for (TComponent* c : FCreated) FUpdated.erase(std::remove(FUpdated.begin(), FUpdated.end(), c), FUpdated.end());
+    try {
+      EndUpdating();
+    } catch (...) {
+    }
     // Last made first: later components may refer to earlier ones.
     for (size_t i = FCreated.size(); i-- > 0;) {
       TComponent* c = FCreated[i];
@@ -684,6 +693,7 @@ String TReader::ReadComponentRoot(TComponent* Root, const String& Name) {
     rollBack();
     throw;
   }
+  EndUpdating();
   std::vector<TComponent*> loaded;
   loaded.swap(FLoaded);
   FCreated.clear();
@@ -702,6 +712,10 @@ void TReader::ReadChildren(TComponent* Parent, int Depth) {
     if (c && std::find(FLoaded.begin(), FLoaded.end(), c) != FLoaded.end())
       throw EReadError(Format("A component named %s already exists", name.c_str()));
     if (c && !SameText(c->ClassInfo()->ClassName, className)) throw EReadError("Invalid stream format");
+    if (c && std::find(FUpdated.begin(), FUpdated.end(), c) == FUpdated.end()) {
+      FUpdated.push_back(c);
+      c->Updating();
+    }
     if (!c) {
       const TClassInfo* info = GetClass(className);
       if (!info || !info->Create || !info->InheritsFrom(&TComponent::StaticClassInfo()))
@@ -724,6 +738,12 @@ void TReader::ReadChildren(TComponent* Parent, int Depth) {
     FStateComponent = outer;
     ReadChildren(c, Depth + 1);
   }
+}
+
+void TReader::EndUpdating() {
+  std::vector<TComponent*> updated;
+  updated.swap(FUpdated);
+  for (TComponent* c : updated) c->Updated();
 }
 
 void TReader::ResolveFixups() {

@@ -233,11 +233,14 @@ private:
   String ReadComponentRoot(TComponent* Root, const String& Name);
   void ReadChildren(TComponent* Parent, int Depth);
   void ResolveFixups();
+  // Updated for every component told Updating, in the same order.
+  void EndUpdating();
   TComponent* FRootComponent = nullptr;
   String FRootName;
   TComponent* FStateComponent = nullptr;  // the component whose ReadState runs
   std::vector<TComponent*> FCreated;      // made by this read, in order
   std::vector<TComponent*> FLoaded;       // read by this read, in order
+  std::vector<TComponent*> FUpdated;      // existing ones read into, told Updating
   std::vector<TFixup> FFixups;
   void ReadProperty(TPersistent* Instance, const String& Path, int Depth);
   void ReadPublished(TPersistent* Instance, const TPropInfo* Prop, int Depth);
