@@ -12,7 +12,6 @@ static_assert(std::size(kHitCodes) == gvhtSeparator + 1);
 
 }  // namespace qcGridCustomPopupMenuDetail
 
-using namespace qcGridCustomPopupMenuDetail;
 
 const TTypeInfo* TypeInfo_TqcGridViewHitType() {
   static const TTypeInfo info = MakeEnumTypeInfo(
@@ -30,13 +29,13 @@ const TTypeInfo* TypeInfo_TqcGridViewHitTypes() {
 }
 
 int qcGridHitTypeByCode(int ACode) {
-  for (int i = 0; i < int(std::size(kHitCodes)); ++i)
-    if (kHitCodes[i] == ACode) return i;
+  for (int i = 0; i < int(std::size(qcGridCustomPopupMenuDetail::kHitCodes)); ++i)
+    if (qcGridCustomPopupMenuDetail::kHitCodes[i] == ACode) return i;
   return qcGridNoHitType;
 }
 
 int qcGridHitCodeByType(TqcGridViewHitType AType) {
-  return size_t(AType) < std::size(kHitCodes) ? kHitCodes[AType] : -1;
+  return size_t(AType) < std::size(qcGridCustomPopupMenuDetail::kHitCodes) ? qcGridCustomPopupMenuDetail::kHitCodes[AType] : -1;
 }
 
 // ---------------------------------------------------------------- TqcPopupMenuInfo

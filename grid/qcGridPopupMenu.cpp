@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "grid/qcGridFooterPopupMenuItems.h"
+#include "grid/qcGridHeaderPopupMenuItems.h"
+#include "grid/qcGridStdPopupMenu.h"
+#include "grid/qcGridUIHelper.h"
+
 namespace qcGridPopupMenuDetail {
 
 std::vector<TqcGridBuiltInPopupMenuClass>& BuiltInClasses() {
@@ -16,12 +21,11 @@ bool Alive(const std::weak_ptr<bool>& ALife) {
 
 }  // namespace qcGridPopupMenuDetail
 
-using namespace qcGridPopupMenuDetail;
 
 // ---------------------------------------------------------------- built-in menu kinds
 
 void qcRegisterGridBuiltInPopupMenu(const TqcGridBuiltInPopupMenuClass& AClass) {
-  auto& list = BuiltInClasses();
+  auto& list = qcGridPopupMenuDetail::BuiltInClasses();
   for (TqcGridBuiltInPopupMenuClass& c : list)
     if (c.Name == AClass.Name) {
       c = AClass;
@@ -31,11 +35,11 @@ void qcRegisterGridBuiltInPopupMenu(const TqcGridBuiltInPopupMenuClass& AClass) 
 }
 
 void qcUnregisterGridBuiltInPopupMenu(const String& AName) {
-  auto& list = BuiltInClasses();
+  auto& list = qcGridPopupMenuDetail::BuiltInClasses();
   list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& c) { return c.Name == AName; }), list.end());
 }
 
-const std::vector<TqcGridBuiltInPopupMenuClass>& qcGridBuiltInPopupMenus() { return BuiltInClasses(); }
+const std::vector<TqcGridBuiltInPopupMenuClass>& qcGridBuiltInPopupMenus() { return qcGridPopupMenuDetail::BuiltInClasses(); }
 
 const TClassInfo& TqcGridDefaultPopupMenu::StaticClassInfo() {
   static const TClassInfo info =
@@ -69,6 +73,7 @@ const TClassInfo& TqcGridPopupMenu::StaticClassInfo() {
 TqcGridPopupMenu::TqcGridPopupMenu(TComponent* AOwner)
     : TqcCustomGridPopupMenu(AOwner),
       FDefaultPopupMenu(std::make_unique<TqcGridDefaultPopupMenu>(nullptr)),
+      FOperationHelper(std::make_unique<TqcGridOperationHelper>()),
       FNotification(std::make_unique<TqcGridContextPopupNotification>(this)) {
   CreateBuiltInPopupMenus();
 }
@@ -81,11 +86,13 @@ TqcGridPopupMenu::~TqcGridPopupMenu() {
 
 void TqcGridPopupMenu::SetGrid(TqcCustomGrid* Value) {
   if (FGrid == Value) return;
-  if (FGrid) {
+  // a grid in its last notifications has no listener list any more
+  if (FGrid && !(FGrid->ComponentState() & csDestroying)) {
     FGrid->RemoveNotification(FNotification.get());
     if (!IsReferenced(FGrid, nullptr)) RemoveFreeNotification(FGrid);
   }
   FGrid = Value;
+  FOperationHelper->SetGrid(Value);
   if (FGrid) {
     FGrid->AddNotification(FNotification.get());
     FreeNotification(FGrid);
@@ -95,7 +102,7 @@ void TqcGridPopupMenu::SetGrid(TqcCustomGrid* Value) {
 void TqcGridPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TqcCustomGridPopupMenu::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FGrid) FGrid = nullptr;
+  if (AComponent == FGrid) SetGrid(nullptr);
   FBuiltInMenus.erase(std::remove(FBuiltInMenus.begin(), FBuiltInMenus.end(), AComponent), FBuiltInMenus.end());
 }
 
@@ -210,7 +217,7 @@ bool TqcGridPopupMenu::ContextPopup() {
   for (int i = 0; i < PopupMenus()->Count(); ++i) {
     int done = TryUserInfo(i, hit);
     if (done != 0) return done > 0;
-    if (!Alive(life)) return false;
+    if (!qcGridPopupMenuDetail::Alive(life)) return false;
   }
   // the built-in menus act on a view; the grid alone has none
   if (!view) return false;
@@ -222,12 +229,12 @@ int TqcGridPopupMenu::TryUserInfo(int AIndex, const THit& AHit) {
   if (!info->AppliesTo(AHit.HitType, AHit.View)) return 0;
   TComponent* menu = info->PopupMenu();
   bool hasHandler = bool(info->OnPopup);
-  if (hasHandler ? !(menu || FAlwaysFireOnPopup) : !CanShow(menu)) return 0;
+  if (hasHandler ? !(menu || FAlwaysFireOnPopup) : !qcGridPopupMenuDetail::CanShow(menu)) return 0;
   // OnPopup may free the info, its menu or this component: nothing is held across it
   const int id = info->ID();
   std::weak_ptr<bool> life = LifeFlag();
   if (!DoPopup(AHit.HitTest, AHit.X, AHit.Y)) return -1;
-  if (!Alive(life)) return -1;
+  if (!qcGridPopupMenuDetail::Alive(life)) return -1;
   info = dynamic_cast<TqcPopupMenuInfo*>(PopupMenus()->FindItemID(id));
   if (!info) return -1;
   if (hasHandler && info->OnPopup) {
@@ -261,7 +268,7 @@ bool TqcGridPopupMenu::TryBuiltIn(const THit& AHit) {
   TComponent* menu = chosen->PopupMenu();
   const int id = chosen->ID();
   std::weak_ptr<bool> life = LifeFlag();
-  if (!DoPopup(AHit.HitTest, AHit.X, AHit.Y) || !Alive(life)) return false;
+  if (!DoPopup(AHit.HitTest, AHit.X, AHit.Y) || !qcGridPopupMenuDetail::Alive(life)) return false;
   if (!infos->FindItemID(id) || static_cast<TqcPopupMenuInfo*>(infos->FindItemID(id))->PopupMenu() != menu)
     return false;
   handler(menu, AHit.HitTest, AHit.X, AHit.Y);
@@ -272,6 +279,16 @@ bool TqcGridPopupMenu::TryBuiltIn(const THit& AHit) {
 
 void qcInitializeGridPopupMenu() {
   RegisterClass(TqcGridPopupMenu::StaticClassInfo());
+  qcInitializeGridUIHelper();
+  qcInitializeGridHeaderPopupMenuItems();
+  qcInitializeGridFooterPopupMenuItems();
+  qcInitializeGridStdPopupMenu();
 }
 
-void qcFinalizeGridPopupMenu() {}
+void qcFinalizeGridPopupMenu() {
+  qcFinalizeGridStdPopupMenu();
+  qcFinalizeGridFooterPopupMenuItems();
+  qcFinalizeGridHeaderPopupMenuItems();
+  qcFreeGridPopupMenuOperations();
+  qcFinalizeGridUIHelper();
+}

@@ -21,6 +21,7 @@
 #include "grid/qcGridCustomPopupMenu.h"
 
 class TqcGridPopupMenu;
+class TqcGridOperationHelper;
 
 // ---------------------------------------------------------------- built-in menus
 
@@ -83,6 +84,8 @@ public:
   TqcGridPopupMenuPopupEvent OnPopup;
 
   TqcGridDefaultPopupMenu* DefaultPopupMenu() const { return FDefaultPopupMenu.get(); }
+  // Reads and sets the focused view's options for the built-in menus.
+  TqcGridOperationHelper* OperationHelper() const { return FOperationHelper.get(); }
   // The built-in menus made for this component, in registration order.
   const std::vector<TComponent*>& BuiltInPopupMenus() const { return FBuiltInMenus; }
   // The built-in menu whose class name is AName, or none.
@@ -113,6 +116,7 @@ private:
   bool FUseBuiltInPopupMenus = true;
   bool FAlwaysFireOnPopup = false;
   std::unique_ptr<TqcGridDefaultPopupMenu> FDefaultPopupMenu;
+  std::unique_ptr<TqcGridOperationHelper> FOperationHelper;
   std::unique_ptr<TqcGridContextPopupNotification> FNotification;
   std::vector<TComponent*> FBuiltInMenus;
 };

@@ -45,25 +45,29 @@ TEST_F(QcGridPopupMenuTest, RightClickOverEachPlaceShowsTheMenuRegisteredForIt) 
     const char* Place;
     const char* Expected;  // what opened ("" for nothing)
   };
+  // the built-in header and footer menus answer where no user menu does
+  const char* header = "TqcGridStdHeaderMenu";
+  const char* footer = "TqcGridStdFooterMenu";
   const TCase cases[] = {
-      {"rows", "cell", "rows"},           {"rows", "group row", "rows"},       {"rows", "header", ""},
-      {"rows", "footer cell", ""},        {"rows", "group footer", ""},        {"rows", "row indicator", ""},
+      {"rows", "cell", "rows"},           {"rows", "group row", "rows"},       {"rows", "header", header},
+      {"rows", "footer cell", footer},    {"rows", "group footer", footer},    {"rows", "row indicator", ""},
       {"rows", "indicator", ""},          {"rows", "group-by box", ""},        {"rows", "empty area", ""},
-      {"header", "header", "header"},     {"header", "cell", ""},              {"both", "cell", "rows"},
-      {"both", "header", "all"},          {"both", "footer cell", "all"},      {"both", "group footer", "all"},
-      {"both", "indicator", "all"},       {"both", "row indicator", "all"},    {"both", "group-by box", "all"},
-      {"both", "empty area", "all"},      {"handler", "cell", "handler"},      {"handler", "header", ""},
-      {"other view", "cell", ""},
+      {"header", "header", "header"},     {"header", "cell", ""},              {"header", "footer cell", footer},
+      {"both", "cell", "rows"},           {"both", "header", "all"},           {"both", "footer cell", "all"},
+      {"both", "group footer", "all"},    {"both", "indicator", "all"},        {"both", "row indicator", "all"},
+      {"both", "group-by box", "all"},    {"both", "empty area", "all"},       {"handler", "cell", "handler"},
+      {"handler", "header", header},      {"other view", "cell", ""},          {"none", "header", header},
+      {"none", "group footer", footer},   {"none", "cell", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(String(c.Registration) + " / " + c.Place);
     MakeGridMenu();
     TRecordingMenu* rows = NewMenu("rows");
-    TRecordingMenu* header = NewMenu("header");
+    TRecordingMenu* headers = NewMenu("header");
     TRecordingMenu* all = NewMenu("all");
     String reg = c.Registration;
     if (reg == "rows" || reg == "both") AddInfo(rows, qcHitTypes({gvhtCell, gvhtRecord}), view);
-    if (reg == "header") AddInfo(header, qcHitTypes({gvhtColumnHeader}), view);
+    if (reg == "header") AddInfo(headers, qcHitTypes({gvhtColumnHeader}), view);
     if (reg == "both") AddInfo(all, ~TqcGridViewHitTypes(0), view);
     if (reg == "handler") {
       TqcPopupMenuInfo* info = AddInfo(rows, qcHitTypes({gvhtCell}), view);
@@ -88,7 +92,7 @@ TEST_F(QcGridPopupMenuTest, RightClickOverEachPlaceShowsTheMenuRegisteredForIt) 
     delete gridMenu;
     gridMenu = nullptr;
     delete rows;
-    delete header;
+    delete headers;
     delete all;
   }
 }
@@ -182,6 +186,7 @@ TEST_F(QcGridPopupMenuTest, ARegistrationTwiceForOneViewIsRefusedAndChangesNothi
 TEST_F(QcGridPopupMenuTest, FreeingAMenuOrAViewFreesTheInfosThatPointToIt) {
   MakeFull();
   MakeGridMenu();
+  gridMenu->SetUseBuiltInPopupMenus(false);
   TRecordingMenu* rows = NewMenu("rows");
   TRecordingMenu* header = NewMenu("header");
   AddInfo(rows, qcHitTypes({gvhtCell}), view);

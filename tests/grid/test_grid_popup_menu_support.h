@@ -31,6 +31,10 @@ private:
 
 class QcGridPopupMenuTest : public qcgridtablekeys::QcGridTableViewTest {
 protected:
+  void SetUp() override {
+    QcGridTableViewTest::SetUp();
+    qcInitializeGridPopupMenu();
+  }
   void TearDown() override {
     // the component listens to the grid: it goes before the form takes the grid
     delete gridMenu;
@@ -49,10 +53,21 @@ protected:
     Data()->Groups()->FullExpand();
     Pump();
   }
+  // A grid popup menu on the grid; its built-in menus log their class name
+  // when they open.
   TqcGridPopupMenu* MakeGridMenu() {
     gridMenu = new TqcGridPopupMenu(nullptr);
     gridMenu->SetGrid(grid);
+    HookBuiltIns();
     return gridMenu;
+  }
+  void HookBuiltIns() {
+    for (TComponent* builtIn : gridMenu->BuiltInPopupMenus())
+      if (auto* menu = dynamic_cast<TPopupMenu*>(builtIn))
+        menu->OnPopup = [this, menu](TObject*) { shown.push_back(menu->ClassName()); };
+  }
+  TPopupMenu* BuiltIn(const char* AClassName) const {
+    return dynamic_cast<TPopupMenu*>(gridMenu->FindBuiltInPopupMenu(AClassName));
   }
   TRecordingMenu* NewMenu(const String& AName) { return new TRecordingMenu(form, &shown, AName); }
   TqcPopupMenuInfo* AddInfo(TComponent* AMenu, TqcGridViewHitTypes AHitTypes, TqcCustomGridView* AView) {
@@ -75,14 +90,19 @@ protected:
       }
     return TPoint(-1, -1);
   }
-  void RightClickScreen(const TPoint& S) {
+  // A right-click; AKeys are typed into a menu that opens (Escape by default,
+  // so that a real menu closes again).
+  void RightClickScreen(const TPoint& S, std::vector<Word> AKeys = {VK_ESCAPE}) {
     InputMouseMove(S.X, S.Y);
     Pump();
     InputMouseButton(ibRight, true);
     InputMouseButton(ibRight, false);
+    for (Word key : AKeys) InputKeyStroke(key);
     Pump();
   }
-  void RightClick(const TPoint& P) { RightClickScreen(view->Site()->ClientToScreen(P)); }
+  void RightClick(const TPoint& P, std::vector<Word> AKeys = {VK_ESCAPE}) {
+    RightClickScreen(view->Site()->ClientToScreen(P), std::move(AKeys));
+  }
 
   TqcGridPopupMenu* gridMenu = nullptr;
   std::vector<String> shown;
