@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/qcClasses.h"
+#include "grid/qcGridTableCustomizationForm.h"
 #include "grid/qcGridTablePainters.h"
 #include "grid/qcGridTableViewController.h"
 #include "platform/rtl/Classes.h"
@@ -357,10 +358,18 @@ bool TqcGridColumn::Hidden() const { return FHidden || IsPreview(); }
 void TqcGridColumn::SetHidden(bool Value) {
   if (qcGridStoreChanged(FHidden, Value))
     if (TqcGridTableView* view = GridView())
-      if (auto* controller = dynamic_cast<TqcGridTableController*>(view->Controller())) controller->AfterLayoutChanged();
+      if (auto* controller = dynamic_cast<TqcGridTableController*>(view->Controller())) {
+        controller->AfterLayoutChanged();
+        qcGridTableRefreshCustomizationForm(view);
+      }
 }
 
 bool TqcGridColumn::IsHiddenStored() const { return FHidden && !IsPreview(); }
+
+void TqcGridColumn::CaptionChanged() {
+  TqcCustomGridTableItem::CaptionChanged();
+  qcGridTableRefreshCustomizationForm(GridView());
+}
 
 void TqcGridColumn::HeaderChanged() {
   if (TqcGridTableView* view = GridView()) view->LayoutChanged();
@@ -781,6 +790,7 @@ void TqcGridPreview::SetColumn(TqcGridColumn* Value) {
     if (previous) view->ItemVisibilityChanged(previous, previous->Visible());
     if (FColumn) view->ItemVisibilityChanged(FColumn, false);
     if (auto* controller = dynamic_cast<TqcGridTableController*>(view->Controller())) controller->AfterLayoutChanged();
+    qcGridTableRefreshCustomizationForm(view);
   } catch (...) {
     view->EndUpdate();
     throw;
@@ -980,7 +990,14 @@ const TClassInfo& TqcGridTableView::StaticClassInfo() {
 
 TqcGridTableView::TqcGridTableView(TComponent* AOwner) : TqcCustomGridTableView(AOwner) {}
 
-TqcGridTableView::~TqcGridTableView() = default;
+// An open customization form lists columns: it goes before them, and the
+// view being destroyed is told of it no more.
+TqcGridTableView::~TqcGridTableView() {
+  if (auto* controller = dynamic_cast<TqcGridTableController*>(Controller())) {
+    OnCustomization = nullptr;
+    controller->SetCustomization(false);
+  }
+}
 
 void TqcGridTableView::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TqcGridTableView*>(Source)) {
@@ -1073,6 +1090,8 @@ void TqcGridTableView::DataLayoutChanged() {
 void TqcGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
   if (Initialized() && !IsLoading() && !IsDestroying()) RefreshVisibleItemsList();
   TqcCustomGridTableView::UpdateControl(AInfo);
+  // grouping changes come this way
+  qcGridTableRefreshCustomizationForm(this);
 }
 
 void TqcGridTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
@@ -1080,10 +1099,12 @@ void TqcGridTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
   if (auto* controller = dynamic_cast<TqcGridTableController*>(Controller()))
     if (auto* column = dynamic_cast<TqcGridColumn*>(AItem)) controller->ColumnRemoved(column);
   TqcCustomGridTableView::RemoveItem(AItem);
+  qcGridTableRefreshCustomizationForm(this);
 }
 
 void TqcGridTableView::ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) {
   TqcCustomGridTableView::ItemVisibilityChanged(AItem, Value && AItem->GetActuallyVisible());
+  qcGridTableRefreshCustomizationForm(this);
 }
 
 bool TqcGridTableView::IsNoHeaderDragging() { return !DragHeadersDisabled; }

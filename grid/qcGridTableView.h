@@ -121,6 +121,8 @@ public:
   // Overrides of the item base.
   bool CanHorzSize() override;
   bool CanHide() override;
+  // An open customization form lists hidden columns by caption.
+  void CaptionChanged() override;
   bool GetActuallyVisible() override;
   TqcCustomGridTableItemOptionsClass GetOptionsClass() override;
   TqcCustomGridTableItemStylesClass GetStylesClass() override;
