@@ -57,6 +57,24 @@ String OneLine(const X509_NAME* name) {
   return buf;
 }
 
+// Each entry of a name as "short name=value", the value in UTF-8 as it is: the
+// one-line form writes bytes beyond ASCII as "\xHH" and cannot tell a "/"
+// inside a value from the one between entries.
+std::vector<String> NameEntries(const X509_NAME* name) {
+  std::vector<String> entries;
+  for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+    int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry));
+    const char* shortName = nid == NID_undef ? nullptr : OBJ_nid2sn(nid);
+    unsigned char* utf8 = nullptr;
+    int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+    if (shortName && n >= 0)
+      entries.push_back(String(shortName) + "=" + String(reinterpret_cast<char*>(utf8), size_t(n)));
+    OPENSSL_free(utf8);
+  }
+  return entries;
+}
+
 }  // namespace
 
 TDateTime Asn1TimeTextToDateTime(const String& s, bool generalized) {
@@ -87,6 +105,7 @@ void TX509CertificateInfo::LoadFromFile(const String& FileName) {
   NotBefore = AsnTime(X509_get0_notBefore(cert));
   NotAfter = AsnTime(X509_get0_notAfter(cert));
   Subject = OneLine(X509_get_subject_name(cert));
+  FSubjectFields = NameEntries(X509_get_subject_name(cert));
   Issuer = OneLine(X509_get_issuer_name(cert));
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;

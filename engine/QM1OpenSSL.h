@@ -23,7 +23,9 @@ public:
   TDateTime NotAfter = 0;
 
 private:
-  std::optional<std::vector<String>> FSubjectFields;  // made on first use after a load
+  // "name=value" per subject entry: read from the certificate by a load, else
+  // made from Subject on first use.
+  std::optional<std::vector<String>> FSubjectFields;
 };
 
 // MD5 of the text's bytes as 32 upper-case hexadecimal digits.
