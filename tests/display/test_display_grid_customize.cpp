@@ -2,48 +2,16 @@
 // what it drew above the grid, a header dragged through the server onto it
 // hides its column and lands in its list, the entry dragged back onto the
 // header shows the column there again, and its close box closes it.
-#include "display_fixture.h"
+#include "display_history_grid.h"
 
-#include "../grid/grid_sample_forms.h"
-#include "editors/qcEditors.h"
-#include "grid/qcGrid.h"
 #include "grid/qcGridTableCustomizationForm.h"
-#include "grid/qcGridTableViewController.h"
 
 using namespace display;
 
 namespace {
 
-class DisplayGridCustomize : public DisplayTest {
+class DisplayGridCustomize : public DisplayHistoryGrid {
 protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
-    window = new TForm(nullptr);
-    window->SetCaption("History");
-    window->SetBounds(60, 60, 600, 360);
-    grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 570, 300);
-    sample = qcgridsamples::MakeHistoryGrid(grid, window, 12);
-    view = sample.View;
-    grid->SetActiveLevel(view->Level());
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-  }
-  void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
-    sample = qcgridsamples::TSampleGrid();
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
-  }
-  TqcGridTableController* Controller() { return static_cast<TqcGridTableController*>(view->Controller()); }
   TqcGridTableCustomizationForm* Form() {
     return dynamic_cast<TqcGridTableCustomizationForm*>(Controller()->CustomizationForm());
   }
@@ -78,10 +46,6 @@ protected:
     X().Button(1, false);
     Settle();
   }
-  TForm* window = nullptr;
-  TqcGrid* grid = nullptr;
-  qcgridsamples::TSampleGrid sample;
-  TqcGridTableView* view = nullptr;
 };
 
 }  // namespace
@@ -120,15 +84,8 @@ TEST_F(DisplayGridCustomize, HideByDraggingOntoTheFormAndBringBackFromIt) {
 
   // the close box of its frame closes it; the bounds stay for the next time
   TRect bounds = f->BoundsRect();
-  TPoint box;
-  bool found = false;
-  for (int y = bounds.Top; y < bounds.Top + 30 && !found; ++y)
-    for (int x = bounds.Right - 1; x > bounds.Right - 40 && !found; --x)
-      if (SendMessage(f->Handle(), WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-        box = TPoint(x - 3, y + 3);
-        found = true;
-      }
-  ASSERT_TRUE(found);
+  TPoint box = qcgridsamples::CloseBoxPoint(f->Handle());
+  ASSERT_NE(TPoint(-1, -1), box);
   X().Click(box.X, box.Y);
   ASSERT_TRUE(WaitFor([&] { return !Controller()->Customization(); }));
   EXPECT_EQ(bounds, Controller()->CustomizationFormBounds());

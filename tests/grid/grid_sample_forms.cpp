@@ -189,4 +189,15 @@ TSampleGrid MakeTestReportsGrid(TqcGrid* AGrid, TComponent* AOwner, int ARecordC
   return result;
 }
 
+TPoint CloseBoxPoint(HWND AWnd) {
+  TRect bounds;
+  if (!GetWindowRect(AWnd, bounds)) return TPoint(-1, -1);
+  // the first point from the top right that the frame answers HTCLOSE for,
+  // moved a little into the box
+  for (int y = bounds.Top; y < bounds.Top + 30; ++y)
+    for (int x = bounds.Right - 1; x > bounds.Right - 40; --x)
+      if (SendMessage(AWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return TPoint(x - 3, y + 3);
+  return TPoint(-1, -1);
+}
+
 }  // namespace qcgridsamples

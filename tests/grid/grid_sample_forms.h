@@ -29,4 +29,8 @@ TSampleGrid MakeHistoryGrid(TqcGrid* AGrid, TComponent* AOwner, int ARecordCount
 // memo pop-up whose edit button shows in every row); no column takes the focus.
 TSampleGrid MakeTestReportsGrid(TqcGrid* AGrid, TComponent* AOwner, int ARecordCount);
 
+// A screen point on the close box of a top-level window's frame, where a user
+// clicks to close it; (-1, -1) when its frame has none.
+TPoint CloseBoxPoint(HWND AWnd);
+
 }  // namespace qcgridsamples

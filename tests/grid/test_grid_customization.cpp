@@ -183,16 +183,8 @@ TEST_F(GridCustomization, ItsCloseBoxSwitchesTheCustomizationOffAndKeepsTheBound
   bool gone = false;
   f->RegisterDestroyFlag(&gone);
   TRect bounds = f->BoundsRect();
-  // the close box: the point of the frame that answers HTCLOSE
-  TPoint box;
-  bool found = false;
-  for (int y = bounds.Top; y < bounds.Top + 30 && !found; ++y)
-    for (int x = bounds.Right - 1; x > bounds.Right - 40 && !found; --x)
-      if (SendMessage(f->Handle(), WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-        box = TPoint(x - 3, y + 3);
-        found = true;
-      }
-  ASSERT_TRUE(found);
+  TPoint box = CloseBoxPoint(f->Handle());
+  ASSERT_NE(TPoint(-1, -1), box);
   Press(box);
   InputMouseButton(ibLeft, false);
   Pump();
@@ -274,6 +266,27 @@ TEST_F(GridCustomization, AHeaderDraggedOntoTheFormHidesAndComesBackFromIt) {
   EXPECT_EQ("", Listed(f));
   EXPECT_EQ(2, moves);
   EXPECT_TRUE(Controller()->Customization()) << "the form stays open";
+}
+
+// The grouped Site dragged from the group-by box onto the form: ungrouped,
+// it stays hidden and the form lists it.
+TEST_F(GridCustomization, AGroupDraggedOntoTheFormUngroupsAndStaysHidden) {
+  TqcGridTableCustomizationForm* f = Open();
+  ASSERT_NE(nullptr, f);
+  f->SetBoundsRect(TRect(720, 120, 900, 420));
+  Pump();
+  TqcGridColumn* site = Column("SiteCode");
+  ASSERT_EQ(0, site->GroupIndex());
+  TqcGridGroupByBoxViewInfo* box = view->ViewInfo()->GroupByBoxViewInfo();
+  ASSERT_EQ(1, box->Count());
+  TRect r = box->Items(0)->Bounds;
+  TPoint start = view->Site()->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  Press(start);
+  DragTo(start, f->ColumnsListBox()->ClientToScreen(TPoint(40, 100)));
+  EXPECT_EQ(-1, site->GroupIndex());
+  EXPECT_FALSE(site->Visible());
+  EXPECT_EQ((std::vector<String>{"Timestamp", "", "Action", "Client", "Relay"}), HeaderCaptions());
+  EXPECT_EQ("Site", Listed(f));
 }
 
 TEST_F(GridCustomization, AnEntryPressedAndReleasedInPlaceStartsNoDrag) {
