@@ -1,0 +1,411 @@
+// The client program's start and its site list, beside a Qt Widgets program of
+// the same shape (QMainWindow, QMenuBar, QToolBar, QStatusBar, a QTableView over
+// the same rows and a QMenu of the online sites rebuilt with them):
+//   - process start to the main window's first paint (offscreen), each program
+//     in fresh child processes, several runs, medians;
+//   - a site-list change of 5,000 sites: the grid reloaded and painted, the
+//     tray's site menu rebuilt (the Qt program: its model reset, its menu
+//     rebuilt, the window repainted); medians of several changes;
+//   - the client only: 100,000 sites from a relay server (the tests' relay,
+//     in this process, on a loopback address): from the site-list query
+//     reaching the relay to the grid painted with the reply, and the part of
+//     it the client's main thread spends once the reply is in (reading the
+//     JSON, merging, reloading the grid and the tray menu, painting).
+// The client runs through the same start-up function as its program, in a
+// home of its own in a temporary folder.
+//
+//   qm_bench_client-start [runs]           (QM_BENCH_PNG_DIR=DIR: the client's
+//                                            window with 100,000 sites as a PNG)
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ClientHome.h"
+#include "GeneratedSites.h"
+#include "RelayServer.h"
+#include "TestCA.h"
+#include "engine/uClient.h"
+#include "engine/uClientSettings.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "ui/ClientMainForm.h"
+#include "ui/ClientProgram.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kChangeSites = 5000;
+constexpr int kChanges = 7;
+constexpr unsigned long kLongList = 100000;
+const char* const kPassword = "bench";
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t EnvNs(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::atoll(v) : 0;
+}
+
+double MedianMs(std::vector<int64_t> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return double(v[v.size() / 2]) / 1e6;
+}
+
+// One row of the site list, as both programs show it.
+struct TRow {
+  std::string Code, Name, Relay;
+  bool Online;
+  double Since;
+};
+
+// The rows of change number Round: the names differ from round to round.
+std::vector<TRow> ChangeRows(int Round) {
+  std::vector<TRow> rows;
+  for (int i = 1; i <= kChangeSites; ++i)
+    rows.push_back({"S" + std::to_string(100000 + i), "Site " + std::to_string(i) + (Round % 2 ? " north" : " south"),
+                    "relay.example", i % 3 != 0, 45000.0 + i / 100.0});
+  return rows;
+}
+
+// ------------------------------------------------------------- the client
+
+// What the client's child does, one step per idle time of its message loop
+// (the loop is idle only once every window is painted).
+class TClientSteps {
+public:
+  void Idle(bool& Done) {
+    Done = false;  // keep the loop turning: the steps are not waiting for input
+    switch (FStep) {
+      case 0: FirstPaint(); break;
+      case 1: Changed(); break;
+      case 2: WaitForLongList(); break;
+      default: break;
+    }
+  }
+
+private:
+  void FirstPaint() {
+    std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+    TRect r = Frm_ClientMain->ClientRect();
+    std::printf("size %d %d\n", r.Right - r.Left, r.Bottom - r.Top);
+    FStep = 1;
+    StartChange();
+  }
+
+  // The engine's list replaced as a merge does, then the notification.
+  void StartChange() {
+    std::vector<TRow> rows = ChangeRows(FRound);
+    TSiteServerList list;
+    for (const TRow& row : rows) {
+      TSiteServer* s = list.Add();
+      s->SiteCode = row.Code;
+      s->SiteName = row.Name;
+      s->Online = row.Online;
+      s->OnlineSince = row.Since;
+    }
+    FStart = NowNs();
+    MergeSiteLists(*Frm_ClientMain->Client()->Sites, {{nullptr, rows[0].Relay, &list}});
+    Frm_ClientMain->SiteServersChanged();
+  }
+
+  void Changed() {
+    std::printf("site-change %lld\n", static_cast<long long>(NowNs() - FStart));
+    if (++FRound < kChanges) {
+      StartChange();
+      return;
+    }
+    // The long list: the relay of the parent becomes the relay list, and the
+    // engine is made again with it.
+    FStep = 2;
+    ClientSettings()->SetRelayServers(std::getenv("QM_BENCH_RELAY"));
+    Frm_ClientMain->NewPassphraseReceived(qmtest::ClientKeyPassphrase(kPassword));
+  }
+
+  void WaitForLongList() {
+    TQM1Client* client = Frm_ClientMain->Client();
+    if (!client || client->Sites->Count() < int(kLongList)) {
+      // The engine hands the reply to this thread between two idle times: the
+      // last idle before the list arrived is where the client's own work began.
+      FLastIdle = NowNs();
+      ::usleep(500);
+      return;
+    }
+    std::printf("long-list-painted %lld %d\n", static_cast<long long>(NowNs()), client->Sites->Count());
+    std::printf("long-list-work %lld\n", static_cast<long long>(NowNs() - FLastIdle));
+    if (const char* dir = std::getenv("QM_BENCH_PNG_DIR"))
+      Frm_ClientMain->SaveToPng(String(dir) + "/client-start-100000-sites.png");
+    std::fflush(stdout);
+    FStep = 3;
+    // the program's own way out: the end of the session
+    ::kill(::getpid(), SIGTERM);
+  }
+
+  int FStep = 0;
+  int FRound = 0;
+  int64_t FStart = 0;
+  int64_t FLastIdle = 0;
+};
+
+int RunClient() {
+  static TClientSteps steps;
+  TClientProgramOptions options;
+  options.BeforeLoop = [] {
+    // The key's pass phrase as the prompt would give it: the engine is made at
+    // once (with no relay yet), so the first show asks nothing.
+    Frm_ClientMain->NewPassphraseReceived(qmtest::ClientKeyPassphrase(kPassword));
+    TIdleEvent previous = Application()->OnIdle;
+    Application()->OnIdle = [previous](TObject* Sender, bool& Done) {
+      if (previous) previous(Sender, Done);
+      steps.Idle(Done);
+    };
+  };
+  int code = RunClientProgram(options);
+  std::fflush(stdout);
+  return code;
+}
+
+// ------------------------------------------------------------- the Qt program
+
+class TSiteModel : public QAbstractTableModel {
+public:
+  std::vector<TRow> Rows;
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(Rows.size()); }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return QVariant();
+    const TRow& r = Rows[size_t(index.row())];
+    switch (index.column()) {
+      case 0: return QString::fromStdString(r.Code);
+      case 1: return QString::fromStdString(r.Name);
+      case 2: return r.Online ? QStringLiteral("Yes") : QStringLiteral("No");
+      case 3: return QString::number(r.Since, 'f', 4);
+      default: return QString::fromStdString(r.Relay);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    static const char* const names[] = {"Code", "Name", "Online", "Online since", "Relay"};
+    if (o == Qt::Horizontal && role == Qt::DisplayRole) return QString::fromLatin1(names[section]);
+    return QAbstractTableModel::headerData(section, o, role);
+  }
+  void Reset(std::vector<TRow> rows) {
+    beginResetModel();
+    Rows = std::move(rows);
+    endResetModel();
+  }
+};
+
+class TPaintWatch : public QObject {
+public:
+  bool Painted = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) Painted = true;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void RebuildMenu(QMenu& menu, const std::vector<TRow>& rows) {
+  menu.clear();
+  for (const TRow& r : rows)
+    if (r.Online) menu.addAction(QString::fromStdString(r.Code + " - " + r.Name));
+}
+
+int RunQt(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMainWindow window;
+  window.setWindowTitle("Quillmere Remote Client");
+  QStyle* style = app.style();
+  for (const char* title : {"&File", "&Connection", "&Tools", "&Help"}) {
+    QMenu* m = window.menuBar()->addMenu(title);
+    for (int i = 0; i < 4; ++i) m->addAction(QString("Item %1").arg(i));
+  }
+  QToolBar* tools = window.addToolBar("Tools");
+  tools->addAction(style->standardIcon(QStyle::SP_DialogApplyButton), "Connect");
+  tools->addAction(style->standardIcon(QStyle::SP_DialogCancelButton), "Disconnect");
+  tools->addAction(style->standardIcon(QStyle::SP_BrowserReload), "Refresh");
+  tools->addAction(style->standardIcon(QStyle::SP_ComputerIcon), "View server");
+  window.statusBar()->showMessage("RelayServers 1/1");
+  TSiteModel model;
+  QTableView view;
+  view.setModel(&model);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  window.setCentralWidget(&view);
+  QMenu trayMenu;
+  TPaintWatch watch;
+  view.viewport()->installEventFilter(&watch);
+  int width = 0, height = 0;
+  if (const char* size = std::getenv("QM_BENCH_SIZE")) std::sscanf(size, "%d %d", &width, &height);
+  window.resize(width > 0 ? width : 640, height > 0 ? height : 400);
+  window.show();
+  while (!watch.Painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+  for (int round = 0; round < kChanges; ++round) {
+    std::vector<TRow> rows = ChangeRows(round);
+    int64_t start = NowNs();
+    model.Reset(rows);
+    RebuildMenu(trayMenu, model.Rows);
+    window.repaint();
+    std::printf("site-change %lld\n", static_cast<long long>(NowNs() - start));
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+// ------------------------------------------------------------- the parent
+
+struct TChildResult {
+  std::map<std::string, std::vector<std::string>> Lines;  // first word -> the rest of each such line
+  int Status = -1;
+};
+
+TChildResult RunChild(const char* self, const char* kind, const std::vector<std::string>& env) {
+  TChildResult result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  std::vector<std::string> vars = env;
+  for (char** e = environ; *e; ++e) vars.push_back(*e);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind), nullptr};
+  pid_t pid;
+  // the start time, taken just before the spawn
+  vars.push_back("QM_BENCH_T0=" + std::to_string(NowNs()));
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid, self, &fa, nullptr, args, envp.data()) != 0) return result;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  waitpid(pid, &result.Status, 0);
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t sp = line.find(' ');
+    if (sp != std::string::npos) result.Lines[line.substr(0, sp)].push_back(line.substr(sp + 1));
+  }
+  return result;
+}
+
+std::vector<int64_t> Numbers(const TChildResult& r, const std::string& key) {
+  std::vector<int64_t> v;
+  auto it = r.Lines.find(key);
+  if (it != r.Lines.end())
+    for (const std::string& s : it->second) v.push_back(std::atoll(s.c_str()));
+  return v;
+}
+
+int RunParent(const char* self, int runs) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("qm-bench-client-start-" + std::to_string(getpid()));
+  fs::create_directories(root);
+  int code = 0;
+  {
+    qmtest::TTestCA ca((root / "pki").string());
+    qmtest::TClientHome home((root / "home").string());
+    home.InstallClient(ca, kPassword);
+    std::vector<std::string> env;
+    for (const auto& [name, value] : home.Environment()) env.push_back(name + "=" + value);
+    qmtest::TTestRelayServer relay("", ca);
+    relay.Configure([](qmtest::TRelayScript& s) { s.SiteList = qmtest::GeneratedSiteList(kLongList); });
+    env.push_back("QM_BENCH_RELAY=" + relay.Address());
+
+    std::vector<int64_t> ourStart, qtStart, ourChange, qtChange;
+    TChildResult last;
+    for (int i = 0; i < runs; ++i) {
+      last = RunChild(self, "client", env);
+      for (int64_t t : Numbers(last, "first-paint")) ourStart.push_back(t);
+      if (!WIFEXITED(last.Status) || WEXITSTATUS(last.Status) != 0) {
+        std::fprintf(stderr, "client-start: the client ended with status %d\n", last.Status);
+        code = 1;
+      }
+    }
+    ourChange = Numbers(last, "site-change");
+    std::vector<std::string> qtEnv = env;
+    if (!last.Lines["size"].empty()) qtEnv.push_back("QM_BENCH_SIZE=" + last.Lines["size"].front());
+    TChildResult qt;
+    for (int i = 0; i < runs; ++i) {
+      qt = RunChild(self, "qt", qtEnv);
+      for (int64_t t : Numbers(qt, "first-paint")) qtStart.push_back(t);
+    }
+    qtChange = Numbers(qt, "site-change");
+
+    // The long list: from the query's arrival at the relay to the painted grid.
+    double longMs = -1;
+    int longCount = 0;
+    if (!last.Lines["long-list-painted"].empty()) {
+      int64_t painted = 0;
+      std::sscanf(last.Lines["long-list-painted"].back().c_str(), "%lld %d", reinterpret_cast<long long*>(&painted),
+                  &longCount);
+      int64_t query = 0;
+      for (const qmtest::TReceivedLine& l : relay.Lines())
+        if (l.Line.rfind("QUERY-SITE-LIST", 0) == 0)
+          query = std::chrono::duration_cast<std::chrono::nanoseconds>(l.Time.time_since_epoch()).count();
+      if (query) longMs = double(painted - query) / 1e6;
+    }
+
+    std::printf("platform: %s; %d runs of each program (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
+    std::printf("%-52s %10s %10s\n", "", "client", "Qt");
+    std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ourStart),
+                MedianMs(qtStart));
+    std::printf("%-52s %10.1f %10.1f ms\n", "site-list change of 5,000 sites: reload, menu, paint", MedianMs(ourChange),
+                MedianMs(qtChange));
+    if (longMs >= 0) {
+      std::printf("%-52s %10.1f %10s ms  (%d sites in the grid)\n", "100,000 sites: relay's query to painted grid",
+                  longMs, "-", longCount);
+      std::printf("%-52s %10.1f %10s ms\n", "  of which the client's reading, merge, reload, paint",
+                  MedianMs(Numbers(last, "long-list-work")), "-");
+    }
+    else {
+      std::printf("100,000 sites: the grid never showed them\n");
+      code = 1;
+    }
+  }
+  fs::remove_all(root);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
+    if (std::strcmp(argv[2], "client") == 0) return RunClient();
+    return RunQt(argc, argv);
+  }
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  return RunParent(argv[0], runs);
+}
