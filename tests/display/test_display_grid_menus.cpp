@@ -1,0 +1,129 @@
+// The grid's built-in header menu on a real X server: a right click on a
+// column header of the history grid opens the menu as drawn at the pointer,
+// and an item chosen with the keyboard acts on that column.
+#include "display_fixture.h"
+
+#include <chrono>
+
+#include "../grid/grid_sample_forms.h"
+#include "editors/qcEditors.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridPopupMenu.h"
+#include "grid/qcGridTableView.h"
+#include "grid/qcGridTableViewController.h"
+
+using namespace display;
+
+namespace {
+
+constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
+
+class DisplayGridMenus : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    qcGridInitialize();
+    qcInitializeEditors();
+    qcInitializeGridPopupMenu();
+    window = new TForm(nullptr);
+    window->SetCaption("History");
+    window->SetBounds(60, 60, 600, 360);
+    grid = new TqcGrid(window);
+    grid->SetParent(window);
+    grid->SetBounds(10, 10, 570, 300);
+    sample = qcgridsamples::MakeHistoryGrid(grid, window, 12);
+    view = sample.View;
+    grid->SetActiveLevel(view->Level());
+    gridMenu = new TqcGridPopupMenu(window);
+    gridMenu->SetGrid(grid);
+    window->Show();
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
+  }
+  void TearDown() override {
+    if (window) {
+      delete window;
+      window = nullptr;
+      Settle();
+    }
+    sample = qcgridsamples::TSampleGrid();
+    if (!IsSkipped()) qcFinalizeEditors();
+    DisplayTest::TearDown();
+  }
+  static HWND OpenMenu() {
+    auto open = TPopupMenu::OpenMenuWindows();
+    return open.size() == 1 ? open.front() : nullptr;
+  }
+  // The middle of a column's header cell, in screen coordinates.
+  TPoint HeaderOf(TqcGridColumn* AColumn) {
+    TqcGridColumnHeaderViewInfo* cell = view->ViewInfo()->HeaderViewInfo()->ItemByColumn(AColumn);
+    if (!cell) return TPoint();
+    const TRect& r = cell->Bounds;
+    return view->Site()->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+  // Steps run from a timer, which the menu's own loop runs too, each once its
+  // condition holds; past the time limit the menu is closed and it fails.
+  struct TStep {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  bool Script(std::vector<TStep> steps, int timeoutMs = 8000) {
+    size_t next = 0;
+    bool late = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto* t = new TTimer(window);
+    t->SetInterval(20);
+    t->OnTimer = [&](TObject*) {
+      if (next == steps.size()) return;
+      if (std::chrono::steady_clock::now() > deadline) {
+        late = true;
+        next = steps.size();
+        TPopupMenu::CloseMenus();
+        return;
+      }
+      if (!steps[next].ready || steps[next].ready()) steps[next++].act();
+    };
+    bool done = WaitFor([&] { return next == steps.size(); }, timeoutMs + 2000);
+    delete t;
+    return done && !late;
+  }
+
+  TForm* window = nullptr;
+  TqcGrid* grid = nullptr;
+  qcgridsamples::TSampleGrid sample;
+  TqcGridTableView* view = nullptr;
+  TqcGridPopupMenu* gridMenu = nullptr;
+};
+
+TEST_F(DisplayGridMenus, ARightClickOnAHeaderOpensItsMenuAndTheChosenItemSortsTheColumn) {
+  TqcGridColumn* column = nullptr;
+  for (int i = 0; i < view->VisibleColumnCount() && !column; ++i)
+    if (view->VisibleColumns(i)->SortOrder() == soNone && view->VisibleColumns(i)->CanSort())
+      column = view->VisibleColumns(i);
+  ASSERT_NE(column, nullptr);
+  TPoint at = HeaderOf(column);
+  ASSERT_NE(at, TPoint());
+  HWND menu = nullptr;
+  bool ran = Script({
+      {nullptr, [&] { X().Click(at.X, at.Y, 3); }},
+      {[&] { return OpenMenu() && IsWindowVisible(OpenMenu()); },
+       [&] {
+         menu = OpenMenu();
+         TRect r;
+         GetWindowRect(menu, r);
+         EXPECT_EQ(TPoint(r.Left, r.Top), at) << "the menu opens at the pointer";
+         EXPECT_TRUE(ScreenShows(menu));
+         TRect around(r.Left - 200, r.Top - 60, r.Right + 20, r.Bottom + 10);
+         Shot("grid-header-menu", around);
+         // the first item: Sort Ascending
+         X().Tap(kDown);
+         X().Tap(kReturn);
+       }},
+  });
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(WaitFor([&] { return column->SortOrder() == soAscending; }));
+  EXPECT_TRUE(TPopupMenu::OpenMenuWindows().empty());
+  EXPECT_TRUE(ScreenShows(window->Handle())) << "the grid shows the column sorted";
+}
+
+}  // namespace
