@@ -119,7 +119,7 @@ void TqcCustomGridTableItemsListBox::MouseMove(TShiftState Shift, int X, int Y) 
   TListBox::MouseMove(Shift, X, Y);
   if (FDragAndDropItemIndex == -1) return;
   if (!qcIsPointInDragDetectArea(FMouseDownPos, X, Y) || ItemAtPos(TPoint(X, Y), true) != FDragAndDropItemIndex)
-    StartDragAt(X, Y);
+    StartDrag();
 }
 
 void TqcCustomGridTableItemsListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -132,8 +132,7 @@ void TqcCustomGridTableItemsListBox::WMCancelMode(TMessage& M) {
   TListBox::WMCancelMode(M);
 }
 
-void TqcCustomGridTableItemsListBox::StartDragAt(int X, int Y) {
-  (void)X, (void)Y;
+void TqcCustomGridTableItemsListBox::StartDrag() {
   int index = FDragAndDropItemIndex;
   FDragAndDropItemIndex = -1;
   TqcCustomGridTableItem* item = ItemOf(index);
@@ -257,7 +256,7 @@ void TqcGridTableCustomizationForm::CreateParams(TCreateParams& Params) {
 
 void TqcGridTableCustomizationForm::DoClose(TCloseAction& Action) {
   TForm::DoClose(Action);
-  Action = caFree;
+  if (Action != caNone) Action = caFree;
 }
 
 // The controller owns the form: it frees it, keeps its bounds and tells the

@@ -70,7 +70,8 @@ protected:
   virtual bool BeginItemDrag(TqcCustomGridTableItem* AItem, const TPoint& AGrabOffset, const TSize& ACellSize) = 0;
 
 private:
-  void StartDragAt(int X, int Y);
+  // Hands the pressed entry's item to the grid's drag.
+  void StartDrag();
   TqcGridTableCustomizationForm* FForm;
   std::unique_ptr<TqcCanvas> FCanvas;
   int FDragAndDropItemIndex = -1;
