@@ -1,0 +1,213 @@
+// The client end to end, offscreen: the program's start-up function runs the
+// real windows against the test relay server and the helper with a scripted
+// OpenVPN; the road's steps type, click and choose as a user does, from inside
+// the client's own loops (test_client_e2e_road.h).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "test_client_e2e_road.h"
+
+#include "ChildProcess.h"
+
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/Tray.h"
+#include "platform/os/Ipc.h"
+#include "ui/ClientConnectedForm.h"
+#include "ui/ClientHistoryForm.h"
+#include "ui/ClientMainForm.h"
+#include "ui/QM1TrayIcon.h"
+
+extern char** environ;
+
+using namespace clientroad;
+
+class ClientEndToEnd : public ClientRoadTest {};
+
+TEST_F(ClientEndToEnd, ConnectsToASiteShowsItsHistoryDisconnectsAndExits) {
+  TRoad road(SiteRoad());
+  SiteRoadEnded(RunClient(road), road);
+}
+
+// What the status shows for the relay list the client starts with (each case
+// a process's first client in its home: the single-instance guard holds its
+// name until the process ends).
+struct TRelayCase {
+  int Answering, Refusing;
+  const char* Status;
+  const char* Grab;
+};
+
+class ClientRelayStatus : public ClientRoadTest, public ::testing::WithParamInterface<TRelayCase> {};
+
+TEST_P(ClientRelayStatus, CountsTheRelayServersThatAnswer) {
+  const TRelayCase& c = GetParam();
+  std::vector<std::unique_ptr<qmtest::TTestRelayServer>> refusing;
+  std::vector<qmtest::TTestRelayServer*> relays;
+  if (c.Answering) relays.push_back(FRelay.get());
+  for (int i = 0; i < c.Refusing; ++i) {
+    refusing.push_back(std::make_unique<qmtest::TTestRelayServer>());
+    refusing.back()->SetRefusing(true);
+    relays.push_back(refusing.back().get());
+  }
+  UseRelays(relays);
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites(c.Status, "QMR_WARNINGICON", c.Answering ? 3 : 0));
+  steps.back().Act = [&] {
+    EXPECT_EQ(Frm_ClientMain->Client()->RelayCount(), c.Answering + c.Refusing);
+    Grab(Frm_ClientMain, c.Grab);
+  };
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_EQ(FBoxes, std::vector<String>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientEndToEnd, ClientRelayStatus,
+                         ::testing::Values(TRelayCase{1, 1, "RelayServers 1/2", "20-one-relay-of-two"},
+                                           TRelayCase{0, 0, "RelayServers 0/0", "21-no-relays"}));
+
+// Exit from the tray menu while the Connecting dialog is modal: the dialog's
+// loop ends, the engine goes, the stand-in stops.
+TEST_F(ClientEndToEnd, ExitFromTheTrayMenuWhileConnecting) {
+  // a tunnel that never comes up keeps the Connecting dialog open: OpenVPN
+  // stops short of "Initialization Sequence Completed"
+  std::vector<std::string> output = qmtest::RealOpenVpnClientOutput();
+  output.pop_back();
+  {
+    std::ofstream out(FRoot + "/output.txt");
+    for (const std::string& line : output) out << line << "\n";
+  }
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { FInput->DoubleClick(SiteRowPoint(Frm_ClientMain, "PLANT-01")); };
+  steps.push_back({"the Connecting dialog, OpenVPN running",
+                   [&] {
+                     return ConnectedDialogUp() && Frm_ClientConnected->Caption() == "Connecting" &&
+                            RunningStandIns() == 1;
+                   },
+                   [] {
+                     qmtray::ClickTestTray(TQM1TrayIcon::MessageWindow(), Frm_ClientMain->TrayIcon()->Id(),
+                                           qmtray::tcRight);
+                   }});
+  steps.push_back({"the tray menu", MenuOpen, [&] {
+                     EXPECT_TRUE(ConnectedDialogUp());
+                     Grab(Frm_ClientConnected, "30-connecting-under-tray-menu");
+                     GrabWindow(TPopupMenu::OpenMenuWindows().front(), "31-tray-menu");
+                     FInput->Key('X');
+                   }});
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_EQ(Frm_ClientMain, nullptr);
+  EXPECT_TRUE(FRelay->WaitForActive(0));
+  EXPECT_NE(SavedPosition(), "");
+  EXPECT_TRUE(StandInsStopped());
+}
+
+// SIGTERM, as a session manager sends it: the program ends as by Exit.
+TEST_F(ClientEndToEnd, TheEndOfTheSessionEndsTheProgramWhileConnected) {
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { FInput->DoubleClick(SiteRowPoint(Frm_ClientMain, "PLANT-01")); };
+  steps.push_back({"connected", [] { return ConnectedDialogUp() && Frm_ClientConnected->Caption() == "Connected"; },
+                   [&] {
+                     EXPECT_EQ(RunningStandIns(), 1);
+                     ::kill(::getpid(), SIGTERM);
+                   }});
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road, true), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_TRUE(FRelay->WaitForActive(0));
+  EXPECT_NE(SavedPosition(), "");
+  EXPECT_TRUE(StandInsStopped());
+}
+
+namespace {
+
+// The real program, started with this process's environment (which points at
+// the test's home).
+pid_t StartProgram() {
+  const char* path = QM_CLIENT_PROGRAM;
+  char* argv[] = {const_cast<char*>(path), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
+}
+
+// The exit code once the child has ended; -1 while it runs, -2 when it did not end normally.
+int EndedWith(pid_t Pid) {
+  int status = 0;
+  pid_t r = ::waitpid(Pid, &status, WNOHANG);
+  if (r == 0) return -1;
+  return r == Pid && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+}  // namespace
+
+// A second start of the real program brings the running client's window to the
+// front and ends with exit code 0.
+TEST_F(ClientEndToEnd, ASecondStartShowsTheFirstWindowAndEnds) {
+  // a process publishes its windows to other processes from the run folder of
+  // its first client: the first client here runs in a test process of its own
+  if (!std::getenv("QM_CLIENT_E2E_FRESH_PROCESS")) {
+    const std::string output = FRoot + "/child-output.txt";
+    EXPECT_EQ(qmtest::RunTestInChild("ClientEndToEnd.ASecondStartShowsTheFirstWindowAndEnds", {},
+                                     {"QM_CLIENT_E2E_FRESH_PROCESS=1"}, output),
+              0)
+        << ::testing::PrintToString(qmtest::ReadLines(output));
+    return;
+  }
+  pid_t second = -1;
+  int secondCode = -1;
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] {
+    Frm_ClientMain->TrayIcon()->HideMainForm();
+    second = StartProgram();
+    ASSERT_GT(second, 0);
+  };
+  steps.push_back({"the window back and the second program ended",
+                   [&] {
+                     if (secondCode == -1) secondCode = EndedWith(second);
+                     return secondCode != -1 && Frm_ClientMain->Showing();
+                   },
+                   [&] { Grab(Frm_ClientMain, "40-shown-by-a-second-start"); }});
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  if (second > 0 && secondCode == -1) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+  }
+  EXPECT_EQ(secondCode, 0);
+}
+
+// SIGTERM to the real program while its pass-phrase prompt is up: exit code 0,
+// the position saved.
+TEST_F(ClientEndToEnd, SigtermEndsTheRealProgram) {
+  pid_t pid = StartProgram();
+  ASSERT_GT(pid, 0);
+  // the main window holds the upgrade mutex from its construction on
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!TNamedMutex::Exists("Global\\QuillmereRemoteClientUpgrade") && EndedWith(pid) == -1 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(TNamedMutex::Exists("Global\\QuillmereRemoteClientUpgrade")) << "the program came up";
+  ::kill(pid, SIGTERM);
+  int code = -1;
+  while ((code = EndedWith(pid)) == -1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (code == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(SavedPosition(), "");
+}
