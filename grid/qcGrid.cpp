@@ -7,6 +7,7 @@
 #include "controls/qcScrollBar.h"
 #include "grid/qcGridCustomView.h"
 #include "grid/qcGridDetailsSite.h"
+#include "grid/qcGridFilterPopup.h"
 #include "grid/qcGridTableCustomizationForm.h"
 
 namespace qcGridImpl {
@@ -1194,6 +1195,7 @@ void qcGridInitialize() {
   RegisterClass(TqcGridLevel::StaticClassInfo());
   RegisterClass(TqcGrid::StaticClassInfo());
   RegisterClass(TqcGridViewRepository::StaticClassInfo());
+  qcInitializeGridFilterPopup();
   qcInitializeGridTableCustomizationForm();
 }
 
