@@ -42,18 +42,25 @@ TShortCut ShortCut(Word Key, TShiftState Shift) {
 
 namespace {
 
-std::set<const TMenuItem*>& LiveItems() {
-  static auto* s = new std::set<const TMenuItem*>;
+// Each living item with a number of its own: a click posted for an item runs
+// only when that very item still lives, not one made later at its address.
+std::map<const TMenuItem*, uint64_t>& LiveItems() {
+  static auto* s = new std::map<const TMenuItem*, uint64_t>;
   return *s;
 }
+uint64_t gNextItemSerial = 1;
+
+// An item going while its menu is open leaves the open levels (Menus.cpp, below).
+void ForgetOpenMenuItem(const TMenuItem* item);
 
 }  // namespace
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { LiveItems().insert(this); }
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { LiveItems()[this] = gNextItemSerial++; }
 
 // An item may also have an owner that frees it: whichever goes first, the item leaves its
 // parent's list, and a parent frees only the children still in it.
 TMenuItem::~TMenuItem() {
+  ForgetOpenMenuItem(this);
   LiveItems().erase(this);
   FreeChildren();
   if (FParent) FParent->Remove(this);
@@ -196,7 +203,7 @@ TSize LevelSize(const TMenuRun& r, const TLevel& l) {
     h += ItemHeight(r, it);
     if (it->IsLine()) continue;
     TRect t(0, 0, 0, 0);
-    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT);
+    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u));
     textW = std::max(textW, t.Width());
     TSize ks;
     if (it->ShortCut) {
@@ -272,7 +279,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       DeleteObject(static_cast<void*>(bm));
     }
     TRect t(check.Right, ir.Top, ir.Right - kArrowColumn, ir.Bottom);
-    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
+    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u);
     auto draw = [&](COLORREF col, int dx) {
       SetTextColor(dc, col);
       TRect tt = t;
@@ -345,6 +352,8 @@ void OpenLevel(TMenuRun& r, TMenuItem* parent, TPoint at, int leftAlternative) {
   TSize sz = LevelSize(r, l);
   TMonitorInfo mi;
   if (GetMonitorInfo(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), mi)) {
+    // a very long caption ends in an ellipsis rather than running off the screen
+    sz.cx = std::min(sz.cx, std::max(60, mi.rcWork.Width()));
     if (at.X + sz.cx > mi.rcWork.Right) at.X = leftAlternative >= 0 ? leftAlternative - sz.cx : mi.rcWork.Right - sz.cx;
     if (at.Y + sz.cy > mi.rcWork.Bottom) at.Y = std::max(mi.rcWork.Top, mi.rcWork.Bottom - sz.cy);
     at.X = std::max(at.X, mi.rcWork.Left);
@@ -360,6 +369,37 @@ void CloseLevelsAfter(TMenuRun& r, size_t keep) {
   while (r.levels.size() > keep) {
     DestroyWindow(r.levels.back().wnd);
     r.levels.pop_back();
+  }
+}
+
+// An item freed while its menu runs: it leaves the level that shows it (the
+// hot item and the chosen one are adjusted), a level it opened closes, and a
+// level left empty closes too; the root level empty ends the menu. Nothing
+// reads the item again.
+void ForgetOpenMenuItem(const TMenuItem* item) {
+  if (!g_run) return;
+  TMenuRun& r = *g_run;
+  if (r.chosen == item) r.chosen = nullptr;
+  for (size_t k = 0; k < r.levels.size(); ++k) {
+    TLevel& l = r.levels[k];
+    if (l.parent == item) {
+      CloseLevelsAfter(r, k);
+      if (k == 0) r.done = true;
+      return;
+    }
+    auto found = std::find(l.items.begin(), l.items.end(), item);
+    if (found == l.items.end()) continue;
+    int index = int(found - l.items.begin());
+    l.items.erase(found);
+    if (l.hot == index) l.hot = -1;
+    else if (l.hot > index) --l.hot;
+    if (l.wnd) InvalidateRect(l.wnd, nullptr, false);
+    bool onlyLines = std::all_of(l.items.begin(), l.items.end(), [](TMenuItem* i) { return i->IsLine(); });
+    if (onlyLines) {
+      CloseLevelsAfter(r, k);
+      if (k == 0) r.done = true;
+      return;
+    }
   }
 }
 
@@ -459,7 +499,8 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
     if (c < 0x10000) c = char32_t(towupper(wint_t(c)));
     TLevel& l = r.levels.back();
     for (int i = 0; i < int(l.items.size()); ++i)
-      if (l.items[size_t(i)]->Enabled && qmstd::AccelChar(l.items[size_t(i)]->Caption) == c) {
+      if (l.items[size_t(i)]->Enabled && !l.items[size_t(i)]->LiteralCaption &&
+          qmstd::AccelChar(l.items[size_t(i)]->Caption) == c) {
         SetHot(r, depth, i);
         Choose(r, depth);
         return;
@@ -576,9 +617,12 @@ void PostMenuClick(TMenuItem* chosen) {
   static HWND poster = AllocateHWnd([](TMessage& M) {
     if (M.Msg != WM_COMMAND) return;
     auto* it = reinterpret_cast<TMenuItem*>(M.LParam);
-    if (LiveItems().count(it)) it->Click();
+    auto live = LiveItems().find(it);
+    if (live != LiveItems().end() && live->second == uint64_t(M.WParam)) it->Click();
   });
-  PostMessage(poster, WM_COMMAND, 0, LPARAM(chosen));
+  auto live = LiveItems().find(chosen);
+  if (live == LiveItems().end()) return;
+  PostMessage(poster, WM_COMMAND, WPARAM(live->second), LPARAM(chosen));
 }
 
 // Runs the open first level until an item is chosen or the menu ends; closes
@@ -864,7 +908,7 @@ std::vector<TRect> TMainMenu::ItemRects() const {
   int x = FBar.Left;
   for (TMenuItem* it : TopItems()) {
     TRect t(0, 0, 0, 0);
-    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT);
+    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u));
     int w = t.Width() + 2 * kBarItemPadding;
     out.emplace_back(x, FBar.Top, x + w, FBar.Bottom - 1);
     x += w;
@@ -904,7 +948,7 @@ int TMainMenu::AccelIndex(char32_t c) const {
   if (c < 0x10000) c = char32_t(towupper(wint_t(c)));
   auto items = TopItems();
   for (size_t i = 0; i < items.size(); ++i)
-    if (qmstd::AccelChar(items[i]->Caption) == c) return int(i);
+    if (!items[i]->LiteralCaption && qmstd::AccelChar(items[i]->Caption) == c) return int(i);
   return -1;
 }
 

@@ -36,6 +36,8 @@ public:
   int ImageIndex = -1;
   TShortCut ShortCut = scNone;
   String Hint;
+  // The caption is shown as it is: an "&" in it marks no accelerator.
+  bool LiteralCaption = false;
   TNotifyEvent OnClick;
 
   // Sub-items are owned by their parent item.
