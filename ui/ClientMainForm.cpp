@@ -16,6 +16,7 @@
 #include "platform/os/Ipc.h"
 #include "platform/os/Registry.h"
 #include "ui/ClientConnectedForm.h"
+#include "ui/ClientFormParts.h"
 #include "ui/EnterPassphrasseForm.h"
 #include "ui/QM1OneInstance.h"
 #include "ui/QM1TrayIcon.h"
@@ -73,11 +74,15 @@ using namespace clientmainform;
 
 TFrm_ClientMain::TFrm_ClientMain(TComponent* AOwner) : TFrmBase(AOwner) {
   HoldUpgradeMutex();
+  ClientFormParts::SetUpWindow(this, "Frm_ClientMain", "", bsSizeable, poDefault, 517, 251);
+  Constraints().SetMinWidth(430);
+  Constraints().SetMinHeight(223);
   CreateActions();
   CreateToolBar();
   CreateMenus();
   CreateStatusBar();
   CreateGrid();
+  SetClientSize(517, 251);  // the menu bar took its height from the client area
   OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
@@ -104,6 +109,9 @@ TFrm_ClientMain::TFrm_ClientMain(TComponent* AOwner) : TFrmBase(AOwner) {
   BindGrid();
   RestorePosition();
   FVncAssociated = VncFileTypeAssociated();
+  // no engine yet: the commands start as they are without one
+  SetRelayActions(false);
+  ActionList1->UpdateActions();
   DoCreate();
 }
 

@@ -32,6 +32,7 @@ class TQM1TrayIcon;
 class TqcGrid;
 class TqcGridColumn;
 class TqcGridLevel;
+class TqcGridPopupMenu;
 class TqcGridTableView;
 
 class TFrm_ClientMain : public TFrmBase, public IQM1ClientSubscriber {
@@ -159,6 +160,7 @@ public:
   TPopupMenu* PopupMenu1;
   TMenuItem* mnu_ConnectPopup;
   TPopupMenu* PopupMenu2;
+  TqcGridPopupMenu* qcGridPopupMenu1;
   TApplicationEvents* ApplicationEvents1;
   TTimer* tmr_CheckPassphraseAge;
 

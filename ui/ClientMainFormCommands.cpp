@@ -12,6 +12,7 @@
 #include "engine/uClientSettings.h"
 #include "engine/uVncViewer.h"
 #include "grid/qcGrid.h"
+#include "grid/qcGridPopupMenu.h"
 #include "grid/qcGridTableView.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Pictures.h"
@@ -19,6 +20,7 @@
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
+#include "ui/ClientCertificateRequestForm.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientFormParts.h"
 #include "ui/ClientHistoryForm.h"
@@ -465,10 +467,14 @@ void TFrm_ClientMain::CreateGrid() {
   MainGridViewColumnRelay->SetVisible(false);
   v->OptionsBehavior()->SetIncSearchItem(MainGridViewColumnName);
 
-  // TODO(menus): attach qcGridPopupMenu1 (TqcGridPopupMenu) here, showing
-  // PopupMenu2 for MainGridView on gvhtCell and gvhtRecord; until then the row
-  // menu is the grid's plain context menu.
-  MainGrid->PopupMenu = PopupMenu2;
+  // the row menu on the rows; the header and footer keep their built-in menus
+  qcGridPopupMenu1 = new TqcGridPopupMenu(this);
+  qcGridPopupMenu1->SetName("qcGridPopupMenu1");
+  qcGridPopupMenu1->SetGrid(MainGrid);
+  TqcPopupMenuInfo* rows = qcGridPopupMenu1->PopupMenus()->Add();
+  rows->SetGridView(MainGridView);
+  rows->SetHitTypes(qcHitTypes({gvhtCell, gvhtRecord}));
+  rows->SetPopupMenu(PopupMenu2);
 }
 
 void TFrm_ClientMain::BindGrid() {
@@ -637,10 +643,9 @@ void TFrm_ClientMain::About() { MessageDlg(AboutText(), mtInformation, {mbOK}, 0
 void TFrm_ClientMain::RequestCertificate() { OpenCertificateWizard(true); }
 
 void TFrm_ClientMain::OpenCertificateWizard(bool Show) {
-  // TODO(wizard): TFrm_ClientCertificateRequest::Execute(Show, callback)
-  (void)Show;
+  TFrm_ClientCertificateRequest::Execute(Show, [this](const String& Passphrase) { NewPassphraseReceived(Passphrase); });
 }
 
-bool TFrm_ClientMain::CertificateRequestPending() { return false; }
+bool TFrm_ClientMain::CertificateRequestPending() { return TFrm_ClientCertificateRequest::RequestPending(); }
 
-void TFrm_ClientMain::CloseCertificateWizard() {}
+void TFrm_ClientMain::CloseCertificateWizard() { TFrm_ClientCertificateRequest::CloseWizard(); }

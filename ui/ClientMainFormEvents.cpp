@@ -130,7 +130,11 @@ void TFrm_ClientMain::SetStateIcon(const String& ResourceName) {
 }
 
 void TFrm_ClientMain::SetWindowCaption(const String& Text) {
-  SetCaption(CutToCharacters(Text, clientmainformevents::kCaptionChars));
+  String caption = CutToCharacters(Text, clientmainformevents::kCaptionChars);
+  // a title is one line: a line break or tab from a site's name shows as a blank
+  for (char& c : caption)
+    if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
+  SetCaption(caption);
 }
 
 void TFrm_ClientMain::HideConnectedForm() {
@@ -155,7 +159,8 @@ void TFrm_ClientMain::RebuildConnectPopup() {
     TSiteServerEx* site = sites->Items(i);
     if (!site->Online) continue;
     auto* item = new TMenuItem(nullptr);
-    // TODO: the name is to be shown as it is, an "&" in it no accelerator
+    // the name is shown as it is: an "&" in it is no accelerator
+    item->LiteralCaption = true;
     item->Caption = site->DisplayName();
     item->Tag = i;
     item->OnClick = [this](TObject* s) { ConnectPopupItemClick(s); };

@@ -1,0 +1,481 @@
+// The main window: its layout, its actions and their enabling, and what it
+// shows of the engine's state (caption, status bar, state icon, tray tip and
+// balloons, the tray's site menu, the boxes it posts itself). The engine here
+// has no relay servers, so the tests put the sites and states in it directly.
+#include "editors/qcCheckBox.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridTableView.h"
+#include "main_form_test_support.h"
+#include "platform/gui/Icons.h"
+#include "ui/ClientHistoryForm.h"
+#include "ui/QM1qcGridRttiData.h"
+
+using namespace mainformtest;
+using namespace uidialogtest;
+
+namespace {
+
+// The menu tree as lines: the caption indented by depth, "(off)" for a
+// disabled item.
+void DumpMenu(TMenuItem& parent, int depth, std::vector<String>& out) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    TMenuItem* it = parent.Items(i);
+    it->InitiateAction();
+    out.push_back(String(size_t(depth) * 2, ' ') + it->Caption + (it->Enabled ? "" : " (off)"));
+    DumpMenu(*it, depth + 1, out);
+  }
+}
+std::vector<String> MenuLines(TMenuItem& root) {
+  std::vector<String> out;
+  DumpMenu(root, 0, out);
+  return out;
+}
+
+// A site put straight into the engine's list.
+TSiteServerEx* AddSite(TQM1Client* client, const String& code, const String& name, bool online) {
+  TSiteServerEx* s = client->Sites->Add();
+  s->SiteCode = code;
+  s->SiteName = name;
+  s->Online = online;
+  s->OnlineSince = EncodeDate(2024, 5, 1);
+  return s;
+}
+
+class MainWindow : public MainFormTest {
+protected:
+  // A window with an engine over an empty relay list.
+  void MakeWithEngine() {
+    MakeForm();
+    ClientSettings()->SetRelayServers("");
+    ConnectAnswering();
+    ASSERT_NE(Form->Client(), nullptr);
+  }
+  std::vector<String> GridColumn(TqcGridColumn* column) {
+    std::vector<String> out;
+    auto* dc = Form->MainGridView->DataController();
+    for (int r = 0; r < dc->GetRowCount(); ++r) out.push_back(dc->GetRowDisplayText(dc->GetRowInfo(r), column->Index()));
+    return out;
+  }
+  std::vector<String> ConnectMenuCaptions() {
+    std::vector<String> out;
+    for (int i = 0; i < Form->mnu_ConnectPopup->Count(); ++i) out.push_back(Form->mnu_ConnectPopup->Items(i)->Caption);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, IsLaidOutAsDesigned) {
+  MakeForm();
+  EXPECT_EQ(Application()->Title, "Quillmere Remote Client");
+  EXPECT_EQ(Form->Caption(), "Quillmere Remote Client");
+  EXPECT_EQ(Form->ClientWidth(), 517);
+  EXPECT_EQ(Form->ClientHeight(), 251);
+  EXPECT_EQ(Form->Constraints().MinWidth(), 430);
+  EXPECT_EQ(Form->Constraints().MinHeight(), 223);
+
+  // the tool bar: four captioned buttons for the site commands
+  ASSERT_EQ(Form->ToolBar1->ButtonCount(), 4);
+  EXPECT_TRUE(Form->ToolBar1->ShowCaptions());
+  EXPECT_GE(Form->ToolBar1->ButtonSize().cx, 71);
+  EXPECT_GE(Form->ToolBar1->ButtonSize().cy, 52);
+  TAction* buttons[] = {Form->actn_ConnectToSiteServer, Form->actn_DisconnectFromSiteServer,
+                        Form->actn_RefreshSiteServerList, Form->actn_VncViewerServer};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Form->ToolBar1->Buttons(i)->Action(), buttons[i]) << i;
+  EXPECT_EQ(Form->ImageList1->Count(), 4);
+  EXPECT_EQ(Form->ImageList1->Width(), 64);
+  EXPECT_EQ(Form->ImageList1->Height(), 32);
+
+  struct TActionCase {
+    TAction* Action;
+    const char* Caption;
+    int Image;
+  };
+  const TActionCase actions[] = {
+      {Form->actn_ShowLogForm, "OpenVPN Log", -1},
+      {Form->actn_ConnectToRelay, "Connect to Relay Server", -1},
+      {Form->actn_DisconnectFromRelay, "Disconnect from Relay Server", -1},
+      {Form->actn_RefreshSiteServerList, "Refresh", 2},
+      {Form->actn_ConnectToSiteServer, "Connect", 0},
+      {Form->actn_DisconnectFromSiteServer, "Disconnect", 1},
+      {Form->actn_Exit, "E&xit", -1},
+      {Form->actn_Settings, "&Settings", -1},
+      {Form->actn_QuerySiteHistory, "History", -1},
+      {Form->actn_QueryClientHistory, "View History", -1},
+      {Form->actn_QueryTestReport, "View Test Reports", -1},
+      {Form->actn_About, "&About", -1},
+      {Form->actn_MoxaMappings, "&Moxa mappings", -1},
+      {Form->actn_ViewConnectionDetails, "Connection &Details", -1},
+      {Form->actn_VncViewerServer, "View Server", 3},
+      {Form->actn_MultiVncViewer, "Multi VNC Viewer", -1},
+      {Form->actn_RequestCertificate, "Request Certificate", -1},
+  };
+  for (const TActionCase& a : actions) {
+    EXPECT_EQ(a.Action->Caption(), a.Caption);
+    EXPECT_EQ(a.Action->ImageIndex(), a.Image) << a.Caption;
+  }
+
+  struct TColumnCase {
+    TqcGridColumn* Column;
+    const char* Caption;
+    int Width, MinWidth;
+    bool Visible, Grouping;
+  };
+  const TColumnCase columns[] = {
+      {Form->MainGridViewColumnCode, "Code", 65, 65, true, false},
+      {Form->MainGridViewColumnName, "Name", 293, -1, true, false},
+      {Form->MainGridViewColumnOnline, "Online", 41, 41, true, true},
+      {Form->MainGridViewColumnSince, "Since", 116, -1, true, false},
+      {Form->MainGridViewColumnRelay, "Relay", -1, -1, false, true},
+  };
+  ASSERT_EQ(Form->MainGridView->ColumnCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TColumnCase& c = columns[i];
+    EXPECT_EQ(Form->MainGridView->Columns(i), c.Column);
+    EXPECT_EQ(c.Column->Caption(), c.Caption);
+    if (c.Width >= 0) {
+      EXPECT_EQ(c.Column->Width(), c.Width) << c.Caption;
+    }
+    if (c.MinWidth >= 0) {
+      EXPECT_EQ(c.Column->MinWidth(), c.MinWidth) << c.Caption;
+    }
+    EXPECT_EQ(c.Column->Visible(), c.Visible) << c.Caption;
+    EXPECT_FALSE(c.Column->Options()->Editing()) << c.Caption;
+    if (c.Visible) {
+      EXPECT_FALSE(c.Column->Options()->Filtering()) << c.Caption;
+    }
+    if (c.Visible) {
+      EXPECT_EQ(c.Column->Options()->Grouping(), c.Grouping) << c.Caption;
+    }
+  }
+  EXPECT_EQ(Form->MainGridViewColumnCode->SortOrder(), soAscending);
+  auto* check = dynamic_cast<TqcCheckBoxProperties*>(Form->MainGridViewColumnOnline->Properties());
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->DisplayUnchecked(), "False");
+  TqcGridTableView* v = Form->MainGridView;
+  EXPECT_TRUE(v->OptionsBehavior()->IncSearch());
+  EXPECT_EQ(v->OptionsBehavior()->IncSearchItem(), Form->MainGridViewColumnName);
+  EXPECT_FALSE(v->OptionsData()->Editing());
+  EXPECT_FALSE(v->OptionsData()->Deleting());
+  EXPECT_FALSE(v->OptionsData()->Inserting());
+  EXPECT_FALSE(v->OptionsSelection()->CellSelect());
+  EXPECT_FALSE(v->OptionsSelection()->UnselectFocusedRecordOnExit());
+  EXPECT_TRUE(v->OptionsView()->ColumnAutoWidth());
+  EXPECT_EQ(v->OptionsView()->GridLines(), glNone);
+  EXPECT_FALSE(v->OptionsView()->GroupByBox());
+  EXPECT_EQ(Form->MainGrid->LookAndFeel()->Kind(), lfUltraFlat);
+  EXPECT_TRUE(Form->MainGrid->LookAndFeel()->NativeStyle());
+
+  EXPECT_TRUE(Form->StatusBar1->SimplePanel());
+  EXPECT_EQ(Form->StatusBar1->SimpleText(), "Disconnected");
+  ASSERT_EQ(Form->StatusBar1->Panels().Count(), 2);
+  EXPECT_EQ(Form->StatusBar1->Panels()[0]->Width(), 120);
+  EXPECT_EQ(Form->StatusBar1->Panels()[0]->Text(), "RelayServers 0/0");
+  EXPECT_EQ(Form->StatusBar1->Panels()[1]->Width(), 50);
+  EXPECT_FALSE(Form->tmr_CheckPassphraseAge->Enabled());
+  EXPECT_EQ(Form->tmr_CheckPassphraseAge->Interval(), 10000u);
+  EXPECT_EQ(Form->StateIconName(), "QMR_WARNINGICON");
+  EXPECT_TRUE(Form->TrayIcon()->IconVisible());
+  EXPECT_EQ(Form->TrayIcon()->PopupMenu, Form->PopupMenu1);
+  EXPECT_EQ(TrayIconSeen().Tip, "Quillmere Remote Client");
+}
+
+TEST_F(MainWindow, MenusHoldTheCommandsWhereTheUserLooks) {
+  MakeForm();
+  Form->DisconnectFromRelay();
+  const std::vector<String> bar = {
+      "&Connection", "  Relay Server", "    Connect", "    Disconnect (off)", "  Connect (off)", "  Refresh (off)",
+      "  Disconnect (off)", "  E&xit", "&View", "  &History", "  &Test Reports", "  &Settings", "  OpenVPN Log",
+      "  Connection &Details", "  &About", "&Tools", "  &Moxa mappings", "  View Server", "  Multi VNC Viewer",
+      "  Request Certificate"};
+  std::vector<String> seen = MenuLines(Form->MainMenu1->Items());
+  // the states that follow the window at idle are left out of the comparison
+  for (String& s : seen)
+    for (const char* idle : {"&History", "&Test Reports", "Connection &Details", "&Moxa mappings", "View Server"})
+      if (Trim(s).rfind(idle, 0) == 0) s = s.substr(0, s.find(idle) + std::strlen(idle));
+  EXPECT_EQ(seen, bar);
+  EXPECT_EQ(MenuLines(Form->PopupMenu1->Items()),
+            (std::vector<String>{"Connect", "Disconnect (off)", "Refresh (off)", "Relay Server", "  Connect",
+                                 "  Disconnect (off)", "E&xit"}));
+  EXPECT_EQ(MenuLines(Form->PopupMenu2->Items()),
+            (std::vector<String>{"Connect (off)", "Disconnect (off)", "History"}));
+}
+
+TEST_F(MainWindow, RelayActionsFollowTheEngine) {
+  struct TState {
+    bool ConnectToRelay, DisconnectFromRelay, Refresh, Connect, Disconnect, RequestCertificate, ClientHistory;
+  };
+  auto seen = [this] {
+    Form->ActionList1->UpdateActions();
+    return TState{Form->actn_ConnectToRelay->Enabled(),      Form->actn_DisconnectFromRelay->Enabled(),
+                  Form->actn_RefreshSiteServerList->Enabled(), Form->actn_ConnectToSiteServer->Enabled(),
+                  Form->actn_DisconnectFromSiteServer->Enabled(), Form->actn_RequestCertificate->Enabled(),
+                  Form->actn_QueryClientHistory->Enabled()};
+  };
+  auto same = [](const TState& a, const TState& b) {
+    return a.ConnectToRelay == b.ConnectToRelay && a.DisconnectFromRelay == b.DisconnectFromRelay &&
+           a.Refresh == b.Refresh && a.Connect == b.Connect && a.Disconnect == b.Disconnect &&
+           a.RequestCertificate == b.RequestCertificate && a.ClientHistory == b.ClientHistory;
+  };
+  MakeWithEngine();
+  EXPECT_TRUE(same(seen(), {false, true, false, false, false, true, true}));
+  EXPECT_TRUE(Form->tmr_CheckPassphraseAge->Enabled());
+  Form->DisconnectFromRelay();
+  EXPECT_TRUE(same(seen(), {true, false, false, false, false, true, false}));
+  EXPECT_FALSE(Form->tmr_CheckPassphraseAge->Enabled());
+  EXPECT_EQ(Form->StatusBar1->SimpleText(), "Disconnected");
+  EXPECT_EQ(Form->StateIconName(), "QMR_WARNINGICON");
+}
+
+TEST_F(MainWindow, ConnectIsOfferedForAFocusedOnlineRowWithACode) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "AAA", "Online site", true);
+  AddSite(Form->Client(), "BBB", "Offline site", false);
+  AddSite(Form->Client(), "   ", "Blank code", true);
+  Form->SiteServersChanged();
+  auto* dc = Form->MainGridView->DataController();
+  ASSERT_EQ(dc->GetRowCount(), 3);
+  struct TCase {
+    String Code;
+    bool Enabled;
+  };
+  for (const TCase& c : {TCase{"AAA", true}, TCase{"BBB", false}, TCase{"", false}}) {
+    for (int r = 0; r < dc->GetRowCount(); ++r)
+      if (Trim(dc->GetRowDisplayText(dc->GetRowInfo(r), Form->MainGridViewColumnCode->Index())) == c.Code)
+        dc->ChangeFocusedRowIndex(r);
+    EXPECT_EQ(Form->SelectedSiteCode(), c.Code);
+    Form->ActionList1->UpdateActions();
+    EXPECT_EQ(Form->actn_ConnectToSiteServer->Enabled(), c.Enabled) << c.Code;
+    EXPECT_EQ(Form->IsSelectedSiteOnline(), c.Enabled) << c.Code;
+  }
+}
+
+TEST_F(MainWindow, HistoryOfABlankCodeOpensTheWindowWithoutAQuery) {
+  MakeWithEngine();
+  TFrm_ClientHistory history(nullptr);
+  Frm_ClientHistory = &history;
+  AddSite(Form->Client(), "  ", "Blank code", true);
+  Form->SiteServersChanged();
+  Form->MainGridView->DataController()->ChangeFocusedRowIndex(0);
+  bool shown = false;
+  ModalSteps steps;
+  steps.Run({[&](TCustomForm* f) {
+    shown = f == &history;
+    f->SetModalResult(mrCancel);
+  }});
+  Form->actn_QuerySiteHistory->Execute();
+  EXPECT_TRUE(shown);
+  Frm_ClientHistory = nullptr;
+}
+
+TEST_F(MainWindow, StatusFollowsTheEngineState) {
+  MakeWithEngine();
+  TQM1Client* c = Form->Client();
+  c->SiteDisplayName = "PLANT-01 - Pump station north";
+  struct TCase {
+    int State;
+    const char* Caption;
+    bool Simple;
+    const char* Panel1;
+    const char* Icon;
+  };
+  const TCase cases[] = {
+      {1, "Quillmere Remote Client:  PLANT-01 - Pump station north", false, "Connecting to PLANT-01 - Pump station north",
+       "QMR_WARNINGICON"},
+      {2, "Quillmere Remote Client:  PLANT-01 - Pump station north", false, "Connected to PLANT-01 - Pump station north",
+       "MAINICON"},
+      // no relay at all: the warning icon, and the connection text is gone
+      {0, "Quillmere Remote Client", true, nullptr, "QMR_WARNINGICON"},
+  };
+  for (const TCase& k : cases) {
+    c->State = uint8_t(k.State);
+    Form->StateChanged();
+    EXPECT_EQ(Form->Caption(), k.Caption) << k.State;
+    EXPECT_EQ(Form->StatusBar1->SimplePanel(), k.Simple) << k.State;
+    EXPECT_EQ(Form->StatusBar1->SimpleText(), "RelayServers 0/0");
+    EXPECT_EQ(Form->StatusBar1->Panels()[0]->Text(), "RelayServers 0/0");
+    if (k.Panel1) {
+      EXPECT_EQ(Form->StatusBar1->Panels()[1]->Text(), k.Panel1);
+    }
+    EXPECT_EQ(Form->StateIconName(), k.Icon) << k.State;
+    EXPECT_EQ(TrayIconSeen().Tip, "RelayServers 0/0");
+  }
+}
+
+TEST_F(MainWindow, BalloonsTellTheConnectionAndARouteConflict) {
+  MakeWithEngine();
+  Form->Client()->SiteDisplayName = "S1 - One";
+  Form->Client()->State = 2;
+  Form->SiteServerConnected();
+  qmtray::TTestTrayIcon icon = TrayIconSeen();
+  EXPECT_EQ(icon.InfoTitle, "Connected");
+  EXPECT_EQ(icon.Info, "Connected to\r\nS1 - One");
+  EXPECT_EQ(icon.InfoFlags, DWORD(NIIF_INFO));
+  EXPECT_EQ(icon.Timeout, 10000u);
+  Form->RouteConflict();
+  icon = TrayIconSeen();
+  EXPECT_EQ(icon.InfoTitle, "Route conflict");
+  EXPECT_EQ(icon.Info, "Route conflict found!");
+  EXPECT_EQ(icon.InfoFlags, DWORD(NIIF_WARNING));
+  EXPECT_EQ(icon.Timeout, 20000u);
+  Form->Client()->State = 0;
+}
+
+TEST_F(MainWindow, AFatalErrorIsShownFromThePostedMessage) {
+  MakeWithEngine();
+  Form->Client()->ErrorText = "TLS Error: TLS handshake failed";
+  Form->FatalError();
+  EXPECT_TRUE(Boxes.empty()) << "no box inside the engine's call";
+  WaitFor([&] { return !Boxes.empty(); }, 5000);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Fatal error:\r\nTLS Error: TLS handshake failed");
+  EXPECT_EQ(Boxes[0].Type, mtError);
+  EXPECT_NE(Form->Client(), nullptr) << "the relay connections stay";
+}
+
+TEST_F(MainWindow, ABlockedConnectionDropsTheEngineAndSaysWhy) {
+  struct TCase {
+    TBlockedReasonCode Code;
+    std::vector<String> Lines;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {brAccountBlocked, {}, "Your account has been blocked"},
+      {brCertRevoked, {}, "Your certificate has been revoked"},
+      {brGeneral, {}, "Your connection has been blocked"},
+      {TBlockedReasonCode(7), {}, "Your connection has been blocked"},
+      {brAccountBlocked, {"Unpaid invoice", "Call us"}, "Unpaid invoice\r\nCall us\r\n"},
+  };
+  for (const TCase& c : cases) {
+    MakeWithEngine();
+    Boxes.clear();
+    Form->Client()->BlockedReason->ReasonCode = c.Code;
+    for (const String& l : c.Lines) Form->Client()->BlockedReason->Description()->Add(l);
+    Form->ConnectionBlocked();
+    WaitFor([&] { return !Boxes.empty(); }, 5000);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, c.Text);
+    EXPECT_EQ(Boxes[0].Type, mtError);
+    EXPECT_EQ(Form->Client(), nullptr);
+    EXPECT_EQ(Form->StatusBar1->SimpleText(), "Disconnected");
+    CloseForm();
+  }
+}
+
+TEST_F(MainWindow, TheTraySiteMenuListsOnlineSitesByTheirNamesAsTheyAre) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "B&Q", "Fish & Chips", true);
+  AddSite(Form->Client(), "OFF", "Offline", false);
+  AddSite(Form->Client(), "LAB", "&Lab", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(ConnectMenuCaptions(), (std::vector<String>{"B&Q - Fish & Chips", "LAB - &Lab"}));
+  for (int i = 0; i < Form->mnu_ConnectPopup->Count(); ++i) {
+    TMenuItem* it = Form->mnu_ConnectPopup->Items(i);
+    EXPECT_TRUE(it->LiteralCaption) << it->Caption;
+    EXPECT_EQ(Form->Client()->Sites->Items(int(it->Tag))->DisplayName(), it->Caption);
+  }
+  // the list goes with the engine
+  Form->DisconnectFromRelay();
+  EXPECT_EQ(Form->mnu_ConnectPopup->Count(), 0);
+  EXPECT_EQ(Form->MainGridView->DataController()->GetRowCount(), 0);
+}
+
+TEST_F(MainWindow, ATrayItemWhoseSiteMovedConnectsToNothing) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "S1", "One", true);
+  AddSite(Form->Client(), "S2", "Two", true);
+  Form->SiteServersChanged();
+  // an item as the menu was built, then the list changes under it
+  TMenuItem stale(nullptr);
+  stale.Caption = Form->mnu_ConnectPopup->Items(1)->Caption;
+  stale.Tag = Form->mnu_ConnectPopup->Items(1)->Tag;
+  Form->Client()->Sites->Delete(0);
+  Form->SiteServersChanged();
+  Form->ConnectPopupItemClick(&stale);
+  TMenuItem beyond(nullptr);
+  beyond.Caption = "S2 - Two";
+  beyond.Tag = 5;
+  Form->ConnectPopupItemClick(&beyond);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Form->Client()->State, 0);
+  // an item that still matches tries to connect: this engine has no relay
+  TMenuItem current(nullptr);
+  current.Caption = "S2 - Two";
+  current.Tag = 0;
+  EXPECT_THROW(Form->ConnectPopupItemClick(&current), Exception);
+}
+
+TEST_F(MainWindow, SitesWithAnyTextAreShownLiterallyAndTheCaptionStaysBounded) {
+  MakeWithEngine();
+  const String longName(10000, 'N');
+  const String invalid = "Caf\xC3 \xFF\xFE end";
+  const String control = "tab\there\r\nbell\a";
+  AddSite(Form->Client(), "AMP&", "R&D", true);
+  AddSite(Form->Client(), "CTRL", control, true);
+  AddSite(Form->Client(), "LONG", longName, true);
+  AddSite(Form->Client(), "UTF8", invalid, true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(GridColumn(Form->MainGridViewColumnCode), (std::vector<String>{"AMP&", "CTRL", "LONG", "UTF8"}));
+  EXPECT_EQ(GridColumn(Form->MainGridViewColumnName), (std::vector<String>{"R&D", control, longName, invalid}));
+  EXPECT_EQ(ConnectMenuCaptions(), (std::vector<String>{"AMP& - R&D", "CTRL - " + control, "LONG - " + longName,
+                                                        "UTF8 - " + invalid}));
+  TQM1Client* c = Form->Client();
+  for (const String& name : {longName, invalid, control}) {
+    c->SiteDisplayName = "X - " + name;
+    c->State = 2;
+    Form->StateChanged();
+    EXPECT_LE(Form->Caption().size(), 4u * 255u);
+    EXPECT_EQ(Form->Caption().rfind("Quillmere Remote Client:  X - ", 0), 0u);
+    EXPECT_EQ(Form->Caption().find_first_of("\r\n\t\a"), String::npos) << "the title is one line";
+    EXPECT_EQ(Form->StatusBar1->Panels()[1]->Text(), "Connected to X - " + name);
+    Form->SiteServerConnected();
+    EXPECT_LE(TrayIconSeen().Info.size(), 4u * kTrayInfoChars);
+  }
+  c->State = 0;
+  Form->Show();
+  Handle();
+  Grab(Form.get(), "main_window_odd_names");
+  Form->Hide();
+}
+
+TEST_F(MainWindow, TenThousandSitesFillTheGridAndTheTrayMenu) {
+  MakeWithEngine();
+  for (int i = 0; i < 10000; ++i)
+    AddSite(Form->Client(), Format("S%05d", 9999 - i), "Site " + IntToStr(i), i % 2 == 0);
+  Form->SiteServersChanged();
+  auto* dc = Form->MainGridView->DataController();
+  ASSERT_EQ(dc->GetRowCount(), 10000);
+  EXPECT_EQ(dc->GetRowDisplayText(dc->GetRowInfo(0), Form->MainGridViewColumnCode->Index()), "S00000");
+  EXPECT_EQ(dc->GetRowDisplayText(dc->GetRowInfo(9999), Form->MainGridViewColumnCode->Index()), "S09999");
+  EXPECT_EQ(Form->mnu_ConnectPopup->Count(), 5000);
+  Form->Show();
+  Handle();
+  Grab(Form.get(), "main_window_10000_sites");
+  Form->Hide();
+}
+
+TEST_F(MainWindow, TheAboutBoxShowsTheCertificate) {
+  MakeForm();
+  String text = Form->AboutText();
+  EXPECT_EQ(text.rfind("Quillmere Remote - Client ", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n\r\nCertificate:\r\n UID: U-4711\r\n Name: Jo Tester (12)\r\n Expire: " +
+                      DateToStr(ClientPair().NotAfter)),
+            String::npos)
+      << text;
+  Form->actn_About->Execute();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, text);
+  EXPECT_EQ(Boxes[0].Type, mtInformation);
+}
+
+TEST_F(MainWindow, TheAboutBoxOfADamagedCertificateHasEmptyLines) {
+  MakeForm();
+  for (const char* content : {"not a certificate at all", ""}) {
+    std::ofstream(DataDir + "client.crt", std::ios::trunc) << content;
+    String text = Form->AboutText();
+    EXPECT_NE(text.find("\r\n UID: \r\n Name: \r\n Expire: "), String::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 9), " Expire: ") << "no date of a zero end";
+  }
+  ::unlink((DataDir + "client.crt").c_str());
+  EXPECT_NE(Form->AboutText().find(" Expire: "), String::npos);
+}
