@@ -212,8 +212,13 @@ void TqcGridFilterPopup::DropDown(TqcGridColumnHeaderViewInfo* AHeader) {
     }
   }
   TqcDestroyWatch watch(this);
-  Popup(FListBox->InnerListBox());
-  // the painted scroll bars follow the list's once both windows exist
+  Popup(FListBox);
+  if (watch.Gone() || !IsPopupVisible()) return;
+  // the keys go to the inner list itself: the container, when it keeps the
+  // focus, hands each key on to the list after seeing it, and the arrows
+  // would move twice
+  HWND list = FListBox->InnerListBox()->Handle();
+  if (GetFocus() != list) ::SetFocus(list);
   if (watch.Gone() || !IsPopupVisible()) return;
   // the painted bars lie over the list's own ones; made visible while the
   // popup was hidden they would stay behind the list's first painting

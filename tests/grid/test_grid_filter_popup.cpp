@@ -439,6 +439,7 @@ TEST_F(GridFilterPopup, KeysMoveTheSelectionEnterAppliesEscCloses) {
   Open(kClient);
   EXPECT_EQ(Popup()->Texts()->Strings(Popup()->ListBox()->ItemIndex()), "C10");
   Key(VK_DOWN);
+  EXPECT_EQ(Popup()->Texts()->Strings(Popup()->ListBox()->ItemIndex()), "C11") << "the arrows go on from the condition's entry";
   Key(VK_ESCAPE);
   EXPECT_FALSE(Popup()->DroppedDown());
   EXPECT_EQ(Conditions(), (std::vector<String>{"Client 0 C10"}));
@@ -476,6 +477,18 @@ TEST_F(GridFilterPopup, APressOnTheFilterButtonDropsTheListDownUnderItsHeader) {
   EXPECT_FALSE(Popup()->DroppedDown());
   EXPECT_EQ(FilterButton(kClient)->State(), gcsNone) << "the button is released when the list closes";
   EXPECT_TRUE(Conditions().empty());
+  // again, chosen by Enter, and once more after the filter changed the layout
+  for (const char* value : {"C11", "C12"}) {
+    SCOPED_TRACE(value);
+    Click(Center(FilterButton(kClient)->Bounds));
+    ASSERT_TRUE(Popup()->DroppedDown());
+    EXPECT_TRUE(Popup()->ListBox()->InnerListBox()->Focused()) << "the keys go to the list";
+    Popup()->ListBox()->SetItemIndex(EntryIndex(value));
+    Key(VK_RETURN);
+    EXPECT_FALSE(Popup()->DroppedDown());
+    EXPECT_EQ(Conditions(), (std::vector<String>{String("Client 0 ") + value}));
+    Layout();
+  }
 }
 
 TEST_F(GridFilterPopup, TheFilterBarsButtonsCloseSwitchAndCustomizeTheFilter) {
