@@ -157,9 +157,19 @@ void TCustomForm::PlaceOnFirstShow() {
     case poOwnerFormCenter: center = dynamic_cast<TCustomForm*>(Owner()); break;
     default: break;
   }
-  if (center && center != this)
-    SetBounds(center->Left() + (center->Width() - Width()) / 2, center->Top() + (center->Height() - Height()) / 2,
-              Width(), Height());
+  if (center && center != this) {
+    // centred on a form near a screen edge the window would hang off the
+    // screen: it is kept on the work area of the monitor the form is on,
+    // its top-left corner first when it is larger than that area
+    TPoint middle(center->Left() + center->Width() / 2, center->Top() + center->Height() / 2);
+    TRect work = Screen()->MonitorFromPoint(middle).WorkareaRect;
+    if (work.IsEmpty()) work = area;
+    int left = center->Left() + (center->Width() - Width()) / 2;
+    int top = center->Top() + (center->Height() - Height()) / 2;
+    left = std::max(work.Left, std::min(left, work.Right - Width()));
+    top = std::max(work.Top, std::min(top, work.Bottom - Height()));
+    SetBounds(left, top, Width(), Height());
+  }
 }
 
 // The top-level window and its children are made and showing; the window

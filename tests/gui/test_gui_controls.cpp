@@ -761,6 +761,37 @@ TEST_F(ControlTest, ASubclassedWindowLeavesWhatTheControlDoesNotHandleToItsClass
   EXPECT_EQ(SendMessage(s->Handle(), WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
 
+TEST_F(ControlTest, AFormCentredOnAnotherStaysOnTheWorkArea) {
+  TRect wa = Screen()->WorkAreaRect();
+  TForm* owner = NewForm(300, 300);
+  struct TCase {
+    const char* Name;
+    TRect Owner;
+    int Width, Height;
+    TPoint Expected;
+  } cases[] = {
+      {"inside: centred", TRect(wa.Left + 200, wa.Top + 200, wa.Left + 600, wa.Top + 500), 200, 100,
+       TPoint(wa.Left + 300, wa.Top + 300)},
+      {"at the top-left corner", TRect(wa.Left, wa.Top, wa.Left + 100, wa.Top + 80), 300, 200,
+       TPoint(wa.Left, wa.Top)},
+      {"at the bottom-right corner", TRect(wa.Right - 100, wa.Bottom - 80, wa.Right, wa.Bottom), 300, 200,
+       TPoint(wa.Right - 300, wa.Bottom - 200)},
+      {"larger than the work area: its top-left corner shows",
+       TRect(wa.Left + 10, wa.Top + 10, wa.Left + 110, wa.Top + 90), wa.Width() + 40, wa.Height() + 40,
+       TPoint(wa.Left, wa.Top)},
+  };
+  for (const TCase& c : cases) {
+    owner->SetBounds(c.Owner.Left, c.Owner.Top, c.Owner.Width(), c.Owner.Height());
+    auto* dialog = new TForm(owner);
+    dialog->SetBounds(0, 0, c.Width, c.Height);
+    dialog->Position = poOwnerFormCenter;
+    dialog->Show();
+    Pump();
+    EXPECT_EQ(TPoint(dialog->Left(), dialog->Top()), c.Expected) << c.Name;
+    delete dialog;
+  }
+}
+
 TEST_F(ControlTest, FormPositionAndStayOnTop) {
   auto* centred = new TForm(nullptr);
   forms.push_back(centred);
