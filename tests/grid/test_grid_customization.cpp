@@ -360,6 +360,20 @@ TEST_F(GridCustomization, ThreeHiddenColumnsDrawnAsHeaderCellsInEveryLook) {
             ink = GetWindowPixel(f->Handle(), dx + x, dy + y) == ColorToRGB(clBtnText);
         EXPECT_TRUE(ink) << "entry " << i << " shows its caption";
       }
+      // the "Columns" tab keeps its caption whatever border the list took
+      {
+        TPageControl* pc = f->PageControl();
+        TRect tab = pc->TabRect(0);
+        TRect frame;
+        GetWindowRect(f->Handle(), frame);
+        TPoint origin = pc->ClientOrigin();
+        bool ink = false;
+        for (int x = tab.Left; x < tab.Right && !ink; ++x)
+          for (int y = tab.Top; y < tab.Bottom && !ink; ++y)
+            ink = GetWindowPixel(f->Handle(), origin.X - frame.Left + x, origin.Y - frame.Top + y) ==
+                  ColorToRGB(clBtnText);
+        EXPECT_TRUE(ink) << "the tab shows its caption";
+      }
       if (dir) {
         String file = String(dir) + "/customization_form_look" + IntToStr(look) + (enabled ? "" : "_disabled") + ".png";
         EXPECT_TRUE(f->SaveToPng(file));
