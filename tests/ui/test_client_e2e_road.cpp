@@ -335,7 +335,7 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
     EXPECT_EQ(GridText(f, "LAB-7", f->MainGridViewColumnOnline), "False");
     EXPECT_EQ(GridText(f, "PLANT-01", f->MainGridViewColumnName), "Pump station north");
     EXPECT_EQ(f->Caption(), "Quillmere Remote Client");
-    Grab(f, "03-sites");
+    Look(f, "03-sites");
     FInput->DoubleClick(SiteRowPoint(f, "PLANT-01"));
   };
   steps.push_back({"the Connecting dialog",
@@ -344,12 +344,12 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                      FProgress.push_back(Frm_ClientConnected->ProgressBar->Position());
                      return true;
                    },
-                   [] {
+                   [this] {
                      EXPECT_EQ(Frm_ClientMain->Caption(), kSiteCaption);
                      EXPECT_EQ(Frm_ClientMain->StateIconName(), "QMR_WARNINGICON");
                      EXPECT_EQ(Frm_ClientConnected->ProgressBar->Max(), 5);
-                     Grab(Frm_ClientConnected, "04-connecting");
-                     Grab(Frm_ClientMain, "05-connecting-main");
+                     Look(Frm_ClientConnected, "04-connecting");
+                     Look(Frm_ClientMain, "05-connecting-main");
                    }});
   steps.push_back({"the Connected dialog",
                    [this] {
@@ -373,13 +373,13 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                      }
                      EXPECT_EQ(Frm_ClientMain->Caption(), kSiteCaption);
                      EXPECT_EQ(Frm_ClientMain->StateIconName(), "MAINICON");
-                     Grab(d, "06-connected");
+                     Look(d, "06-connected");
                      FInput->Click(ControlCenter(d->Button));
                    }});
   steps.push_back({"the Connected dialog closed",
                    [] { return !Frm_ClientConnected->Visible() && SiteRowPoint(Frm_ClientMain, "PLANT-01").X >= 0; },
                    [this] {
-                     Grab(Frm_ClientMain, "07-connected-main");
+                     Look(Frm_ClientMain, "07-connected-main");
                      FInput->Click(SiteRowPoint(Frm_ClientMain, "PLANT-01"), true);
                    }});
   steps.push_back({"the row menu", MenuOpen,
@@ -395,7 +395,7 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                    },
                    [this] {
                      EXPECT_EQ(FRelay->CountLines("QUERY-SITE-HISTORY PLANT-01"), 1);
-                     Grab(Frm_ClientHistory, "09-history");
+                     Look(Frm_ClientHistory, "09-history");
                      FInput->Click(ControlCenter(Frm_ClientHistory->bttn_Close));
                    }});
   steps.push_back({"the history window closed", [] { return !Frm_ClientHistory->Visible(); },
@@ -408,10 +408,15 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                    },
                    [this] {
                      EXPECT_EQ(Frm_ClientMain->Caption(), "Quillmere Remote Client");
-                     Grab(Frm_ClientMain, "10-disconnected");
+                     Look(Frm_ClientMain, "10-disconnected");
                    }});
   for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
   return steps;
+}
+
+void ClientRoadTest::Look(TCustomForm* Form, const std::string& Name) {
+  Grab(Form, Name);
+  FInput->Looked(Form, Name);
 }
 
 void ClientRoadTest::SiteRoadEnded(int ExitCode, const TRoad& Road) {

@@ -38,6 +38,11 @@ public:
   virtual void Key(Word Vk, std::vector<Word> Modifiers = {}) = 0;
   // Letters and digits typed as their keys.
   virtual void Type(const std::string& Text) = 0;
+  // The road looked at the form (a display keeps what it shows of it).
+  virtual void Looked(TCustomForm* Form, const std::string& Name) {
+    (void)Form;
+    (void)Name;
+  }
   // Whether what is typed now reaches the form (a display gives its keyboard
   // to a window of its own accord).
   virtual bool Reaches(TCustomForm* Form) {
@@ -130,6 +135,8 @@ protected:
   // grabs on the way. SiteRoadEnded checks what is left once the program ended.
   std::vector<TStep> SiteRoad();
   void SiteRoadEnded(int ExitCode, const TRoad& Road);
+  // Grabs the form (Grab) and tells the input it was looked at.
+  void Look(TCustomForm* Form, const std::string& Name);
   // Exit through the main menu: Alt+C, then "E&xit".
   std::vector<TStep> ExitByMenu();
 
