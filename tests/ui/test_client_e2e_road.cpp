@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "Common/uClientDirectoryManager.h"
 #include "editors/qcEditors.h"
+#include "engine/uClientSettings.h"
 #include "grid/qcGridCommon.h"
 #include "grid/qcGridTableView.h"
 #include "platform/gui/Dialogs.h"
@@ -162,6 +164,9 @@ void ClientRoadTest::SetUp() {
   for (const auto& [name, value] : FHome->Environment()) FEnv.Set(name, value);
   FEnv.Set("XDG_CONFIG_HOME", FRoot + "/config");
   FEnv.Set("XDG_DATA_DIRS", FRoot + "/share");  // no desktop's ".vnc" type leaks in
+  // settings and folders an earlier test of this process read belong to its home
+  FinalizeClientSettings();
+  FinalizeClientDirectoryManager();
   FHome->InstallClient(qmtest::TTestCA::Shared(), "demo");
   FRelay = std::make_unique<qmtest::TTestRelayServer>();
   FRelay->Configure([](qmtest::TRelayScript& s) { qmtest::UseSampleData(s); });
