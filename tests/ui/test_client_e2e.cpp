@@ -15,11 +15,14 @@
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Modules.h"
 #include "platform/gui/Tray.h"
+#include "platform/gui/UxTheme.h"
 #include "platform/os/Ipc.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientHistoryForm.h"
 #include "ui/ClientMainForm.h"
+#include "ui/ClientProgram.h"
 #include "ui/QM1TrayIcon.h"
 
 extern char** environ;
@@ -210,4 +213,32 @@ TEST_F(ClientEndToEnd, SigtermEndsTheRealProgram) {
   }
   EXPECT_EQ(code, 0);
   EXPECT_NE(SavedPosition(), "");
+}
+
+namespace {
+DWORD gDepFlags = 0;
+int gDepCalls = 0;
+BOOL RecordDepPolicy(DWORD Flags) {
+  gDepFlags = Flags;
+  ++gDepCalls;
+  return TRUE;
+}
+}  // namespace
+
+// The start-up work: DEP switched on permanently where the system offers the
+// call, silently skipped where it does not; styles on; the system's hand cursor.
+TEST(ClientStartUp, TurnsDepOnWhereOfferedStylesOnAndTheHandCursor) {
+  SetModuleAbsent("kernel32", true);
+  SetThemeActive(false);
+  QM1RuntimeInit();
+  EXPECT_EQ(gDepCalls, 0);
+  EXPECT_TRUE(IsThemeActive());
+  EXPECT_EQ(Screen()->Cursors(crHandPoint), LoadCursor(nullptr, IDC_HAND));
+
+  RegisterModule("kernel32", {{"SetProcessDEPPolicy", reinterpret_cast<void*>(&RecordDepPolicy)}});
+  SetModuleAbsent("kernel32", false);
+  QM1RuntimeInit();
+  EXPECT_EQ(gDepCalls, 1);
+  EXPECT_EQ(gDepFlags, 1u);
+  SetModuleAbsent("kernel32", true);
 }
