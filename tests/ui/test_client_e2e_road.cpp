@@ -361,7 +361,8 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                      if (!ConnectedDialogUp()) return false;
                      const int position = Frm_ClientConnected->ProgressBar->Position();
                      if (FProgress.empty() || FProgress.back() != position) FProgress.push_back(position);
-                     return Frm_ClientConnected->Caption() == "Connected" && Frm_ClientMain->Client()->State == 2;
+                     return Frm_ClientConnected->Caption() == "Connected" && Frm_ClientMain->Client()->State == 2 &&
+                            FInput->Reaches(Frm_ClientConnected);
                    },
                    [this] {
                      TFrm_ClientConnected* d = Frm_ClientConnected;
@@ -379,7 +380,7 @@ std::vector<TStep> ClientRoadTest::SiteRoad() {
                      EXPECT_EQ(Frm_ClientMain->Caption(), kSiteCaption);
                      EXPECT_EQ(Frm_ClientMain->StateIconName(), "MAINICON");
                      Look(d, "06-connected");
-                     FInput->Click(ControlCenter(d->Button));
+                     FInput->Key(VK_RETURN);
                    }});
   steps.push_back({"the Connected dialog closed",
                    [] { return !Frm_ClientConnected->Visible() && SiteRowPoint(Frm_ClientMain, "PLANT-01").X >= 0; },

@@ -130,7 +130,7 @@ protected:
   String SavedPosition() const;
 
   // The road of a user's visit: the password, the sites, a double click on
-  // PLANT-01, the Connecting and Connected dialogs, OK, the row menu's History,
+  // PLANT-01, the Connecting and Connected dialogs, Enter for OK, the row menu's History,
   // Close, the tool bar's Disconnect, Exit from the main menu; checks and
   // grabs on the way. SiteRoadEnded checks what is left once the program ended.
   std::vector<TStep> SiteRoad();
