@@ -13,7 +13,11 @@
 //    Qt: a QTreeView over a two-level model built from the proxy's rows
 //    sorted by that column, expandAll, painted;
 // 4. memory per record beyond what the data alone takes (ours: the data
-//    controller bound without a view; Qt: the bare model), in the first run.
+//    controller bound without a view; Qt: the bare model), in the first run;
+// 5. the filter drop-down of a column with a distinct text per record, from
+//    the press on its filter button to the painted list; Qt: the same texts
+//    sorted and de-duplicated into a QStringListModel shown in a popup
+//    QListView.
 //
 // The focused row reached by the keys is printed for both, so a fast figure
 // cannot come from keys that did nothing.
@@ -26,6 +30,8 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
+#include <QStringListModel>
 #include <QSortFilterProxyModel>
 #include <QStyleFactory>
 #include <QTableView>
@@ -41,9 +47,12 @@
 #include <vector>
 
 #include "editors/qcEditors.h"
+#include "editors/qcListBox.h"
 #include "grid/qcGrid.h"
 #include "grid_bench_support.h"
+#include "grid/qcGridFilterPopup.h"
 #include "grid/qcGridTableView.h"
+#include "grid/qcGridTableViewController.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Windows.h"
@@ -330,6 +339,97 @@ TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   return f;
 }
 
+// ---------------------------------------------------------------- filter drop-down
+
+// Opening the filter drop-down of a column of ARecords distinct texts (in a
+// shuffled order), from the press on its filter button to the painted list;
+// beside Qt building the same sorted, de-duplicated texts (and the four fixed
+// entries) into a QStringListModel shown in a popup QListView of 15 rows.
+struct TDropDownFigures {
+  double Ours = 1e300, Qt = 1e300;
+  int OurEntries = 0, QtEntries = 0;
+};
+
+std::string DistinctText(int r, int ARecords) {
+  // every value once, in an order far from sorted
+  long v = (long(r) * 7919) % ARecords;
+  return "Value " + std::to_string(v * 13 % 1000) + "-" + std::to_string(v);
+}
+
+class TDistinctSource : public TqcCustomDataSource {
+public:
+  explicit TDistinctSource(int ACount) : FCount(ACount) {}
+  String ClassName() const override { return "TDistinctSource"; }
+  int GetRecordCount() override { return FCount; }
+  Variant GetValue(TqcDataRecordHandle ARecord, TqcDataItemHandle) override {
+    return Variant(DistinctText(int(ARecord), FCount));
+  }
+
+private:
+  int FCount;
+};
+
+TDropDownFigures FilterDropDownFigures(int ARecords, const QFont& AFont) {
+  TDropDownFigures f;
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, kWidth, kHeight);
+  auto* grid = new TqcGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  auto* view = qcCreateGridView<TqcGridTableView>(&form);
+  level->SetGridView(view);
+  TqcGridColumn* column = view->CreateColumn();
+  column->SetCaption("Value");
+  column->SetWidth(200);
+  column->DataBinding()->SetValueTypeClass(qcValueType<TqcStringValueType>());
+  TDistinctSource source(ARecords);
+  view->DataController()->SetCustomDataSource(&source);
+  form.Show();
+  Pump();
+  SetActiveWindow(form.Handle());
+  Pump();
+  auto* controller = static_cast<TqcGridTableController*>(view->Controller());
+  TqcGridColumnHeaderViewInfo* header = view->ViewInfo()->HeaderViewInfo()->ItemByColumn(column);
+  TqcGridColumnHeaderAreaViewInfo* button = header->FindArea("TqcGridColumnHeaderFilterButtonViewInfo");
+  TPoint p((button->Bounds.Left + button->Bounds.Right) / 2, (button->Bounds.Top + button->Bounds.Bottom) / 2);
+  double t0 = NowMs();
+  SendMessage(view->Site()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p));
+  Pump();
+  f.Ours = NowMs() - t0;
+  SendMessage(view->Site()->Handle(), WM_LBUTTONUP, 0, PointToLParam(p));
+  TqcGridFilterPopup* popup = qcGridFilterPopup(controller);
+  f.OurEntries = popup->DroppedDown() ? popup->ListBox()->Items().Count() : -1;
+  popup->CloseUp();
+  Pump();
+  view->DataController()->SetCustomDataSource(nullptr);
+
+  t0 = NowMs();
+  QStringList texts;
+  texts.reserve(ARecords);
+  for (int r = 0; r < ARecords; ++r) texts << QString::fromStdString(DistinctText(r, ARecords));
+  texts.sort();
+  texts.removeDuplicates();
+  texts.prepend("(Custom...)");
+  texts.prepend("(All)");
+  QStringListModel model(texts);
+  QListView list;
+  list.setWindowFlags(Qt::Popup);
+  list.setFont(AFont);
+  list.setUniformItemSizes(true);
+  list.setModel(&model);
+  list.resize(200, 15 * list.fontMetrics().height() + 2);
+  list.show();
+  list.viewport()->repaint();
+  QApplication::processEvents();
+  f.Qt = NowMs() - t0;
+  f.QtEntries = model.rowCount();
+  list.hide();
+  QApplication::processEvents();
+  return f;
+}
+
 void Report(const char* what, const char* unit, double ours, double qt) {
   std::printf("%-44s ours %10.3f %s   Qt %10.3f %s   ratio %.2f\n", what, ours, unit, qt, unit, ours / qt);
 }
@@ -377,6 +477,17 @@ int main(int argc, char** argv) {
   Report("memory per record beyond the data", "B ", ours.BytesPerRecord, qt.BytesPerRecord);
   std::printf("focused row after %d page downs: ours %d, Qt %d; group rows: ours %d, Qt %d\n", kPages,
               ours.FocusedRow, qt.FocusedRow, ours.GroupRows, qt.GroupRows);
+  TDropDownFigures dropDown;
+  for (int r = 0; r < repeat; ++r) {
+    TDropDownFigures once = FilterDropDownFigures(records, font);
+    dropDown.Ours = std::min(dropDown.Ours, once.Ours);
+    dropDown.Qt = std::min(dropDown.Qt, once.Qt);
+    dropDown.OurEntries = once.OurEntries;
+    dropDown.QtEntries = once.QtEntries;
+  }
+  Report("filter drop-down, one value per record", "ms", dropDown.Ours, dropDown.Qt);
+  std::printf("filter drop-down entries: ours %d, Qt %d (goal: ours within twice Qt's time)\n", dropDown.OurEntries,
+              dropDown.QtEntries);
   qcFinalizeEditors();
   return 0;
 }
