@@ -1,16 +1,12 @@
 // The grid's built-in header menu on a real X server: a right click on a
 // column header of the history grid opens the menu as drawn at the pointer,
 // and an item chosen with the keyboard acts on that column.
-#include "display_fixture.h"
+#include "display_history_grid.h"
 
 #include <chrono>
 
-#include "../grid/grid_sample_forms.h"
-#include "editors/qcEditors.h"
-#include "grid/qcGrid.h"
 #include "grid/qcGridPopupMenu.h"
 #include "grid/qcGridTableView.h"
-#include "grid/qcGridTableViewController.h"
 
 using namespace display;
 
@@ -18,37 +14,14 @@ namespace {
 
 constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
 
-class DisplayGridMenus : public DisplayTest {
+class DisplayGridMenus : public DisplayHistoryGrid {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayHistoryGrid::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
     qcInitializeGridPopupMenu();
-    window = new TForm(nullptr);
-    window->SetCaption("History");
-    window->SetBounds(60, 60, 600, 360);
-    grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 570, 300);
-    sample = qcgridsamples::MakeHistoryGrid(grid, window, 12);
-    view = sample.View;
-    grid->SetActiveLevel(view->Level());
     gridMenu = new TqcGridPopupMenu(window);
     gridMenu->SetGrid(grid);
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-  }
-  void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
-    sample = qcgridsamples::TSampleGrid();
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
   }
   static HWND OpenMenu() {
     auto open = TPopupMenu::OpenMenuWindows();
@@ -88,10 +61,6 @@ protected:
     return done && !late;
   }
 
-  TForm* window = nullptr;
-  TqcGrid* grid = nullptr;
-  qcgridsamples::TSampleGrid sample;
-  TqcGridTableView* view = nullptr;
   TqcGridPopupMenu* gridMenu = nullptr;
 };
 

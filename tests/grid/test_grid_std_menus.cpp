@@ -353,6 +353,30 @@ TEST_F(QcGridStdMenusTest, OnMenuItemClickSeesTheItemAndCanStopIt) {
   EXPECT_EQ(seen, (std::vector<String>{"Sort Ascending", "Remove This Column", "Sort Ascending"}));
 }
 
+TEST_F(QcGridStdMenusTest, AnItemActsOnTheColumnItOpenedForAfterTheGridsHitTestMovedOn) {
+  MakeMenuView();
+  TqcGridStdHeaderMenu* menu = HeaderMenuFor(view->Columns(1));
+  // the grid hands out one hit test per kind and moves it with the pointer
+  auto* shared = TqcCustomGridHitTest::Instance<TqcGridColumnHeaderHitTest>(TPoint(0, 0));
+  shared->Column = view->Columns(0);
+  Choose(menu, "Remove This Column");
+  EXPECT_FALSE(view->Columns(1)->Visible());
+  EXPECT_TRUE(view->Columns(0)->Visible());
+}
+
+TEST_F(QcGridStdMenusTest, AGridPopupMenuFreedInOnMenuItemClickStopsTheItem) {
+  MakeMenuView();
+  TqcGridColumn* action = view->Columns(1);
+  gridMenu->OnMenuItemClick = [&](TComponent*, TqcCustomGridHitTest*, TMenuItem*, bool&) {
+    // the menu, its items and their operations go with it
+    delete gridMenu;
+    gridMenu = nullptr;
+  };
+  Choose(HeaderMenuFor(action), "Sort Ascending");
+  EXPECT_EQ(gridMenu, nullptr);
+  EXPECT_EQ(action->SortOrder(), soNone);
+}
+
 TEST_F(QcGridStdMenusTest, ARightClickOnAHeaderOpensTheHeaderMenuAndTheChosenItemActs) {
   MakeMenuView();
   // the header cell of Action (the group-by box holds Site's)
