@@ -8,6 +8,7 @@
 #include "engine/QM1Log.h"
 #include "engine/uClientSettings.h"
 #include "grid/qcGridCommon.h"
+#include "grid/qcGridPopupMenu.h"
 #include "platform/gui/Modules.h"
 #include "platform/gui/SessionEnd.h"
 #include "platform/gui/Tray.h"
@@ -105,6 +106,8 @@ int RunClientProgram(const TClientProgramOptions& Options) {
   // the windows' grids name their editors by class: registered before the first window
   qcGridInitialize();
   qcInitializeEditors();
+  // the grids' header and footer menus and the operations behind them
+  qcInitializeGridPopupMenu();
 
   app->Initialize();
   app->Title = "Client";
@@ -127,6 +130,7 @@ int RunClientProgram(const TClientProgramOptions& Options) {
   }
 
   DestroyRunComponents(firstComponent);
+  qcFinalizeGridPopupMenu();
   qcFinalizeEditors();
   qcGridFinalize();
   qcFinalizeControlLibrary();
