@@ -59,7 +59,6 @@ void DrawPlug(TCanvas& c, int x, int y, bool right) {
 void DrawConnect(TCanvas& c, int ox) {
   DrawPlug(c, ox + 15, 9, false);
   DrawPlug(c, ox + 34, 9, true);
-  c.Pen().SetColor(TColor(0x2E9F43 & 0xFFFFFF));
   c.Brush().SetColor(TColor(0x43A02E));  // green (BGR order)
   c.Pen().SetColor(TColor(0x43A02E));
   c.Ellipse(ox + 27, 22, ox + 37, 31);
@@ -142,39 +141,34 @@ bool VariantIsTrue(const Variant& V) {
 
 // ".vnc" in the desktop's MIME database: the type that a "*.vnc" glob names,
 // and whether some application is the default for it or declares it.
-std::vector<String> DataDirs() {
-  std::vector<String> dirs;
-  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home) dirs.push_back(home);
-  else if (const char* h = std::getenv("HOME"); h && *h) dirs.push_back(String(h) + "/.local/share");
-  const char* list = std::getenv("XDG_DATA_DIRS");
-  String all = list && *list ? String(list) : String("/usr/local/share:/usr/share");
+std::vector<String> SplitAt(const String& Text, char Separator) {
+  std::vector<String> parts;
   size_t start = 0;
-  while (start <= all.size()) {
-    size_t colon = all.find(':', start);
-    String d = all.substr(start, colon == String::npos ? String::npos : colon - start);
-    if (!d.empty()) dirs.push_back(d);
-    if (colon == String::npos) break;
-    start = colon + 1;
+  for (;;) {
+    size_t at = Text.find(Separator, start);
+    parts.push_back(Text.substr(start, at == String::npos ? String::npos : at - start));
+    if (at == String::npos) return parts;
+    start = at + 1;
   }
+}
+
+// The user's folder of a kind ($Home, else ~/Fallback), then the system's
+// ($List, else Defaults), as the desktop's base-directory rules have them.
+std::vector<String> BaseDirs(const char* Home, const char* Fallback, const char* List, const char* Defaults) {
+  std::vector<String> dirs;
+  if (const char* home = std::getenv(Home); home && *home) dirs.push_back(home);
+  else if (const char* h = std::getenv("HOME"); h && *h) dirs.push_back(String(h) + "/" + Fallback);
+  const char* list = std::getenv(List);
+  for (const String& d : SplitAt(list && *list ? String(list) : String(Defaults), ':'))
+    if (!d.empty()) dirs.push_back(d);
   return dirs;
 }
 
-std::vector<String> ConfigDirs() {
-  std::vector<String> dirs;
-  if (const char* home = std::getenv("XDG_CONFIG_HOME"); home && *home) dirs.push_back(home);
-  else if (const char* h = std::getenv("HOME"); h && *h) dirs.push_back(String(h) + "/.config");
-  const char* list = std::getenv("XDG_CONFIG_DIRS");
-  String all = list && *list ? String(list) : String("/etc/xdg");
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t colon = all.find(':', start);
-    String d = all.substr(start, colon == String::npos ? String::npos : colon - start);
-    if (!d.empty()) dirs.push_back(d);
-    if (colon == String::npos) break;
-    start = colon + 1;
-  }
-  return dirs;
+std::vector<String> DataDirs() {
+  return BaseDirs("XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
 }
+
+std::vector<String> ConfigDirs() { return BaseDirs("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"); }
 
 // globs2 lines are "weight:type:pattern[:flags]"; the older globs "type:pattern".
 String VncMimeType() {
@@ -184,14 +178,7 @@ String VncMimeType() {
       String line;
       while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        std::vector<String> parts;
-        size_t start = 0;
-        for (;;) {
-          size_t colon = line.find(':', start);
-          parts.push_back(line.substr(start, colon == String::npos ? String::npos : colon - start));
-          if (colon == String::npos) break;
-          start = colon + 1;
-        }
+        std::vector<String> parts = SplitAt(line, ':');
         bool two = String(file) == "/mime/globs";
         if (parts.size() < (two ? 2u : 3u)) continue;
         const String& type = two ? parts[0] : parts[1];

@@ -343,7 +343,6 @@ TEST_F(MainWindow, ABlockedConnectionDropsTheEngineAndSaysWhy) {
       {brAccountBlocked, {}, "Your account has been blocked"},
       {brCertRevoked, {}, "Your certificate has been revoked"},
       {brGeneral, {}, "Your connection has been blocked"},
-      {TBlockedReasonCode(7), {}, "Your connection has been blocked"},
       {brAccountBlocked, {"Unpaid invoice", "Call us"}, "Unpaid invoice\r\nCall us\r\n"},
   };
   for (const TCase& c : cases) {

@@ -421,6 +421,18 @@ TEST_F(MainWindowLife, ThePositionIsRestoredAndSaved) {
 
 // ------------------------------------------------------------- ".vnc"
 
+namespace {
+
+// The key ".vnc" under HKEY_CLASSES_ROOT, made or removed.
+void SetVncClassKey(bool Present) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  if (Present) reg.CreateKey(".vnc");
+  else reg.DeleteKey(".vnc");
+}
+
+}  // namespace
+
 TEST_F(MainWindowLife, VncFilesAreAssociatedByTheClassesStoreOrTheDesktop) {
   const String share = FRoot / "share", config = FRoot / "config";
   CreateDirTree(share + "/mime");
@@ -452,12 +464,7 @@ TEST_F(MainWindowLife, VncFilesAreAssociatedByTheClassesStoreOrTheDesktop) {
     if (c.Globs) std::ofstream(share + "/mime/globs2") << "# comment\n" << c.Globs;
     if (c.MimeApps) std::ofstream(config + "/mimeapps.list") << c.MimeApps;
     if (c.Cache) std::ofstream(share + "/applications/mimeinfo.cache") << c.Cache;
-    {
-      TRegistry reg;
-      reg.SetRootKey(HKEY_CLASSES_ROOT);
-      if (c.ClassesKey) reg.CreateKey(".vnc");
-      else reg.DeleteKey(".vnc");
-    }
+    SetVncClassKey(c.ClassesKey);
     EXPECT_EQ(VncFileTypeAssociated(), c.Associated) << c.Name;
     MakeForm();
     EXPECT_EQ(Form->VncAssociated(), c.Associated) << c.Name;
@@ -467,12 +474,7 @@ TEST_F(MainWindowLife, VncFilesAreAssociatedByTheClassesStoreOrTheDesktop) {
 
 TEST_F(MainWindowLife, ViewServerIsOfferedOnlyWithAnAssociationWhileConnected) {
   for (bool associated : {false, true}) {
-    {
-      TRegistry reg;
-      reg.SetRootKey(HKEY_CLASSES_ROOT);
-      if (associated) reg.CreateKey(".vnc");
-      else reg.DeleteKey(".vnc");
-    }
+    SetVncClassKey(associated);
     MakeForm();
     AnswerPrompts({true});
     Form->ConnectToRelay();
@@ -523,11 +525,7 @@ TEST_F(MainWindowLife, MultiVncViewerNeedsNoEngineAndCancelStartsNothing) {
 
 TEST_F(MainWindowLife, ViewServerWritesTheOptionsFileAndOpensIt) {
   qmtest::TRecordingOpener opener;
-  {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CLASSES_ROOT);
-    reg.CreateKey(".vnc");
-  }
+  SetVncClassKey(true);
   MakeForm();
   AnswerPrompts({true});
   Form->ConnectToRelay();
