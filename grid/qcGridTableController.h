@@ -290,8 +290,9 @@ public:
 
   // The view's data changed: no record stays pressed and no selection waits.
   void DataChanged();
-  // An item leaves the view: the controllers forget it.
-  void ItemRemoved(TqcCustomGridTableItem* AItem);
+  // An item leaves the view: the controllers forget it (called while the
+  // item is being destroyed: only its address may be compared).
+  virtual void ItemRemoved(TqcCustomGridTableItem* AItem);
   // The item can no longer take the focus: the next focusable item after it
   // takes it (forward, wrapping), or none.
   void FocusNextItemAfter(TqcCustomGridTableItem* AItem);

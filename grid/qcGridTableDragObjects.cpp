@@ -102,6 +102,13 @@ TqcGridTableViewInfo* TqcGridTableDragObject::ViewInfo() const {
   return view ? view->ViewInfo() : nullptr;
 }
 
+void TqcGridTableDragObject::BeginDragAndDrop() {
+  // the drag takes the mouse over from the pressed cell, which a layout
+  // during the drag may free
+  Control()->SetMouseCaptureObject(nullptr);
+  TqcCustomGridDragAndDropObject::BeginDragAndDrop();
+}
+
 void TqcGridTableDragObject::DragAndDrop(const TPoint& P, bool& Accepted) {
   if (TqcGridTableController* controller = Controller()) controller->CheckDragAndDropScrolling(P);
   TqcCustomGridDragAndDropObject::DragAndDrop(P, Accepted);

@@ -450,11 +450,16 @@ void TqcGridTableController::SetPressedColumn(TqcGridColumn* Value) {
   if (TqcGridSite* site = Site()) site->InvalidateRect(site->ClientRect(), false);
 }
 
-void TqcGridTableController::ColumnRemoved(TqcGridColumn* AColumn) {
-  if (FPressedColumn == AColumn) FPressedColumn = nullptr;
-  if (FSizingColumn == AColumn) FSizingColumn = nullptr;
+void TqcGridTableController::ColumnRemoved(TqcGridColumn* AColumn) { ItemRemoved(AColumn); }
+
+void TqcGridTableController::ItemRemoved(TqcCustomGridTableItem* AItem) {
+  TqcCustomGridTableController::ItemRemoved(AItem);
+  // the item may be half destroyed: addresses are compared, nothing is asked of it
+  auto same = [AItem](TqcGridColumn* AColumn) { return AColumn && static_cast<TqcCustomGridTableItem*>(AColumn) == AItem; };
+  if (same(FPressedColumn)) FPressedColumn = nullptr;
+  if (same(FSizingColumn)) FSizingColumn = nullptr;
   TqcGridTableDragObject* object = DragAndDropObject();
-  if (object && object->DraggedColumn() == AColumn) CancelDragAndDrop();
+  if (object && same(object->DraggedColumn())) CancelDragAndDrop();
 }
 
 // ---------------------------------------------------------------- LeftPos

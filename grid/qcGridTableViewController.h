@@ -162,6 +162,7 @@ public:
   virtual TqcGridColumn* DraggedColumn() const { return nullptr; }
 
 protected:
+  void BeginDragAndDrop() override;
   void DragAndDrop(const TPoint& P, bool& Accepted) override;
   void EndDragAndDrop(bool Accepted) override;
 };
@@ -436,8 +437,9 @@ public:
   void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
 
   // A column leaves the view: the controller forgets it (a drag of it ends
-  // with nothing changed).
+  // with nothing changed). A column being destroyed comes through ItemRemoved.
   void ColumnRemoved(TqcGridColumn* AColumn);
+  void ItemRemoved(TqcCustomGridTableItem* AItem) override;
 
 protected:
   // The previous or next cell of the focused row; answers whether it moved.

@@ -32,6 +32,7 @@ inline std::ostream& operator<<(std::ostream& os, const TColumnState& s) {
   return os << s.Name << "(" << s.Index << (s.Visible ? " visible " : " hidden ") << s.GroupIndex << ")";
 }
 
+// Its helpers are public: tables of cases call them from their lambdas.
 class GridHeaderMouse : public qcgridtest::QcGridTest {
 protected:
   void SetUp() override {
@@ -50,6 +51,8 @@ protected:
     qcFinalizeEditors();
     QcGridTest::TearDown();
   }
+
+public:
   // A shown view of the sample made by AMaker in a new grid (560 x 300), laid
   // out; the grid before it goes (tables of cases make one per case).
   TqcGridTableView* Make(const TMaker& AMaker, int ARecords) {
@@ -61,6 +64,8 @@ protected:
     // the grid owns the view: the column names repeat from case to case
     samples.push_back(AMaker(grid, grid, ARecords));
     view = samples.back().View;
+    made.clear();
+    for (int i = 0; i < view->ColumnCount(); ++i) made.push_back(view->Columns(i));
     grid->SetActiveLevel(view->Level());
     ShowForm();
     Layout();
@@ -131,12 +136,10 @@ protected:
     Release();
     AdvanceManualClock(1000);
   }
+  // In the order the columns were made.
   std::vector<TColumnState> States() const {
     std::vector<TColumnState> result;
-    for (int i = 0; i < view->ColumnCount(); ++i) {
-      TqcGridColumn* c = view->Columns(i);
-      result.push_back({c->Caption(), c->Index(), c->Visible(), c->GroupIndex()});
-    }
+    for (TqcGridColumn* c : made) result.push_back({c->Caption(), c->Index(), c->Visible(), c->GroupIndex()});
     return result;
   }
   // The grid form and what it shows as a PNG when QM_GRID_PNG_DIR is set.
@@ -146,6 +149,7 @@ protected:
   }
   std::vector<qcgridsamples::TSampleGrid> samples;
   TqcGridTableView* view = nullptr;
+  std::vector<TqcGridColumn*> made;
 };
 
 }  // namespace qcgridheadertest
