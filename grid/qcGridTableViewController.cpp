@@ -270,7 +270,9 @@ void TqcGridTableController::DoCancelMode() {
 }
 
 void TqcGridTableController::FocusLost() {
-  TqcGridViewWatch watch(GridView());
+  // a view being destroyed loses the focus from its base destructor, when it
+  // is no longer a table view: it is watched through the base
+  TqcGridViewWatch watch(TqcGridViewHandler::GridView());
   // a drag the site runs ends with nothing changed when the focus goes
   CancelDragAndDrop();
   if (!watch.Gone()) TqcCustomGridTableController::FocusLost();
