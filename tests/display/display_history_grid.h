@@ -29,6 +29,10 @@ protected:
     grid->SetActiveLevel(view->Level());
     window->Show();
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
+    // on a loaded machine the server maps the window well after we show it:
+    // a click sent before then lands on whatever lay there
+    ASSERT_TRUE(ScreenShows(window->Handle()));
+    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(window); }));
   }
   void TearDown() override {
     if (window) {
