@@ -136,7 +136,7 @@ int TFrm_ClientMain::PassphraseAgeHours() const {
 }
 
 String TFrm_ClientMain::KeyFileName() {
-  TQM1DirectoryManager* dirs = InitClientDirectoryManager();
+  TQM1DirectoryManager* dirs = DirectoryManager();
   return dirs->DataDir + "client.key";
 }
 
@@ -266,7 +266,7 @@ int CertificateDaysLeft(const String& CertificateFile, TDateTime At) {
 }  // namespace clientmainform
 
 void TFrm_ClientMain::CheckCertificateExpiry() {
-  const String certificate = InitClientDirectoryManager()->DataDir + "client.crt";
+  const String certificate = DirectoryManager()->DataDir + "client.crt";
   int days = CertificateDaysLeft(certificate, Now());
   const char* const request = "Please request a new one with Tools/Request Certificate";
   if (days < 1)

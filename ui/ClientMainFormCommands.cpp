@@ -611,7 +611,7 @@ String TFrm_ClientMain::AboutText() {
   TX509CertificateInfo certificate;
   String uid, name, expire;
   try {
-    certificate.LoadFromFile(InitClientDirectoryManager()->DataDir + "client.crt");
+    certificate.LoadFromFile(DirectoryManager()->DataDir + "client.crt");
     uid = certificate.GetSubjectField("UID");
     name = certificate.GetSubjectField("CN");
     if (certificate.NotAfter != 0) expire = DateToStr(certificate.NotAfter);

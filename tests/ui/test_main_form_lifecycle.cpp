@@ -68,6 +68,19 @@ TEST_F(MainWindowLife, ShowingWithoutAnEngineStartsOnce) {
   Form->Hide();
 }
 
+TEST_F(MainWindowLife, TheStartAndTheAboutBoxKeepTheProcesssFolderManager) {
+  // the relay threads read their paths from the process's folder manager
+  // while the window runs: the window must look it up, never make a new one
+  TQM1DirectoryManager* folders = DirectoryManager();
+  MakeForm();
+  AnswerPrompts({true});
+  Form->Show();
+  ASSERT_TRUE(WaitFor([&] { return Form->Client() != nullptr; }, 5000));
+  Form->AboutText();
+  EXPECT_EQ(DirectoryManager(), folders);
+  Form->Hide();
+}
+
 TEST_F(MainWindowLife, ACancelledPromptLeavesTheWindowWithoutAnEngine) {
   MakeForm();
   AnswerPrompts({false});
