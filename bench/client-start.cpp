@@ -27,8 +27,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +42,7 @@
 #include <vector>
 
 #include "ClientHome.h"
+#include "bench_child.h"
 #include "GeneratedSites.h"
 #include "RelayServer.h"
 #include "TestCA.h"
@@ -287,31 +286,17 @@ struct TChildResult {
 
 TChildResult RunChild(const char* self, const char* kind, const std::vector<std::string>& env) {
   TChildResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
   std::vector<std::string> vars = env;
   for (char** e = environ; *e; ++e) vars.push_back(*e);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind), nullptr};
-  pid_t pid;
   // the start time, taken just before the spawn
   vars.push_back("QM_BENCH_T0=" + std::to_string(NowNs()));
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  if (posix_spawn(&pid, self, &fa, nullptr, args, envp.data()) != 0) return result;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fds[0]);
-  waitpid(pid, &result.Status, 0);
-  std::istringstream lines(out);
+  benchchild::TRun run = benchchild::Run(self, {self, "--child", kind}, envp.data());
+  if (!run.Started) return result;
+  result.Status = run.Status;
+  std::istringstream lines(run.Out);
   std::string line;
   while (std::getline(lines, line)) {
     size_t sp = line.find(' ');

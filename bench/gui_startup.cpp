@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QRasterWindow>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_child.h"
 #include "platform/gui/Forms.h"
 
 extern char** environ;
@@ -85,27 +84,10 @@ int RunForm() {
 
 // Starts this program for one kind; answers the microseconds from spawn to shown.
 int64_t Measure(const char* self, const char* kind) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  char* args[] = {const_cast<char*>(self), const_cast<char*>(kind), nullptr};
   int64_t start = NowUs();
-  pid_t pid;
-  if (posix_spawn(&pid, self, &fa, nullptr, args, environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out.empty()) return -1;
-  return std::atoll(out.c_str()) - start;
+  benchchild::TRun run = benchchild::Run(self, {self, kind}, environ);
+  if (!run.Started || run.Out.empty()) return -1;
+  return std::atoll(run.Out.c_str()) - start;
 }
 
 double MedianMs(std::vector<int64_t> v) {

@@ -169,18 +169,24 @@ long OurDataKB(int ARecords) {
   return grown;
 }
 
+// A borderless form filled by a grid with one table view at the bench's size.
+TqcGridTableView* NewGridView(TForm& AForm) {
+  AForm.SetBorderStyle(bsNone);
+  AForm.SetBounds(0, 0, kWidth, kHeight);
+  auto* grid = new TqcGrid(&AForm);
+  grid->SetParent(&AForm);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  auto* view = qcCreateGridView<TqcGridTableView>(&AForm);
+  level->SetGridView(view);
+  return view;
+}
+
 TFigures RunOurs(int ARecords, long ADataKB) {
   TFigures f;
   long rss0 = RssKB();
   TForm form(nullptr);
-  form.SetBorderStyle(bsNone);
-  form.SetBounds(0, 0, kWidth, kHeight);
-  auto* grid = new TqcGrid(&form);
-  grid->SetParent(&form);
-  grid->SetBounds(0, 0, kWidth, kHeight);
-  TqcGridLevel* level = grid->RootLevel()->Add();
-  auto* view = qcCreateGridView<TqcGridTableView>(&form);
-  level->SetGridView(view);
+  auto* view = NewGridView(form);
   for (int c = 0; c < kColumns; ++c) {
     TqcGridColumn* column = view->CreateColumn();
     column->SetCaption("Column " + std::to_string(c));
@@ -372,14 +378,7 @@ private:
 TDropDownFigures FilterDropDownFigures(int ARecords, const QFont& AFont) {
   TDropDownFigures f;
   TForm form(nullptr);
-  form.SetBorderStyle(bsNone);
-  form.SetBounds(0, 0, kWidth, kHeight);
-  auto* grid = new TqcGrid(&form);
-  grid->SetParent(&form);
-  grid->SetBounds(0, 0, kWidth, kHeight);
-  TqcGridLevel* level = grid->RootLevel()->Add();
-  auto* view = qcCreateGridView<TqcGridTableView>(&form);
-  level->SetGridView(view);
+  auto* view = NewGridView(form);
   TqcGridColumn* column = view->CreateColumn();
   column->SetCaption("Value");
   column->SetWidth(200);

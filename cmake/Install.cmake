@@ -40,7 +40,7 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/engine/openssl.conf DESTINATION ${QM_I
 # The icons, drawn by the window system's own icon code at each size.
 if(TARGET qm_gui)
   add_executable(qm_render_icons ${_qm_desktop_src}/render_icons.cpp)
-  target_link_libraries(qm_render_icons PRIVATE qm_gui Qt6::Gui)
+  target_link_libraries(qm_render_icons PRIVATE qm_gui)
   set(_qm_icons "")
   foreach(_size ${QM_ICON_SIZES})
     list(APPEND _qm_icons ${_qm_desktop_bin}/icons/${_size}.png)

@@ -31,23 +31,6 @@ const char* const kInnerCaptions[kInnerPages] = {"Waiting for server",      "Ent
 
 String DataDir() { return DirectoryManager()->DataDir; }
 
-// Overwrites a secret's bytes before the string lets them go.
-void Wipe(String& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-  s.shrink_to_fit();
-}
-
-// Empties a password edit so that neither its text nor its undo copy stays.
-void WipeEdit(TEdit* edit) {
-  String text = edit->Text();
-  if (!text.empty()) edit->SetText(String(text.size(), '*'));
-  edit->SetText(String());
-  edit->ClearUndo();
-  Wipe(text);
-}
-
 String EscapeSubjectValue(const String& value) {
   String out;
   for (char c : value) {
@@ -353,7 +336,7 @@ TFrm_ClientCertificateRequest::~TFrm_ClientCertificateRequest() {
   if (ClientCertificateRequestFormDetail::gWizard == this) ClientCertificateRequestFormDetail::gWizard = nullptr;
   FRequester.reset();  // stops its thread
   FRequirements.reset();
-  for (TEdit* e : {edt_NewPassphrase1, edt_NewPassphrase2, edt_Passphrase}) ClientCertificateRequestFormDetail::WipeEdit(e);
+  for (TEdit* e : {edt_NewPassphrase1, edt_NewPassphrase2, edt_Passphrase}) ClientFormParts::WipeSecretEdit(e);
 }
 
 // ---------------------------------------------------------------- the one wizard
@@ -537,21 +520,21 @@ void TFrm_ClientCertificateRequest::bttn_NextClick(TObject*) {
     case 5: {
       String typed = edt_Passphrase->Text();
       String passphrase = TFrm_EnterPassphrase::DerivePassphrase(typed);
-      ClientCertificateRequestFormDetail::Wipe(typed);
+      ClientFormParts::WipeSecret(typed);
       bool accepted = false;
       try {
         accepted = CheckPrivateKeyPassphrase(ClientCertificateRequestFormDetail::DataDir() + "client.key", passphrase);
       } catch (...) {
-        ClientCertificateRequestFormDetail::Wipe(passphrase);
+        ClientFormParts::WipeSecret(passphrase);
         throw;
       }
       if (!accepted) {
-        ClientCertificateRequestFormDetail::Wipe(passphrase);
+        ClientFormParts::WipeSecret(passphrase);
         MessageDlg("Incorrect password.", mtError, {mbOK}, 0);
         return;
       }
       if (FOnPassphrase) FOnPassphrase(passphrase);
-      ClientCertificateRequestFormDetail::Wipe(passphrase);
+      ClientFormParts::WipeSecret(passphrase);
       break;
     }
     default: break;
@@ -600,10 +583,10 @@ void TFrm_ClientCertificateRequest::GenerateKeyAndCsr() {
     TQM1OpenSSLExecuter executer;
     executer.CreateRequest(subject, "client.new", passphrase);
   } catch (...) {
-    ClientCertificateRequestFormDetail::Wipe(passphrase);
+    ClientFormParts::WipeSecret(passphrase);
     throw;  // the loop's exception box says why; the page stays
   }
-  ClientCertificateRequestFormDetail::Wipe(passphrase);
+  ClientFormParts::WipeSecret(passphrase);
 }
 
 void TFrm_ClientCertificateRequest::SendRequest() {

@@ -94,4 +94,19 @@ void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBord
   Form->SetClientSize(ClientWidth, ClientHeight);
 }
 
+void WipeSecret(String& Secret) {
+  volatile char* p = Secret.data();
+  for (size_t i = 0; i < Secret.size(); ++i) p[i] = 0;
+  Secret.clear();
+  Secret.shrink_to_fit();
+}
+
+void WipeSecretEdit(TEdit* Edit) {
+  String text = Edit->Text();
+  if (!text.empty()) Edit->SetText(String(text.size(), '*'));
+  Edit->SetText(String());
+  Edit->ClearUndo();
+  WipeSecret(text);
+}
+
 }  // namespace ClientFormParts

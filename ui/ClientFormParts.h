@@ -39,4 +39,11 @@ TqcGridColumn* NewColumn(TqcGridTableView* View, TQM1RttiCustomDataSource* Sourc
 void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBorderStyle Border, TPosition Position,
                  int ClientWidth, int ClientHeight);
 
+// Overwrites a secret's bytes before the string lets them go, so a freed
+// buffer never keeps a password.
+void WipeSecret(String& Secret);
+// Overwrites a password edit's text in place (same length) before emptying it,
+// and drops its undo copy.
+void WipeSecretEdit(TEdit* Edit);
+
 }  // namespace ClientFormParts

@@ -9,25 +9,6 @@ namespace EnterPassphrasseFormDetail {
 
 TFrm_EnterPassphrase* gOpen = nullptr;
 
-// Overwrites a secret's bytes before the string lets them go, so a freed
-// buffer never keeps the password.
-void Wipe(String& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-  s.shrink_to_fit();
-}
-
-// Overwrites the edit's text in place (same length) before emptying it, and
-// drops its undo copy.
-void WipeEdit(TEdit* edit) {
-  String text = edit->Text();
-  if (!text.empty()) edit->SetText(String(text.size(), '*'));
-  edit->SetText(String());
-  edit->ClearUndo();
-  Wipe(text);
-}
-
 }  // namespace EnterPassphrasseFormDetail
 
 TFrm_EnterPassphrase::TFrm_EnterPassphrase(TComponent* AOwner) : TFrmBase(AOwner) {
@@ -54,8 +35,8 @@ void TFrm_EnterPassphrase::DoShow() {
 }
 
 TFrm_EnterPassphrase::~TFrm_EnterPassphrase() {
-  EnterPassphrasseFormDetail::WipeEdit(edt_Passphrase);
-  EnterPassphrasseFormDetail::Wipe(FPassphrase);
+  ClientFormParts::WipeSecretEdit(edt_Passphrase);
+  ClientFormParts::WipeSecret(FPassphrase);
   if (EnterPassphrasseFormDetail::gOpen == this) EnterPassphrasseFormDetail::gOpen = nullptr;
 }
 
@@ -65,7 +46,7 @@ bool TFrm_EnterPassphrase::Execute(const String& KeyFile, String& Passphrase) {
   EnterPassphrasseFormDetail::gOpen = dlg.get();
   dlg->FKeyFile = KeyFile;
   bool ok = dlg->ShowModal() == mrOk;
-  EnterPassphrasseFormDetail::Wipe(Passphrase);
+  ClientFormParts::WipeSecret(Passphrase);
   if (ok) Passphrase = dlg->FPassphrase;
   if (EnterPassphrasseFormDetail::gOpen == dlg.get()) EnterPassphrasseFormDetail::gOpen = nullptr;
   return ok;
@@ -85,9 +66,9 @@ void TFrm_EnterPassphrase::chkbx_ShowPassphraseClick(TObject*) {
 
 void TFrm_EnterPassphrase::Button1Click(TObject*) {
   String typed = edt_Passphrase->Text();
-  EnterPassphrasseFormDetail::Wipe(FPassphrase);
+  ClientFormParts::WipeSecret(FPassphrase);
   FPassphrase = DerivePassphrase(typed);
-  EnterPassphrasseFormDetail::Wipe(typed);
+  ClientFormParts::WipeSecret(typed);
   bool accepted = true;
   if (!FKeyFile.empty()) {
     try {
@@ -95,12 +76,12 @@ void TFrm_EnterPassphrase::Button1Click(TObject*) {
     } catch (...) {
       // a key file that cannot be opened is reported as such by the loop's
       // exception box; the derived phrase does not stay behind
-      EnterPassphrasseFormDetail::Wipe(FPassphrase);
+      ClientFormParts::WipeSecret(FPassphrase);
       throw;
     }
   }
   if (!accepted) {
-    EnterPassphrasseFormDetail::Wipe(FPassphrase);
+    ClientFormParts::WipeSecret(FPassphrase);
     MessageDlg("Incorrect password.", mtError, {mbOK}, 0);
     return;
   }

@@ -16,7 +16,8 @@ enum : int {
 HICON LoadIcon(HINSTANCE inst, int id);
 HICON LoadIcon(HINSTANCE inst, const String& name);
 inline HICON LoadIcon(HINSTANCE inst, const char* name) { return LoadIcon(inst, String(name)); }
-// At a size of its own: 16, 32 and 48 are drawn for it, others are scaled from 48.
+// At a size of its own (1 to 256): 16, 32 and 48 are drawn for it, sizes between
+// them are scaled down from the next one, larger ones are drawn at their size.
 HICON LoadIconSized(HINSTANCE inst, const String& name, int size);
 HICON LoadIconSized(HINSTANCE inst, int id, int size);
 // The icon the display shows for the application's windows and in task lists
@@ -24,3 +25,5 @@ HICON LoadIconSized(HINSTANCE inst, int id, int size);
 void SetDisplayIcon(HICON icon);
 // The size of an icon in pixels (0 for none).
 TSize GetIconSize(HICON icon);
+// Writes an icon's pixels, alpha kept, as a PNG file (the desktop's icon theme).
+bool SaveIconImage(HICON icon, const String& pngFile);

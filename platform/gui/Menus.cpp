@@ -50,8 +50,11 @@ std::map<const TMenuItem*, uint64_t>& LiveItems() {
 }
 uint64_t gNextItemSerial = 1;
 
-// An item going while its menu is open leaves the open levels (Menus.cpp, below).
+// An item going while its menu is open leaves the open levels (below).
 void ForgetOpenMenuItem(const TMenuItem* item);
+
+// The text flag of an item's caption: a literal caption has no accelerator.
+UINT CaptionPrefixFlag(const TMenuItem* item) { return item->LiteralCaption ? UINT(DT_NOPREFIX) : 0u; }
 
 }  // namespace
 
@@ -203,7 +206,7 @@ TSize LevelSize(const TMenuRun& r, const TLevel& l) {
     h += ItemHeight(r, it);
     if (it->IsLine()) continue;
     TRect t(0, 0, 0, 0);
-    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u));
+    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | CaptionPrefixFlag(it));
     textW = std::max(textW, t.Width());
     TSize ks;
     if (it->ShortCut) {
@@ -279,7 +282,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       DeleteObject(static_cast<void*>(bm));
     }
     TRect t(check.Right, ir.Top, ir.Right - kArrowColumn, ir.Bottom);
-    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u);
+    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | CaptionPrefixFlag(it);
     auto draw = [&](COLORREF col, int dx) {
       SetTextColor(dc, col);
       TRect tt = t;
@@ -908,7 +911,7 @@ std::vector<TRect> TMainMenu::ItemRects() const {
   int x = FBar.Left;
   for (TMenuItem* it : TopItems()) {
     TRect t(0, 0, 0, 0);
-    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | (it->LiteralCaption ? UINT(DT_NOPREFIX) : 0u));
+    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | CaptionPrefixFlag(it));
     int w = t.Width() + 2 * kBarItemPadding;
     out.emplace_back(x, FBar.Top, x + w, FBar.Bottom - 1);
     x += w;

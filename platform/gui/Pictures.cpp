@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "Clipbrd.h"
+#include "Icons.h"
 #include "private/DCInternal.h"
 
 using namespace qmgui;
@@ -391,6 +392,10 @@ bool DestroyIcon(HICON icon) {
 }
 
 QImage qmgui::IconImage(HICON icon) { return icon ? icon->image : QImage(); }
+
+bool SaveIconImage(HICON icon, const String& pngFile) {
+  return icon && !icon->image.isNull() && icon->image.save(QString::fromStdString(pngFile), "PNG");
+}
 
 HICON qmgui::IconFromImage(const QImage& image) {
   auto* ic = new HICON__;

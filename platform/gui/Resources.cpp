@@ -17,9 +17,6 @@
 
 using namespace qmgui;
 
-// The grid menus' images (ResourcesGridMenus.cpp).
-QImage qmGridMenuResourceImage(const String& AUpperName);
-
 namespace {
 
 // A glyph from rows of characters: '#' black, '.' white.
@@ -326,7 +323,7 @@ QImage Named(const String& name) {
   if (n == "QCNAVIGATORBUTTONS") return NavigatorButtons();
   if (n == "QCFILTERCONTROLMENU") return FilterControlMenu();
   if (n == "QM1CLIENTACTIONS") return ClientActions();
-  if (n.rfind("HDRIMG", 0) == 0 || n.rfind("FTRIMG", 0) == 0) return qmGridMenuResourceImage(n);
+  if (n.rfind("HDRIMG", 0) == 0 || n.rfind("FTRIMG", 0) == 0) return GridMenuResourceImage(n);
   if (n == "QC_FULLSCROLLBITMAP") return ScrollImage(true, true);
   if (n == "QC_HORSCROLLBITMAP") return ScrollImage(true, false);
   if (n == "QC_VERSCROLLBITMAP") return ScrollImage(false, true);

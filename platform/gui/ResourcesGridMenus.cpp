@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "private/DCInternal.h"
 
 namespace qmGridMenuResources {
 
@@ -129,4 +130,4 @@ QImage Named(const String& AName) {
 }  // namespace qmGridMenuResources
 
 // The image of an upper-cased resource name, or a null image when it is none of these.
-QImage qmGridMenuResourceImage(const String& AUpperName) { return qmGridMenuResources::Named(AUpperName); }
+QImage qmgui::GridMenuResourceImage(const String& upperName) { return qmGridMenuResources::Named(upperName); }

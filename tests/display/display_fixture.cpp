@@ -171,6 +171,28 @@ bool DisplayTest::HoldsKeyboard(TCustomForm* f) {
   return a.x == r.Left && a.y == r.Top && a.w == r.Width() && a.h == r.Height();
 }
 
+bool DisplayTest::Script(TComponent* AOwner, std::vector<TStep> steps, int timeoutMs) {
+  size_t next = 0;
+  bool late = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto* t = new TTimer(AOwner);
+  t->SetInterval(20);
+  t->OnTimer = [&](TObject*) {
+    if (next == steps.size()) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      late = true;
+      next = steps.size();
+      TPopupMenu::CloseMenus();
+      X().Tap(ks::Escape);
+      return;
+    }
+    if (!steps[next].ready || steps[next].ready()) steps[next++].act();
+  };
+  bool done = WaitFor([&] { return next == steps.size(); }, timeoutMs + 2000);
+  delete t;
+  return done && !late;
+}
+
 void ModalDisplayTest::TearDown() {
   FPoll.reset();
   DisplayTest::TearDown();

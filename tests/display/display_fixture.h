@@ -50,6 +50,15 @@ protected:
   // focus): what a test types next reaches it, not the window before it.
   bool HoldsKeyboard(TCustomForm* f);
 
+  // Steps that run inside loops of their own (menus): each runs from a timer,
+  // once its condition holds, in order. Past the time limit the menus are
+  // closed, Escape is pressed, and the script fails.
+  struct TStep {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  bool Script(TComponent* AOwner, std::vector<TStep> steps, int timeoutMs = 8000);
+
 private:
   int FHintPause = 0;  // a test may shorten the application's
 };

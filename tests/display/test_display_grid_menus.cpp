@@ -3,7 +3,6 @@
 // and an item chosen with the keyboard acts on that column.
 #include "display_history_grid.h"
 
-#include <chrono>
 
 #include "grid/qcGridPopupMenu.h"
 #include "grid/qcGridTableView.h"
@@ -34,32 +33,6 @@ protected:
     const TRect& r = cell->Bounds;
     return view->Site()->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
   }
-  // Steps run from a timer, which the menu's own loop runs too, each once its
-  // condition holds; past the time limit the menu is closed and it fails.
-  struct TStep {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  bool Script(std::vector<TStep> steps, int timeoutMs = 8000) {
-    size_t next = 0;
-    bool late = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto* t = new TTimer(window);
-    t->SetInterval(20);
-    t->OnTimer = [&](TObject*) {
-      if (next == steps.size()) return;
-      if (std::chrono::steady_clock::now() > deadline) {
-        late = true;
-        next = steps.size();
-        TPopupMenu::CloseMenus();
-        return;
-      }
-      if (!steps[next].ready || steps[next].ready()) steps[next++].act();
-    };
-    bool done = WaitFor([&] { return next == steps.size(); }, timeoutMs + 2000);
-    delete t;
-    return done && !late;
-  }
 
   TqcGridPopupMenu* gridMenu = nullptr;
 };
@@ -73,7 +46,7 @@ TEST_F(DisplayGridMenus, ARightClickOnAHeaderOpensItsMenuAndTheChosenItemSortsTh
   TPoint at = HeaderOf(column);
   ASSERT_NE(at, TPoint());
   HWND menu = nullptr;
-  bool ran = Script({
+  bool ran = Script(window, {
       {nullptr, [&] { X().Click(at.X, at.Y, 3); }},
       {[&] { return OpenMenu() && IsWindowVisible(OpenMenu()); },
        [&] {

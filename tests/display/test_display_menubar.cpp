@@ -4,7 +4,6 @@
 // Enter, Escape) works the bar and its menus while the focus stays put.
 #include "display_fixture.h"
 
-#include <chrono>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -77,35 +76,6 @@ protected:
     return u;
   }
 
-  // The menus run loops of their own: the steps run from a timer inside them,
-  // each once its condition holds, in order. Past the time limit the menus are
-  // closed and the script fails.
-  struct TStep {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  bool Script(std::vector<TStep> steps, int timeoutMs = 8000) {
-    size_t next = 0;
-    bool late = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto* t = new TTimer(form);
-    t->SetInterval(20);
-    t->OnTimer = [&](TObject*) {
-      if (next == steps.size()) return;
-      if (std::chrono::steady_clock::now() > deadline) {
-        late = true;
-        next = steps.size();
-        TPopupMenu::CloseMenus();
-        X().Tap(ks::Escape);
-        return;
-      }
-      if (!steps[next].ready || steps[next].ready()) steps[next++].act();
-    };
-    bool done = WaitFor([&] { return next == steps.size(); }, timeoutMs + 2000);
-    delete t;
-    return done && !late;
-  }
-
   TForm* form = nullptr;
   TEdit* edit = nullptr;
   TMainMenu* mm = nullptr;
@@ -124,7 +94,7 @@ TEST_F(DisplayMenuBar, AClickDropsTheMenuBelowItsItemAndTheMouseChoosesAlongTheB
   for (int x = i0.Left; x < i0.Right; ++x) ink = ink || shown.At(x - bar.Left, c0.Y - bar.Top) != shown.At(bar.Width() - 3, 3);
   EXPECT_TRUE(ink) << "the caption of the first item shows";
   HWND first = nullptr, second = nullptr;
-  bool ran = Script({
+  bool ran = Script(form, {
       {nullptr, [&] { X().Click(c0.X, c0.Y); }},
       {[&] { return OpenMenu() && IsWindowVisible(OpenMenu()); },
        [&] {
@@ -155,7 +125,7 @@ TEST_F(DisplayMenuBar, AClickDropsTheMenuBelowItsItemAndTheMouseChoosesAlongTheB
   EXPECT_TRUE(TPopupMenu::OpenMenuWindows().empty());
   EXPECT_TRUE(ScreenShows(form->Handle())) << "the bar is at rest again";
   // a second click on an open item closes its menu and runs nothing
-  ran = Script({
+  ran = Script(form, {
       {nullptr, [&] { X().Click(c0.X, c0.Y); }},
       {[&] { return OpenMenu() != nullptr; }, [&] { X().Click(c0.X, c0.Y); }},
   });
@@ -169,7 +139,7 @@ TEST_F(DisplayMenuBar, AClickDropsTheMenuBelowItsItemAndTheMouseChoosesAlongTheB
 TEST_F(DisplayMenuBar, TheKeyboardOpensMovesChoosesAndStepsBackWhileTheFocusStays) {
   ShowForm();
   HWND connection = nullptr;
-  bool ran = Script({
+  bool ran = Script(form, {
       // Alt+C: the Connection menu, its first item selected
       {nullptr, [&] { X().Tap('c', {ks::Alt_L}); }},
       {[&] { return mm->SelectedIndex() == 0 && OpenMenu() && IsWindowVisible(OpenMenu()); },
@@ -190,7 +160,7 @@ TEST_F(DisplayMenuBar, TheKeyboardOpensMovesChoosesAndStepsBackWhileTheFocusStay
   ASSERT_TRUE(ran);
   ASSERT_TRUE(WaitFor([&] { return clicked.size() == 1 && mm->SelectedIndex() == -1; }));
   EXPECT_EQ(clicked.front(), "&Test Reports");
-  ran = Script({
+  ran = Script(form, {
       // Alt alone selects the bar without a menu; Left wraps to the last item
       {nullptr, [&] { X().Tap(ks::Alt_L); }},
       {[&] { return mm->SelectedIndex() == 0 && !mm->DroppedDown(); },
@@ -216,7 +186,7 @@ TEST_F(DisplayMenuBar, TheKeyboardOpensMovesChoosesAndStepsBackWhileTheFocusStay
   ASSERT_TRUE(WaitFor([&] { return mm->SelectedIndex() == -1; }));
   EXPECT_EQ(clicked.size(), 1u);
   // F10 selects the bar too; typing afterwards reaches the edit again
-  ran = Script({
+  ran = Script(form, {
       {nullptr, [&] { X().Tap(kXF10); }},
       {[&] { return mm->SelectedIndex() == 0; }, [&] { X().Tap(ks::Escape); }},
   });

@@ -398,4 +398,8 @@ template <class T> T* Track(T* p, TObjKind k) {
 QImage IconImage(HICON__* icon);
 HICON__* IconFromImage(const QImage& image);
 
+// The grid menus' images by upper-case resource name, "HDRIMG1".. and
+// "FTRIMG1".. (ResourcesGridMenus.cpp); a null image for other names.
+QImage GridMenuResourceImage(const String& upperName);
+
 }  // namespace qmgui
