@@ -24,14 +24,14 @@ public:
   void Run(std::vector<std::function<void(TCustomForm*)>> steps) {
     auto state = FState;
     state->Steps = std::move(steps);
-    state->Seen.clear();
+    state->Seen.Clear();
     Application()->OnIdle = [state](TObject*, bool& done) {
       if (state->Steps.empty()) return;
       for (int i = Screen()->FormCount() - 1; i >= 0; --i) {
         TCustomForm* f = Screen()->Forms(i);
         if (!f->Modal() || !f->Showing()) continue;
-        if (std::find(state->Seen.begin(), state->Seen.end(), f) != state->Seen.end()) continue;
-        state->Seen.push_back(f);
+        if (state->Seen.Has(f)) continue;
+        state->Seen.Add(f);
         auto step = state->Steps.front();
         state->Steps.erase(state->Steps.begin());
         done = false;
@@ -43,9 +43,34 @@ public:
   bool AllRan() const { return FState->Steps.empty(); }
 
 private:
+  // A freed form leaves the seen list at once: a form made later at the same
+  // address is a new form and must get its step.
+  class TSeenForms : public TComponent {
+  public:
+    TSeenForms() : TComponent(nullptr) {}
+    bool Has(TCustomForm* f) const { return std::find(FForms.begin(), FForms.end(), f) != FForms.end(); }
+    void Add(TCustomForm* f) {
+      FForms.push_back(f);
+      f->FreeNotification(this);
+    }
+    void Clear() {
+      for (TCustomForm* f : FForms) f->RemoveFreeNotification(this);
+      FForms.clear();
+    }
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      TComponent::Notification(AComponent, Operation);
+      if (Operation == opRemove)
+        FForms.erase(std::remove(FForms.begin(), FForms.end(), AComponent), FForms.end());
+    }
+
+  private:
+    std::vector<TCustomForm*> FForms;
+  };
   struct TState {
     std::vector<std::function<void(TCustomForm*)>> Steps;
-    std::vector<TCustomForm*> Seen;
+    TSeenForms Seen;
   };
   std::shared_ptr<TState> FState = std::make_shared<TState>();
 };
