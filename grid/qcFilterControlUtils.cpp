@@ -209,6 +209,7 @@ QC_FILTER_HELPER_INFO(TqcFilterCurrencyEditHelper, TqcFilterTextEditHelper)
 QC_FILTER_HELPER_INFO(TqcFilterMaskEditHelper, TqcFilterTextEditHelper)
 QC_FILTER_HELPER_INFO(TqcFilterComboBoxHelper, TqcFilterMaskEditHelper)
 QC_FILTER_HELPER_INFO(TqcFilterImageComboBoxHelper, TqcFilterComboBoxHelper)
+QC_FILTER_HELPER_INFO(TqcFilterLookupComboBoxHelper, TqcFilterComboBoxHelper)
 QC_FILTER_HELPER_INFO(TqcFilterCalcEditHelper, TqcFilterMaskEditHelper)
 QC_FILTER_HELPER_INFO(TqcFilterDateEditHelper, TqcFilterMaskEditHelper)
 QC_FILTER_HELPER_INFO(TqcFilterSpinEditHelper, TqcFilterMaskEditHelper)
@@ -226,7 +227,7 @@ TqcFilterEditHelperClass qcFindFilterEditHelper(const TClassInfo* AHelperClassIn
       qcFilterEditHelper<TqcFilterImageComboBoxHelper>(), qcFilterEditHelper<TqcFilterCalcEditHelper>(),
       qcFilterEditHelper<TqcFilterDateEditHelper>(),      qcFilterEditHelper<TqcFilterSpinEditHelper>(),
       qcFilterEditHelper<TqcFilterTimeEditHelper>(),      qcFilterEditHelper<TqcFilterCheckBoxHelper>(),
-      qcFilterEditHelper<TqcFilterRadioGroupHelper>(),
+      qcFilterEditHelper<TqcFilterRadioGroupHelper>(),   qcFilterEditHelper<TqcFilterLookupComboBoxHelper>(),
   };
   for (TqcFilterEditHelperClass AHelper : AHelpers)
     if (AHelper->ClassInfo() == AHelperClassInfo) return AHelper;
@@ -379,6 +380,22 @@ void TqcFilterImageComboBoxHelper::InitializeProperties(TqcCustomEditProperties*
   SetPublished(AEditProperties, "DropDownListStyle", Variant(String("lsFixedList")));
   SetPublished(AEditProperties, "ImmediateDropDown", Variant(true));
   SetPublished(AEditProperties, "ShowDescriptions", Variant(true));
+}
+
+TqcFilterControlOperators TqcFilterLookupComboBoxHelper::GetSupportedFilterOperators(
+    TqcCustomEditProperties* AProperties, bool AExtended) const {
+  (void)AProperties, (void)AExtended;
+  return EqualitySet;
+}
+
+void TqcFilterLookupComboBoxHelper::InitializeProperties(TqcCustomEditProperties* AEditProperties,
+                                                         TqcCustomEditProperties* AProperties,
+                                                         bool AHasButtons) const {
+  TqcFilterComboBoxHelper::InitializeProperties(AEditProperties, AProperties, AHasButtons);
+  SetPublished(AEditProperties, "DropDownAutoSize", Variant(false));
+  SetPublished(AEditProperties, "DropDownListStyle", Variant(String("lsFixedList")));
+  SetPublished(AEditProperties, "DropDownSizeable", Variant(true));
+  SetPublished(AEditProperties, "IncrementalFiltering", Variant(true));
 }
 
 TqcFilterControlOperators TqcFilterCalcEditHelper::GetSupportedFilterOperators(TqcCustomEditProperties* AProperties,
@@ -546,6 +563,7 @@ void qcInitializeFilterControlUtils() {
   AController->RegisterByName("TqcDateEditProperties", qcFilterEditHelper<TqcFilterDateEditHelper>());
   AController->RegisterByName("TqcHyperLinkEditProperties", qcFilterEditHelper<TqcFilterHyperLinkEditHelper>());
   AController->RegisterByName("TqcImageComboBoxProperties", qcFilterEditHelper<TqcFilterImageComboBoxHelper>());
+  AController->RegisterByName("TqcLookupComboBoxProperties", qcFilterEditHelper<TqcFilterLookupComboBoxHelper>());
   AController->RegisterByName("TqcMaskEditProperties", qcFilterEditHelper<TqcFilterMaskEditHelper>());
   AController->RegisterByName("TqcMemoProperties", qcFilterEditHelper<TqcFilterMemoHelper>());
   AController->RegisterByName("TqcMRUEditProperties", qcFilterEditHelper<TqcFilterMRUEditHelper>());

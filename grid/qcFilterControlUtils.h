@@ -226,6 +226,20 @@ protected:
   const char* FilterEditPropertiesClassName() const override { return "TqcImageComboBoxProperties"; }
 };
 
+// The lookup combo box: a fixed list of the records, sized by the user; only
+// equality and blank tests make sense for keys.
+class TqcFilterLookupComboBoxHelper : public TqcFilterComboBoxHelper {
+public:
+  QC_FILTER_EDIT_HELPER_CLASSINFO()
+  TqcFilterControlOperators GetSupportedFilterOperators(TqcCustomEditProperties* AProperties,
+                                                        bool AExtended) const override;
+  void InitializeProperties(TqcCustomEditProperties* AEditProperties, TqcCustomEditProperties* AProperties,
+                            bool AHasButtons) const override;
+
+protected:
+  const char* FilterEditPropertiesClassName() const override { return "TqcLookupComboBoxProperties"; }
+};
+
 class TqcFilterCalcEditHelper : public TqcFilterMaskEditHelper {
 public:
   QC_FILTER_EDIT_HELPER_CLASSINFO()

@@ -1,5 +1,6 @@
 #include "grid/qcGridFooterPopupMenuItems.h"
 
+#include "editors/qcLookupEdit.h"
 #include "grid/qcGridPopupMenuConsts.h"
 #include "grid/qcGridStdPopupMenu.h"
 #include "grid/qcGridTableView.h"
@@ -24,6 +25,14 @@ bool IsNumericOrDate(TVarType AType) {
     default:
       return false;
   }
+}
+
+// A column whose editor properties, its own or its repository item's, are
+// lookup-edit properties.
+bool IsLookupColumn(TqcGridColumn* AColumn) {
+  TqcCustomEditProperties* properties = AColumn->Properties();
+  if (!properties && AColumn->RepositoryItem()) properties = AColumn->RepositoryItem()->Properties();
+  return dynamic_cast<TqcCustomLookupEditProperties*>(properties) != nullptr;
 }
 
 }  // namespace qcGridFooterPopupMenuItemsDetail
@@ -59,6 +68,8 @@ bool TqcGridFooterPopupMenuOperation::GetChecked() {
 bool TqcGridFooterPopupMenuOperation::GetEnabled() {
   if (FKind == skNone || FKind == skCount) return true;
   TqcGridColumn* column = Column();
+  // a lookup column holds keys: only counting them means something
+  if (column && qcGridFooterPopupMenuItemsDetail::IsLookupColumn(column)) return false;
   TqcValueTypeClass valueType = column ? column->DataBinding()->ValueTypeClass() : nullptr;
   if (!valueType) return false;
   TVarType type = valueType->GetVarType();
