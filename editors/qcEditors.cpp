@@ -7,7 +7,10 @@
 #include "editors/qcCheckBox.h"
 #include "editors/qcComboBox.h"
 #include "editors/qcCurrencyEdit.h"
+#include "editors/qcDBEditRepository.h"
+#include "editors/qcDBLookupComboBox.h"
 #include "editors/qcEdit.h"
+#include "editors/qcEditDBRegisteredRepositoryItems.h"
 #include "editors/qcEditDataRegisteredRepositoryItems.h"
 #include "editors/qcEditRepositoryItems.h"
 #include "editors/qcHyperLinkEdit.h"
@@ -47,6 +50,9 @@ constexpr TEditorUnit Units[] = {
     {qcInitializeTimeEdit, qcFinalizeTimeEdit},
     {qcInitializeEditRepositoryItems, qcFinalizeEditRepositoryItems},
     {qcInitializeEditDataRegisteredRepositoryItems, qcFinalizeEditDataRegisteredRepositoryItems},
+    {qcInitializeDBLookupComboBox, qcFinalizeDBLookupComboBox},
+    {qcInitializeDBEditRepository, qcFinalizeDBEditRepository},
+    {qcInitializeEditDBRegisteredRepositoryItems, qcFinalizeEditDBRegisteredRepositoryItems},
 };
 
 }  // namespace qcEditorsDetail
