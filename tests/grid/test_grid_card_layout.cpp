@@ -1,0 +1,324 @@
+// The card view's model and layout: option floors and caps, the placement
+// of cards in columns and in rows, fully visible cards, caption widths and
+// texts, separators, caption rows, bad stored values, and views without
+// records or rows.
+#include "test_grid_card_fixture.h"
+
+#include "grid/qcGridTableView.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace qcgridcardtest {
+namespace {
+
+TEST_F(GridCard, OptionsKeepTheirFloorsAndCaps) {
+  Make(3);
+  TqcGridCardViewOptionsView* o = view->OptionsView();
+  struct TCase {
+    const char* Name;
+    void (TqcGridCardViewOptionsView::*Set)(int);
+    int (TqcGridCardViewOptionsView::*Get)() const;
+    int Value;
+    int Stored;
+  } cases[] = {
+      {"CardWidth", &TqcGridCardViewOptionsView::SetCardWidth, &TqcGridCardViewOptionsView::CardWidth, 10, 40},
+      {"CardWidth", &TqcGridCardViewOptionsView::SetCardWidth, &TqcGridCardViewOptionsView::CardWidth, -5, 40},
+      {"CardWidth", &TqcGridCardViewOptionsView::SetCardWidth, &TqcGridCardViewOptionsView::CardWidth, 2147483647, 100000},
+      {"CardBorderWidth", &TqcGridCardViewOptionsView::SetCardBorderWidth, &TqcGridCardViewOptionsView::CardBorderWidth, 0, 1},
+      {"CardBorderWidth", &TqcGridCardViewOptionsView::SetCardBorderWidth, &TqcGridCardViewOptionsView::CardBorderWidth, 1000000, 100000},
+      {"CaptionWidth", &TqcGridCardViewOptionsView::SetCaptionWidth, &TqcGridCardViewOptionsView::CaptionWidth, -3, 0},
+      {"CaptionWidth", &TqcGridCardViewOptionsView::SetCaptionWidth, &TqcGridCardViewOptionsView::CaptionWidth, 500000, 100000},
+      {"SeparatorWidth", &TqcGridCardViewOptionsView::SetSeparatorWidth, &TqcGridCardViewOptionsView::SeparatorWidth, -1, 0},
+      {"SeparatorWidth", &TqcGridCardViewOptionsView::SetSeparatorWidth, &TqcGridCardViewOptionsView::SeparatorWidth, 2147483647, 100000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Name << " := " << c.Value);
+    (o->*c.Set)(c.Value);
+    EXPECT_EQ(c.Stored, (o->*c.Get)());
+    // the same through the published property (streams and designers)
+    (o->*c.Set)(123);
+    SetOrdProp(o, c.Name, c.Value);
+    EXPECT_EQ(c.Stored, (o->*c.Get)());
+    // whatever is stored, the view lays out and paints
+    Layout();
+    view->Site()->Repaint();
+  }
+}
+
+TEST_F(GridCard, DefaultsAndRegistration) {
+  Make(3);
+  TqcGridCardViewOptionsView* o = view->OptionsView();
+  EXPECT_EQ(':', o->CaptionSeparator());
+  EXPECT_EQ(0, o->CaptionWidth());
+  EXPECT_EQ(2, o->CardBorderWidth());
+  EXPECT_EQ(200, o->CardWidth());
+  EXPECT_EQ(clDefault, o->SeparatorColor());
+  EXPECT_EQ(2, o->SeparatorWidth());
+  std::unique_ptr<TqcGridCardView> fresh(qcCreateGridView<TqcGridCardView>(nullptr));
+  EXPECT_EQ(ldHorizontal, fresh->LayoutDirection());
+  EXPECT_FALSE(view->OptionsBehavior()->PullFocusing());
+  TqcRegisteredClasses* views = qcGridRegisteredViews();
+  int index = views->GetIndexByClass(&TqcGridCardView::StaticClassInfo());
+  ASSERT_GE(index, 0);
+  EXPECT_EQ("Card View", views->GetDescription(index));
+  // the layout direction is operation 111 of the view's helper
+  TqcCustomGridViewOperationHelper* helper = qcGetGridViewOperationHelper(view);
+  ASSERT_NE(nullptr, helper);
+  TqcShowingGridOperationHelperParameters read(view, false, true);
+  ASSERT_TRUE(helper->Perform(qcGridOpCardLayoutDirection, read));
+  EXPECT_FALSE(read.Value);
+  TqcShowingGridOperationHelperParameters set(view, true, true);
+  helper->Perform(qcGridOpCardLayoutDirection, set);
+  EXPECT_EQ(ldVertical, view->LayoutDirection());
+}
+
+// Horizontal layout: a card goes under the one before while its bottom stays
+// within the area (the client less 7 pixels on each side).
+TEST_F(GridCard, ACardColumnHoldsTheCardsWhoseBottomsFit) {
+  Make(20);
+  LayoutIn(600, 500);
+  int h = CardHeight();
+  ASSERT_GT(h, 20);
+  struct TCase {
+    int ClientHeight;
+    int PerColumn;
+  } cases[] = {{3 * h + 28, 3}, {3 * h + 27, 2}, {h + 14, 1}, {10, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "client height " << c.ClientHeight);
+    LayoutIn(600, c.ClientHeight);
+    ASSERT_GE(Cards()->ColumnCount(), 1);
+    EXPECT_EQ(c.PerColumn, Cards()->Column(0)->Count());
+    EXPECT_EQ(c.PerColumn, Controller()->Impl()->LineStep());
+    for (int i = 0; i < c.PerColumn; ++i)
+      EXPECT_EQ(TRect(7, 7 + i * (h + 7), 207, 7 + i * (h + 7) + h), Card(i)->Bounds) << i;
+    // the next column: the card width, 7, the separator, 7 further right
+    if (TqcGridCardViewInfo* next = Card(c.PerColumn)) {
+      EXPECT_EQ(7 + 200 + 7 + 2 + 7, next->Bounds.Left);
+      EXPECT_EQ(7, next->Bounds.Top);
+      EXPECT_EQ(1, next->ColumnIndex);
+    }
+  }
+}
+
+TEST_F(GridCard, CardsStopAtTheClientEdgeAndOnlyWholeColumnsCountAsVisible) {
+  Make(40);
+  int h = 0;
+  LayoutIn(600, 500);
+  h = CardHeight();
+  int perColumn = (500 - 14 + 7) / (h + 7);
+  // columns start at 7, 223, 439: the third ends at 639, past 600
+  LayoutIn(600, 500);
+  EXPECT_EQ(3, Cards()->ColumnCount());
+  EXPECT_EQ(3 * perColumn, Cards()->PlacedCount());
+  EXPECT_EQ(2 * perColumn, Cards()->VisibleCount());
+  EXPECT_EQ(1, Cards()->LastFullyVisibleColumn());
+  EXPECT_EQ(2 * perColumn, Controller()->GetVisibleRecordCount(0));
+  // a card wider than the client area still counts in the first column
+  view->OptionsView()->SetCardWidth(1000);
+  LayoutIn(600, 500);
+  EXPECT_EQ(1, Cards()->ColumnCount());
+  EXPECT_EQ(perColumn, Cards()->VisibleCount());
+  EXPECT_TRUE(Card(0)->IsFullyVisible());
+  // SeparatorWidth 0 leaves 14 pixels between card columns
+  view->OptionsView()->SetCardWidth(100);
+  view->OptionsView()->SetSeparatorWidth(0);
+  LayoutIn(600, 500);
+  EXPECT_EQ(7 + 100 + 14, Card(perColumn)->Bounds.Left);
+}
+
+// Vertical layout: cards go right while they end within the area; a row
+// that runs past the client's bottom does not count as visible.
+TEST_F(GridCard, ACardRowHoldsTheCardsThatEndWithinTheArea) {
+  Make(40, ldVertical);
+  LayoutIn(600, 500);
+  int h = CardHeight();
+  struct TCase {
+    int ClientWidth;
+    int PerRow;
+  } cases[] = {{14 + 3 * 200 + 2 * 7, 3}, {14 + 3 * 200 + 2 * 7 - 1, 2}, {100, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "client width " << c.ClientWidth);
+    LayoutIn(c.ClientWidth, 500);
+    EXPECT_EQ(c.PerRow, Cards()->ColumnCount());
+    EXPECT_EQ(c.PerRow, Controller()->Impl()->LineStep());
+    TqcGridCardViewInfo* second = Card(c.PerRow);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(TRect(7, 7 + h + 7 + 2 + 7, 207, 7 + h + 7 + 2 + 7 + h), second->Bounds);
+    EXPECT_EQ(0, second->ColumnIndex);
+    EXPECT_EQ(1, second->PositionInColumn);
+  }
+  // rows whose cards end within the client count; the next one, placed, does not
+  LayoutIn(628, 2 * h + 30 + h / 2);
+  auto* rows = dynamic_cast<TqcGridCardsVerticalViewInfo*>(Cards());
+  ASSERT_NE(nullptr, rows);
+  EXPECT_EQ(3, rows->RowCount());
+  EXPECT_EQ(1, rows->LastFullyVisibleColumn());
+  EXPECT_EQ(6, Cards()->VisibleCount());
+  EXPECT_EQ(9, Cards()->PlacedCount());
+  EXPECT_EQ(6, Controller()->GetVisibleRecordCount(0));
+}
+
+TEST_F(GridCard, CaptionsAreAsWideAsTheWidestShownCaptionWithinTheCard) {
+  Make(3, ldHorizontal, {"Name", "A much longer caption", "Notes"});
+  TqcCanvas* canvas = view->Site()->GetActiveCanvas();
+  canvas->SetFont(&view->Site()->Font());
+  int widest = canvas->TextWidth("A much longer caption:") + 2;
+  struct TCase {
+    int CaptionWidth;
+    int CardWidth;
+    int Border;
+    bool ShowLong;
+    int Expected;
+  } cases[] = {
+      {0, 300, 2, true, widest},
+      {80, 300, 2, true, 80},
+      {500, 200, 2, true, 196},
+      {0, 300, 5, false, std::max(canvas->TextWidth("Notes:"), canvas->TextWidth("Name:")) + 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "caption width " << c.CaptionWidth << ", card " << c.CardWidth);
+    view->OptionsView()->SetCaptionWidth(c.CaptionWidth);
+    view->OptionsView()->SetCardWidth(c.CardWidth);
+    view->OptionsView()->SetCardBorderWidth(c.Border);
+    view->Rows(1)->Options()->SetShowCaption(c.ShowLong);
+    Layout();
+    TqcGridCardViewInfo* card = Card(0);
+    ASSERT_NE(nullptr, card);
+    EXPECT_EQ(c.Expected, card->CaptionWidth());
+    TqcGridCardRowViewInfo* name = card->Rows(0);
+    EXPECT_EQ(c.Expected, name->CaptionViewInfo()->Bounds.Width());
+    EXPECT_EQ(c.CardWidth - 2 * c.Border - c.Expected, name->DataViewInfo()->Bounds.Width());
+    // a row without its caption gives the value the whole width
+    TqcGridCardRowViewInfo* longer = card->Rows(1);
+    if (!c.ShowLong) {
+      EXPECT_TRUE(longer->CaptionViewInfo()->Bounds.IsEmpty());
+      EXPECT_EQ(c.CardWidth - 2 * c.Border, longer->DataViewInfo()->Bounds.Width());
+    }
+  }
+}
+
+TEST_F(GridCard, CaptionTextsAndTheAngleBracketsOfAnEmptyRowWithoutCaption) {
+  Make(2, ldHorizontal, {"Name", "Notes"});
+  Data()->SetValue(1, 1, Variant(String()));
+  struct TCase {
+    char Separator;
+    bool ShowCaption;
+    int Record;
+    const char* Caption;
+    const char* Value;
+  } cases[] = {
+      {':', true, 0, "Notes:", "City 0"},
+      {0, true, 0, "Notes", "City 0"},
+      {'-', true, 1, "Notes-", ""},
+      {':', false, 1, "Notes:", "<Notes>"},
+      {':', false, 0, "Notes:", "City 0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "separator " << int(c.Separator) << ", caption shown " << c.ShowCaption
+                                    << ", record " << c.Record);
+    view->OptionsView()->SetCaptionSeparator(c.Separator);
+    view->Rows(1)->Options()->SetShowCaption(c.ShowCaption);
+    Layout();
+    TqcGridCardRowViewInfo* row = Card(c.Record)->Rows(1);
+    row->CaptionViewInfo()->CalculateParams();
+    EXPECT_EQ(c.Caption, row->CaptionViewInfo()->Text);
+    EXPECT_EQ(c.Value, row->DataViewInfo()->DisplayText);
+  }
+}
+
+TEST_F(GridCard, SeparatorsStandRightOfColumnsOrBelowRowsWithTheirSizingStrips) {
+  Make(40);
+  LayoutIn(600, 500);
+  TqcGridCardViewSeparatorsViewInfo* separators = view->ViewInfo()->SeparatorsViewInfo();
+  ASSERT_EQ(3, separators->Count());
+  int right = Cards()->Column(0)->Right();
+  EXPECT_EQ(207, right);
+  EXPECT_EQ(TRect(214, 7, 216, 493), separators->Bars(0));
+  EXPECT_EQ(TRect(211, 7, 219, 493), separators->Strips(0));
+  EXPECT_EQ(TRect(214 + 216, 7, 216 + 216, 493), separators->Bars(1));
+  view->OptionsView()->SetSeparatorWidth(0);
+  LayoutIn(600, 500);
+  EXPECT_EQ(TRect(214, 7, 214, 493), separators->Bars(0));
+  EXPECT_EQ(TRect(211, 7, 217, 493), separators->Strips(0)) << "no bar, still a strip to size by";
+
+  view->SetLayoutDirection(ldVertical);
+  view->OptionsView()->SetSeparatorWidth(3);
+  LayoutIn(600, 500);
+  int h = CardHeight();
+  separators = view->ViewInfo()->SeparatorsViewInfo();
+  auto* rows = dynamic_cast<TqcGridCardsVerticalViewInfo*>(Cards());
+  ASSERT_NE(nullptr, rows);
+  ASSERT_EQ(rows->RowCount(), separators->Count());
+  EXPECT_EQ(TRect(7, 7 + h + 7, 593, 7 + h + 7 + 3), separators->Bars(0));
+  ASSERT_EQ(2, separators->StripCount());
+  EXPECT_EQ(TRect(207, 7, 214, 493), separators->Strips(0));
+  EXPECT_EQ(TRect(207 + 207, 7, 207 + 214, 493), separators->Strips(1));
+}
+
+TEST_F(GridCard, ACaptionRowIsOneFullWidthTitleThatNeverTakesTheFocus) {
+  Make(3, ldHorizontal, {"Name", "City"});
+  view->OptionsSelection()->SetCellSelect(true);
+  TqcGridCardViewRow* title = view->Rows(0);
+  title->SetKind(rkCaption);
+  EXPECT_FALSE(title->CanFocus());
+  EXPECT_TRUE(view->Rows(1)->CanFocus());
+  Layout();
+  TqcGridCardViewInfo* card = Card(0);
+  TqcGridCardRowViewInfo* row = card->Rows(0);
+  EXPECT_EQ(nullptr, row->CaptionViewInfo());
+  EXPECT_EQ(card->RowsBounds().Width(), row->DataViewInfo()->Bounds.Width());
+  EXPECT_EQ("Name 0", row->DataViewInfo()->DisplayText);
+  row->DataViewInfo()->CalculateParams();
+  EXPECT_EQ(grid->GetLookAndFeelPainter()->DefaultHeaderColor(), row->DataViewInfo()->Params.Color);
+  // a focused row that becomes a caption row gives up the focus
+  Controller()->SetFocusedItem(view->Rows(1));
+  view->Rows(1)->SetKind(rkCaption);
+  EXPECT_EQ(nullptr, Controller()->FocusedItem());
+}
+
+TEST_F(GridCard, StoredLayoutsAreCheckedBeforeTheyAreUsed) {
+  Make(3);
+  TqcGridCardViewRow* row = view->Rows(1);
+  struct TCase {
+    Variant Stored;
+    TqcGridCardViewRowKind Kind;
+  } cases[] = {{Variant(1), rkCaption}, {Variant(7), rkCaption},    {Variant(-1), rkCaption},
+               {Variant(0), rkData},    {Variant(String("abc")), rkData},   {Variant(int64_t(1) << 40), rkData},
+               {Variant::Null(), rkData}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(VarToStr(c.Stored));
+    row->SetStoredPropertyValue("Kind", c.Stored);
+    EXPECT_EQ(c.Kind, row->Kind());
+    Layout();
+  }
+  TStringList names;
+  row->GetStoredProperties(&names);
+  EXPECT_GE(names.IndexOf("Kind"), 0);
+  // a kind cast from a bad number is refused as well
+  row->SetKind(TqcGridCardViewRowKind(7));
+  EXPECT_EQ(rkData, row->Kind());
+  SetOrdProp(row, "Kind", 99);
+  EXPECT_EQ(rkData, row->Kind());
+}
+
+TEST_F(GridCard, ViewsWithoutRecordsOrRowsLayOutPaintAndTakeKeys) {
+  struct TCase {
+    int Records;
+    std::vector<String> Rows;
+    TqcGridCardViewLayoutDirection Direction;
+  } cases[] = {{0, {"Name"}, ldHorizontal}, {0, {"Name"}, ldVertical}, {5, {}, ldHorizontal}, {5, {}, ldVertical}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Records << " records, " << c.Rows.size() << " rows, direction "
+                                    << int(c.Direction));
+    Make(c.Records, c.Direction, c.Rows);
+    EXPECT_EQ(c.Records, Cards()->PlacedCount());
+    if (c.Records > 0) {
+      EXPECT_EQ(4, Card(0)->Bounds.Height()) << "the border alone";
+    }
+    for (Word key : {VK_RIGHT, VK_DOWN, VK_END, VK_LEFT, VK_UP, VK_HOME, VK_NEXT, VK_PRIOR, VK_F2, VK_ESCAPE}) Key(key);
+    view->Site()->Repaint();
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace qcgridcardtest

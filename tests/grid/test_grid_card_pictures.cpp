@@ -1,0 +1,99 @@
+// Pictures of card views in every look, in both layouts, with a caption
+// row, a focused card with a focused row, a second selected card, enabled
+// and disabled; the border, the caption row and the separators in their
+// colours. Set QM_GRID_PNG_DIR to keep them.
+#include "test_grid_card_fixture.h"
+
+namespace qcgridcardtest {
+namespace {
+
+class GridCardPictures : public GridCard {
+public:
+  struct TShown {
+    TqcGrid* Grid;
+    TqcGridCardView* View;
+  };
+  TShown MakeGrid(int X, int Y, int ALook, TqcGridCardViewLayoutDirection ADirection) {
+    auto* g = new TqcGrid(form);
+    g->SetParent(form);
+    g->SetBounds(X, Y, 330, 215);
+    if (ALook < 3)
+      g->LookAndFeel()->SetKind(TqcLookAndFeelKind(ALook));
+    else
+      g->LookAndFeel()->SetNativeStyle(true);
+    auto* v = qcCreateGridView<TqcGridCardView>(g);
+    view = v;
+    v->SetLayoutDirection(ADirection);
+    v->OptionsView()->SetCardWidth(130);
+    v->OptionsSelection()->SetCellSelect(true);
+    v->OptionsSelection()->SetMultiSelect(true);
+    for (const char* caption : {"Title", "Name", "City", "Code"}) AddRow(caption);
+    v->Rows(0)->SetKind(rkCaption);
+    TqcCustomDataController* dc = v->TqcCustomGridView::DataController();
+    dc->SetRecordCount(12);
+    for (int r = 0; r < 12; ++r) {
+      dc->SetValue(r, 0, Variant("Site " + IntToStr(r + 1)));
+      for (int c = 1; c < 4; ++c) dc->SetValue(r, c, Variant(Value(r, c - 1)));
+    }
+    g->RootLevel()->Add()->SetGridView(v);
+    return {g, v};
+  }
+};
+
+TEST_F(GridCardPictures, CardsInEveryLookAndBothLayouts) {
+  delete grid;
+  grid = nullptr;
+  form->SetBounds(0, 0, 1360, 920);
+  form->SetColor(clBtnFace);
+  std::vector<TShown> shown;
+  // rows: horizontal, vertical, horizontal disabled, vertical disabled; a column per look
+  for (int row = 0; row < 4; ++row)
+    for (int look = 0; look < 4; ++look)
+      shown.push_back(MakeGrid(10 + look * 338, 10 + row * 225, look, row % 2 == 0 ? ldHorizontal : ldVertical));
+  ShowForm();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    TqcGridCardView* v = shown[i].View;
+    auto* controller = static_cast<TqcGridCardViewController*>(v->Controller());
+    controller->FocusRecord(2, false);
+    v->TqcCustomGridView::DataController()->ChangeRowSelection(2, true);
+    v->TqcCustomGridView::DataController()->ChangeRowSelection(1, true);
+    controller->SetFocusedItem(v->Rows(2));
+    if (i >= 8) shown[i].Grid->SetEnabled(false);
+  }
+  // the first grid holds the focus: its selection is the active one
+  shown[0].Grid->SetFocus();
+  shown[0].View->SetFocused(true);
+  shown[0].View->Site()->SetFocus();
+  Pump();
+  for (TShown& s : shown) {
+    s.View->ViewInfo()->Calculate(s.View->ViewInfo()->SiteBounds);
+    s.Grid->Invalidate();
+  }
+  Pump();
+
+  // the painter's colours where the parts are
+  for (size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    TqcGridCardView* v = shown[i].View;
+    TqcLookAndFeelPainterClass painter = shown[i].Grid->GetLookAndFeelPainter();
+    auto* card = dynamic_cast<TqcGridCardViewInfo*>(v->ViewInfo()->CardsViewInfo()->Items(0));
+    ASSERT_NE(nullptr, card);
+    HDC dc = GetDC(v->Site()->Handle());
+    EXPECT_EQ(ColorToRGB(painter->DefaultHeaderColor()), GetPixel(dc, card->Bounds.Left, card->Bounds.Top + 10))
+        << "the border";
+    TRect title = card->Rows(0)->DataViewInfo()->Bounds;
+    EXPECT_EQ(ColorToRGB(painter->DefaultHeaderColor()), GetPixel(dc, title.Right - 3, title.Top + 2)) << "the title";
+    TRect value = card->Rows(3)->DataViewInfo()->Bounds;
+    EXPECT_EQ(ColorToRGB(painter->DefaultContentColor()), GetPixel(dc, value.Right - 3, value.Bottom - 3))
+        << "a value";
+    const TRect& bar = v->ViewInfo()->SeparatorsViewInfo()->Bars(0);
+    EXPECT_EQ(ColorToRGB(painter->DefaultGridLineColor()), GetPixel(dc, bar.Left, bar.Top))
+        << "a separator";
+    ReleaseDC(v->Site()->Handle(), dc);
+  }
+  EXPECT_TRUE(shown[0].View->IsControlFocused());
+  if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/card_views_looks.png");
+}
+
+}  // namespace
+}  // namespace qcgridcardtest
