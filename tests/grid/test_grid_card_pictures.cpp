@@ -67,7 +67,7 @@ TEST_F(GridCardPictures, CardsInEveryLookAndBothLayouts) {
   Pump();
   for (TShown& s : shown) {
     s.View->ViewInfo()->Calculate(s.View->ViewInfo()->SiteBounds);
-    s.Grid->Invalidate();
+    s.View->Site()->Invalidate();
   }
   Pump();
 
@@ -91,7 +91,17 @@ TEST_F(GridCardPictures, CardsInEveryLookAndBothLayouts) {
         << "a separator";
     ReleaseDC(v->Site()->Handle(), dc);
   }
-  EXPECT_TRUE(shown[0].View->IsControlFocused());
+  // the focused grid shows its selection active, the others inactive
+  ASSERT_TRUE(shown[0].View->IsControlFocused());
+  for (size_t i : {size_t(0), size_t(1)}) {
+    TqcGridCardView* v = shown[i].View;
+    TqcGridCardViewInfo* selected = v->ViewInfo()->CardsViewInfo()->FindCard(1);
+    ASSERT_NE(nullptr, selected);
+    TRect value = selected->Rows(1)->DataViewInfo()->Bounds;
+    HDC dc = GetDC(v->Site()->Handle());
+    EXPECT_EQ(ColorToRGB(i == 0 ? clHighlight : clBtnFace), GetPixel(dc, value.Right - 3, value.Top + 3)) << i;
+    ReleaseDC(v->Site()->Handle(), dc);
+  }
   if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/card_views_looks.png");
 }
 
