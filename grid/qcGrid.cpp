@@ -5,7 +5,9 @@
 #include <unordered_set>
 
 #include "controls/qcScrollBar.h"
+#include "grid/qcGridBandedTableView.h"
 #include "grid/qcGridCustomView.h"
+#include "grid/qcGridDBTableView.h"
 #include "grid/qcGridDetailsSite.h"
 #include "grid/qcGridFilterPopup.h"
 #include "grid/qcGridTableCustomizationForm.h"
@@ -1197,9 +1199,13 @@ void qcGridInitialize() {
   RegisterClass(TqcGridViewRepository::StaticClassInfo());
   qcInitializeGridFilterPopup();
   qcInitializeGridTableCustomizationForm();
+  qcInitializeGridBandedTableView();
+  qcInitializeGridDBTableView();
 }
 
 void qcGridFinalize() {
+  qcFinalizeGridDBTableView();
+  qcFinalizeGridBandedTableView();
   try {
     qcFreeGridHitTests();
   } catch (...) {

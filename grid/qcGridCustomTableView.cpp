@@ -340,7 +340,7 @@ const TClassInfo& TqcCustomGridTableView::StaticClassInfo() {
   static const TClassInfo info = [] {
     using C = TqcCustomGridTableView;
     TPublisher<C> p;
-    p.Obj("DataController", &C::DataController, &C::SetDataController, &TqcGridDataController::StaticClassInfo());
+    p.Obj("DataController", &C::DataController, &C::SetDataController, &TqcCustomDataController::StaticClassInfo());
     p.Obj("NavigatorButtons", &C::NavigatorButtons, &C::SetNavigatorButtons,
           &TqcNavigatorControlButtons::StaticClassInfo());
     return p.Build("TqcCustomGridTableView", &TqcCustomGridView::StaticClassInfo());
@@ -499,9 +499,7 @@ TqcGridDefaultValuesProviderClass TqcCustomGridTableView::GetDefaultValuesProvid
   };
 }
 
-TqcGridDataController* TqcCustomGridTableView::DataController() const {
-  return dynamic_cast<TqcGridDataController*>(TqcCustomGridView::DataController());
-}
+TqcCustomDataController* TqcCustomGridTableView::DataController() const { return TqcCustomGridView::DataController(); }
 
 TqcCustomGridTableViewData* TqcCustomGridTableView::ViewData() const {
   return static_cast<TqcCustomGridTableViewData*>(TqcCustomGridView::ViewData());
@@ -627,13 +625,13 @@ void TqcCustomGridTableView::ItemVisibilityChanged(TqcCustomGridTableItem* AItem
 void TqcCustomGridTableView::RefreshVisibleItemsList() {
   FVisibleItems.clear();
   for (TqcCustomGridTableItem* item : FItems) {
-    if (item->GetActuallyVisible()) {
-      item->SetVisibleIndexField(int(FVisibleItems.size()));
-      FVisibleItems.push_back(item);
-    } else {
-      item->SetVisibleIndexField(-1);
-    }
+    item->SetVisibleIndexField(-1);
+    if (item->GetActuallyVisible()) FVisibleItems.push_back(item);
   }
+  // A view kind may show its visible items in an order of its own; they are
+  // numbered in the order they are shown.
+  SortVisibleItems(FVisibleItems);
+  for (size_t i = 0; i < FVisibleItems.size(); ++i) FVisibleItems[i]->SetVisibleIndexField(int(i));
 }
 
 void TqcCustomGridTableView::RefreshFilterableItemsList() {
@@ -1027,8 +1025,8 @@ TqcCustomGridTableView::TSelectionHandlingScope::~TSelectionHandlingScope() {
 
 // ---- navigator
 
-void TqcCustomGridTableView::SetDataController(const TqcGridDataController* Value) {
-  TqcGridDataController* own = DataController();
+void TqcCustomGridTableView::SetDataController(const TqcCustomDataController* Value) {
+  TqcCustomDataController* own = DataController();
   if (own && Value && Value != own) own->Assign(Value);
 }
 

@@ -642,10 +642,12 @@ public:
   };
   bool IsHandlingSelection() const { return FSelectionHandlingCount > 0; }
 
-  // Handlers and options by their table-like types.
-  TqcGridDataController* DataController() const;
+  // Handlers and options by their table-like types. The data controller is
+  // the view kind's own (the plain grid one, or the dataset-bound one of a
+  // DB view), so it is reached through the base every kind shares.
+  TqcCustomDataController* DataController() const;
   // Takes the given controller's settings.
-  void SetDataController(const TqcGridDataController* Value);
+  void SetDataController(const TqcCustomDataController* Value);
   TqcCustomGridTableViewData* ViewData() const;
   TqcCustomGridTableViewInfo* ViewInfo() const;
   TqcCustomGridTableFiltering* Filtering() const { return FFiltering.get(); }
@@ -701,7 +703,10 @@ public:
 protected:
   // The data controller's notices, by the info's class.
   virtual void UpdateControl(TqcUpdateControlInfo* AInfo);
+  // Puts the visible items in the order the view shows them (item order here).
+  virtual void SortVisibleItems(std::vector<TqcCustomGridTableItem*>& AItems) { (void)AItems; }
   friend class TqcGridDataController;
+  friend class TqcGridDBDataController;
 
 private:
   void RenumberItems();

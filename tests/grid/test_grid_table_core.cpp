@@ -45,7 +45,7 @@ protected:
 
 TEST_F(GridTableCore, ItemsAreNumberedAndTheDataControllerFindsThemByIndex) {
   TTableTestView* view = AddTableView("Sites", 3, 4);
-  TqcGridDataController* dc = view->DataController();
+  TqcCustomDataController* dc = view->DataController();
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(Indexes(view), (std::vector<int>{0, 1, 2, 3}));
   for (int i = 0; i < view->ItemCount(); ++i) {
