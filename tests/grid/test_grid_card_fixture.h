@@ -30,7 +30,6 @@ protected:
     grid = nullptr;
     delete form;
     form = nullptr;
-    qcFinalizeGridCardView();
     qcFinalizeEditors();
     QcGridTest::TearDown();
   }

@@ -225,6 +225,38 @@ TEST_F(GridCard, CaptionTextsAndTheAngleBracketsOfAnEmptyRowWithoutCaption) {
   }
 }
 
+TEST_F(GridCard, WithAutoHeightsEachCardMeasuresItsOwnRows) {
+  Make(6, ldHorizontal, {"Name", "A much longer caption", "Notes"});
+  Data()->SetValue(1, 2, Variant(String("one two three four five six seven eight nine ten eleven twelve")));
+  Layout();
+  int common = CardHeight();
+  ASSERT_GT(common, 0);
+  // captions of several lines in a narrow caption column
+  view->OptionsView()->SetCaptionWidth(50);
+  view->OptionsView()->SetRowCaptionAutoHeight(true);
+  Layout();
+  EXPECT_EQ(-1, CardHeight());
+  TqcGridCardViewInfo* first = Card(0);
+  ASSERT_NE(nullptr, first);
+  EXPECT_GT(first->Rows(1)->Bounds.Height(), first->Rows(0)->Bounds.Height());
+  int rows = 0;
+  for (int i = 0; i < first->RowCount(); ++i) rows += first->Rows(i)->Bounds.Height();
+  EXPECT_EQ(2 * 2 + rows, first->Bounds.Height());
+  // values of several lines: the card with the long value is the tallest
+  view->OptionsView()->SetRowCaptionAutoHeight(false);
+  view->OptionsView()->SetCellAutoHeight(true);
+  Layout();
+  ASSERT_NE(nullptr, Card(1));
+  EXPECT_GT(Card(1)->Bounds.Height(), Card(0)->Bounds.Height());
+  EXPECT_EQ(Card(0)->Bounds.Bottom + 7, Card(1)->Bounds.Top);
+  EXPECT_EQ(Card(1)->Bounds.Bottom + 7, Card(2)->Bounds.Top);
+  // cards of differing heights are counted by a layout of their own
+  EXPECT_GE(Controller()->GetVisibleRecordCount(0), 1);
+  view->OptionsSelection()->SetCellSelect(false);
+  Key(VK_END);
+  EXPECT_EQ(5, Focused());
+}
+
 TEST_F(GridCard, SeparatorsStandRightOfColumnsOrBelowRowsWithTheirSizingStrips) {
   Make(40);
   LayoutIn(600, 500);
