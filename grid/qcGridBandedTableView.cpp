@@ -523,7 +523,16 @@ void TqcGridBand::MoveColumn(TqcGridBandedColumn* AColumn, int ARowIndex, int AC
   if (!AColumn) return;
   AColumn->Position()->SetBandIndex(Index());
   if (AColumn->Band() != this) return;
+  // a column of a band stands in one of its rows: no row means the one it is in
+  int row = AColumn->Position()->RowIndex();
+  if (ARowIndex < 0) ARowIndex = std::max(0, row);
+  // no place: the end of a new row, or where it is in its own
+  if (AColIndex < 0 && ARowIndex == row) return;
   FRows->MoveColumn(AColumn, ARowIndex, AColIndex);
+  if (TqcGridBandedTableView* view = GridView(); Live(view)) {
+    view->RefreshVisibleItemsList();
+    view->SizeChanged();
+  }
 }
 
 void TqcGridBand::AddColumn(TqcGridBandedColumn* AColumn) {
@@ -855,7 +864,15 @@ void TqcGridBandedColumnPosition::SetRowIndex(int Value) {
   }
   if (Value < 0 || Value == RowIndex()) return;
   FBand->MoveColumn(Column(), Value, -1);
-  if (TqcGridBandedTableView* view = Column()->GridView(); Live(view)) view->SizeChanged();
+  PlaceChanged();
+}
+
+// The view's visible columns follow band, row and place.
+void TqcGridBandedColumnPosition::PlaceChanged() {
+  TqcGridBandedTableView* view = Column()->GridView();
+  if (!Live(view)) return;
+  view->RefreshVisibleItemsList();
+  view->SizeChanged();
 }
 
 void TqcGridBandedColumnPosition::SetColIndex(int Value) {
@@ -868,7 +885,7 @@ void TqcGridBandedColumnPosition::SetColIndex(int Value) {
   int row = RowIndex();
   // a column in no row goes to the first one
   FBand->MoveColumn(Column(), row < 0 ? 0 : row, Value);
-  if (TqcGridBandedTableView* view = Column()->GridView(); Live(view)) view->SizeChanged();
+  PlaceChanged();
 }
 
 void TqcGridBandedColumnPosition::SetLineCount(int Value) {
@@ -1012,7 +1029,16 @@ TqcCustomGridTableItemStylesClass TqcGridBandedColumn::GetStylesClass() {
   };
 }
 
+namespace qcGridBandedTableViewDetail {
+
+bool IsColumnStoredName(const String& AName) { return AName == "GroupIndex" || AName == "Width"; }
+
+}  // namespace qcGridBandedTableViewDetail
+
+// The item's names (its caption, visibility, place and sorting), the column's
+// and the position's: a banded layout keeps where every column stands.
 bool TqcGridBandedColumn::GetStoredProperties(TStrings* AProperties) {
+  TqcCustomGridTableItem::GetStoredProperties(AProperties);
   TqcGridColumn::GetStoredProperties(AProperties);
   for (const char* name : {"BandIndex", "ColIndex", "RowIndex", "LineCount"}) AddName(AProperties, name);
   return true;
@@ -1027,14 +1053,19 @@ void TqcGridBandedColumn::GetStoredPropertyValue(const String& AName, Variant& A
     AValue = Variant(FPosition->RowIndex());
   else if (AName == "LineCount")
     AValue = Variant(FPosition->LineCount());
-  else
+  else if (IsColumnStoredName(AName))
     TqcGridColumn::GetStoredPropertyValue(AName, AValue);
+  else
+    TqcCustomGridTableItem::GetStoredPropertyValue(AName, AValue);
 }
 
 void TqcGridBandedColumn::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
   bool isPosition = AName == "BandIndex" || AName == "ColIndex" || AName == "RowIndex";
   if (!isPosition && AName != "LineCount") {
-    TqcGridColumn::SetStoredPropertyValue(AName, AValue);
+    if (IsColumnStoredName(AName))
+      TqcGridColumn::SetStoredPropertyValue(AName, AValue);
+    else
+      TqcCustomGridTableItem::SetStoredPropertyValue(AName, AValue);
     return;
   }
   int value = 0;
@@ -1405,6 +1436,11 @@ bool TqcGridBandedTableView::VisibleColumnBefore(TqcCustomGridTableItem* A, TqcC
   return std::lexicographical_compare(std::begin(keysA), std::end(keysA), std::begin(keysB), std::end(keysB));
 }
 
+void TqcGridBandedTableView::SortVisibleItems(std::vector<TqcCustomGridTableItem*>& AItems) {
+  // every item of the view is a banded column (the view's item class)
+  std::stable_sort(AItems.begin(), AItems.end(), &TqcGridBandedTableView::VisibleColumnBefore);
+}
+
 void TqcGridBandedTableView::Updating() {
   TqcGridTableView::Updating();
   for (int i = 0; i < ColumnCount(); ++i) Columns(i)->Position()->SaveStoredValues();
@@ -1521,6 +1557,7 @@ void TqcGridBandedTableViewOperationHelper::RegisterOperations() {
 
 void qcInitializeGridBandedTableView() {
   qcGridRegisteredViews()->Register(&TqcGridBandedTableView::StaticClassInfo(), "Banded Table");
+  RegisterClass(TqcGridBandedTableView::StaticClassInfo());
   RegisterClass(TqcGridBandedColumn::StaticClassInfo());
   RegisterClass(TqcGridBandedTableViewStyleSheet::StaticClassInfo());
   qcRegisterGridViewOperationHelper(qcGridViewOperationHelperClass<TqcGridBandedTableViewOperationHelper>());

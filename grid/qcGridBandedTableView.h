@@ -396,6 +396,7 @@ public:
   void SetBandField(TqcGridBand* ABand) { FBand = ABand; }
 
 private:
+  void PlaceChanged();
   bool IgnoresIndexes() const;
   bool HoldsIndexesOnly() const;
   TqcGridBand* FBand = nullptr;
@@ -656,6 +657,10 @@ public:
   TqcGridBandEvent OnBandPosChanged;
   TqcGridBandEvent OnBandSizeChanged;
   TqcGridBandCustomDrawHeaderEvent OnCustomDrawBandHeader;
+
+protected:
+  // Band by band, row by row (VisibleColumnBefore).
+  void SortVisibleItems(std::vector<TqcCustomGridTableItem*>& AItems) override;
 
 private:
   std::unique_ptr<TqcGridBands> FBands;
