@@ -732,12 +732,14 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* c
       QRegion vis = dc->sysClip;  // client coordinates
       QRegion src = vis & QRegion(area);
       QRegion dst = src.translated(dx, dy) & QRegion(clipR) & vis;
-      QImage copy = dc->image->copy();
+      // the window's pixels lie at its origin in the top level's image
+      QRect from = src.boundingRect().translated(dc->devOrigin);
+      QImage copy = dc->image->copy(from);
       ReleasePainter(dc->image);
       {
         QPainter p(dc->image);
         p.setClipRegion(dst.translated(dc->devOrigin));
-        p.drawImage(dc->devOrigin + QPoint(dx, dy), copy);
+        p.drawImage(from.topLeft() + QPoint(dx, dy), copy);
       }
       dc->dirty = dst.translated(dc->devOrigin).boundingRect();
       FlushDC(dc);

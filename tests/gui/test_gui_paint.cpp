@@ -157,6 +157,68 @@ TEST_F(PaintTest, ScrollWindowExRepaintsOnlyTheUncoveredStrip) {
   EXPECT_EQ(GetWindowPixel(top, 50, 50), RGB(60, 0, 0));
 }
 
+TEST_F(PaintTest, AScrolledChildWindowShowsWhatAFreshPaintShows) {
+  // A document of stripes scrolled inside a child window away from its top
+  // level's corner: the moved pixels and the repainted strip together are
+  // the picture a paint of the whole window at the new offset gives.
+  HWND top = MakeTop(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND child = MakeChild(top, 30, 20, 120, 100, WS_VISIBLE, "QmTestNoDbl");
+  int offsetX = 0, offsetY = 0;
+  OnMessage(child, WM_PAINT, [&](HWND wnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    TPaintStruct ps;
+    HDC dc = BeginPaint(wnd, ps);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 120; x += 8) {
+        HBRUSH b = CreateSolidBrush(RGB((y + offsetY) * 2 % 256, (x + offsetX) % 256, 90));
+        FillRect(dc, TRect(x, y, x + 8, y + 1), b);
+        DeleteObject(b);
+      }
+    EndPaint(wnd, ps);
+    return 0;
+  });
+  Pump();
+  struct TCase {
+    const char* Name;
+    int DX, DY;
+    TRect Area;  // empty: the whole client
+  } cases[] = {
+      {"up, whole client", 0, -10, TRect()},
+      {"down, whole client", 0, 7, TRect()},
+      {"up, a band of the client", 0, -12, TRect(0, 30, 120, 90)},
+      {"down, a band of the client", 0, 5, TRect(0, 30, 120, 90)},
+      {"left and up", -16, -3, TRect()},
+  };
+  for (const TCase& c : cases) {
+    bool whole = c.Area.IsEmpty();
+    if (whole) {
+      offsetX -= c.DX;
+      offsetY -= c.DY;
+    }
+    ScrollWindowEx(child, c.DX, c.DY, whole ? nullptr : &c.Area, whole ? nullptr : &c.Area, nullptr, nullptr,
+                   SW_INVALIDATE);
+    Pump();
+    if (whole) {
+      // the moved pixels and the strip painted after them, against the document
+      for (int y = 0; y < 100; y += 3)
+        for (int x = 0; x < 120; x += 8)
+          ASSERT_EQ(GetWindowPixel(child, x, y), RGB((y + offsetY) * 2 % 256, (x + offsetX) % 256, 90))
+              << c.Name << " at " << x << "," << y;
+    } else {
+      // inside the band the document moved; outside it stayed
+      for (int y = 0; y < 100; y += 3) {
+        int source = y - c.DY;
+        bool moved = y >= c.Area.Top && y < c.Area.Bottom && source >= c.Area.Top && source < c.Area.Bottom;
+        if (!moved && y >= c.Area.Top && y < c.Area.Bottom) continue;  // the uncovered strip: painted anew
+        int docY = (moved ? source : y) + offsetY;
+        ASSERT_EQ(GetWindowPixel(child, 40, y), RGB(docY * 2 % 256, (40 + offsetX) % 256, 90)) << c.Name << " at " << y;
+      }
+      // the band's own content is not a document any more: paint it whole again
+      InvalidateRect(child, nullptr, false);
+      Pump();
+    }
+  }
+}
+
 TEST_F(PaintTest, ResizingRepaintsAllOnlyWithTheRedrawClassStyles) {
   RegisterTestClasses();
   TWndClass wc;
