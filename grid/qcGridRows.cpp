@@ -5,6 +5,7 @@
 #include "editors/qcEditViewInfo.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcGridCustomTableView.h"
+#include "grid/qcGridTableViewController.h"
 
 namespace qcGridRowsDetail {
 // Heights and widths stay within what a layout can add up.
@@ -110,6 +111,17 @@ int TqcCustomGridRowViewInfo::CalculateRecordHeight() {
   return qcGridRowsDetail::Clamp(content + GetExtraHeight());
 }
 
+TqcCustomGridHitTest* TqcCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
+  TqcCustomGridHitTest* hit = TqcCustomGridRecordViewInfo::GetHitTest(P);
+  // the expand button answers for itself, wherever it lies
+  if (!hit || hit->HitTestClass() != GetHitTestClass()) return hit;
+  TRect indent = LevelIndentBounds();
+  if (indent.IsEmpty() || !PtInRect(indent, P)) return hit;
+  TqcCustomGridHitTest* indentHit = TqcCustomGridHitTest::Instance(qcHitTestClass<TqcGridRowLevelIndentHitTest>(), P);
+  InitHitTest(indentHit);
+  return indentHit;
+}
+
 TqcCustomGridCellPainterClass TqcCustomGridRowViewInfo::GetPainterClass() {
   return qcGridRowsDetail::PainterOf<TqcCustomGridRowPainter>();
 }
@@ -199,6 +211,22 @@ int TqcGridRowsViewInfo::GroupRowHeight() {
   return FGroupRowHeight;
 }
 
+TRect TqcGridRowsViewInfo::GetColumnCellBounds(int AColumn, const TRect& ACells) {
+  if (AColumn < 0 || AColumn >= int(Columns.size())) return TRect();
+  const TqcGridRowsColumn& column = Columns[size_t(AColumn)];
+  int cellLeft = std::max(column.Left, ACells.Left);
+  int cellRight = std::min(column.Left + column.Width, ACells.Right);
+  // only where the column shows in the data area
+  bool visible = cellRight > cellLeft && cellRight > Bounds.Left && cellLeft < Bounds.Right;
+  return visible ? TRect(cellLeft, ACells.Top, cellRight, ACells.Bottom) : TRect();
+}
+
+int TqcGridRowsViewInfo::DataRowCellsHeight(TqcGridDataRowViewInfo* ARow) {
+  int height = DataRowHeight();
+  if (ARow->AutoHeight() && Options()->DataRowHeight() <= 0) height = std::max(height, ARow->CalculateCellsHeight());
+  return height;
+}
+
 void TqcGridRowsViewInfo::BeforeCalculate() {
   FMinimumRowHeight = -1;
   FGroupRowHeight = -1;
@@ -222,6 +250,8 @@ void TqcGridRowsViewInfo::CalculateItems() {
   FNewItemRow.reset();
   FRowsHeight = 0;
   FPartVisible = false;
+  FLastRecordsShift = 0;
+  FLastRelaidRows.clear();
   TqcCustomGridTableViewData* data = ViewData();
   TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
   ReverseOrder = !viewInfo->CalculateDownwards;
@@ -232,25 +262,29 @@ void TqcGridRowsViewInfo::CalculateItems() {
     TopRecordIndex = std::max(0, controller ? controller->TopRecordIndex() : 0);
   }
   if (!data) return;
-  int y = ReverseOrder ? Bounds.Bottom : Bounds.Top;
-  // the new-item row stays at the top, whatever record is the top one
-  if (!ReverseOrder && data->NewItemRecord()) {
-    TqcCustomGridRecord* record = data->NewItemRecord();
-    if (TqcCustomGridRecordViewInfoClass cls = record->GetViewInfoClass()) {
-      FNewItemRow.reset(dynamic_cast<TqcCustomGridRowViewInfo*>(cls(this, record)));
-      if (FNewItemRow) CalculateRow(FNewItemRow.get(), y);
+  if (!ReverseOrder) {
+    int y = Bounds.Top;
+    // the new-item row stays at the top, whatever record is the top one
+    if (data->NewItemRecord()) {
+      TqcCustomGridRecord* record = data->NewItemRecord();
+      if (TqcCustomGridRecordViewInfoClass cls = record->GetViewInfoClass()) {
+        FNewItemRow.reset(dynamic_cast<TqcCustomGridRowViewInfo*>(cls(this, record)));
+        if (FNewItemRow) CalculateRow(FNewItemRow.get(), y);
+      }
     }
+    LayOutDownwards(y, 0, 0);
+    return;
   }
+  int y = Bounds.Bottom;
   int visible = 0;
   bool anyRow = false;
   for (int i = 0; i < MaxCount(); ++i) {
-    if (ReverseOrder ? y <= Bounds.Top : y >= Bounds.Bottom) break;
+    if (y <= Bounds.Top) break;
     auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(Items(i));
     if (!row) break;
     CalculateRow(row, y);
     anyRow = true;
-    bool whole = ReverseOrder ? row->Bounds.Top >= Bounds.Top : row->Bounds.Bottom <= Bounds.Bottom;
-    if (!whole) {
+    if (row->Bounds.Top < Bounds.Top) {
       FPartVisible = true;
       break;
     }
@@ -259,7 +293,104 @@ void TqcGridRowsViewInfo::CalculateItems() {
   // a row taller than the view still counts as one, so a page moves
   if (visible == 0 && anyRow) visible = 1;
   SetVisibleCount(visible);
-  FRowsHeight = ReverseOrder ? Bounds.Bottom - y : y - Bounds.Top;
+  FRowsHeight = Bounds.Bottom - y;
+}
+
+void TqcGridRowsViewInfo::LayOutDownwards(int ATop, int AKept, int ADY) {
+  int y = ATop;
+  int visible = 0;
+  bool anyRow = false;
+  FPartVisible = false;
+  int i = 0;
+  for (; i < MaxCount(); ++i) {
+    if (y >= Bounds.Bottom) break;
+    auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(Items(i));
+    if (!row) break;
+    // A row cut at the bottom is laid out again wherever it goes: its cells
+    // were clipped to the data area where it stood.
+    bool moves = i < AKept && row->Calculated && row->Bounds.Bottom <= Bounds.Bottom &&
+                 row->Bounds.Top + ADY == y && y + row->Bounds.Height() <= Bounds.Bottom;
+    if (moves) {
+      row->Offset(0, ADY);
+      y = row->Bounds.Bottom;
+      RowMoved(row, ADY);
+    } else {
+      bool kept = i < AKept && row->Calculated;
+      CalculateRow(row, y);
+      if (kept) FLastRelaidRows.push_back(row->Bounds);
+    }
+    anyRow = true;
+    if (row->Bounds.Bottom > Bounds.Bottom) {
+      FPartVisible = true;
+      ++i;
+      break;
+    }
+    ++visible;
+  }
+  // rows pushed out below go (a move upwards leaves them behind)
+  FreeItemsFrom(size_t(i));
+  // a row taller than the view still counts as one, so a page moves
+  if (visible == 0 && anyRow) visible = 1;
+  SetVisibleCount(visible);
+  FRowsHeight = y - Bounds.Top;
+}
+
+void TqcGridRowsViewInfo::FreeItemsFrom(size_t AIndex) {
+  for (size_t j = AIndex; j < FItems.size(); ++j)
+    if (auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(FItems[j].get())) RowFreed(row);
+  if (AIndex < FItems.size()) FItems.erase(FItems.begin() + std::ptrdiff_t(AIndex), FItems.end());
+}
+
+int TqcGridRowsViewInfo::RecordsTop() {
+  return FNewItemRow && !ReverseOrder ? std::max(Bounds.Top, FNewItemRow->Bounds.Bottom) : Bounds.Top;
+}
+
+bool TqcGridRowsViewInfo::CanOffsetRecords(int ADelta) {
+  if (ADelta == 0 || ReverseOrder || TopRecordIndex < 0 || IsCalculating()) return false;
+  int count = int(FItems.size());
+  // some rows stay shown; every one of them is laid out
+  if (std::abs(ADelta) >= count) return false;
+  for (const auto& item : FItems)
+    if (!item || !item->GridRecord() || !item->Calculated) return false;
+  TqcCustomGridTableViewData* data = ViewData();
+  int top = TopRecordIndex + ADelta;
+  return data && top >= 0 && top < data->RecordCount();
+}
+
+void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
+  FLastRecordsShift = 0;
+  FLastRelaidRows.clear();
+  if (ARecordCountDelta == 0 || !CanOffsetRecords(ARecordCountDelta)) {
+    TqcCustomGridRecordsViewInfo::Offset(ARecordCountDelta, DX, DY);
+    return;
+  }
+  TqcGridRecordsCalculation calculation(this);
+  int top = RecordsTop();
+  int dy = 0;
+  if (ARecordCountDelta > 0) {
+    // the rows above the new top record go; the others move up by their height
+    size_t d = size_t(ARecordCountDelta);
+    dy = top - FItems[d]->Bounds.Top;
+    for (size_t j = 0; j < d; ++j)
+      if (auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(FItems[j].get())) RowFreed(row);
+    FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(d));
+    TopRecordIndex += ARecordCountDelta;
+  } else {
+    // the rows that come in above push the others down by their heights
+    int d = -ARecordCountDelta;
+    TqcCustomGridTableViewData* data = ViewData();
+    std::vector<std::unique_ptr<TqcCustomGridRecordViewInfo>> incoming;
+    for (int j = 0; j < d; ++j) {
+      TqcCustomGridRecord* record = data->GetRecordByIndex(TopRecordIndex - d + j);
+      TqcCustomGridRecordViewInfoClass cls = record ? record->GetViewInfoClass() : nullptr;
+      incoming.emplace_back(cls ? cls(this, record) : nullptr);
+      if (incoming.back()) dy += std::max(1, incoming.back()->Height());
+    }
+    FItems.insert(FItems.begin(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+    TopRecordIndex += ARecordCountDelta;
+  }
+  LayOutDownwards(top, int(FItems.size()), dy);
+  FLastRecordsShift = dy;
 }
 
 void TqcGridRowsViewInfo::AfterOffset() {}
@@ -381,8 +512,7 @@ int TqcGridDataRowViewInfo::CalculateCellsHeight() {
 int TqcGridDataRowViewInfo::CalculateContentHeight() {
   TqcGridRowsViewInfo* rows = RowsViewInfo();
   if (!rows) return 1;
-  int height = rows->DataRowHeight();
-  if (AutoHeight() && Options()->DataRowHeight() <= 0) height = std::max(height, CalculateCellsHeight());
+  int height = rows->DataRowCellsHeight(this);
   TqcGridRowsPreview preview = Options()->RowsPreview();
   if (preview.Visible && preview.Column && !FPreview)
     FPreview = std::make_unique<TqcGridPreviewCellViewInfo>(this, preview.Column);
@@ -413,16 +543,12 @@ void TqcGridDataRowViewInfo::DoCalculate() {
     FCells.clear();
   } else {
     for (int i = 0; i < ColumnCount(); ++i) {
-      const TqcGridRowsColumn& column = rows->Columns[size_t(i)];
-      int cellLeft = std::max(column.Left, cells.Left);
-      int cellRight = std::min(column.Left + column.Width, cells.Right);
-      // only where the column shows in the data area
-      bool visible = cellRight > cellLeft && cellRight > rows->Bounds.Left && cellLeft < rows->Bounds.Right;
-      if (!visible) {
+      TRect r = rows->GetColumnCellBounds(i, cells);
+      if (r.IsEmpty()) {
         if (i < int(FCells.size())) FCells[size_t(i)].reset();
         continue;
       }
-      if (TqcGridDataCellViewInfo* cell = ColumnCells(i)) cell->Calculate(cellLeft, cells.Top, cellRight - cellLeft, cells.Height());
+      if (TqcGridDataCellViewInfo* cell = ColumnCells(i)) cell->Calculate(r);
     }
   }
   FCellsArea->Calculate(cells);
@@ -603,6 +729,7 @@ void TqcGridGroupCellViewInfo::GetViewParams(TqcViewParams& AParams) {
     AParams.Color = qcGridRowsDetail::OrDefault(selected.Color, AParams.Color);
     AParams.TextColor = qcGridRowsDetail::OrDefault(selected.TextColor, AParams.TextColor);
   }
+  if (!qcGridSiteEnabled(GridViewInfo())) AParams.TextColor = clGrayText;
 }
 
 TqcBorders TqcGridGroupCellViewInfo::GetBorders() {

@@ -102,6 +102,8 @@ public:
   bool HasFocusRect() override;
   TRect GetFocusRectBounds() override;
   int CalculateRecordHeight() override;
+  // A point in the level indent left of the row hits the row's level indent.
+  TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
 
 protected:
   // The height of the row's own part.
@@ -153,6 +155,12 @@ public:
   // Called for each row once it is laid out (the footer layout places the
   // row's group footers in its extra part).
   virtual void RowCalculated(TqcCustomGridRowViewInfo* ARow) { (void)ARow; }
+  // Where column AColumn's cell lies in a data row whose cells take ACells:
+  // the column's span cut to ACells, as high as ACells; empty where it does not show.
+  virtual TRect GetColumnCellBounds(int AColumn, const TRect& ACells);
+  // A data row's height without its preview: DataRowHeight, grown to the
+  // cells' heights while the row takes its height from them.
+  virtual int DataRowCellsHeight(class TqcGridDataRowViewInfo* ARow);
 
   // The cells' right edge when the vertical lines are drawn leaves a pixel free.
   TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
@@ -162,17 +170,43 @@ public:
   bool HasPartVisibleRow() const { return FPartVisible; }
   void Paint(TqcCanvas* ACanvas) override;
 
+  // Whether a move by ADelta records can keep the layouts of the rows that
+  // stay shown: some of them stay, and the rows run downwards.
+  bool CanOffsetRecords(int ADelta);
+  // A move by records keeps the rows that stay (moved by pixels) and lays
+  // out only the rows that come in; a move by pixels moves every row.
+  void Offset(int ARecordCountDelta, int DX, int DY) override;
+  // The pixels the kept rows moved in the last move by records; 0 when
+  // every row was laid out again.
+  int LastRecordsShift() const { return FLastRecordsShift; }
+  // The rows the last move kept but laid out again (cut at the bottom before
+  // or after it), where they are now: their moved pixels are stale.
+  const std::vector<TRect>& LastRelaidRows() const { return FLastRelaidRows; }
+  // The top of the records (below the new-item row, which never scrolls).
+  int RecordsTop();
+
 protected:
   void BeforeCalculate() override;
   void CalculateItems() override;
   void AfterOffset() override;
+  // A row's layout goes (it left the shown part, or everything is laid out anew).
+  virtual void RowFreed(TqcCustomGridRowViewInfo* ARow) { (void)ARow; }
+  // A kept row moved by DY pixels without a new layout.
+  virtual void RowMoved(TqcCustomGridRowViewInfo* ARow, int DY) { (void)ARow, (void)DY; }
 
 private:
   void CalculateRow(TqcCustomGridRowViewInfo* ARow, int& ATop);
+  // Lays the records out downwards from ATop. The first AKept layouts come
+  // from an earlier pass, ADY pixels above or below their new places: those
+  // shown whole before and after only move; the rest is laid out.
+  void LayOutDownwards(int ATop, int AKept, int ADY);
+  void FreeItemsFrom(size_t AIndex);
   std::unique_ptr<TqcCustomGridRowViewInfo> FNewItemRow;
   int FMinimumRowHeight = -1;
   int FGroupRowHeight = -1;
   int FRowsHeight = 0;
+  int FLastRecordsShift = 0;
+  std::vector<TRect> FLastRelaidRows;
   bool FPartVisible = false;
 };
 

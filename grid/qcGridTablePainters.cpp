@@ -44,6 +44,12 @@ void PaintWith(TqcCanvas* ACanvas, TqcCustomGridCellViewInfo* ACell) {
 
 }  // namespace qcGridTablePaintersDetail
 
+TqcButtonState qcGridCellButtonState(TqcCustomGridCellViewInfo* ACell) {
+  auto* cell = dynamic_cast<TqcCustomGridViewCellViewInfo*>(ACell);
+  if (cell && !qcGridSiteEnabled(cell->GridViewInfo())) return qcbsDisabled;
+  return qcGridCellButtonState(ACell ? ACell->State() : gcsNone);
+}
+
 TqcButtonState qcGridCellButtonState(int ACellState) {
   switch (ACellState) {
     case gcsSelected:
@@ -173,6 +179,7 @@ bool TqcGridColumnHeaderPainter::IsMainCanvasInUse() const {
 
 TqcButtonState TqcGridColumnHeaderPainter::ButtonState() {
   if (!IsMainCanvasInUse()) return qcbsNormal;
+  if (!qcGridSiteEnabled(HeaderViewInfo()->GridViewInfo())) return qcbsDisabled;
   if (HeaderViewInfo()->IsPressed()) return qcbsPressed;
   return qcGridCellButtonState(ViewInfo->State());
 }
@@ -227,7 +234,7 @@ void TqcGridColumnHeaderSortingMarkPainter::Paint() {
 void TqcGridColumnHeaderFilterButtonPainter::Paint() {
   auto* area = static_cast<TqcGridColumnHeaderFilterButtonViewInfo*>(ViewInfo);
   qcGridTablePaintersDetail::PainterOf(area)->DrawFilterDropDownButton(
-      *Canvas, area->Bounds, qcGridCellButtonState(area->State()), area->Active());
+      *Canvas, area->Bounds, qcGridCellButtonState(area), area->Active());
 }
 
 void TqcGridColumnHeaderGlyphPainter::Paint() {
@@ -336,7 +343,7 @@ TqcGridFilterButtonViewInfo* TqcCustomGridFilterButtonPainter::ButtonViewInfo() 
 }
 
 TqcButtonState TqcCustomGridFilterButtonPainter::ButtonState() const {
-  return qcGridCellButtonState(ViewInfo->State());
+  return qcGridCellButtonState(ViewInfo);
 }
 
 bool TqcCustomGridFilterButtonPainter::IsVisible() {
@@ -507,12 +514,35 @@ void TqcGridTablePainter::DrawRecords() {
   if (!records || layout->IsRecordsDrawingLocked() || records->IsDrawingLocked()) return;
   Canvas()->SaveClipRegion();
   Canvas()->IntersectClipRect(layout->ClientBounds);
-  records->Paint(Canvas());
+  layout->GridLinesDrawnApart = true;
+  try {
+    records->Paint(Canvas());
+  } catch (...) {
+    layout->GridLinesDrawnApart = false;
+    throw;
+  }
+  layout->GridLinesDrawnApart = false;
   Canvas()->RestoreClipRegion();
   // what the rows covered is theirs; the background fills only below them
   if (auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(records))
     for (int i = 0; i < rows->RowCount(); ++i)
       if (TqcCustomGridRowViewInfo* row = rows->Rows(i)) ExcludeFromBackground(row->Bounds);
+}
+
+void TqcGridTablePainter::DrawRecordFocusRects() {
+  TqcGridTableViewInfo* layout = TableViewInfo();
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(layout->RecordsViewInfo());
+  if (!rows || layout->IsRecordsDrawingLocked() || rows->IsDrawingLocked()) return;
+  TqcCanvas* canvas = Canvas();
+  canvas->SaveClipRegion();
+  canvas->IntersectClipRect(layout->ClientBounds);
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+    if (!row || !canvas->RectVisible(row->Bounds)) continue;
+    TqcCustomGridRowPainter painter(canvas, row);
+    painter.DrawFocusRect();
+  }
+  canvas->RestoreClipRegion();
 }
 
 void TqcGridTablePainter::DrawGridLines() {
@@ -533,10 +563,18 @@ void TqcGridTablePainter::DrawGridLines() {
 }
 
 void TqcGridTablePainter::PaintContent() {
-  if (!TableViewInfo()) return;
+  TqcGridTableViewInfo* layout = TableViewInfo();
+  if (!layout) return;
+  // The grid or a window around it was enabled or disabled since the layout
+  // was made: the texts' colours change with a new layout, made from the
+  // message loop (never inside a paint), which paints again.
+  if (layout->LaidOutEnabled != qcGridSiteEnabled(layout) && Site() && Site()->HandleAllocated())
+    PostMessage(Site()->Handle(), QCM_GRIDSITESIZECHANGED);
   DrawParts();
   DrawRecords();
   DrawGridLines();
+  // over the grid lines, as a record draws its rectangle over its cells
+  DrawRecordFocusRects();
 }
 
 void TqcGridTablePainter::ScrollArea(const TRect& R, int DX, int DY) {

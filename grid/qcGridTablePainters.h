@@ -32,6 +32,8 @@ class TqcCustomGridIndicatorItemViewInfo;
 
 // The look-and-feel state of a cell's normal/hot/pressed state.
 TqcButtonState qcGridCellButtonState(int ACellState);
+// The same for a cell of a view, disabled while the view's site is.
+TqcButtonState qcGridCellButtonState(TqcCustomGridCellViewInfo* ACell);
 
 // Turns grid line rectangles into two-point lines: a rectangle one pixel high
 // gives a horizontal line along its top from left to right, any other a
@@ -272,6 +274,8 @@ public:
   virtual void DrawRecords();
   // Every grid line in one poly-polyline with a pen of the grid line colour.
   virtual void DrawGridLines();
+  // The focus rectangles of the rows, which wait for the grid lines.
+  virtual void DrawRecordFocusRects();
 
   // Moves what is painted in R of the site by DX, DY and repaints what was
   // uncovered (LeftPos and top-record changes).

@@ -76,7 +76,7 @@ TqcGridColumn* ColumnByName(TqcGridTableView* AView, const String& AName) {
 
 TqcGridTableView* ViewOfSummaryItem(const TqcCustomDataSummaryItem* AItem) {
   TqcCustomDataController* dc = AItem->GetDataController();
-  auto* gridDc = dynamic_cast<TqcGridDataController*>(dc);
+  auto* gridDc = dynamic_cast<IqcGridDataController*>(dc);
   return gridDc ? dynamic_cast<TqcGridTableView*>(gridDc->GetGridView()) : nullptr;
 }
 
@@ -1100,6 +1100,21 @@ void TqcGridTableView::RemoveItem(TqcCustomGridTableItem* AItem) {
     if (auto* column = dynamic_cast<TqcGridColumn*>(AItem)) controller->ColumnRemoved(column);
   TqcCustomGridTableView::RemoveItem(AItem);
   qcGridTableRefreshCustomizationForm(this);
+}
+
+void TqcGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
+  TqcGridTableViewInfo* layout = ViewInfo();
+  if (!layout) return;
+  layout->DoOffset(ARecordCountDelta, DX, DY);
+  TRect area;
+  int dy = 0;
+  auto* painter = dynamic_cast<TqcGridTablePainter*>(Painter());
+  if (painter && layout->LastOffsetScroll(area, dy)) {
+    painter->ScrollArea(area, 0, dy);
+    for (const TRect& r : layout->LastOffsetRepaint()) painter->Invalidate(r);
+  } else if (Painter())
+    Painter()->Invalidate();
+  if (Site()) Site()->UpdateScrollBars();
 }
 
 void TqcGridTableView::ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) {

@@ -479,6 +479,9 @@ public:
   void DataLayoutChanged() override;
   void RemoveItem(TqcCustomGridTableItem* AItem) override;
   void ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) override;
+  // The layout moves; the painted rows move with it and only what comes in
+  // is painted (everything when the layout was made anew).
+  void Offset(int ARecordCountDelta, int DX, int DY) override;
 
 protected:
   void UpdateControl(TqcUpdateControlInfo* AInfo) override;
@@ -634,7 +637,7 @@ public:
   // The cell's best width: borders, caption, margins and the areas that take room.
   int GetBestFitWidth();
   int MinWidth();
-  int MaxWidth();
+  virtual int MaxWidth();
   // The width the header gives it (the column's, plus the level indent when it carries it).
   int Width = 0;
   int LevelIndent = 0;
@@ -1169,6 +1172,8 @@ public:
 protected:
   void BeforeCalculate() override;
   void AfterOffset() override;
+  void RowFreed(TqcCustomGridRowViewInfo* ARow) override;
+  void RowMoved(TqcCustomGridRowViewInfo* ARow, int DY) override;
 
 private:
   void PlaceFooters(TqcCustomGridRowViewInfo* ARow);
@@ -1197,6 +1202,14 @@ public:
   bool HasFixedRecordHeight(int& AHeight) override;
   int CellCount() override;
   TqcCustomGridCellViewInfo* Cells(int I) override;
+  // The rows move by records keeping the layouts of those that stay.
+  bool CanOffset(int ARecordCountDelta, int DX, int DY) override;
+  void DoOffset(int ARecordCountDelta, int DX, int DY) override;
+  // What the last move asks the painter to scroll: the area and its
+  // vertical shift; false when the whole view is to be painted again.
+  bool LastOffsetScroll(TRect& AArea, int& ADY) const;
+  // What the last move laid out again in place: painted anew after the scroll.
+  const std::vector<TRect>& LastOffsetRepaint() const { return FLastOffsetRepaint; }
 
   // Parts.
   int PartCount() const { return int(FParts.size()); }
@@ -1216,9 +1229,9 @@ public:
   // (grouped columns + 1 for a master) × LevelIndentWidth.
   int LevelIndent();
   // With ColumnAutoWidth the data area's width, else the header's width plus the level indent.
-  int ContentWidth();
+  virtual int ContentWidth();
   // The width the columns may fill: the data area's width.
-  int DataWidth();
+  virtual int DataWidth();
   // The borders of a data cell by GridLines (ARightToo: glHorizontal adds the right).
   TqcBorders GetCellBorders(bool AIsRight, bool AIsBottom);
   TColor GridLineColor();
@@ -1231,6 +1244,9 @@ public:
   int AdjustRowHeight(int AHeight);
   // The horizontal scroll offset the layout used.
   int LeftPos = 0;
+  // Whether the site took input when the layout was made (a disabled view
+  // lays its texts out grey).
+  bool LaidOutEnabled = true;
 
   // Group footers: the data controller's levels of the groups whose footers
   // the row carries, innermost first.
@@ -1242,6 +1258,10 @@ public:
 protected:
   void CalculateParts();
   virtual void CalculateRecords();
+  // The data cells' borders as grid line rectangles, joined where they meet.
+  virtual void CollectGridLines();
+  virtual TqcGridHeaderViewInfo* CreateHeaderViewInfo();
+  virtual TqcGridFooterViewInfo* CreateFooterViewInfo();
 
 private:
   friend class TqcCustomGridPartViewInfo;
@@ -1255,4 +1275,7 @@ private:
   std::unique_ptr<TqcGridIndicatorViewInfo> FIndicatorViewInfo;
   std::unique_ptr<TqcCustomGridRecordsViewInfo> FRecordsViewInfo;
   std::vector<TRect> FGridLineRects;
+  TRect FLastOffsetArea;
+  int FLastOffsetDY = 0;
+  std::vector<TRect> FLastOffsetRepaint;
 };

@@ -62,6 +62,7 @@ void TqcGridFooterCellViewInfo::GetViewParams(TqcViewParams& AParams) {
     view->Styles()->GetFooterParams(GridRecord(), nullptr, AParams);
   if (!AParams.Font)
     if (TqcGridSite* site = GridViewInfo()->Site()) AParams.Font = &site->Font();
+  if (!qcGridSiteEnabled(GridViewInfo())) AParams.TextColor = clGrayText;
 }
 
 int TqcGridFooterCellViewInfo::CalculateHeight() {

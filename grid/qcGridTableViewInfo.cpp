@@ -2,6 +2,8 @@
 // cells and their areas, the filter bar, the indicator, the rows area, and
 // the column widths (distributed with ColumnAutoWidth).
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "controls/qcClasses.h"
 #include "grid/qcGridTablePainters.h"
@@ -121,6 +123,7 @@ void TqcGridColumnHeaderViewInfo::GetViewParams(TqcViewParams& AParams) {
   else if (TqcGridTableView* view = TableView())
     view->Styles()->GetViewParams(vsHeader, AParams);
   if (!AParams.Font) AParams.Font = SiteFont(GridViewInfo());
+  if (!qcGridSiteEnabled(GridViewInfo())) AParams.TextColor = clGrayText;
 }
 
 bool TqcGridColumnHeaderViewInfo::IsPressed() {
@@ -912,6 +915,16 @@ void TqcGridTableRowsViewInfo::AfterOffset() {
     if (TqcCustomGridRowViewInfo* row = Rows(i)) PlaceFooters(row);
 }
 
+void TqcGridTableRowsViewInfo::RowFreed(TqcCustomGridRowViewInfo* ARow) {
+  // a new row may take the freed one's address: its footers go with it now
+  FFooters.erase(std::remove_if(FFooters.begin(), FFooters.end(), [&](const auto& entry) { return entry.first == ARow; }),
+                 FFooters.end());
+}
+
+void TqcGridTableRowsViewInfo::RowMoved(TqcCustomGridRowViewInfo* ARow, int DY) {
+  if (TqcGridRowFootersViewInfo* footers = RowFooters(ARow)) footers->Offset(0, DY);
+}
+
 TqcCustomGridHitTest* TqcGridTableRowsViewInfo::GetHitTest(const TPoint& P) {
   for (auto& entry : FFooters)
     if (TqcCustomGridHitTest* hit = entry.second->GetHitTest(P)) return hit;
@@ -941,9 +954,9 @@ void TqcGridTableViewInfo::CreateViewInfos() {
   if (FHeaderViewInfo) return;
   // list order: group-by box, header, filter bar, footer
   FGroupByBoxViewInfo = std::make_unique<TqcGridGroupByBoxViewInfo>(this);
-  FHeaderViewInfo = std::make_unique<TqcGridHeaderViewInfo>(this);
+  FHeaderViewInfo.reset(CreateHeaderViewInfo());
   FFilterViewInfo = std::make_unique<TqcGridFilterViewInfo>(this);
-  FFooterViewInfo = std::make_unique<TqcGridFooterViewInfo>(this);
+  FFooterViewInfo.reset(CreateFooterViewInfo());
   FIndicatorViewInfo = std::make_unique<TqcGridIndicatorViewInfo>(this);
   FRecordsViewInfo.reset(CreateRecordsViewInfo());
 }
@@ -962,6 +975,10 @@ void TqcGridTableViewInfo::DestroyViewInfos(bool) {
 void TqcGridTableViewInfo::RemovePart(TqcCustomGridPartViewInfo* APart) {
   FParts.erase(std::remove(FParts.begin(), FParts.end(), APart), FParts.end());
 }
+
+TqcGridHeaderViewInfo* TqcGridTableViewInfo::CreateHeaderViewInfo() { return new TqcGridHeaderViewInfo(this); }
+
+TqcGridFooterViewInfo* TqcGridTableViewInfo::CreateFooterViewInfo() { return new TqcGridFooterViewInfo(this); }
 
 TqcCustomGridRecordsViewInfo* TqcGridTableViewInfo::CreateRecordsViewInfo() { return new TqcGridTableRowsViewInfo(this); }
 
@@ -1020,6 +1037,52 @@ bool TqcGridTableViewInfo::HasFixedRecordHeight(int& AHeight) {
   return true;
 }
 
+bool TqcGridTableViewInfo::CanOffset(int ARecordCountDelta, int DX, int DY) {
+  (void)DX, (void)DY;
+  TqcGridTableView* view = GridView();
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  // Only a move by records keeps pixels; a layout made only to count records,
+  // master rows (their details are views of their own) and an open editor
+  // (a window over a cell) are laid out again.
+  if (ARecordCountDelta == 0 || !rows || !view || FirstRecordIndex >= 0 || IsCalculating || view->IsMaster())
+    return false;
+  if (TqcCustomGridTableController* controller = view->TableController())
+    if (controller->EditingController()->IsEditing()) return false;
+  // a bitmap background is drawn by position: moved pixels would not match it
+  for (int i = bbBackground; i <= bbPreview; ++i)
+    if (TBitmap* bitmap = view->BackgroundBitmaps()->GetBitmap(i); bitmap && !bitmap->Empty()) return false;
+  return rows->CanOffsetRecords(ARecordCountDelta);
+}
+
+void TqcGridTableViewInfo::DoOffset(int ARecordCountDelta, int DX, int DY) {
+  FLastOffsetArea = TRect();
+  FLastOffsetDY = 0;
+  FLastOffsetRepaint.clear();
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  if (!rows) return;
+  int recordsTop = rows->RecordsTop();
+  rows->Offset(ARecordCountDelta, DX, DY);
+  // the indicator's row items stand beside the rows as they are now
+  FIndicatorViewInfo->CalculateItems();
+  CollectGridLines();
+  int dy = rows->LastRecordsShift();
+  if (ARecordCountDelta == 0 || dy == 0) return;
+  FLastOffsetArea = TRect(Bounds.Left, recordsTop, ClientBounds.Right, ClientBounds.Bottom);
+  FLastOffsetDY = dy;
+  // the indicator beside a row goes with it
+  for (TRect r : rows->LastRelaidRows()) {
+    r.Left = Bounds.Left;
+    r.Right = ClientBounds.Right;
+    FLastOffsetRepaint.push_back(r);
+  }
+}
+
+bool TqcGridTableViewInfo::LastOffsetScroll(TRect& AArea, int& ADY) const {
+  AArea = FLastOffsetArea;
+  ADY = FLastOffsetDY;
+  return !AArea.IsEmpty() && ADY != 0;
+}
+
 TRect TqcGridTableViewInfo::GetPartBounds(TqcCustomGridPartViewInfo* APart) {
   if (!APart->Visible() || APart->Height <= 0) return TRect();
   TRect client = Bounds;
@@ -1076,7 +1139,12 @@ void TqcGridTableViewInfo::CalculateParts() {
 void TqcGridTableViewInfo::DoCalculate() {
   if (!FHeaderViewInfo) CreateViewInfos();
   FGridLineRects.clear();
+  // a new layout is painted whole: no move is pending
+  FLastOffsetArea = TRect();
+  FLastOffsetDY = 0;
+  FLastOffsetRepaint.clear();
   LeftPos = GridView()->LeftPos();
+  LaidOutEnabled = qcGridSiteEnabled(this);
   ClientBounds = Bounds;
   ClientBounds.Left = std::min(ClientBounds.Right, ClientBounds.Left + FIndicatorViewInfo->Width());
   // cells and widths depend only on the width: they come before the heights
@@ -1089,6 +1157,60 @@ void TqcGridTableViewInfo::DoCalculate() {
   FIndicatorViewInfo->Bounds = TRect(Bounds.Left, top, Bounds.Left + FIndicatorViewInfo->Width(), bottom);
   FIndicatorViewInfo->Calculated = true;
   FIndicatorViewInfo->CalculateItems();
+  CollectGridLines();
+}
+
+void TqcGridTableViewInfo::CollectGridLines() {
+  FGridLineRects.clear();
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  if (!rows) return;
+  // Lines that meet are joined: a row's bottom edges into one line across,
+  // a column's edges in rows that touch into one line down.
+  std::unordered_map<int, size_t> lastDown;
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+    if (!row || !row->Calculated) continue;
+    // the new-item row's text stands in for its cells
+    if (auto* newItem = dynamic_cast<TqcGridNewItemRowViewInfo*>(row); newItem && newItem->ShowsInfoText()) continue;
+    size_t lastAcross = SIZE_MAX;
+    TRect lastRight;  // the right edge of the cell before: it fills the pixel between two bottom edges
+    for (int c = 0; c < row->CellCount(); ++c) {
+      auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(c));
+      if (!cell || !cell->Calculated || cell->Bounds.IsEmpty()) continue;
+      TRect cellRight;
+      for (TqcBorder side : {bLeft, bTop, bRight, bBottom}) {
+        if (!(cell->Borders & qcBorderBit(side))) continue;
+        TRect r = cell->GetBorderBounds(side);
+        if (r.IsEmpty()) continue;
+        if (side == bRight) cellRight = r;
+        if (r.Height() == 1) {
+          if (lastAcross != SIZE_MAX) {
+            TRect& prev = FGridLineRects[lastAcross];
+            bool meets = r.Left == prev.Right ||
+                         (r.Left == prev.Right + 1 && lastRight.Left == prev.Right && lastRight.Top <= r.Top &&
+                          lastRight.Bottom > r.Top);
+            if (prev.Top == r.Top && meets) {
+              prev.Right = r.Right;
+              continue;
+            }
+          }
+          lastAcross = FGridLineRects.size();
+        } else if (r.Width() == 1) {
+          auto it = lastDown.find(r.Left);
+          if (it != lastDown.end()) {
+            TRect& prev = FGridLineRects[it->second];
+            if (prev.Bottom == r.Top) {
+              prev.Bottom = r.Bottom;
+              continue;
+            }
+          }
+          lastDown[r.Left] = FGridLineRects.size();
+        }
+        FGridLineRects.push_back(r);
+      }
+      lastRight = cellRight;
+    }
+  }
 }
 
 void TqcGridTableViewInfo::CalculateRecords() {
@@ -1119,6 +1241,17 @@ void TqcGridTableViewInfo::CalculateRecords() {
 }
 
 TqcCustomGridHitTest* TqcGridTableViewInfo::GetHitTestAt(const TPoint& P) {
+  // the customization form floats over the grid: a point on it is the form's
+  TqcGridTableView* view = GridView();
+  auto* controller = view ? dynamic_cast<TqcGridTableController*>(view->Controller()) : nullptr;
+  if (controller && controller->Customization() && Site() && Site()->HandleAllocated() &&
+      controller->IsPointInCustomizationForm(Site()->ClientToScreen(P))) {
+    auto* hit = static_cast<TqcGridCustomozationFormHitTest*>(
+        TqcCustomGridHitTest::Instance(qcHitTestClass<TqcGridCustomozationFormHitTest>(), P));
+    hit->GridView = view;
+    hit->Column = nullptr;
+    return hit;
+  }
   if (FIndicatorViewInfo)
     if (TqcCustomGridHitTest* hit = FIndicatorViewInfo->GetHitTest(P)) return hit;
   for (TqcCustomGridPartViewInfo* part : FParts)

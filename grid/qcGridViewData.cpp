@@ -807,6 +807,8 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
     text->MultiLine = view && view->OptionsView()->CellAutoHeight() && FItem->CanAutoHeight();
     text->Selected = false;
   }
+  // a disabled view's editors draw disabled (check boxes greyed, buttons disabled)
+  data->Enabled = qcGridSiteEnabled(GridViewInfo());
   TqcCanvas* canvas = GetCanvas();
   Variant value = GetValue();
   qcGridViewDataDetail::PutValue(data, canvas, value, FEditViewInfo.get());
@@ -825,6 +827,7 @@ void TqcGridTableDataCellViewInfo::GetViewParams(TqcViewParams& AParams) {
   view->Styles()->GetDataCellParams(GridRecord(), FItem, AParams, true, this);
   if (AParams.Color == clDefault) AParams.Color = LookAndFeelPainter()->DefaultContentColor();
   if (AParams.TextColor == clDefault) AParams.TextColor = LookAndFeelPainter()->DefaultContentTextColor();
+  if (!qcGridSiteEnabled(GridViewInfo())) AParams.TextColor = clGrayText;
   if (!AParams.Font) AParams.Font = GetControl() ? &GetControl()->Font() : nullptr;
 }
 
@@ -1109,7 +1112,22 @@ void TqcCustomGridRecordsViewInfo::EndCalculation() {
   if (FCalculationCount > 0 && --FCalculationCount == 0) SetItemsSharedViewData(false);
 }
 
+bool qcGridSiteEnabled(TqcCustomGridViewInfo* AViewInfo) {
+  TqcGridSite* site = AViewInfo ? AViewInfo->Site() : nullptr;
+  if (!site) return true;
+  for (TWinControl* control = site; control; control = control->Parent())
+    if (!control->Enabled()) return false;
+  return true;
+}
+
 namespace qcGridViewDataDetail {
+// The cell's grid lines (and its record's focus rectangle, drawn over them)
+// come from the view's painter in this paint.
+bool GridLinesDrawnApart(TqcCustomGridViewCellViewInfo* ACell) {
+  auto* layout = dynamic_cast<TqcCustomGridTableViewInfo*>(ACell->GridViewInfo());
+  return layout && layout->GridLinesDrawnApart;
+}
+
 // The controller hears of the layouts that show records, not of those made
 // only to count them (which it asks for itself, from inside its own checks).
 TqcCustomGridTableController* LayoutController(TqcCustomGridRecordsViewInfo* ARecords) {
@@ -1343,7 +1361,7 @@ void TqcGridTableDataCellPainter::Paint() {
     }
     DrawFocusRect();
   }
-  DrawBorders();
+  if (!qcGridViewDataDetail::GridLinesDrawnApart(cell)) DrawBorders();
 }
 
 bool TqcGridTableDataCellPainter::DoCustomDraw() { return CellViewInfo()->CustomDraw(Canvas); }
@@ -1379,6 +1397,7 @@ void TqcCustomGridRecordPainter::DrawFocusRect() {
   TqcCustomGridRecord* gridRecord = record->GridRecord();
   TqcCustomGridTableView* view = record->TableView();
   if (!gridRecord || !view || !record->HasFocusRect() || !gridRecord->DrawFocused()) return;
+  if (qcGridViewDataDetail::GridLinesDrawnApart(record)) return;
   record->LookAndFeelPainter()->DrawFocusRect(*Canvas, record->GetFocusRectBounds(),
                                                view->OptionsSelection()->HideFocusRect());
 }

@@ -649,6 +649,11 @@ public:
 
 // ---------------------------------------------------------------- the view info
 
+// Whether the view's site takes input: it and every window around it are
+// enabled. A disabled view draws its texts grey and its buttons and
+// editors disabled.
+bool qcGridSiteEnabled(TqcCustomGridViewInfo* AViewInfo);
+
 // The view info of a table-like view: what the controllers ask about the
 // records' layout.
 class TqcCustomGridTableViewInfo : public TqcCustomGridViewInfo {
@@ -666,6 +671,10 @@ public:
   // Whether the shown part can be moved by records or pixels without a new layout.
   virtual bool CanOffset(int ARecordCountDelta, int DX, int DY) { (void)ARecordCountDelta, (void)DX, (void)DY; return false; }
   virtual void DoOffset(int ARecordCountDelta, int DX, int DY) { (void)ARecordCountDelta, (void)DX, (void)DY; }
+  // Set while the view's painter paints the records: the data cells leave
+  // their borders and the records their focus rectangles to the painter,
+  // which draws the borders as grid lines in one pass, then the rectangles.
+  bool GridLinesDrawnApart = false;
   // Records are not drawn while locked (the top record changes meanwhile).
   void LockRecordsDrawing() { ++FRecordsDrawingLockCount; }
   void UnlockRecordsDrawing() { if (FRecordsDrawingLockCount > 0) --FRecordsDrawingLockCount; }

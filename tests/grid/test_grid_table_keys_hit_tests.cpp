@@ -60,6 +60,10 @@ TEST_F(QcGridTableHitTest, EachPartAnswersWithItsCode) {
       {"indicator beside a row", TPoint(indicator->Bounds.Left + 2, Middle(data->Bounds).Y), 213},
       {"row sizing edge", TPoint(indicator->Bounds.Left + 2, data->Bounds.Bottom - 1), 214},
       {"indicator beside the header", TPoint(indicator->Bounds.Left + 2, Middle(header->Bounds).Y), 215},
+      {"level indent left of a data row", TPoint(data->Bounds.Left + 2, Middle(data->Bounds).Y), 216},
+      {"data cell right of the level indent", TPoint(data->Bounds.Left + Layout()->LevelIndentWidth() + 3,
+                                                     Middle(data->Bounds).Y), 102},
+      {"group row's expand button", Middle(group->ExpandButtonBounds), 103},
   };
   if (buttons->CloseButton() && !buttons->CloseButton()->Bounds.IsEmpty())
     cases.push_back({"filter close button", Middle(buttons->CloseButton()->Bounds), 211});
@@ -102,6 +106,33 @@ TEST_F(QcGridTableHitTest, HeaderHitsCarryTheColumnAndItsContainer) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->Cursor(), crqcVertSize);
   EXPECT_EQ(row->GridRecord(), view->ViewData()->GetRecordByIndex(1));
+}
+
+TEST_F(QcGridTableHitTest, TheLevelIndentHitCarriesItsRow) {
+  MakeFull();
+  TqcCustomGridRowViewInfo* data = RowLayout(2);
+  ASSERT_NE(data, nullptr);
+  auto* hit = dynamic_cast<TqcGridRowLevelIndentHitTest*>(At(TPoint(data->Bounds.Left + 1, data->Bounds.Top + 1)));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GridRecord(), view->ViewData()->GetRecordByIndex(2));
+}
+
+TEST_F(QcGridTableHitTest, TheCustomizationFormAnswersBeforeWhatLiesUnderIt) {
+  MakeFull();
+  Controller()->SetCustomization(true);
+  Pump();
+  ASSERT_TRUE(Controller()->Customization());
+  TRect form = Controller()->CustomizationForm()->BoundsRect();
+  TPoint inside = view->Site()->ScreenToClient(Middle(form));
+  TRect client = view->Site()->ClientRect();
+  // a point of the grid under the form: the form answers
+  TPoint under(std::clamp(inside.X, 0, client.Right - 2), std::clamp(inside.Y, 0, client.Bottom - 2));
+  TPoint screenUnder = view->Site()->ClientToScreen(under);
+  ASSERT_TRUE(PtInRect(form, screenUnder)) << "the form lies over the grid's bottom right";
+  EXPECT_EQ(At(under)->HitTestCode(), 217);
+  Controller()->SetCustomization(false);
+  Pump();
+  EXPECT_NE(At(under)->HitTestCode(), 217) << "a closed form answers nothing";
 }
 
 TEST_F(QcGridTableHitTest, AnEmptyViewStillAnswersEverywhere) {

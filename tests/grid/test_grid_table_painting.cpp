@@ -169,6 +169,43 @@ TEST_F(QcGridTablePaintingTest, AViewWithoutColumnsOrRecordsPaints) {
   }
 }
 
+TEST_F(QcGridTablePaintingTest, ADisabledGridDrawsItsTextsGreyAndItsButtonsDisabled) {
+  MakeView({"A", "B"}, {{"a0", "b0"}, {"a1", "b1"}}, [](TqcGridTableView* v) {
+    v->OptionsView()->SetFooter(true);
+    v->Filtering()->SetVisible(fvAlways);
+  });
+  Repaint();
+  auto dataCell = [&] { return dynamic_cast<TqcGridDataRowViewInfo*>(RowLayout(1))->ColumnCells(0); };
+  auto headerState = [&] {
+    TqcGridColumnHeaderPainter painter(view->Site()->qcCanvas(), Layout()->HeaderViewInfo()->Items(0));
+    return painter.ButtonState();
+  };
+  auto customizeState = [&] {
+    TqcGridFilterCustomizeButtonPainter painter(view->Site()->qcCanvas(), Layout()->FilterViewInfo()->Buttons()->CustomizeButton());
+    return painter.ButtonState();
+  };
+  struct TCase {
+    bool Enabled;
+    TColor Text;
+    TqcButtonState Buttons;
+  } cases[] = {
+      {false, clGrayText, qcbsDisabled},
+      {true, grid->GetLookAndFeelPainter()->DefaultContentTextColor(), qcbsNormal},
+  };
+  for (const TCase& c : cases) {
+    // the grid changes, not the view's own window: the next paint lays the view out again
+    grid->SetEnabled(c.Enabled);
+    Repaint();
+    Pump();
+    ASSERT_NE(dataCell(), nullptr);
+    EXPECT_EQ(dataCell()->Params.TextColor, c.Text) << c.Enabled;
+    EXPECT_EQ(dataCell()->EditViewInfo()->Enabled, c.Enabled) << "the cell's editor draws as enabled or not";
+    EXPECT_EQ(Layout()->HeaderViewInfo()->Items(0)->Params.TextColor == clGrayText, !c.Enabled);
+    EXPECT_EQ(headerState(), c.Buttons);
+    EXPECT_EQ(customizeState(), c.Buttons);
+  }
+}
+
 // ---------------------------------------------------------------- the gallery
 
 enum TSample { sSites, sHistory, sParts };

@@ -1,0 +1,296 @@
+// Scrolling the table view by rows moves the painted pixels: the picture
+// after a move equals a fresh layout painted whole, rows that stay shown are
+// not painted again, and the grid lines come from one pass that draws what
+// the cells' own borders drew.
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "test_grid_table_keys_fixture.h"
+
+namespace qcgridtablekeys {
+namespace {
+
+class QcGridTableRowScrollTest : public QcGridTableViewTest {
+protected:
+  // The site's pixels as they are on the window.
+  std::vector<uint32_t> Grab() {
+    TRect client = view->Site()->ClientRect();
+    TBitmap image(client.Width(), client.Height());
+    HDC dc = GetDC(view->Site()->Handle());
+    BitBlt(image.Canvas().Handle(), 0, 0, client.Width(), client.Height(), dc, 0, 0, SRCCOPY);
+    ReleaseDC(view->Site()->Handle(), dc);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < client.Height(); ++y) {
+      auto* line = static_cast<const uint32_t*>(image.ScanLine(y));
+      pixels.insert(pixels.end(), line, line + client.Width());
+    }
+    return pixels;
+  }
+  void SavePng(const String& AName) {
+    if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/" + AName + ".png");
+  }
+  // The first pixel where two pictures differ, as "x,y", or empty.
+  String FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    int width = view->Site()->ClientRect().Width();
+    if (A.size() != B.size()) return "sizes differ";
+    int minx=99999,miny=99999,maxx=-1,maxy=-1; size_t n=0; uint32_t a=0,b=0;
+    for (size_t i = 0; i < A.size(); ++i)
+      if (A[i] != B[i]) { int x=int(i)%width,y=int(i)/width; if(!n){a=A[i];b=B[i];} ++n; minx=std::min(minx,x);miny=std::min(miny,y);maxx=std::max(maxx,x);maxy=std::max(maxy,y);}
+    if (!n) return String();
+    char buf[200]; snprintf(buf,200,"%d,%d..%d,%d n=%zu a=%06x b=%06x",minx,miny,maxx,maxy,n,a,b); return buf;
+  }
+  void PaintPending() {
+    Pump();
+    view->Site()->Update();
+    Pump();
+  }
+  void PaintWhole() {
+    view->Site()->Invalidate();
+    PaintPending();
+  }
+  // Record indexes of the rows shown whole.
+  std::set<int> WholeRows() {
+    std::set<int> shown;
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    for (int i = 0; rows && i < rows->Count(); ++i)
+      if (TqcCustomGridRecordViewInfo* row = rows->Items(i))
+        if (row->Bounds.Bottom <= rows->Bounds.Bottom) shown.insert(row->GridRecord()->Index());
+    return shown;
+  }
+  // Each row's record index and bounds, the new-item row first.
+  std::vector<std::pair<int, TRect>> RowPlaces() {
+    std::vector<std::pair<int, TRect>> places;
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    for (int i = 0; rows && i < rows->RowCount(); ++i)
+      if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
+        places.emplace_back(row->GridRecord() ? row->GridRecord()->Index() : -2, row->Bounds);
+    return places;
+  }
+  // Logs the records whose cells are painted.
+  void WatchPainting() {
+    auto log = [this](TqcCustomGridCellViewInfo* ACell) {
+      if (auto* cell = dynamic_cast<TqcGridTableCellViewInfo*>(ACell))
+        if (cell->GridRecord()) painted.insert(cell->GridRecord()->Index());
+    };
+    view->OnCustomDrawCell = [log](TqcCustomGridTableView*, TqcCanvas*, TqcCustomGridCellViewInfo* C, bool&) { log(C); };
+    view->OnCustomDrawGroupCell = [log](TqcGridTableView*, TqcCanvas*, TqcCustomGridCellViewInfo* C, bool&) { log(C); };
+  }
+  // The view painted whole into a bitmap by a painter of the class given.
+  template <class TPainter>
+  std::vector<uint32_t> PaintedBy() {
+    TRect client = view->Site()->ClientRect();
+    TBitmap image(client.Width(), client.Height());
+    TqcCanvas canvas(&image.Canvas());
+    TPainter painter(view);
+    painter.Paint(&canvas);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < client.Height(); ++y) {
+      auto* line = static_cast<const uint32_t*>(image.ScanLine(y));
+      pixels.insert(pixels.end(), line, line + client.Width());
+    }
+    return pixels;
+  }
+  std::set<int> painted;
+};
+
+// The records as they painted before the one pass: every cell its own
+// borders, every row its own focus rectangle.
+class TOwnBordersPainter : public TqcGridTablePainter {
+public:
+  using TqcGridTablePainter::TqcGridTablePainter;
+  void DrawRecords() override {
+    TqcGridTableViewInfo* layout = TableViewInfo();
+    Canvas()->SaveClipRegion();
+    Canvas()->IntersectClipRect(layout->ClientBounds);
+    layout->RecordsViewInfo()->Paint(Canvas());
+    Canvas()->RestoreClipRegion();
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(layout->RecordsViewInfo());
+    for (int i = 0; i < rows->RowCount(); ++i) ExcludeFromBackground(rows->Rows(i)->Bounds);
+  }
+  void DrawGridLines() override {}
+  void DrawRecordFocusRects() override {}
+};
+
+enum TSample { sPlain, sGrouped, sPreview, sParts };
+
+struct TScrollCase {
+  const char* Name;
+  TSample Sample;
+};
+
+TEST_F(QcGridTableRowScrollTest, AMoveByRowsPaintsWhatAFreshLayoutPaints) {
+  const TScrollCase samples[] = {
+      {"data rows with grid lines", sPlain},
+      {"group rows, group footers and the level indent", sGrouped},
+      {"preview lines and row separators", sPreview},
+      {"indicator, footer, filter bar and the new-item row", sParts},
+  };
+  // down and up, by one row and by several, and back past the start
+  const int moves[] = {1, 3, -1, 5, -2, 2, -4, 7, -7};
+  for (const TScrollCase& sample : samples) {
+    SCOPED_TRACE(sample.Name);
+    MakeView({"Timestamp", "Action", "Site"}, HistoryRows(4, 12), [&](TqcGridTableView* v) {
+      v->OptionsView()->SetGridLines(glBoth);
+      v->OptionsData()->SetEditing(false);
+      switch (sample.Sample) {
+        case sPlain: break;
+        case sGrouped:
+          ConfigureHistory(v);
+          v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+          v->OptionsView()->SetIndicator(true);
+          break;
+        case sPreview:
+          v->Preview()->SetColumn(v->Columns(1));
+          v->Preview()->SetVisible(true);
+          v->OptionsView()->SetRowSeparatorWidth(2);
+          break;
+        case sParts:
+          v->OptionsView()->SetIndicator(true);
+          v->OptionsView()->SetFooter(true);
+          v->OptionsView()->SetNewItemRow(true);
+          v->Filtering()->SetVisible(fvAlways);
+          break;
+      }
+    });
+    if (sample.Sample == sGrouped) Data()->Groups()->FullExpand();
+    Controller()->FocusRecord(2, false);
+    PaintWhole();
+    // (the first layout is made before the scroll bar shows)
+    view->LayoutChanged();
+    PaintWhole();
+    WatchPainting();
+    for (int move : moves) {
+      SCOPED_TRACE("move " + IntToStr(move) + " from " + IntToStr(Top()));
+      std::set<int> before = WholeRows();
+      // tall rows (a preview) may leave none of them shown after a long move
+      bool keepsRows = std::abs(move) < Layout()->RecordsViewInfo()->Count();
+      painted.clear();
+      Controller()->SetTopRecordIndex(Top() + move);
+      PaintPending();
+      TRect area;
+      int dy = 0;
+      EXPECT_EQ(Layout()->LastOffsetScroll(area, dy), keepsRows) << "the rows moved by pixels";
+      std::set<int> after = WholeRows();
+      for (int record : painted)
+        if (keepsRows) {
+          EXPECT_FALSE(before.count(record) && after.count(record)) << "row " << record << " stayed shown but was painted";
+        }
+      EXPECT_FALSE(painted.empty()) << "the rows that came in were painted";
+      std::vector<uint32_t> moved = Grab();
+      std::vector<std::pair<int, TRect>> places = RowPlaces();
+      // the same top record laid out anew and painted whole
+      view->LayoutChanged();
+      PaintWhole();
+      EXPECT_EQ(places, RowPlaces()) << "the moved layout is the fresh one";
+      EXPECT_EQ(FirstDifference(moved, Grab()), "") << "the moved pixels are a fresh paint";
+    }
+    SavePng(String("table_scroll_") + IntToStr(int(sample.Sample)));
+    TqcGridLevel* level = view->Level();
+    delete view;
+    delete level;
+    view = nullptr;
+    Pump();
+  }
+}
+
+TEST_F(QcGridTableRowScrollTest, MovesThatKeepNoRowLayTheViewOutAgain) {
+  MakeView({"A", "B"}, HistoryRows(2, 20));
+  PaintWhole();
+  int visible = Layout()->RecordsViewInfo()->Count();
+  ASSERT_GT(visible, 2);
+  TRect area;
+  int dy = 0;
+  struct TCase {
+    const char* Name;
+    int Move;
+    bool Pixels;
+  } cases[] = {
+      {"a page and more", visible + 1, false},
+      {"one row", 1, true},
+      {"back by a row", -1, true},
+      {"back by every row laid out", 0, false},
+  };
+  for (const TCase& c : cases) {
+    int move = c.Move ? c.Move : -Layout()->RecordsViewInfo()->Count();
+    ASSERT_GE(Top() + move, 0) << c.Name;
+    Controller()->SetTopRecordIndex(Top() + move);
+    Pump();
+    EXPECT_EQ(Layout()->LastOffsetScroll(area, dy), c.Pixels) << c.Name;
+    PaintPending();
+  }
+  // an open editor is a window over a cell: the view is laid out again
+  view->OptionsData()->SetEditing(true);
+  Controller()->FocusRecord(Top() + 1, false);
+  Controller()->SetFocusedItem(view->Columns(0));
+  Controller()->EditingController()->ShowEdit(view->Columns(0));
+  Pump();
+  ASSERT_TRUE(Controller()->EditingController()->IsEditing());
+  EXPECT_FALSE(Layout()->CanOffset(1, 0, 0));
+}
+
+TEST_F(QcGridTableRowScrollTest, KeysThatScrollMoveThePixels) {
+  MakeView({"Timestamp", "Action", "Site"}, HistoryRows(3, 12), [](TqcGridTableView* v) {
+    ConfigureHistory(v);
+    v->OptionsView()->SetIndicator(true);
+  });
+  Data()->Groups()->FullExpand();
+  PaintWhole();
+  WatchPainting();
+  // Down past the last whole row scrolls by one row
+  int last = *WholeRows().rbegin();
+  Controller()->FocusRecord(last, false);
+  PaintPending();
+  painted.clear();
+  Key(VK_DOWN);
+  PaintPending();
+  EXPECT_EQ(Focused(), last + 1);
+  EXPECT_GT(Top(), 0);
+  EXPECT_LE(painted.size(), 3u) << "the rows whose focus changed and the one that came in";
+  std::vector<uint32_t> moved = Grab();
+  view->LayoutChanged();
+  PaintWhole();
+  EXPECT_EQ(FirstDifference(moved, Grab()), "");
+}
+
+TEST_F(QcGridTableRowScrollTest, GridLinesInOnePassDrawWhatTheCellsBordersDrew) {
+  const TqcGridLines kinds[] = {glBoth, glHorizontal, glVertical, glNone};
+  for (TqcGridLines lines : kinds) {
+    SCOPED_TRACE(int(lines));
+    MakeView({"Timestamp", "Action", "Site"}, HistoryRows(3, 6), [&](TqcGridTableView* v) {
+      ConfigureHistory(v);
+      v->OptionsView()->SetGridLines(lines);
+      v->OptionsView()->SetGridLineColor(clRed);
+      v->OptionsView()->SetNewItemRow(true);
+      v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+      v->Preview()->SetColumn(v->Columns(1));
+      v->Preview()->SetVisible(true);
+      v->OptionsSelection()->SetCellSelect(false);
+    });
+    Data()->Groups()->FullExpand();
+    Controller()->FocusRecord(1, false);
+    PaintWhole();
+    // lines that meet are joined: fewer lines than cell edges
+    size_t edges = 0;
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    for (int i = 0; i < rows->RowCount(); ++i)
+      for (int c = 0; c < rows->Rows(i)->CellCount(); ++c)
+        if (auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(rows->Rows(i)->Cells(c)))
+          edges += size_t(__builtin_popcount(unsigned(cell->Borders)));
+    if (lines == glNone) {
+      EXPECT_TRUE(Layout()->GridLineRects().empty());
+    } else if (lines != glVertical) {  // (preview lines part the columns' edges)
+      EXPECT_LT(Layout()->GridLineRects().size(), edges);
+    }
+    // each cell drawing its own borders and each row its focus rectangle
+    EXPECT_EQ(FirstDifference(PaintedBy<TqcGridTablePainter>(), PaintedBy<TOwnBordersPainter>()), "");
+    TqcGridLevel* level = view->Level();
+    delete view;
+    delete level;
+    view = nullptr;
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace qcgridtablekeys
