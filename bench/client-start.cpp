@@ -9,8 +9,9 @@
 //   - the client only: 100,000 sites from a relay server (the tests' relay,
 //     in this process, on a loopback address): from the site-list query
 //     reaching the relay to the grid painted with the reply, and the part of
-//     it the client's main thread spends once the reply is in (reading the
-//     JSON, merging, reloading the grid and the tray menu, painting).
+//     it the client's main thread spends once the reply is in (merging,
+//     reloading the grid and the tray menu, painting; the JSON is read on the
+//     relay connection's thread), in time and in processor time.
 // The client runs through the same start-up function as its program, in a
 // home of its own in a temporary folder.
 //
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +67,14 @@ const char* const kPassword = "bench";
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The calling thread's processor time: the client's own part of the long list
+// apart from what other programs on a busy machine take from it.
+int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int64_t EnvNs(const char* name) {
@@ -154,11 +164,13 @@ private:
       // The engine hands the reply to this thread between two idle times: the
       // last idle before the list arrived is where the client's own work began.
       FLastIdle = NowNs();
+      FLastIdleCpu = ThreadCpuNs();
       ::usleep(500);
       return;
     }
     std::printf("long-list-painted %lld %d\n", static_cast<long long>(NowNs()), client->Sites->Count());
     std::printf("long-list-work %lld\n", static_cast<long long>(NowNs() - FLastIdle));
+    std::printf("long-list-cpu %lld\n", static_cast<long long>(ThreadCpuNs() - FLastIdleCpu));
     if (const char* dir = std::getenv("QM_BENCH_PNG_DIR"))
       Frm_ClientMain->SaveToPng(String(dir) + "/client-start-100000-sites.png");
     std::fflush(stdout);
@@ -171,6 +183,7 @@ private:
   int FRound = 0;
   int64_t FStart = 0;
   int64_t FLastIdle = 0;
+  int64_t FLastIdleCpu = 0;
 };
 
 int RunClient() {
@@ -371,8 +384,10 @@ int RunParent(const char* self, int runs) {
     if (longMs >= 0) {
       std::printf("%-52s %10.1f %10s ms  (%d sites in the grid)\n", "100,000 sites: relay's query to painted grid",
                   longMs, "-", longCount);
-      std::printf("%-52s %10.1f %10s ms\n", "  of which the client's reading, merge, reload, paint",
+      std::printf("%-52s %10.1f %10s ms\n", "  of which the client's main thread: merge, reload, paint",
                   MedianMs(Numbers(last, "long-list-work")), "-");
+      std::printf("%-52s %10.1f %10s ms\n", "  the same, its processor time", MedianMs(Numbers(last, "long-list-cpu")),
+                  "-");
     }
     else {
       std::printf("100,000 sites: the grid never showed them\n");

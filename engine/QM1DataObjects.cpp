@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <type_traits>
 #include <unordered_set>
 
 using json = nlohmann::json;
@@ -290,14 +291,62 @@ bool TryISO8601ToDateTime(const String& Text, TDateTime& Value) {
 
 namespace {
 
+// A scalar as the streaming reader below meets it, with the part of a JSON
+// value's interface that the member rules read, so that both readers share
+// those rules.
+struct TJsonScalar {
+  json::value_t Type = json::value_t::null;
+  bool Bool = false;
+  int64_t Int = 0;
+  uint64_t UInt = 0;
+  double Float = 0;
+  const String* Str = nullptr;  // the reader's text, valid during the call
+
+  bool is_null() const { return Type == json::value_t::null; }
+  bool is_boolean() const { return Type == json::value_t::boolean; }
+  bool is_string() const { return Type == json::value_t::string; }
+  bool is_number_integer() const {
+    return Type == json::value_t::number_integer || Type == json::value_t::number_unsigned;
+  }
+  bool is_number_unsigned() const { return Type == json::value_t::number_unsigned; }
+  bool is_number_float() const { return Type == json::value_t::number_float; }
+  bool is_number() const { return is_number_integer() || is_number_float(); }
+  template <class T>
+  T get() const {
+    if constexpr (std::is_same_v<T, String>)
+      return *Str;
+    else if constexpr (std::is_same_v<T, bool>)
+      return Bool;
+    else
+      return Type == json::value_t::number_integer    ? T(Int)
+             : Type == json::value_t::number_unsigned ? T(UInt)
+                                                      : T(Float);
+  }
+  template <class T>
+  const String& get_ref() const {
+    return *Str;
+  }
+  String dump() const {
+    switch (Type) {
+      case json::value_t::boolean: return json(Bool).dump();
+      case json::value_t::number_integer: return json(Int).dump();
+      case json::value_t::number_unsigned: return json(UInt).dump();
+      case json::value_t::number_float: return json(Float).dump();
+      case json::value_t::string: return json(*Str).dump();
+      default: return "null";
+    }
+  }
+};
+
 // The text of a scalar member; false for arrays and objects.
-bool ScalarText(const json& v, String& out) {
+template <class V>
+bool ScalarText(const V& v, String& out) {
   if (v.is_string()) {
-    out = v.get<String>();
+    out = v.template get_ref<const String&>();
     return true;
   }
   if (v.is_boolean()) {
-    out = v.get<bool>() ? "true" : "false";
+    out = v.template get<bool>() ? "true" : "false";
     return true;
   }
   if (v.is_number()) {
@@ -307,40 +356,42 @@ bool ScalarText(const json& v, String& out) {
   return false;
 }
 
-bool ReadInteger(const json& v, int64_t& out) {
+template <class V>
+bool ReadInteger(const V& v, int64_t& out) {
   if (v.is_number_integer()) {
-    out = v.get<int64_t>();
+    out = v.template get<int64_t>();
     return true;
   }
   if (v.is_number_unsigned()) {
-    out = int64_t(v.get<uint64_t>());
+    out = int64_t(v.template get<uint64_t>());
     return true;
   }
   if (v.is_number_float()) {
-    double d = v.get<double>();
+    double d = v.template get<double>();
     if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return false;
     out = int64_t(d);
     return true;
   }
   if (v.is_boolean()) {
-    out = v.get<bool>() ? 1 : 0;
+    out = v.template get<bool>() ? 1 : 0;
     return true;
   }
-  if (v.is_string()) return TryStrToInt64(Trim(v.get<String>()), out);
+  if (v.is_string()) return TryStrToInt64(Trim(v.template get_ref<const String&>()), out);
   return false;
 }
 
-bool ReadBoolean(const json& v, bool& out) {
+template <class V>
+bool ReadBoolean(const V& v, bool& out) {
   if (v.is_boolean()) {
-    out = v.get<bool>();
+    out = v.template get<bool>();
     return true;
   }
   if (v.is_number()) {
-    out = v.get<double>() != 0;
+    out = v.template get<double>() != 0;
     return true;
   }
   if (v.is_string()) {
-    String s = Trim(v.get<String>());
+    String s = Trim(v.template get_ref<const String&>());
     if (SameText(s, "true")) {
       out = true;
       return true;
@@ -382,58 +433,67 @@ void FillStrings(TStrings* list, const json& value, bool apply) {
   }
 }
 
+// One member's value into one property, by the rules of the mapper (the
+// member is not null). Without apply only the enumeration names are checked.
+template <class V>
+void ApplyMember(TObject* target, const TPropInfo* prop, const V& m, bool apply) {
+  const TTypeInfo* type = prop->PropType;
+  switch (type->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar: {
+      int64_t v;
+      if (apply && ReadInteger(m, v)) SetOrdProp(target, prop, v);
+      break;
+    }
+    case tkEnumeration: {
+      if (IsBooleanType(type)) {
+        bool b;
+        if (apply && ReadBoolean(m, b)) SetOrdProp(target, prop, b ? 1 : 0);
+        break;
+      }
+      String name;
+      if (!ScalarText(m, name)) name = m.dump();
+      int64_t v = GetEnumValue(type, name);
+      if (v < 0) throw EPropertyConvertError(Format("Invalid property element: %s", name.c_str()));
+      if (apply) SetOrdProp(target, prop, v);
+      break;
+    }
+    case tkFloat: {
+      if (!apply) break;
+      if (IsDateTimeType(type)) {
+        TDateTime dt;
+        if (m.is_string() && TryISO8601ToDateTime(m.template get_ref<const String&>(), dt))
+          SetFloatProp(target, prop, dt);
+      } else if (m.is_number()) {
+        SetFloatProp(target, prop, m.template get<double>());
+      }
+      break;
+    }
+    case tkString:
+    case tkLString:
+    case tkWString: {
+      String s;
+      if (apply && ScalarText(m, s)) SetStrProp(target, prop, s);
+      break;
+    }
+    case tkClass:
+      // the streaming reader leaves classes with object properties to the tree
+      if constexpr (std::is_same_v<V, json>)
+        if (TObject* obj = GetObjectProp(target, prop)) Fill(obj, m, apply);
+      break;
+    default:
+      break;  // other kinds are not mapped
+  }
+}
+
 void FillProperties(TObject* target, const json& value, bool apply) {
   if (!value.is_object()) return;
   for (const TPropInfo* prop : GetPropList(target)) {
     if (!prop->Readable() || !prop->Writable() || !IsStoredProp(target, prop)) continue;
     auto it = value.find(prop->Name);
     if (it == value.end() || it->is_null()) continue;
-    const json& m = *it;
-    const TTypeInfo* type = prop->PropType;
-    switch (type->Kind) {
-      case tkInteger:
-      case tkChar:
-      case tkWChar: {
-        int64_t v;
-        if (apply && ReadInteger(m, v)) SetOrdProp(target, prop, v);
-        break;
-      }
-      case tkEnumeration: {
-        if (IsBooleanType(type)) {
-          bool b;
-          if (apply && ReadBoolean(m, b)) SetOrdProp(target, prop, b ? 1 : 0);
-          break;
-        }
-        String name;
-        if (!ScalarText(m, name)) name = m.dump();
-        int64_t v = GetEnumValue(type, name);
-        if (v < 0) throw EPropertyConvertError(Format("Invalid property element: %s", name.c_str()));
-        if (apply) SetOrdProp(target, prop, v);
-        break;
-      }
-      case tkFloat: {
-        if (!apply) break;
-        if (IsDateTimeType(type)) {
-          TDateTime dt;
-          if (m.is_string() && TryISO8601ToDateTime(m.get<String>(), dt)) SetFloatProp(target, prop, dt);
-        } else if (m.is_number()) {
-          SetFloatProp(target, prop, m.get<double>());
-        }
-        break;
-      }
-      case tkString:
-      case tkLString:
-      case tkWString: {
-        String s;
-        if (apply && ScalarText(m, s)) SetStrProp(target, prop, s);
-        break;
-      }
-      case tkClass:
-        if (TObject* obj = GetObjectProp(target, prop)) Fill(obj, m, apply);
-        break;
-      default:
-        break;  // other kinds are not mapped
-    }
+    ApplyMember(target, prop, *it, apply);
   }
 }
 
@@ -478,6 +538,162 @@ int JsonNestingDepth(const String& Text) {
 
 }  // namespace
 
+namespace QM1DataObjectsDetail {
+
+// Thrown by the reader below for a document whose exact reading needs the
+// whole tree (a member named twice; a structured value for an enumeration).
+struct TNeedsTree {};
+
+// Reads a JSON array straight into new items of a collection's item class, one
+// value at a time, without building the document's tree: a relay's list of
+// 100,000 sites is read in one pass with one object per site. The rules are
+// the mapper's (see the header); the items are kept aside and take the
+// collection's place only once the whole text has been read without fault.
+// Used for item classes whose stored properties are all scalar.
+class TCollectionReader : public nlohmann::json_sax<json> {
+public:
+  explicit TCollectionReader(const TCollection& Target) : FClass(Target.ItemClass()) {
+    for (const TPropInfo* prop : FClass.PropList())
+      if (prop->Readable() && prop->Writable()) FProps.push_back(prop);
+    FSeen.resize(FProps.size());
+  }
+
+  // Whether every property the mapper may write is read from a scalar.
+  static bool Suits(const TCollection& Target) {
+    if (!Target.ItemClass().Create) return false;
+    for (const TPropInfo* prop : Target.ItemClass().PropList())
+      if (prop->Readable() && prop->Writable() && prop->Kind() == tkClass) return false;
+    return true;
+  }
+
+  bool IsArray() const { return FIsArray; }
+  const String& Error() const { return FError; }
+  std::vector<std::unique_ptr<TCollectionItem>>& Items() { return FItems; }
+
+  bool null() override { return Scalar({}); }
+  bool boolean(bool v) override {
+    TJsonScalar s{json::value_t::boolean};
+    s.Bool = v;
+    return Scalar(s);
+  }
+  bool number_integer(json::number_integer_t v) override {
+    TJsonScalar s{json::value_t::number_integer};
+    s.Int = v;
+    return Scalar(s);
+  }
+  bool number_unsigned(json::number_unsigned_t v) override {
+    TJsonScalar s{json::value_t::number_unsigned};
+    s.UInt = v;
+    return Scalar(s);
+  }
+  bool number_float(json::number_float_t v, const json::string_t&) override {
+    TJsonScalar s{json::value_t::number_float};
+    s.Float = v;
+    return Scalar(s);
+  }
+  bool string(json::string_t& v) override {
+    TJsonScalar s{json::value_t::string};
+    s.Str = &v;
+    return Scalar(s);
+  }
+  bool binary(json::binary_t&) override { return Scalar({}); }  // JSON text holds none
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(json::string_t& Name) override {
+    if (FDepth != 2 || !FInItem) return true;
+    FProp = -1;
+    for (size_t i = 0; i < FProps.size(); ++i)
+      if (FProps[i]->Name == Name) {
+        if (FSeen[i]) throw TNeedsTree();  // the tree keeps the last of the two
+        FSeen[i] = true;
+        FProp = int(i);
+        break;
+      }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    FError = e.what();
+    return false;
+  }
+
+private:
+  void NewItem(bool FromObject) {
+    std::unique_ptr<TObject> obj(FClass.Create());
+    auto* item = dynamic_cast<TCollectionItem*>(obj.get());
+    if (!item) throw EInvalidOperation(Format("%s is not a collection item class", FClass.ClassName.c_str()));
+    obj.release();
+    FItems.emplace_back(item);
+    FInItem = FromObject;
+    FProp = -1;
+    std::fill(FSeen.begin(), FSeen.end(), false);
+  }
+
+  // The member's property when the item takes it.
+  const TPropInfo* Target() const {
+    if (FProp < 0) return nullptr;
+    const TPropInfo* prop = FProps[size_t(FProp)];
+    return IsStoredProp(FItems.back().get(), prop) ? prop : nullptr;
+  }
+
+  bool Scalar(const TJsonScalar& Value) {
+    if (FDepth == 1 && FIsArray)
+      NewItem(false);  // an element that is no object leaves its item as created
+    else if (FDepth == 2 && FInItem && !Value.is_null())
+      if (const TPropInfo* prop = Target()) ApplyMember(FItems.back().get(), prop, Value, true);
+    return true;
+  }
+
+  bool Open(bool Object) {
+    if (FDepth == 0) {
+      FIsArray = !Object;
+    } else if (FDepth == 1 && FIsArray) {
+      NewItem(Object);
+    } else if (FDepth == 2 && FInItem) {
+      // a structured member leaves any other property as it is; an enumeration
+      // refuses it with the text the tree gives it
+      const TPropInfo* prop = Target();
+      if (prop && prop->Kind() == tkEnumeration && !IsBooleanType(prop->PropType)) throw TNeedsTree();
+    }
+    ++FDepth;
+    return true;
+  }
+
+  bool Close() {
+    if (--FDepth == 1) FInItem = false;
+    return true;
+  }
+
+  const TClassInfo& FClass;
+  std::vector<const TPropInfo*> FProps;
+  std::vector<bool> FSeen;  // by FProps' index: named in the current item
+  std::vector<std::unique_ptr<TCollectionItem>> FItems;
+  int FDepth = 0;
+  int FProp = -1;  // the current member's index in FProps
+  bool FIsArray = false;
+  bool FInItem = false;
+  String FError;
+};
+
+// Reads Text into the collection as JsonTextToObject does; false when the
+// text needs the tree to be read exactly.
+bool StreamIntoCollection(TCollection& Target, const String& Text) {
+  TCollectionReader reader(Target);
+  try {
+    if (!json::sax_parse(Text, &reader)) throw EConvertError(Format("Invalid JSON text: %s", reader.Error().c_str()));
+  } catch (const TNeedsTree&) {
+    return false;
+  }
+  if (!reader.IsArray()) return true;  // a collection is filled from an array only
+  TUpdateGuard guard(Target);
+  Target.Clear();
+  for (std::unique_ptr<TCollectionItem>& item : reader.Items()) item.release()->SetCollection(&Target);
+  return true;
+}
+
+}  // namespace QM1DataObjectsDetail
+
 void JsonToObject(TObject* Target, const json& Value) {
   if (!Target) return;
   Fill(Target, Value, false);  // raises before anything changes
@@ -486,6 +702,10 @@ void JsonToObject(TObject* Target, const json& Value) {
 
 void JsonTextToObject(TObject* Target, const String& Text) {
   if (JsonNestingDepth(Text) > MaxJsonDepth) throw EConvertError("Invalid JSON text: nested too deeply");
+  auto* collection = dynamic_cast<TCollection*>(Target);
+  if (collection && QM1DataObjectsDetail::TCollectionReader::Suits(*collection) &&
+      QM1DataObjectsDetail::StreamIntoCollection(*collection, Text))
+    return;
   json value;
   try {
     value = json::parse(Text);

@@ -1,6 +1,9 @@
 #include "uClient.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "QM1Log.h"
 #include "StringList.h"
@@ -122,41 +125,82 @@ TSiteServerEx* TSiteServerListEx::FindBySiteCode(const String& Code) const {
   return nullptr;
 }
 
+void TSiteServerListEx::DropIndex() {
+  FIndex.clear();
+  FPending.clear();
+  for (int i = 0; i < Count(); ++i)
+    if (auto* site = dynamic_cast<TSiteServerEx*>(TCollection::Items(i))) {
+      site->FIndexed = false;
+      site->FIndexedCode.clear();
+      FPending.push_back(site);
+    }
+}
+
+namespace uClientDetail {
+
+// Whether a's display name (code, " - ", name) sorts before b's, byte by byte,
+// without building either text.
+bool DisplayNameLess(const TSiteServer& a, const TSiteServer& b) {
+  const std::string_view pa[3] = {a.SiteCode, " - ", a.SiteName};
+  const std::string_view pb[3] = {b.SiteCode, " - ", b.SiteName};
+  size_t ai = 0, ao = 0, bi = 0, bo = 0;
+  for (;;) {
+    while (ai < 3 && ao == pa[ai].size()) ++ai, ao = 0;
+    while (bi < 3 && bo == pb[bi].size()) ++bi, bo = 0;
+    if (ai == 3 || bi == 3) return ai == 3 && bi != 3;
+    const size_t n = std::min(pa[ai].size() - ao, pb[bi].size() - bo);
+    if (int c = std::memcmp(pa[ai].data() + ao, pb[bi].data() + bo, n)) return c < 0;
+    ao += n;
+    bo += n;
+  }
+}
+
+}  // namespace uClientDetail
+
 void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource>& Sources) {
-  // Merged into a scratch list first, then copied into Target in display order:
-  // sorting Target in place would move one item at a time.
-  TSiteServerListEx merged;
+  // The winner of each code is chosen among the sources' own items, found by
+  // an index of views of their codes; only the winners are copied, once, into
+  // Target, already in display order.
+  struct TWinner {
+    const TSiteServer* Site;
+    const TSiteListSource* Source;
+  };
+  size_t total = 0;
+  for (const TSiteListSource& source : Sources) total += size_t(source.Sites->Count());
+  std::vector<TWinner> winners;
+  winners.reserve(total);
+  std::unordered_map<std::string_view, size_t> byCode;
+  byCode.reserve(total);
   for (const TSiteListSource& source : Sources) {
     for (int i = 0; i < source.Sites->Count(); ++i) {
-      TSiteServer* site = source.Sites->Items(i);
-      TSiteServerEx* entry = merged.FindBySiteCode(site->SiteCode);
-      if (entry) {
-        // Online beats offline; between equals the later OnlineSince wins,
-        // and with equal times the later relay.
-        if (entry->Online && !site->Online) continue;
-        if (entry->Online == site->Online && site->OnlineSince < entry->OnlineSince) continue;
-      } else {
-        entry = merged.Add();
+      const TSiteServer* site = source.Sites->Items(i);
+      auto [it, added] = byCode.try_emplace(std::string_view(site->SiteCode), winners.size());
+      if (added) {
+        winners.push_back({site, &source});
+        continue;
       }
-      entry->Assign(site);
-      entry->Controller = source.Controller;
-      entry->RelayAddress = source.RelayAddress;
+      TWinner& w = winners[it->second];
+      // Online beats offline; between equals the later OnlineSince wins,
+      // and with equal times the later relay.
+      if (w.Site->Online && !site->Online) continue;
+      if (w.Site->Online == site->Online && site->OnlineSince < w.Site->OnlineSince) continue;
+      w = {site, &source};
     }
   }
-  // Ascending by display name, byte by byte; equal names keep their order.
-  std::vector<std::pair<String, int>> order;
-  order.reserve(size_t(merged.Count()));
-  for (int i = 0; i < merged.Count(); ++i) order.emplace_back(merged.Items(i)->DisplayName(), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Ascending by display name; equal names keep the order their codes first came in.
+  std::stable_sort(winners.begin(), winners.end(), [](const TWinner& a, const TWinner& b) {
+    return uClientDetail::DisplayNameLess(*a.Site, *b.Site);
+  });
 
   TUpdateGuard guard(Target);
+  // the items go all at once: unfiling them one by one would only be undone
+  Target.DropIndex();
   Target.Clear();
-  for (const auto& [name, index] : order) {
-    TSiteServerEx* from = merged.Items(index);
+  for (const TWinner& w : winners) {
     TSiteServerEx* entry = Target.Add();
-    entry->Assign(from);
-    entry->Controller = from->Controller;
-    entry->RelayAddress = from->RelayAddress;
+    entry->Assign(w.Site);
+    entry->Controller = w.Source->Controller;
+    entry->RelayAddress = w.Source->RelayAddress;
   }
 }
 

@@ -21,6 +21,7 @@
 // ------------------------------------------------------------- the merged list
 
 class TSiteServerListEx;
+struct TSiteListSource;
 
 class TSiteServerEx : public TSiteServer {
   QM_DECLARE_CLASSINFO()
@@ -68,6 +69,7 @@ protected:
 
 private:
   friend class TSiteServerEx;
+  friend void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource>& Sources);
   struct TIndexEntry {
     TSiteServerEx* Item = nullptr;  // the item when Count is 1; null when unknown
     int Count = 0;                  // filed items with this code
@@ -78,6 +80,8 @@ private:
   void RebuildIndex() const;
   TSiteServerEx* ScanFor(const String& Code) const;
   void ItemRenamed(TSiteServerEx* Item) const;
+  // Forgets the whole index: every item waits to be filed again.
+  void DropIndex();
 
   mutable std::unordered_map<String, TIndexEntry> FIndex;
   // Added since the last lookup, not filed yet (their codes may still change).

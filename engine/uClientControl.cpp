@@ -124,9 +124,13 @@ void TQM1ClientController::Notify(const std::function<void(IQM1ClientControlSubs
 
 void TQM1ClientController::HandleCommand(const String& Command, const String& Params) {
   if (SameText(Command, "LIST-SITES")) {
-    FPayload = Params;
-    Synchronize([this] {
-      JsonTextToObject(FSiteList.get(), FPayload);
+    // Read here, so that the main thread only takes the finished list (a
+    // relay's list may hold 100,000 sites); the list it replaces is freed here
+    // too. Text that does not read leaves the list as it was.
+    auto list = std::make_unique<TSiteServerList>();
+    JsonTextToObject(list.get(), Params);
+    Synchronize([this, &list] {
+      FSiteList.swap(list);
       Notify([this](IQM1ClientControlSubscriber* s) { s->SiteListChanged(this); });
     });
   } else if (SameText(Command, "SITE-HISTORY") || SameText(Command, "HISTORY")) {

@@ -140,7 +140,6 @@ private:
   std::vector<IQM1ClientControlSubscriber*> FSubscribers;
   std::vector<TQM1ClientControlJob*> FJobs;
   TCriticalSection FJobLock;
-  String FPayload;
   std::atomic<bool> FConnected{false};
   String FRelayUID;
   String FRelayIP;

@@ -162,6 +162,7 @@ void TFrm_ClientMain::DisconnectFromRelay() {
   FDataSource->SetCollection(nullptr);
   FClient.reset();
   mnu_ConnectPopup->Clear();
+  FConnectPopupStale = false;
   SetRelayActions(false);
   UpdateStatus();
 }

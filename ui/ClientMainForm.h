@@ -195,6 +195,8 @@ private:
   void SetWindowCaption(const String& Text);
   void HideConnectedForm();
   void RebuildConnectPopup();
+  // The tray's site menu as the list is now, built when the tray menu opens.
+  void UpdateConnectPopup();
   void ShowBalloon(const String& Title, const String& Text, int IconType, int TimeoutSeconds);
 
   // private messages
@@ -230,6 +232,8 @@ private:
   String FStateIconName;
   bool FVncAssociated = false;
   bool FShowDetailsPending = false;
+  // The site list changed since the tray's site menu was built.
+  bool FConnectPopupStale = false;
   String FPassphrase;
   TDateTime FPassphraseTime = 0;
   std::vector<std::unique_ptr<TBasicActionLink>> FMenuLinks;

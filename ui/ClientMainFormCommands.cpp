@@ -358,6 +358,7 @@ void TFrm_ClientMain::CreateMenus() {
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
+  PopupMenu1->OnPopup = [this](TObject*) { UpdateConnectPopup(); };
   mnu_ConnectPopup = TMenuItem::Create("Connect");
   mnu_ConnectPopup->SetName("mnu_ConnectPopup");
   PopupMenu1->Items().Add(mnu_ConnectPopup);

@@ -36,7 +36,11 @@ void TFrm_ClientMain::TestReportsReceived(const String& Payload) {
 
 void TFrm_ClientMain::SiteServersChanged() {
   FDataSource->SetCollection(FClient ? FClient->Sites.get() : nullptr);
-  RebuildConnectPopup();
+  // A relay may list 100,000 sites and refresh them often: the tray's site
+  // menu is built when the tray menu opens, not on every change; a menu that
+  // is open now shows the new list at once.
+  FConnectPopupStale = true;
+  if (!TPopupMenu::OpenMenuWindows().empty()) UpdateConnectPopup();
 }
 
 void TFrm_ClientMain::RelayStateChanged() {
@@ -150,6 +154,12 @@ void TFrm_ClientMain::ShowBalloon(const String& Title, const String& Text, int I
 }
 
 // ------------------------------------------------------------- tray site menu
+
+void TFrm_ClientMain::UpdateConnectPopup() {
+  if (!FConnectPopupStale) return;
+  FConnectPopupStale = false;
+  RebuildConnectPopup();
+}
 
 void TFrm_ClientMain::RebuildConnectPopup() {
   mnu_ConnectPopup->Clear();

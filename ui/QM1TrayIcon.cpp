@@ -1,5 +1,6 @@
 #include "QM1TrayIcon.h"
 
+#include <algorithm>
 #include <map>
 
 // The one hidden window that all tray icons of the process share: the
@@ -39,9 +40,16 @@ const TClassInfo& TQM1TrayIcon::StaticClassInfo() {
   static const TClassInfo info = [] {
     using C = TQM1TrayIcon;
     TPublisher<C> p;
+    p.Bool("CycleIcons", &C::CycleIcons, [](C& c, int64_t v) { c.SetCycleIcons(v != 0); }, 0);
+    p.Int("CycleInterval", [](const C& c) { return int64_t(c.CycleInterval()); },
+          [](C& c, int64_t v) { c.SetCycleInterval(UINT(std::max<int64_t>(v, 0))); }, 0);
     p.Bool("DesignPreview", &C::DesignPreview, &C::DesignPreview, 0);
     p.Bool("Enabled", &C::Enabled, &C::Enabled, 1);
     p.Str("Hint", &C::Hint, &C::SetHint);
+    p.Int("IconIndex", &C::IconIndex, [](C& c, int64_t v) { c.SetIconIndex(int(v)); });
+    p.Obj("IconList", [](const C& c) -> TObject* { return c.IconList(); }, [](C& c, TObject* v) {
+      c.SetIconList(dynamic_cast<TCustomImageList*>(v));
+    }, &TComponent::StaticClassInfo());
     p.Bool("IconVisible", &C::IconVisible, [](C& c, int64_t v) { c.SetIconVisible(v != 0); }, 0);
     p.Bool("LeftPopup", &C::LeftPopup, &C::LeftPopup, 0);
     p.Bool("MinimizeToTray", &C::MinimizeToTray, &C::MinimizeToTray, 0);
@@ -66,11 +74,14 @@ TQM1TrayIcon::TQM1TrayIcon(TComponent* AOwner) : TComponent(AOwner), FIcon(std::
     if (OnClick) OnClick(this);
   });
   FClickTimer->OneShot = true;
+  FCycleTimer = std::make_unique<TSimpleTimer>(0, [this](TObject*) { NextIcon(); });
 }
 
 TQM1TrayIcon::~TQM1TrayIcon() {
   if (FIconVisible) RemoveIcon();
   FClickTimer.reset();
+  FCycleTimer.reset();
+  if (FIconList) FIconList->RemoveFreeNotification(this);
   qm1trayicon::gHandler->Icons.erase(FId);
   if (qm1trayicon::gHandler->Icons.empty()) qm1trayicon::gHandler.reset();
 }
@@ -98,6 +109,53 @@ bool TQM1TrayIcon::ModifyIcon() { return Shell_NotifyIcon(NIM_MODIFY, IconData(N
 void TQM1TrayIcon::SetIcon(const TIcon* Value) {
   FIcon->Assign(Value);
   if (FIconVisible) ModifyIcon();
+}
+
+void TQM1TrayIcon::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FIconList) FIconList = nullptr;
+}
+
+void TQM1TrayIcon::SetIconList(TCustomImageList* Value) {
+  if (Value == FIconList) return;
+  if (FIconList) FIconList->RemoveFreeNotification(this);
+  FIconList = Value;
+  if (FIconList) {
+    FIconList->FreeNotification(this);
+    SetIconIndex(FIconIndex);
+  }
+}
+
+void TQM1TrayIcon::SetIconIndex(int Value) {
+  FIconIndex = Value;
+  if (!FIconList || Value < 0 || Value >= FIconList->Count()) return;
+  TBitmap image, mask;
+  FIconList->GetBitmap(Value, &image);
+  FIconList->GetMask(Value, &mask);
+  TIcon icon;
+  icon.SetHandle(CreateIconFromBitmaps(image.Handle(), mask.Handle()));
+  SetIcon(&icon);
+}
+
+void TQM1TrayIcon::SetCycleIcons(bool Value) {
+  FCycleIcons = Value;
+  if (Value)
+    FCycleTimer->Start();
+  else
+    FCycleTimer->Stop();
+}
+
+void TQM1TrayIcon::SetCycleInterval(UINT Value) {
+  FCycleTimer->SetInterval(Value);
+  if (FCycleIcons) FCycleTimer->Start();
+}
+
+void TQM1TrayIcon::NextIcon() {
+  if (FIconList && FIconList->Count() > 0) {
+    const int next = FIconIndex >= 0 && FIconIndex < FIconList->Count() - 1 ? FIconIndex + 1 : 0;
+    SetIconIndex(next);
+  }
+  if (OnCycle) OnCycle(this);
 }
 
 void TQM1TrayIcon::SetHint(const String& Value) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Tray.h"
@@ -38,6 +39,19 @@ public:
   bool DesignPreview = false;
   TPopupMenu* PopupMenu = nullptr;
 
+  // Icons to show by index (not owned; forgotten when freed).
+  TCustomImageList* IconList() const { return FIconList; }
+  void SetIconList(TCustomImageList* Value);
+  // The icon list's image shown as Icon; an index outside the list shows nothing new.
+  int IconIndex() const { return FIconIndex; }
+  void SetIconIndex(int Value);
+  // While on, every CycleInterval milliseconds the next icon of IconList shows
+  // (after the last the first), then OnCycle runs. Interval 0 cycles nothing.
+  bool CycleIcons() const { return FCycleIcons; }
+  void SetCycleIcons(bool Value);
+  UINT CycleInterval() const { return FCycleTimer->Interval(); }
+  void SetCycleInterval(UINT Value);
+
   // Balloon with icon type 0 none, 1 information, 2 warning, 3 error, 4 the
   // icon's own; the time-out in seconds. A balloon showing is replaced.
   void ShowBalloonHint(const String& Title, const String& Text, int IconType, int TimeoutSeconds);
@@ -55,6 +69,7 @@ public:
   static HWND MessageWindow();
 
 protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual bool CanShowIcon() { return true; }
   virtual bool AddIcon();
   virtual bool RemoveIcon();
@@ -65,7 +80,13 @@ private:
   TNotifyIconData IconData(UINT Flags) const;
   void HandleTrayMessage(LPARAM What);
   void PopupAtCursor();
+  // The cycle timer's step: the next icon of the list, then OnCycle.
+  void NextIcon();
   std::unique_ptr<TIcon> FIcon;
+  TCustomImageList* FIconList = nullptr;
+  int FIconIndex = 0;
+  bool FCycleIcons = false;
+  std::unique_ptr<TSimpleTimer> FCycleTimer;
   String FHint;
   bool FShowHint = true;
   bool FIconVisible = false;

@@ -88,3 +88,15 @@ TEST_F(DisplayClientRoad, ConnectsToASiteShowsItsHistoryDisconnectsAndExits) {
   SiteRoadEnded(RunClient(road), road);
   EXPECT_EQ(XInput->ReadBack, 7) << "every window the road looked at came back from the server";
 }
+
+// The relay status on the server: one of two relays refusing, and none.
+class DisplayClientRelayStatus : public DisplayClientRoad,
+                                 public ::testing::WithParamInterface<clientroad::TRelayCase> {};
+
+TEST_P(DisplayClientRelayStatus, CountsTheRelayServersThatAnswer) {
+  clientroad::TRoad road(RelayRoad(GetParam()));
+  RelayRoadEnded(RunClient(road), road);
+  EXPECT_EQ(XInput->ReadBack, 1) << "the window came back from the server";
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayClient, DisplayClientRelayStatus, ::testing::ValuesIn(clientroad::RelayCases()));

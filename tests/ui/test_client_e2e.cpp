@@ -12,6 +12,7 @@
 #include "test_client_e2e_road.h"
 
 #include "ChildProcess.h"
+#include "LogReader.h"
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
@@ -39,41 +40,14 @@ TEST_F(ClientEndToEnd, ConnectsToASiteShowsItsHistoryDisconnectsAndExits) {
 // What the status shows for the relay list the client starts with (each case
 // a process's first client in its home: the single-instance guard holds its
 // name until the process ends).
-struct TRelayCase {
-  int Answering, Refusing;
-  const char* Status;
-  const char* Grab;
-};
-
 class ClientRelayStatus : public ClientRoadTest, public ::testing::WithParamInterface<TRelayCase> {};
 
 TEST_P(ClientRelayStatus, CountsTheRelayServersThatAnswer) {
-  const TRelayCase& c = GetParam();
-  std::vector<std::unique_ptr<qmtest::TTestRelayServer>> refusing;
-  std::vector<qmtest::TTestRelayServer*> relays;
-  if (c.Answering) relays.push_back(FRelay.get());
-  for (int i = 0; i < c.Refusing; ++i) {
-    refusing.push_back(std::make_unique<qmtest::TTestRelayServer>());
-    refusing.back()->SetRefusing(true);
-    relays.push_back(refusing.back().get());
-  }
-  UseRelays(relays);
-  std::vector<TStep> steps = EnterPassword();
-  steps.push_back(WaitForSites(c.Status, "QMR_WARNINGICON", c.Answering ? 3 : 0));
-  steps.back().Act = [&] {
-    EXPECT_EQ(Frm_ClientMain->Client()->RelayCount(), c.Answering + c.Refusing);
-    Grab(Frm_ClientMain, c.Grab);
-  };
-  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
-  TRoad road(steps);
-  EXPECT_EQ(RunClient(road), 0);
-  EXPECT_TRUE(road.Finished()) << road.Failure();
-  EXPECT_EQ(FBoxes, std::vector<String>{});
+  TRoad road(RelayRoad(GetParam()));
+  RelayRoadEnded(RunClient(road), road);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClientEndToEnd, ClientRelayStatus,
-                         ::testing::Values(TRelayCase{1, 1, "RelayServers 1/2", "20-one-relay-of-two"},
-                                           TRelayCase{0, 0, "RelayServers 0/0", "21-no-relays"}));
+INSTANTIATE_TEST_SUITE_P(ClientEndToEnd, ClientRelayStatus, ::testing::ValuesIn(RelayCases()));
 
 // Exit from the tray menu while the Connecting dialog is modal: the dialog's
 // loop ends, the engine goes, the stand-in stops.
@@ -129,6 +103,59 @@ TEST_F(ClientEndToEnd, TheEndOfTheSessionEndsTheProgramWhileConnected) {
   EXPECT_TRUE(FRelay->WaitForActive(0));
   EXPECT_NE(SavedPosition(), "");
   EXPECT_TRUE(StandInsStopped());
+}
+
+namespace {
+const char* const kExceptionChild = "QM_CLIENT_E2E_EXCEPTION_CHILD";
+}  // namespace
+
+// A fault in the client's loop: the box shows it and the window's handler
+// writes its record. The client runs in a child process whose log is on; this
+// test reads the child's log file.
+TEST_F(ClientEndToEnd, AFaultInTheLoopIsShownAndLogged) {
+  const char* childRoot = std::getenv(kExceptionChild);
+  if (!childRoot) {
+    const std::string root = qmtest::MakeTempDir("qm-client-e2e-exception-");
+    ASSERT_EQ(qmtest::RunLoggingTestInChild("ClientEndToEnd.AFaultInTheLoopIsShownAndLogged", kExceptionChild, root),
+              0)
+        << qmtest::ReadFileBytes(root + "/child-output.txt");
+    std::vector<std::string> files = qmtest::ListLogFiles(root + "/common/Quillmere/Logfiles");
+    ASSERT_FALSE(files.empty());
+    int records = 0;
+    for (const std::string& file : files)
+      for (const qmtest::TLogRecord& r : qmtest::ReadLogFile(file).Records) {
+        const qmtest::TLogField* location = r.Field("Location");
+        if (!r.IsException() || !location || location->Value.Text != "Appliction exception") continue;
+        ++records;
+        std::string text = r.Message;
+        for (const qmtest::TLogField& f : r.Fields) text += "|" + f.Value.Text;
+        EXPECT_NE(text.find("A fault in the loop"), std::string::npos) << text;
+      }
+    EXPECT_EQ(records, 1);
+    qmtest::RemoveTree(root);
+    return;
+  }
+  // the log goes where the parent reads it, not into the home removed at the end
+  FEnv.Set("QM_COMMON_APPDATA_DIR", std::string(childRoot) + "/common");
+  TTimer fault(nullptr);
+  fault.SetEnabled(false);
+  fault.SetInterval(10);
+  fault.OnTimer = [&](TObject*) {
+    fault.SetEnabled(false);
+    throw Exception("A fault in the loop");
+  };
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { fault.SetEnabled(true); };
+  steps.push_back({"the fault's box", [&] { return !FBoxes.empty(); }, [&] {
+                     ASSERT_EQ(FBoxes.size(), 1u);
+                     EXPECT_NE(FBoxes[0].find("A fault in the loop"), String::npos) << FBoxes[0];
+                     Grab(Frm_ClientMain, "50-after-a-fault");
+                   }});
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
 }
 
 namespace {

@@ -193,6 +193,7 @@ void ClientRoadTest::SetUp() {
 void ClientRoadTest::TearDown() {
   SetMessageDialogHook(nullptr);
   FHelper.reset();
+  FRefusing.clear();
   FRelay.reset();
   qmtray::ClearTestTray();
   Application()->ResetTerminated();
@@ -444,6 +445,37 @@ std::vector<TStep> ClientRoadTest::ExitByMenu() {
              GrabWindow(TPopupMenu::OpenMenuWindows().front(), "90-connection-menu");
              FInput->Key('X');
            }}};
+}
+
+const std::vector<TRelayCase>& RelayCases() {
+  static const std::vector<TRelayCase> cases = {{1, 1, "RelayServers 1/2", "20-one-relay-of-two"},
+                                                {0, 0, "RelayServers 0/0", "21-no-relays"}};
+  return cases;
+}
+
+std::vector<TStep> ClientRoadTest::RelayRoad(const TRelayCase& Case) {
+  std::vector<qmtest::TTestRelayServer*> relays;
+  if (Case.Answering) relays.push_back(FRelay.get());
+  for (int i = 0; i < Case.Refusing; ++i) {
+    FRefusing.push_back(std::make_unique<qmtest::TTestRelayServer>());
+    FRefusing.back()->SetRefusing(true);
+    relays.push_back(FRefusing.back().get());
+  }
+  UseRelays(relays);
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites(Case.Status, "QMR_WARNINGICON", Case.Answering ? 3 : 0));
+  steps.back().Act = [this, Case] {
+    EXPECT_EQ(Frm_ClientMain->Client()->RelayCount(), Case.Answering + Case.Refusing);
+    Look(Frm_ClientMain, Case.Grab);
+  };
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  return steps;
+}
+
+void ClientRoadTest::RelayRoadEnded(int ExitCode, const TRoad& Road) {
+  EXPECT_EQ(ExitCode, 0);
+  EXPECT_TRUE(Road.Finished()) << Road.Failure();
+  EXPECT_EQ(FBoxes, std::vector<String>{});
 }
 
 bool ConnectedDialogUp() {

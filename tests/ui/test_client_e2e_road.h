@@ -111,6 +111,16 @@ String GridText(TFrm_ClientMain* Form, const String& SiteCode, TqcGridColumn* Co
 // server with the sample data as the machine-wide default relay list, the
 // helper with a scripted OpenVPN that stays up and records its process ids,
 // the test tray, boxes answered and recorded.
+// What the status shows for the relay list the client starts with: relays
+// answering, relays refusing, the status text and the grab's name.
+struct TRelayCase {
+  int Answering, Refusing;
+  const char* Status;
+  const char* Grab;
+};
+// One of two relays refusing ("RelayServers 1/2"), and no relay ("0/0").
+const std::vector<TRelayCase>& RelayCases();
+
 class ClientRoadTest : public ::testing::Test {
 protected:
   void SetUp() override;
@@ -139,6 +149,11 @@ protected:
   void Look(TCustomForm* Form, const std::string& Name);
   // Exit through the main menu: Alt+C, then "E&xit".
   std::vector<TStep> ExitByMenu();
+  // The road of a relay case: the relays (refusing ones made here) as the
+  // machine's list, the password, the status with the warning icon, a look
+  // at the window, Exit. RelayRoadEnded checks the end.
+  std::vector<TStep> RelayRoad(const TRelayCase& Case);
+  void RelayRoadEnded(int ExitCode, const TRoad& Road);
 
   // Steps of the road shared by the scenarios.
   std::vector<TStep> EnterPassword();  // the prompt: "demo" typed, then Enter
@@ -154,6 +169,7 @@ protected:
   std::unique_ptr<TRoadInput> FInput;
   std::vector<String> FBoxes;  // boxes shown, their texts
   std::vector<int> FProgress;  // the Connecting bar's positions, as they came
+  std::vector<std::unique_ptr<qmtest::TTestRelayServer>> FRefusing;
 };
 
 // The Connecting or Connected dialog up as the modal form.

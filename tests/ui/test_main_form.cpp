@@ -43,6 +43,8 @@ TSiteServerEx* AddSite(TQM1Client* client, const String& code, const String& nam
 
 class MainWindow : public MainFormTest {
 protected:
+  // What opening the tray menu does before it shows.
+  void OpenTrayMenu() { Form->PopupMenu1->OnPopup(Form->PopupMenu1); }
   // A window with an engine over an empty relay list.
   void MakeWithEngine() {
     MakeForm();
@@ -56,7 +58,9 @@ protected:
     for (int r = 0; r < dc->GetRowCount(); ++r) out.push_back(dc->GetRowDisplayText(dc->GetRowInfo(r), column->Index()));
     return out;
   }
+  // The tray's site menu as the tray menu shows it when it opens.
   std::vector<String> ConnectMenuCaptions() {
+    OpenTrayMenu();
     std::vector<String> out;
     for (int i = 0; i < Form->mnu_ConnectPopup->Count(); ++i) out.push_back(Form->mnu_ConnectPopup->Items(i)->Caption);
     return out;
@@ -385,6 +389,7 @@ TEST_F(MainWindow, ATrayItemWhoseSiteMovedConnectsToNothing) {
   AddSite(Form->Client(), "S2", "Two", true);
   Form->SiteServersChanged();
   // an item as the menu was built, then the list changes under it
+  OpenTrayMenu();
   TMenuItem stale(nullptr);
   stale.Caption = Form->mnu_ConnectPopup->Items(1)->Caption;
   stale.Tag = Form->mnu_ConnectPopup->Items(1)->Tag;
@@ -402,6 +407,44 @@ TEST_F(MainWindow, ATrayItemWhoseSiteMovedConnectsToNothing) {
   current.Caption = "S2 - Two";
   current.Tag = 0;
   EXPECT_THROW(Form->ConnectPopupItemClick(&current), Exception);
+}
+
+// The site menu follows the list whenever the tray menu opens, and at once
+// while it is open: the tray's right click opens it, the list changes under it.
+TEST_F(MainWindow, TheTraySiteMenuFollowsTheListWhenItOpensAndWhileItIsOpen) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "S1", "One", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(ConnectMenuCaptions(), std::vector<String>{"S1 - One"});
+  AddSite(Form->Client(), "S2", "Two", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(ConnectMenuCaptions(), (std::vector<String>{"S1 - One", "S2 - Two"}));
+
+  std::vector<std::vector<String>> seen;  // the site menu while the tray menu is open
+  auto captions = [&] {
+    std::vector<String> out;
+    for (int i = 0; i < Form->mnu_ConnectPopup->Count(); ++i) out.push_back(Form->mnu_ConnectPopup->Items(i)->Caption);
+    return out;
+  };
+  TTimer step(nullptr);
+  step.SetInterval(10);
+  int ticks = 0;
+  step.OnTimer = [&](TObject*) {
+    if (TPopupMenu::OpenMenuWindows().empty()) return;
+    if (++ticks == 1) {
+      Form->Client()->Sites->Delete(0);
+      AddSite(Form->Client(), "S3", "Three", true);
+      AddSite(Form->Client(), "S4", "Four", false);
+      Form->SiteServersChanged();
+      seen.push_back(captions());
+    } else {
+      step.SetEnabled(false);
+      TPopupMenu::CloseMenus();
+    }
+  };
+  qmtray::ClickTestTray(TQM1TrayIcon::MessageWindow(), Form->TrayIcon()->Id(), qmtray::tcRight);
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 2 && TPopupMenu::OpenMenuWindows().empty(); }));
+  EXPECT_EQ(seen, (std::vector<std::vector<String>>{{"S2 - Two", "S3 - Three"}}));
 }
 
 TEST_F(MainWindow, SitesWithAnyTextAreShownLiterallyAndTheCaptionStaysBounded) {
@@ -446,6 +489,7 @@ TEST_F(MainWindow, TenThousandSitesFillTheGridAndTheTrayMenu) {
   ASSERT_EQ(dc->GetRowCount(), 10000);
   EXPECT_EQ(dc->GetRowDisplayText(dc->GetRowInfo(0), Form->MainGridViewColumnCode->Index()), "S00000");
   EXPECT_EQ(dc->GetRowDisplayText(dc->GetRowInfo(9999), Form->MainGridViewColumnCode->Index()), "S09999");
+  OpenTrayMenu();
   EXPECT_EQ(Form->mnu_ConnectPopup->Count(), 5000);
   Form->Show();
   Handle();

@@ -78,6 +78,7 @@ TEST_F(MainWindowRelays, OneRelayListsItsSitesSortedByCode) {
   EXPECT_TRUE(Form->actn_RefreshSiteServerList->Enabled());
   EXPECT_EQ(TrayIconSeen().Tip, "RelayServers 1/1");
   std::vector<String> menu;
+  Form->PopupMenu1->OnPopup(Form->PopupMenu1);  // as the tray menu opens
   for (int i = 0; i < Form->mnu_ConnectPopup->Count(); ++i) menu.push_back(Form->mnu_ConnectPopup->Items(i)->Caption);
   EXPECT_EQ(menu, (std::vector<String>{"DEPOT-3 - Depot", "PLANT-01 - Pump station north"}));
 

@@ -162,3 +162,84 @@ TEST_F(TrayIconTest, WithoutATrayTheWindowIsMinimisedAndBalloonsBecomeNotificati
   EXPECT_TRUE(FForm->Visible());
   Application()->SetMainForm(nullptr);
 }
+
+namespace {
+
+// The colour at the centre of the tray icon's picture.
+TColor IconCentre(TIcon& Icon) {
+  TBitmap b;
+  b.SetWidth(Icon.Width());
+  b.SetHeight(Icon.Height());
+  b.Canvas().Brush().SetColor(clWhite);
+  b.Canvas().FillRect(TRect{0, 0, Icon.Width(), Icon.Height()});
+  Icon.Draw(b.Canvas(), TRect{0, 0, Icon.Width(), Icon.Height()});
+  return TColor(GetPixel(b.Canvas().Handle(), Icon.Width() / 2, Icon.Height() / 2));
+}
+
+}  // namespace
+
+TEST_F(TrayIconTest, CyclingShowsTheIconListsPicturesInTurn) {
+  TImageList list(16, 16, nullptr);
+  const TColor colours[] = {clRed, clLime, clBlue};
+  for (TColor c : colours) {
+    TBitmap b;
+    b.SetWidth(16);
+    b.SetHeight(16);
+    b.Canvas().Brush().SetColor(c);
+    b.Canvas().FillRect(TRect{0, 0, 16, 16});
+    list.AddMasked(&b, clFuchsia);
+  }
+  int cycles = 0;
+  FTray->OnCycle = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, FTray.get());
+    ++cycles;
+  };
+  FTray->SetIconList(&list);
+  FTray->SetIconIndex(1);
+  EXPECT_EQ(IconCentre(FTray->Icon()), clLime);
+  EXPECT_EQ(Shown().IconSize, (TSize{16, 16})) << "the tray shows the list's picture";
+
+  // interval 0 cycles nothing
+  FTray->SetCycleIcons(true);
+  AdvanceManualClock(5000);
+  ProcessPendingMessages();
+  EXPECT_EQ(cycles, 0);
+
+  FTray->SetCycleInterval(400);
+  const int expected[] = {2, 0, 1};  // after the last the first
+  for (int want : expected) {
+    AdvanceManualClock(400);
+    ProcessPendingMessages();
+    EXPECT_EQ(FTray->IconIndex(), want);
+    EXPECT_EQ(IconCentre(FTray->Icon()), colours[want]);
+  }
+  EXPECT_EQ(cycles, 3);
+
+  FTray->SetCycleIcons(false);
+  AdvanceManualClock(2000);
+  ProcessPendingMessages();
+  EXPECT_EQ(cycles, 3);
+
+  // an index outside the list keeps the picture
+  FTray->SetIconIndex(7);
+  EXPECT_EQ(IconCentre(FTray->Icon()), colours[1]);
+}
+
+TEST_F(TrayIconTest, AFreedIconListIsForgotten) {
+  auto list = std::make_unique<TImageList>(16, 16, nullptr);
+  TBitmap b;
+  b.SetWidth(16);
+  b.SetHeight(16);
+  list->AddMasked(&b, clFuchsia);
+  FTray->SetIconList(list.get());
+  FTray->SetCycleInterval(100);
+  FTray->SetCycleIcons(true);
+  list.reset();
+  EXPECT_EQ(FTray->IconList(), nullptr);
+  int cycles = 0;
+  FTray->OnCycle = [&](TObject*) { ++cycles; };
+  AdvanceManualClock(100);
+  ProcessPendingMessages();
+  EXPECT_EQ(cycles, 1);
+  EXPECT_EQ(FTray->IconIndex(), 0);
+}
