@@ -802,9 +802,15 @@ TqcGridBandedTableBandsListBox::TqcGridBandedTableBandsListBox(TqcGridBandedTabl
 
 TqcGridBandedTableBandsListBox::~TqcGridBandedTableBandsListBox() = default;
 
+// Only a band the view still has: an entry may outlive its band until the
+// list is filled again.
 TqcGridBand* TqcGridBandedTableBandsListBox::BandOf(int AIndex) {
-  if (AIndex < 0 || AIndex >= Items().Count()) return nullptr;
-  return dynamic_cast<TqcGridBand*>(Items().GetObject(AIndex));
+  TqcGridBandedTableView* view = FForm->BandedView();
+  if (!view || AIndex < 0 || AIndex >= Items().Count()) return nullptr;
+  TObject* entry = Items().GetObject(AIndex);
+  for (int i = 0; i < view->Bands()->Count(); ++i)
+    if (static_cast<TObject*>(view->Bands()->Items(i)) == entry) return view->Bands()->Items(i);
+  return nullptr;
 }
 
 void TqcGridBandedTableBandsListBox::Calculate() {
@@ -821,13 +827,14 @@ void TqcGridBandedTableBandsListBox::CreateParams(TCreateParams& Params) {
 
 void TqcGridBandedTableBandsListBox::RefreshItems() {
   TqcGridBandedTableView* view = FForm->BandedView();
-  std::vector<std::pair<TqcGridBand*, String>> wanted, shown;
+  // entries are compared as addresses: one may name a band already gone
+  std::vector<std::pair<TObject*, String>> wanted, shown;
   if (view)
     for (int i = 0; i < view->Bands()->Count(); ++i) {
       TqcGridBand* band = view->Bands()->Items(i);
       if (!band->Hidden() && !band->Visible()) wanted.emplace_back(band, band->Caption());
     }
-  for (int i = 0; i < Items().Count(); ++i) shown.emplace_back(BandOf(i), Items().Get(i));
+  for (int i = 0; i < Items().Count(); ++i) shown.emplace_back(Items().GetObject(i), Items().Get(i));
   std::sort(wanted.begin(), wanted.end());
   std::sort(shown.begin(), shown.end());
   if (wanted == shown) return;

@@ -1,0 +1,142 @@
+// The banded controller's keys: Tab order across bands and rows, Up and Down
+// between the rows of a band with CellSelect, and the vertical sizing snap.
+#include <climits>
+
+#include "test_grid_banded_controller_fixture.h"
+
+namespace qcgridbandedcontroller {
+namespace {
+
+// Band A: a1 a2 | a3 ; band B: b1 | b2 b3 (two rows each).
+const std::vector<TBandedColumnSpec> TwoByTwo = {{"a1", 0, 0}, {"a2", 0, 0}, {"a3", 0, 1},
+                                                 {"b1", 1, 0}, {"b2", 1, 1}, {"b3", 1, 1}};
+
+void TabOnCells(TqcGridBandedTableView* v) {
+  v->OptionsBehavior()->SetFocusCellOnTab(true);
+  v->OptionsSelection()->SetCellSelect(true);
+}
+
+}  // namespace
+
+TEST_F(QcGridBandedControllerTest, KeyboardOrderGoesAcrossBandsByLinesThenOnByRows) {
+  struct TCase {
+    const char* Name;
+    std::vector<String> Bands;
+    std::vector<TBandedColumnSpec> Columns;
+    const char* Forward;
+    const char* Backward;
+  };
+  const TCase cases[] = {
+      {"two bands of two rows", {"A", "B"}, TwoByTwo, "a1 a2 b1 a3 b2 b3", "b3 b2 a3 b1 a2 a1"},
+      // A's first row is two lines tall: B's second row lies beside it; going
+      // back, the wrap from A's first row ends the order (row -1)
+      {"a two-line row beside two rows",
+       {"A", "B"},
+       {{"a1", 0, 0, 2}, {"a2", 0, 1}, {"b1", 1, 0}, {"b2", 1, 1}},
+       "a1 b1 a2 b2",
+       "b2 a1"},
+      {"a band of one row between bands of two",
+       {"A", "B", "C"},
+       {{"a1", 0, 0}, {"a2", 0, 1}, {"b1", 1, 0}, {"c1", 2, 0}, {"c2", 2, 1}},
+       "a1 b1 c1 a2 c2",
+       "c2 a2 c1 b1 a1"},
+      {"a right-fixed band comes last", {"R", "A"}, {{"r1", 0, 0}, {"a1", 1, 0}, {"a2", 1, 0}}, "a1 a2 r1",
+       "r1 a2 a1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    MakeBanded(c.Bands, c.Columns, 2, [&](TqcGridBandedTableView* v) {
+      if (String(c.Name).find("right-fixed") != String::npos) v->Bands()->Items(0)->SetFixedKind(fkRight);
+    });
+    EXPECT_EQ(Captions(Controller()->NavigationOrder(nullptr, true)), c.Forward);
+    EXPECT_EQ(Captions(Controller()->NavigationOrder(nullptr, false)), c.Backward);
+  }
+}
+
+TEST_F(QcGridBandedControllerTest, TabFromTheEndOfTheLastBandsFirstRowGoesToTheFirstBandsSecondRow) {
+  MakeBanded({"A", "B"}, TwoByTwo, 2, TabOnCells);
+  Controller()->FocusRecord(0, false);
+  Controller()->SetFocusedItem(Column("b1"));
+  Pump();
+  Key(VK_TAB);
+  EXPECT_EQ(FocusedCaption(), "a3");
+  std::vector<String> visited;
+  for (int i = 0; i < 3; ++i) {
+    Key(VK_TAB);
+    visited.push_back(FocusedCaption());
+  }
+  EXPECT_EQ(visited, (std::vector<String>{"b2", "b3", "b3"})) << "the last cell keeps the focus without cycling";
+  Key(VK_TAB, {VK_SHIFT});
+  Key(VK_TAB, {VK_SHIFT});
+  EXPECT_EQ(FocusedCaption(), "a3");
+  // a column that cannot take the focus is passed over
+  Column("b2")->Options()->SetFocusing(false);
+  Key(VK_TAB);
+  EXPECT_EQ(FocusedCaption(), "b3");
+  EXPECT_EQ(FocusedRecord(), 0);
+}
+
+TEST_F(QcGridBandedControllerTest, UpAndDownMoveBetweenTheRowsOfABandBeforeTheRecords) {
+  // band A: a1 a2 | a3 | a4 a5 a6 ; band B: b1
+  MakeBanded({"A", "B"}, {{"a1", 0, 0}, {"a2", 0, 0}, {"a3", 0, 1}, {"a4", 0, 2}, {"a5", 0, 2}, {"a6", 0, 2}, {"b1", 1, 0}},
+             3, [](TqcGridBandedTableView* v) { v->OptionsSelection()->SetCellSelect(true); });
+  Controller()->FocusRecord(1, false);
+  struct TStep {
+    Word Key;
+    const char* Focused;
+    int Record;
+  };
+  Controller()->SetFocusedItem(Column("a5"));
+  Pump();
+  const TStep steps[] = {
+      {VK_UP, "a3", 1},    // the shorter row's last column
+      {VK_UP, "a1", 1},    // the same place as a3's
+      {VK_UP, "a4", 0},    // the record above, from its band's bottom row
+      {VK_DOWN, "a1", 1},  // down from the bottom row: the next record's top row
+      {VK_DOWN, "a3", 1},
+      {VK_DOWN, "a4", 1},
+  };
+  for (const TStep& step : steps) {
+    Key(step.Key);
+    EXPECT_EQ(FocusedCaption(), step.Focused);
+    EXPECT_EQ(FocusedRecord(), step.Record);
+  }
+  // a band of one row: Up and Down move between records only
+  Controller()->SetFocusedItem(Column("b1"));
+  Key(VK_DOWN);
+  EXPECT_EQ(FocusedCaption(), "b1");
+  EXPECT_EQ(FocusedRecord(), 2);
+}
+
+TEST_F(QcGridBandedControllerTest, WithoutCellSelectUpAndDownMoveRecords) {
+  MakeBanded({"A"}, {{"a1", 0, 0}, {"a2", 0, 1}}, 3,
+             [](TqcGridBandedTableView* v) { v->OptionsSelection()->SetCellSelect(false); });
+  Controller()->FocusRecord(0, false);
+  Controller()->SetFocusedItem(Column("a1"));
+  Key(VK_DOWN);
+  EXPECT_EQ(FocusedRecord(), 1);
+  Key(VK_UP);
+  EXPECT_EQ(FocusedRecord(), 0);
+}
+
+TEST(QcGridBandedSizing, VerticalSizesSnapToWholeLines) {
+  struct TCase {
+    int Height, Line, Expected;
+  };
+  const TCase cases[] = {
+      {52, 20, 60},                                   // 2.6 lines become 3
+      {50, 20, 60},                                   // a half goes up
+      {49, 20, 40},
+      {5, 20, 20},                                    // at least one line
+      {-30, 20, 20},
+      {45, 0, 45},                                    // a line is at least one pixel
+      {INT_MAX, 7, qcGridMaxLineCount * 7},           // no more lines than a column may have
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(IntToStr(c.Height) + "/" + IntToStr(c.Line));
+    EXPECT_EQ(TqcGridColumnVertSizingObject::SnapToLines(c.Height, c.Line), c.Expected);
+  }
+}
+
+}  // namespace qcgridbandedcontroller
