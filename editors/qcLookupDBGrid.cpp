@@ -135,9 +135,9 @@ TObject* TqcLookupGridDBDataController::GetItem(int AItemIndex) {
 
 // ================================================================ the grid
 
-TqcCustomLookupDBGrid::TqcCustomLookupDBGrid(TComponent* AOwner)
-    : TqcCustomLookupGrid(AOwner, std::make_unique<TqcLookupGridDBDataController>(this),
-                          std::make_unique<TqcLookupDBGridColumns>(this)) {}
+TqcCustomLookupDBGrid::TqcCustomLookupDBGrid(TComponent* AOwner) : TqcCustomLookupGrid(AOwner, TDeferParts{}) {
+  SetParts(std::make_unique<TqcLookupGridDBDataController>(this), std::make_unique<TqcLookupDBGridColumns>(this));
+}
 
 TqcCustomLookupDBGrid::~TqcCustomLookupDBGrid() {
   // no dataset event reaches a grid being taken apart
@@ -204,6 +204,7 @@ void TqcCustomLookupDBGrid::InitScrollBarsParameters() {
   int AVisible = std::max(VisibleRowCount(), 1);
   int APosition = std::max(DataController()->GetDataSetRecNo() - 1, 0);
   SetScrollBarInfo(sbVertical, 0, std::max(ACount - 1, 0), 1, AVisible, APosition, true, true);
+  if (!Enabled() && VScrollBar()) VScrollBar()->Data.Enabled = false;
 }
 
 void TqcCustomLookupDBGrid::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {

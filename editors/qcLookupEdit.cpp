@@ -29,11 +29,8 @@ const TClassInfo& TqcCustomLookupEditLookupData::StaticClassInfo() {
 TqcCustomLookupEditLookupData::TqcCustomLookupEditLookupData(TPersistent* AOwner)
     : TqcComboBoxLookupData(AOwner), FCurrentKeyValue(Variant::Null()) {}
 
-TqcCustomLookupEditLookupData::~TqcCustomLookupEditLookupData() {
-  if (TqcCustomLookupGrid* AGrid = ListGrid()) {
-    if (AGrid->OnCloseUp && FInitialized) AGrid->OnCloseUp = nullptr;
-  }
-}
+// The editor unhooks the list when it goes (the list may outlive it in shared properties).
+TqcCustomLookupEditLookupData::~TqcCustomLookupEditLookupData() = default;
 
 TqcCustomLookupEditProperties* TqcCustomLookupEditLookupData::LookupProperties() const {
   return dynamic_cast<TqcCustomLookupEditProperties*>(ActiveProperties());
@@ -188,6 +185,8 @@ void TqcCustomLookupEditLookupData::Initialize(TWinControl* AVisualControlsParen
     AGrid->LookAndFeel()->SetMasterLookAndFeel(AEdit->PopupControlsLookAndFeel());
   }
   AGrid->OnCloseUp = [this](TObject*, bool AAccept) { ListCloseUp(AAccept); };
+  // the popup is shown already when the list joins it
+  if (AVisualControlsParent && AVisualControlsParent->HandleAllocated()) AGrid->HandleNeeded();
   FInitialized = true;
 }
 
@@ -207,8 +206,11 @@ bool TqcCustomLookupEditLookupData::IsMouseOverList(const TPoint& P) {
 }
 
 void TqcCustomLookupEditLookupData::PositionVisualArea(const TRect& AClientRect) {
-  if (TqcCustomLookupGrid* AGrid = ListGrid())
-    AGrid->SetBounds(AClientRect.Left, AClientRect.Top, AClientRect.Width(), AClientRect.Height());
+  TqcCustomLookupGrid* AGrid = ListGrid();
+  if (!AGrid) return;
+  AGrid->SetBounds(AClientRect.Left, AClientRect.Top, AClientRect.Width(), AClientRect.Height());
+  // its scroll bar shows once the list has its window and its place
+  AGrid->LayoutChanged();
 }
 
 void TqcCustomLookupEditLookupData::DroppedDown(const String& AFindStr) {
@@ -454,8 +456,11 @@ TqcCustomLookupEdit::~TqcCustomLookupEdit() {
   // the list grid belongs to the properties: it leaves the popup before the popup goes
   if (TqcCustomLookupEditLookupData* AData = LookupEditData()) {
     if (TqcCustomLookupGrid* AGrid = AData->ListGrid()) {
-      if (AGrid->Parent() && PopupWindowIfMade() && AGrid->Parent() == PopupWindowIfMade()) AGrid->SetParent(nullptr);
-      AGrid->OnCloseUp = nullptr;
+      // shared properties may have lent the list to another editor meanwhile
+      if (AGrid->Parent() && PopupWindowIfMade() && AGrid->Parent() == PopupWindowIfMade()) {
+        AGrid->SetParent(nullptr);
+        AGrid->OnCloseUp = nullptr;
+      }
     }
   }
 }
@@ -496,6 +501,12 @@ void TqcCustomLookupEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   TqcCustomComboBox::DoEditKeyDown(Key, Shift);
+}
+
+void TqcCustomLookupEdit::PasteText(const String& Text) {
+  TqcDestroyWatch AWatch(this);
+  TqcCustomComboBox::PasteText(Text);
+  if (!AWatch.Gone() && LookupEditData()) LookupEditData()->TextChanged();
 }
 
 void TqcCustomLookupEdit::MouseMove(TShiftState Shift, int X, int Y) {

@@ -155,6 +155,8 @@ public:
   void SynchronizeEditValue() override;
   void PositionPopupWindowChildren(const TRect& AClientRect) override;
   void PopupWindowClosed() override;
+  // Pasted text finds its record (the whole text) without completion.
+  void PasteText(const String& Text) override;
 
 protected:
   TqcCustomLookupEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);

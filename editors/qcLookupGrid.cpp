@@ -439,14 +439,15 @@ void TqcLookupGridPainter::DrawRow(TqcCanvas& ACanvas, const TqcLookupGridRowVie
 // ================================================================ the grid
 
 TqcCustomLookupGrid::TqcCustomLookupGrid(TComponent* AOwner) : TqcControl(AOwner) {
-  FDataController = std::make_unique<TqcLookupGridDataController>(this);
-  FColumns = std::make_unique<TqcLookupGridColumns>(this);
-  Construct();
+  SetParts(std::make_unique<TqcLookupGridDataController>(this), std::make_unique<TqcLookupGridColumns>(this));
 }
 
-TqcCustomLookupGrid::TqcCustomLookupGrid(TComponent* AOwner, std::unique_ptr<TqcCustomDataController> ADataController,
-                                         std::unique_ptr<TqcLookupGridColumns> AColumns)
-    : TqcControl(AOwner), FDataController(std::move(ADataController)), FColumns(std::move(AColumns)) {
+TqcCustomLookupGrid::TqcCustomLookupGrid(TComponent* AOwner, TDeferParts) : TqcControl(AOwner) {}
+
+void TqcCustomLookupGrid::SetParts(std::unique_ptr<TqcCustomDataController> ADataController,
+                                   std::unique_ptr<TqcLookupGridColumns> AColumns) {
+  FDataController = std::move(ADataController);
+  FColumns = std::move(AColumns);
   Construct();
 }
 
@@ -661,6 +662,20 @@ void TqcCustomLookupGrid::Paint() {
   FPainter->Paint(*qcCanvas());
 }
 
+void TqcCustomLookupGrid::CreateWnd() {
+  TqcControl::CreateWnd();
+  // a grid whose window is made while its parent shows (a drop-down list)
+  // makes its scroll bar's window too
+  if (VScrollBar() && Parent() && Parent()->HandleAllocated() && IsWindowVisible(Parent()->Handle()))
+    VScrollBar()->HandleNeeded();
+  LayoutChanged();
+}
+
+void TqcCustomLookupGrid::CMEnabledChanged(TMessage& M) {
+  TqcControl::CMEnabledChanged(M);
+  LayoutChanged();
+}
+
 void TqcCustomLookupGrid::Resize() {
   TqcControl::Resize();
   LayoutChanged(lgcSize);
@@ -687,6 +702,8 @@ void TqcCustomLookupGrid::InitScrollBarsParameters() {
   int ACount = RecordCount();
   int AVisible = std::max(VisibleRowCount(), 1);
   SetScrollBarInfo(sbVertical, 0, std::max(ACount - 1, 0), 1, AVisible, FTopRowIndex + GetScrollOffset(), true, true);
+  // a disabled grid scrolls no more than it takes keys
+  if (!Enabled() && VScrollBar()) VScrollBar()->Data.Enabled = false;
 }
 
 void TqcCustomLookupGrid::ScrollPage(bool AForward) {

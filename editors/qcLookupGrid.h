@@ -310,9 +310,13 @@ public:
   virtual void BeforeCalculate() {}
 
 protected:
-  // A descendant hands in its own data controller and columns.
-  TqcCustomLookupGrid(TComponent* AOwner, std::unique_ptr<TqcCustomDataController> ADataController,
-                      std::unique_ptr<TqcLookupGridColumns> AColumns);
+  // A descendant makes its own data controller and columns in its constructor
+  // and hands them in through SetParts.
+  struct TDeferParts {};
+  TqcCustomLookupGrid(TComponent* AOwner, TDeferParts);
+  void SetParts(std::unique_ptr<TqcCustomDataController> ADataController, std::unique_ptr<TqcLookupGridColumns> AColumns);
+  void CreateWnd() override;
+  void CMEnabledChanged(TMessage& M) override;
   void Paint() override;
   void Resize() override;
   void KeyDown(Word& Key, TShiftState Shift) override;

@@ -96,6 +96,18 @@ TEST_F(LookupEditTest, EditValueIsTheKeyAndTheTextItsRecord) {
   }
 }
 
+TEST_F(LookupEditTest, PastedTextFindsItsWholeRecord) {
+  Focus();
+  Combo->PasteText("Cher");
+  EXPECT_EQ(Combo->Text(), "") << "a text of no record is refused by the fixed list, not completed";
+  EXPECT_TRUE(Combo->LookupEditData()->CurrentKeyValue().IsNull());
+  Combo->PasteText("Cherry");
+  EXPECT_EQ(Combo->Text(), "Cherry");
+  EXPECT_EQ(Combo->LookupEditData()->CurrentKeyValue().AsInteger(), IdOf("Cherry"));
+  Commit();
+  EXPECT_EQ(Combo->EditValue().AsInteger(), IdOf("Cherry"));
+}
+
 TEST_F(LookupEditTest, NavigationKeysMoveTheCurrentRecord) {
   Combo->SetEditValue(Variant(IdOf("Date")));
   Focus();
@@ -139,6 +151,8 @@ TEST_F(LookupEditTest, TheOpenListIsSizedByItsColumnsAndRows) {
   EXPECT_EQ(Combo->Text(), "Blueberry");
   Key(VK_RETURN);
   EXPECT_FALSE(Combo->DroppedDown());
+  EXPECT_TRUE(Combo->IsEditFocused()) << "the editor keeps the keyboard";
+  EXPECT_NE(GetFocus(), nullptr);
   Combo->ValidateEdit(true);
   EXPECT_EQ(Combo->EditValue().AsInteger(), IdOf("Blueberry"));
   EXPECT_EQ(AGrid->RecordCount(), TLookupDatabase::Count()) << "closing drops the filter";
