@@ -1,0 +1,292 @@
+// The card and banded views beside Qt's item views, in one run on the
+// offscreen display at 1280 x 800.
+//
+// Cards: 100,000 generated records of eight fields shown as cards of eight
+// rows (caption and value) in the vertical layout, beside a QListView in
+// icon mode with uniform item sizes of our card's size and a delegate that
+// paints the same eight caption-value lines and a frame. Measured, the best
+// of the repeats:
+//
+// 1. first paint: from binding the data to the end of the first full paint;
+// 2. paging down to the last record: Page Down pressed from the first record
+//    until the last one is focused, each press painted (the total, the
+//    presses and the mean per press); Qt's list moves its current item by
+//    the items its viewport shows whole and scrolls to it, since its own
+//    Page Down in icon mode moves by one line.
+//
+// The record focused at the end is printed for both, so a fast figure cannot
+// come from keys that did nothing. The banded half comes from
+// grid_views_banded.h and prints its own lines.
+//
+//   qm_bench_grid-views [--records N] [--repeat R]
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QListView>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "editors/qcEditors.h"
+#include "editors/qcTextEdit.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridCardView.h"
+#include "grid/qcGridCardViewInfo.h"
+#include "grid_bench_support.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Windows.h"
+
+#if __has_include("grid_views_banded.h")
+#include "grid_views_banded.h"
+#define QM_GRID_VIEWS_BANDED 1
+#endif
+
+namespace {
+
+using namespace gridbench;
+
+const int kWidth = 1280, kHeight = 800, kFields = 8;
+const char* const kCaptions[kFields] = {"Code", "Name", "City", "Relay", "Address", "Since", "Port", "Notes"};
+
+// The value of a field of a record: texts of 4 to 20 characters.
+std::string TextOf(int r, int c) {
+  std::string s = std::string(kCaptions[c]).substr(0, 2) + "-" + std::to_string(r);
+  size_t length = 4 + size_t((r * 7 + c * 5) % 17);
+  while (s.size() < length) s += char('a' + (r + c + int(s.size())) % 26);
+  return s;
+}
+
+struct TFigures {
+  double FirstPaint = 1e300, Paging = 1e300;
+  int Presses = 0, Focused = -1;
+  void Keep(const TFigures& o) {
+    FirstPaint = std::min(FirstPaint, o.FirstPaint);
+    Paging = std::min(Paging, o.Paging);
+    Presses = o.Presses;
+    Focused = o.Focused;
+  }
+};
+
+void Report(const char* AName, const char* AUnit, double AOurs, double AQt) {
+  std::printf("  %-44s ours %9.3f %s   Qt %9.3f %s   ours/Qt %.2f\n", AName, AOurs, AUnit, AQt, AUnit,
+              AQt > 0 ? AOurs / AQt : 0.0);
+}
+
+// ---------------------------------------------------------------- ours
+
+class TBenchSource : public TqcCustomDataSource {
+public:
+  explicit TBenchSource(int ACount) : FCount(ACount) {}
+  String ClassName() const override { return "TBenchSource"; }
+  int GetRecordCount() override { return FCount; }
+  Variant GetValue(TqcDataRecordHandle ARecord, TqcDataItemHandle AItem) override {
+    return Variant(TextOf(int(ARecord), int(AItem)));
+  }
+
+private:
+  int FCount;
+};
+
+void Pump() { ProcessPendingMessages(); }
+
+TFigures RunOurCards(int ARecords, TSize& ACardSize) {
+  TFigures f;
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, kWidth, kHeight);
+  auto* grid = new TqcGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  auto* view = qcCreateGridView<TqcGridCardView>(&form);
+  view->SetLayoutDirection(ldVertical);
+  for (int c = 0; c < kFields; ++c) {
+    TqcGridCardViewRow* row = view->CreateRow();
+    row->SetCaption(kCaptions[c]);
+    row->SetPropertiesClass(qcEditPropertiesClass<TqcTextEditProperties>());
+    row->DataBinding()->SetValueTypeClass(qcValueType<TqcStringValueType>());
+  }
+  grid->RootLevel()->Add()->SetGridView(view);
+  form.Show();
+  Pump();
+  SetActiveWindow(form.Handle());
+  Pump();
+  TBenchSource source(ARecords);
+
+  double t0 = NowMs();
+  view->TqcCustomGridView::DataController()->SetCustomDataSource(&source);
+  Pump();
+  f.FirstPaint = NowMs() - t0;
+  if (TqcGridCardViewInfo* card = view->ViewInfo()->CardsViewInfo()->FindCard(0))
+    ACardSize = TSize{card->Bounds.Width(), card->Bounds.Height()};
+
+  view->Site()->SetFocus();
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  dc->ChangeFocusedRowIndex(0);
+  Pump();
+  t0 = NowMs();
+  while (dc->GetFocusedRowIndex() != ARecords - 1 && f.Presses < ARecords) {
+    InputKeyStroke(VK_NEXT);
+    Pump();
+    ++f.Presses;
+  }
+  f.Paging = NowMs() - t0;
+  f.Focused = dc->GetFocusedRowIndex();
+  dc->SetCustomDataSource(nullptr);
+  return f;
+}
+
+// ---------------------------------------------------------------- Qt
+
+class TQtModel : public QAbstractListModel {
+public:
+  explicit TQtModel(int ARecords) : FRecords(ARecords) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : FRecords; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return QVariant();
+    return index.row();
+  }
+
+private:
+  int FRecords;
+};
+
+// Eight caption-value lines in a frame, the record's values made on demand
+// as ours are.
+class TQtCardDelegate : public QStyledItemDelegate {
+public:
+  TQtCardDelegate(const QSize& ASize, int ALineHeight, int ACaptionWidth)
+      : FSize(ASize), FLineHeight(ALineHeight), FCaptionWidth(ACaptionWidth) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return FSize; }
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
+    int record = AIndex.data().toInt();
+    QRect r = AOption.rect;
+    bool selected = AOption.state & QStyle::State_Selected;
+    APainter->fillRect(r, AOption.palette.button());
+    QRect inner = r.adjusted(2, 2, -2, -2);
+    APainter->fillRect(inner, selected ? AOption.palette.highlight() : AOption.palette.base());
+    for (int c = 0; c < kFields; ++c) {
+      QRect line(inner.left(), inner.top() + c * FLineHeight, inner.width(), FLineHeight);
+      APainter->setPen(AOption.palette.text().color());
+      APainter->drawText(line.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString(kCaptions[c]) + ":");
+      APainter->setPen(selected ? AOption.palette.highlightedText().color() : AOption.palette.text().color());
+      APainter->drawText(line.adjusted(FCaptionWidth + 2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(TextOf(record, c)));
+    }
+  }
+
+private:
+  QSize FSize;
+  int FLineHeight;
+  int FCaptionWidth;
+};
+
+TFigures RunQt(int ARecords, const QFont& AFont, const TSize& ACardSize) {
+  TFigures f;
+  QListView list;
+  list.setFont(AFont);
+  list.setViewMode(QListView::IconMode);
+  list.setFlow(QListView::LeftToRight);
+  list.setWrapping(true);
+  list.setResizeMode(QListView::Adjust);
+  list.setMovement(QListView::Static);
+  list.setUniformItemSizes(true);
+  list.setSpacing(7);
+  int lineHeight = QFontMetrics(AFont).height() + 4;
+  TQtCardDelegate delegate(QSize(ACardSize.cx, std::max(ACardSize.cy, kFields * lineHeight + 4)), lineHeight, 60);
+  list.setItemDelegate(&delegate);
+  list.resize(kWidth, kHeight);
+  list.show();
+  QApplication::processEvents();
+  TQtModel model(ARecords);
+
+  double t0 = NowMs();
+  list.setModel(&model);
+  list.viewport()->repaint();
+  QApplication::processEvents();
+  f.FirstPaint = NowMs() - t0;
+
+  list.setFocus();
+  list.setCurrentIndex(model.index(0, 0));
+  QApplication::processEvents();
+  // Page Down of an icon-mode list moves by a line of items, not a page: a
+  // page here is what the viewport shows whole, as ours pages by
+  QSize item = delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()) + QSize(2 * list.spacing(), 2 * list.spacing());
+  int perRow = std::max(1, list.viewport()->width() / std::max(1, item.width()));
+  int rows = std::max(1, list.viewport()->height() / std::max(1, item.height()));
+  int page = perRow * rows;
+  t0 = NowMs();
+  while (list.currentIndex().row() != ARecords - 1 && f.Presses < ARecords) {
+    int next = std::min(ARecords - 1, list.currentIndex().row() + page);
+    list.setCurrentIndex(model.index(next, 0));
+    list.scrollTo(model.index(next, 0));
+    list.viewport()->repaint();
+    ++f.Presses;
+  }
+  f.Paging = NowMs() - t0;
+  f.Focused = list.currentIndex().row();
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int records = 100000, repeat = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  }
+  qInstallMessageHandler(QuietQtNotes);
+  SetAntialiasing(false);
+  UseWidgetsDisplay();
+  Application();
+  qcGridInitialize();
+  qcInitializeEditors();
+  qcInitializeGridCardView();
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+
+  // Qt draws with the grid's font (family and pixel height).
+  QFont font;
+  int rowHeight = 20;
+  {
+    TForm probe(nullptr);
+    auto* grid = new TqcGrid(&probe);
+    QString family = QString::fromStdString(grid->Font().Name());
+    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
+    font = QFont(family);
+    font.setPixelSize(std::abs(grid->Font().Height()));
+  }
+  std::printf("grid views benchmark: %d records, best of %d, offscreen %dx%d, font %s %d px\n", records, repeat, kWidth,
+              kHeight, font.family().toStdString().c_str(), font.pixelSize());
+
+  std::printf("card view (%d rows per card, vertical layout) beside QListView in icon mode:\n", kFields);
+  TFigures ours, qt;
+  TSize card{200, 8 * 20};
+  for (int r = 0; r < repeat; ++r) {
+    ours.Keep(RunOurCards(records, card));
+    qt.Keep(RunQt(records, font, card));
+  }
+  Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
+  Report("paging down to the last record", "ms", ours.Paging, qt.Paging);
+  Report("paging down, mean per press, painted", "ms", ours.Paging / std::max(1, ours.Presses),
+         qt.Paging / std::max(1, qt.Presses));
+  std::printf("  cards %dx%d; presses to the last record: ours %d, Qt %d; focused at the end: ours %d, Qt %d\n",
+              int(card.cx), int(card.cy), ours.Presses, qt.Presses, ours.Focused, qt.Focused);
+
+#ifdef QM_GRID_VIEWS_BANDED
+  gridviewsbanded::RunBandedBench(records, repeat, font, rowHeight);
+#else
+  (void)rowHeight;
+  std::printf("banded view: not built in\n");
+#endif
+  qcFinalizeGridCardView();
+  qcFinalizeEditors();
+  return 0;
+}
