@@ -491,6 +491,13 @@ void TqcCustomLookupGrid::LayoutChanged(uint8_t AFlags) {
     FPendingChanges = 0;
     Calculate();
     UpdateScrollBars();
+    // a grid that joined a parent already shown (a drop-down list) shows its
+    // scroll bar's window itself
+    TqcControlScrollBar* ABar = VScrollBar();
+    if (ABar && ABar->Visible() && HandleAllocated() && IsWindowVisible(Handle()) &&
+        (!ABar->HandleAllocated() || !IsWindowVisible(ABar->Handle())))
+      SetWindowPos(ABar->Handle(), nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Calculate();
   }
   FPendingChanges = 0;
@@ -664,10 +671,6 @@ void TqcCustomLookupGrid::Paint() {
 
 void TqcCustomLookupGrid::CreateWnd() {
   TqcControl::CreateWnd();
-  // a grid whose window is made while its parent shows (a drop-down list)
-  // makes its scroll bar's window too
-  if (VScrollBar() && Parent() && Parent()->HandleAllocated() && IsWindowVisible(Parent()->Handle()))
-    VScrollBar()->HandleNeeded();
   LayoutChanged();
 }
 

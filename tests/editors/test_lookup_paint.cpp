@@ -118,14 +118,14 @@ TEST_F(LookupPaintTest, OpenLookupComboInEachLook) {
     UpdateWindow(APopup->Handle());
     Pump();
     ASSERT_EQ(AGrid->FocusedRow(), 3) << "the current record shows focused";
-    fprintf(stderr, "DBG v=%d dv=%d max=%d page=%d sb=%d par=%p h=%d\n", AGrid->VScrollBar()->Visible(), AGrid->VScrollBar()->Data.Visible,
-            AGrid->VScrollBar()->Data.Max, AGrid->VScrollBar()->Data.PageSize, int(AGrid->ScrollBars()), (void*)AGrid->VScrollBar()->HandleAllocated(), AGrid->VScrollBar()->Left());
     // the row under the mouse becomes the focused one (hot tracking)
     const TqcLookupGridRowViewInfo& ARow = *AGrid->ViewInfo()->Rows.Items[5];
     MoveTo(AGrid->ClientToScreen(TPoint{ARow.Bounds.Left + 20, (ARow.Bounds.Top + ARow.Bounds.Bottom) / 2}));
     UpdateWindow(APopup->Handle());
     Pump();
     EXPECT_EQ(AGrid->FocusedRow(), 5);
+    ASSERT_TRUE(AGrid->VScrollBar()->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(AGrid->VScrollBar()->Handle())) << "more records than rows: the scroll bar shows";
     TPoint AHotCell = CellBackground(AGrid, 5, 1);
     EXPECT_EQ(PixelAt(AGrid, AHotCell.X, AHotCell.Y),
               ColorToRGB(AGrid->GetLookAndFeelPainter()->DefaultSelectionColor()));
