@@ -289,15 +289,19 @@ bool TqcGridEditingController::HideEdit(bool AAccept) {
     bool editHadFocus = edit->IsEditFocused();
     DetachHandlers();
     edit->SetModifiedAfterEnter(false);
-    if (editHadFocus && site && site->CanFocus()) {
-      // the focus goes back to the site without scrolling to the focused record
+    // the focus goes back to the site without scrolling to the focused record
+    auto focusSite = [&] {
       bool allow = FController->AllowMakeVisible();
       FController->SetAllowMakeVisible(false);
       site->SetFocus();
       FController->SetAllowMakeVisible(allow);
-    }
+    };
+    if (editHadFocus && site && site->CanFocus()) focusSite();
     edit->SetParent(nullptr);
     FEdit = nullptr;
+    // The focus was in a window of the editor's own (its open drop-down),
+    // which went with it: no window holds the keyboard, the view takes it back.
+    if (!editHadFocus && !GetFocus() && site && view->Focused() && site->CanFocus()) focusSite();
   }
   return true;
 }

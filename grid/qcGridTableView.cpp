@@ -1117,6 +1117,12 @@ void TqcGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
   if (Site()) Site()->UpdateScrollBars();
 }
 
+void TqcGridTableView::FocusedRecordStateChanged() {
+  TqcGridTableViewInfo* layout = ViewInfo();
+  TqcGridIndicatorViewInfo* indicator = layout ? layout->IndicatorViewInfo() : nullptr;
+  if (indicator && indicator->Visible() && Painter()) Painter()->Invalidate(indicator->Bounds);
+}
+
 void TqcGridTableView::ItemVisibilityChanged(TqcCustomGridTableItem* AItem, bool Value) {
   TqcCustomGridTableView::ItemVisibilityChanged(AItem, Value && AItem->GetActuallyVisible());
   qcGridTableRefreshCustomizationForm(this);

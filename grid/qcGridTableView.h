@@ -482,6 +482,9 @@ public:
   // The layout moves; the painted rows move with it and only what comes in
   // is painted (everything when the layout was made anew).
   void Offset(int ARecordCountDelta, int DX, int DY) override;
+  // The indicator's marks follow the focus, whoever moved it (the data
+  // controller too, as a view following its dataset).
+  void FocusedRecordStateChanged() override;
 
 protected:
   void UpdateControl(TqcUpdateControlInfo* AInfo) override;

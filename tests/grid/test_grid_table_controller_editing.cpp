@@ -94,6 +94,25 @@ TEST_F(QcGridEditingTest, EnterWithoutMovingOnEndsEditing) {
   EXPECT_EQ(ValueOf(1, 0), "r1c0x");
 }
 
+TEST_F(QcGridEditingTest, AnEditorClosedWhileAWindowOfItsOwnHoldsTheFocusGivesItBackToTheView) {
+  MakeView(4, 2);
+  EditCell(1, 0);
+  // a window of the editor's own (as its open drop-down list) holds the keyboard
+  auto* own = new TEdit(form);
+  own->SetParent(Editor());
+  own->SetBounds(0, 0, 10, 10);
+  own->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), own->Handle());
+  ASSERT_FALSE(Editor()->IsEditFocused());
+  Editing()->HideEdit(true);
+  Pump();
+  EXPECT_FALSE(Controller()->IsEditing());
+  EXPECT_EQ(GetFocus(), view->Site()->Handle()) << "the next key reaches the view";
+  Key(VK_DOWN);
+  EXPECT_EQ(Focused(), 2);
+}
+
 TEST_F(QcGridEditingTest, LeavingTheEditorForAnotherControlKeepsItsValue) {
   MakeView(4, 2);
   auto* other = new TEdit(form);

@@ -159,6 +159,37 @@ TEST_F(QcGridTableKeysTest, HistoryLeftAndRightWalkTheCellsOfADataRow) {
   EXPECT_TRUE(Expanded(0));
 }
 
+TEST_F(QcGridTableKeysTest, HistoryMovesOverGroupRowsByRowsAndPages) {
+  MakeHistory(4, 6);
+  view->DataController()->Groups()->FullExpand();
+  Pump();
+  Controller()->FocusRecord(0, false);
+  Pump();
+  int rows = view->ViewData()->RecordCount();
+  ASSERT_EQ(rows, 4 * 7);
+  int page = Page();
+  ASSERT_GT(page, 3);
+  ASSERT_LT(page, rows);
+  int last = rows - 1, maxTop = rows - page;
+  Run({
+      {"Down from a group row to its first entry", VK_DOWN, {}, 1, 0},
+      {"Down to the next entry", VK_DOWN, {}, 2, 0},
+      {"Up", VK_UP, {}, 1, 0},
+      {"Page Down to the page's last row", VK_NEXT, {}, page - 1, 0},
+      {"Page Down a page further", VK_NEXT, {}, 2 * page - 1, page},
+      {"Page Up to the top row", VK_PRIOR, {}, page, page},
+      {"Page Up a page back", VK_PRIOR, {}, 0, 0},
+      {"Ctrl+End", VK_END, {VK_CONTROL}, last, maxTop},
+      {"Down at the last row", VK_DOWN, {}, last, maxTop},
+      {"Enter with editing off changes no row", VK_RETURN, {}, last, maxTop},
+      {"F2 with editing off changes no row", VK_F2, {}, last, maxTop},
+      {"a letter without incremental search changes no row", 'C', {}, last, maxTop},
+      {"Ctrl+Home", VK_HOME, {VK_CONTROL}, 0, 0},
+  });
+  EXPECT_FALSE(Controller()->IsEditing());
+  for (int group = 0; group < rows; group += 7) EXPECT_TRUE(Expanded(group)) << "moving never collapses " << group;
+}
+
 TEST_F(QcGridTableKeysTest, CellCyclingGoesOnToTheNextRowsFirstCell) {
   MakeView({"A", "B"}, {{"a0", "b0"}, {"a1", "b1"}}, [](TqcGridTableView* v) {
     v->OptionsBehavior()->SetFocusCellOnCycle(true);

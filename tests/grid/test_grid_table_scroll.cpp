@@ -253,6 +253,19 @@ TEST_F(QcGridTableRowScrollTest, KeysThatScrollMoveThePixels) {
   EXPECT_EQ(FirstDifference(moved, Grab()), "");
 }
 
+TEST_F(QcGridTableRowScrollTest, TheIndicatorFollowsAFocusTheDataControllerMoves) {
+  MakeView({"A", "B"}, HistoryRows(1, 8), [](TqcGridTableView* v) { v->OptionsView()->SetIndicator(true); });
+  Controller()->FocusRecord(1, false);
+  PaintWhole();
+  // as a view following its dataset: the focus moves under the view's controller
+  Data()->ChangeFocusedRowIndex(4);
+  PaintPending();
+  ASSERT_EQ(Focused(), 4);
+  std::vector<uint32_t> followed = Grab();
+  PaintWhole();
+  EXPECT_EQ(FirstDifference(followed, Grab()), "") << "the mark left row 1 and stands at row 4";
+}
+
 TEST_F(QcGridTableRowScrollTest, GridLinesInOnePassDrawWhatTheCellsBordersDrew) {
   const TqcGridLines kinds[] = {glBoth, glHorizontal, glVertical, glNone};
   for (TqcGridLines lines : kinds) {
