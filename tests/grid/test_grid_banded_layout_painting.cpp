@@ -1,0 +1,197 @@
+// The banded view's painting: fixed bands and their separators keep their
+// pixels while the rest scrolls under them, band headers go through the
+// view's custom drawing, and a banded view with fixed bands, two-line
+// columns, a footer and grouping, scrolled sideways, is grabbed in every
+// look and feel (enabled and disabled, focus, selection, hot and pressed
+// headers) when QM_GRID_PNG_DIR is set.
+#include <cstdlib>
+
+#include "test_grid_banded_layout_fixture.h"
+
+namespace qcgridbandedlayout {
+namespace {
+
+class QcGridBandedPaintingTest : public QcGridBandedLayoutTest {};
+
+TEST_F(QcGridBandedPaintingTest, ScrolledSidewaysNoUnfixedBandPaintsOverAFixedBandOrItsSeparator) {
+  MakeBanded({{"Left", fkLeft}, {"Scrolling"}, {"Right", fkRight}},
+             {{"l", 0, 0, 80}, {"u1", 1, 0, 150}, {"u2", 1, 0, 150}, {"u3", 1, 1, 300, 2}, {"u4", 1, 0, 150},
+              {"r", 2, 0, 60}},
+             20, [](TqcGridBandedTableView* v) {
+               v->OptionsView()->SetFixedBandSeparatorColor(clRed);
+               v->OptionsView()->SetFixedBandSeparatorWidth(3);
+               v->OptionsView()->SetFooter(true);
+               v->OptionsView()->SetGridLines(glBoth);
+             });
+  Repaint();
+  // band layouts are made anew by every layout pass: their places are kept by value
+  const TRect left = BandInfo(0)->Bounds;
+  const TRect right = BandInfo(2)->Bounds;
+  const TRect client = Layout()->ClientBounds;
+  int top = Layout()->HeaderViewInfo()->Bounds.Top;
+  int bottom = Layout()->FooterViewInfo()->Bounds.Bottom;
+  TRect leftArea(left.Left, top, left.Right, bottom);
+  TRect rightArea(right.Left, top, right.Right, bottom);
+  TRect between(left.Right, client.Top, right.Left, client.Bottom);
+  ASSERT_GT(between.Width(), 20);
+  std::vector<COLORREF> leftBefore = Pixels(leftArea), rightBefore = Pixels(rightArea), betweenBefore = Pixels(between);
+  // the separators are solid bars in their colour, from the header to the footer
+  const COLORREF red = 0x0000FF;
+  for (int y = top; y < bottom; y += 3) {
+    for (int x = left.Right - 3; x < left.Right; ++x) ASSERT_EQ(Pixel(x, y), red) << x << "," << y;
+    for (int x = right.Left; x < right.Left + 3; ++x) ASSERT_EQ(Pixel(x, y), red) << x << "," << y;
+  }
+  for (int pos : {37, 130, 100000}) {
+    Controller()->SetLeftPos(pos);
+    Repaint();
+    ASSERT_GT(Controller()->LeftPos(), 0);
+    EXPECT_EQ(BandInfo(0)->Bounds, left) << pos;
+    EXPECT_EQ(BandInfo(2)->Bounds, right) << pos;
+    EXPECT_TRUE(Pixels(leftArea) == leftBefore) << "the left-fixed band and its separator kept every pixel at " << pos;
+    EXPECT_TRUE(Pixels(rightArea) == rightBefore) << "the right-fixed band and its separator kept every pixel at " << pos;
+    EXPECT_FALSE(Pixels(between) == betweenBefore) << "the unfixed band moved at " << pos;
+  }
+}
+
+TEST_F(QcGridBandedPaintingTest, SeparatorsCrossDataRowsButNotTheGroupRowsThatSpanTheBands) {
+  MakeBanded({{"Left", fkLeft}, {"Right"}}, {{"l", 0, 0, 80}, {"r", 1, 0, 150}, {"g", 1, 0, 100}}, 4,
+             [](TqcGridBandedTableView* v) {
+               v->OptionsView()->SetFixedBandSeparatorColor(clRed);
+               GroupWithCounts(v, 2, 2, 1);
+             });
+  view->DataController()->Groups()->FullExpand();
+  Repaint();
+  int x = BandInfo(0)->Bounds.Right - 1;
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+  ASSERT_NE(rows, nullptr);
+  int groups = 0, data = 0;
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+    if (!row) continue;
+    int y = Middle(row->ContentBounds()).Y;
+    if (dynamic_cast<TqcGridGroupRowViewInfo*>(row)) {
+      ++groups;
+      EXPECT_NE(Pixel(x, y), COLORREF(0x0000FF)) << "group row " << i;
+    } else {
+      ++data;
+      EXPECT_EQ(Pixel(x, y), COLORREF(0x0000FF)) << "data row " << i;
+    }
+  }
+  EXPECT_EQ(groups, 2);
+  EXPECT_EQ(data, 4);
+}
+
+TEST_F(QcGridBandedPaintingTest, ADisabledGridDrawsItsBandCaptionsGreyAndItsBandHeadersDisabled) {
+  MakeBanded({{"A"}, {"B"}}, {{"a", 0, 0}, {"b", 1, 0}}, 3);
+  auto header = [&] { return Bands()->ItemByBand(view->Bands()->Items(1))->HeaderViewInfo(); };
+  auto state = [&] {
+    TqcGridBandHeaderPainter painter(view->Site()->qcCanvas(), header());
+    return painter.ButtonState();
+  };
+  struct TCase {
+    bool Enabled;
+    bool Grey;
+    TqcButtonState State;
+  } cases[] = {{false, true, qcbsDisabled}, {true, false, qcbsNormal}};
+  for (const TCase& c : cases) {
+    grid->SetEnabled(c.Enabled);
+    Repaint();
+    Pump();
+    EXPECT_EQ(header()->Params.TextColor == clGrayText, c.Grey) << c.Enabled;
+    EXPECT_EQ(state(), c.State) << c.Enabled;
+  }
+  // pressed while the controller holds the band, whatever the pointer does
+  static_cast<TqcGridBandedTableController*>(view->Controller())->SetPressedBand(view->Bands()->Items(1));
+  EXPECT_EQ(state(), qcbsPressed);
+  static_cast<TqcGridBandedTableController*>(view->Controller())->SetPressedBand(nullptr);
+}
+
+TEST_F(QcGridBandedPaintingTest, BandHeadersGoThroughTheViewsCustomDrawing) {
+  std::vector<String> drawn;
+  MakeBanded({{"A"}, {"B"}}, {{"a", 0, 0}, {"b", 1, 0}}, 3, [&](TqcGridBandedTableView* v) {
+    v->OnCustomDrawBandHeader = [&](TqcGridBandedTableView*, TqcCanvas* C, TqcGridBandHeaderViewInfo* V, bool& ADone) {
+      drawn.push_back(V->Band()->Caption());
+      if (V->Band()->Caption() == "B") {
+        C->FillRect(V->Bounds, clLime);
+        ADone = true;
+      }
+    };
+  });
+  drawn.clear();
+  Repaint();
+  EXPECT_EQ(drawn, (std::vector<String>{"A", "B"}));
+  TRect a = Layout()->BandHeaderBounds(view->Bands()->Items(0));
+  TRect b = Layout()->BandHeaderBounds(view->Bands()->Items(1));
+  EXPECT_EQ(Pixel(b.Left + 3, b.Top + 3), COLORREF(0x00FF00)) << "the handler drew B and the default was skipped";
+  EXPECT_NE(Pixel(a.Left + 3, a.Top + 3), COLORREF(0x00FF00));
+}
+
+// ---------------------------------------------------------------- the gallery
+
+class QcGridBandedGalleryTest : public QcGridBandedLayoutTest {
+protected:
+  static std::vector<TBandSpec> SampleBands() { return {{"Site", fkLeft}, {"Details"}, {"State"}, {"Flags", fkRight}}; }
+  static std::vector<TColumnSpec> SampleColumns() {
+    return {{"Code", 0, 0, 60},       {"Name", 1, 0, 110},  {"Address", 1, 0, 110}, {"Notes", 1, 1, 220, 2},
+            {"Online", 2, 0, 70},     {"Count", 2, 0, 60},  {"Group", 2, 1, 130},    {"Flag", 3, 0, 50}};
+  }
+  static void Configure(TqcGridBandedTableView* v) {
+    v->OptionsView()->SetIndicator(true);
+    v->OptionsView()->SetFooter(true);
+    v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+    v->OptionsSelection()->SetMultiSelect(true);
+    GroupWithCounts(v, 6, 4, 1);
+  }
+};
+
+TEST_F(QcGridBandedGalleryTest, FixedBandsTwoLineColumnsFooterAndGroupingScrolledInEveryLook) {
+  // eight grids: the four looks, enabled above and disabled below
+  const int w = 420, h = 330;
+  form->SetBounds(0, 0, 4 * (w + 10) + 10, 2 * (h + 10) + 10);
+  grid->SetVisible(false);
+  std::vector<TqcGridBandedTableView*> views;
+  std::vector<TqcGrid*> grids;
+  for (int i = 0; i < 8; ++i) {
+    int look = i % 4;
+    auto* g = new TqcGrid(form);
+    g->SetParent(form);
+    g->SetBounds(5 + look * (w + 10), 5 + (i / 4) * (h + 10), w, h);
+    if (look < 3)
+      g->LookAndFeel()->SetKind(TqcLookAndFeelKind(look));
+    else
+      g->LookAndFeel()->SetNativeStyle(true);
+    if (i >= 4) g->SetEnabled(false);
+    views.push_back(AddBanded(g, SampleBands(), SampleColumns(), 9, Configure));
+    grids.push_back(g);
+  }
+  ShowForm();
+  for (TqcGridBandedTableView* v : views) {
+    v->DataController()->Groups()->FullExpand();
+    auto* c = static_cast<TqcGridBandedTableController*>(v->Controller());
+    c->FocusRecord(2, false);
+    c->SetFocusedItem(v->Columns(1));
+    v->DataController()->ChangeRowSelection(3, true);
+    v->DataController()->ChangeRowSelection(4, true);
+    c->SetLeftPos(60);
+  }
+  views[0]->Site()->SetFocus();
+  Pump();
+  for (TqcGridBandedTableView* v : views) {
+    auto* layout = dynamic_cast<TqcGridBandedTableViewInfo*>(v->ViewInfo());
+    ASSERT_NE(layout, nullptr);
+    // hot: the "Details" band header and the Online column header; pressed: the "State" band header
+    if (TqcGridBandViewInfo* band = layout->BandsViewInfo()->ItemByBand(v->Bands()->Items(1)))
+      band->HeaderViewInfo()->SetState(gcsSelected);
+    if (TqcGridColumnHeaderViewInfo* cell = layout->HeaderViewInfo()->ItemByColumn(v->Columns(4)))
+      cell->SetState(gcsSelected);
+    static_cast<TqcGridBandedTableController*>(v->Controller())->SetPressedBand(v->Bands()->Items(2));
+  }
+  for (TqcGrid* g : grids) g->Invalidate();
+  Pump();
+  for (TqcGridBandedTableView* v : views) EXPECT_EQ(static_cast<TqcGridTableController*>(v->Controller())->LeftPos(), 60);
+  if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_view.png");
+  for (TqcGridBandedTableView* v : views) static_cast<TqcGridBandedTableController*>(v->Controller())->SetPressedBand(nullptr);
+}
+
+}  // namespace
+}  // namespace qcgridbandedlayout
