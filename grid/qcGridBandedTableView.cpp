@@ -8,6 +8,8 @@
 
 #include "controls/qcClasses.h"
 #include "grid/qcGridBandedTableController.h"
+#include "grid/qcGridBandedTablePainters.h"
+#include "grid/qcGridBandedTableViewInfo.h"
 #include "grid/qcGridTableCustomizationForm.h"
 #include "grid/qcGridTablePainters.h"
 #include "platform/rtl/Classes.h"
@@ -1330,8 +1332,8 @@ void TqcGridBandedTableView::SetBands(const TqcGridBands* Value) {
 
 // ---- layout and painter classes
 
-TqcCustomGridViewInfoClass TqcGridBandedTableView::GetViewInfoClass() { return TqcGridTableView::GetViewInfoClass(); }
-TqcCustomGridPainterClass TqcGridBandedTableView::GetPainterClass() { return TqcGridTableView::GetPainterClass(); }
+TqcCustomGridViewInfoClass TqcGridBandedTableView::GetViewInfoClass() { return qcViewHandlerClass<TqcGridBandedTableViewInfo>(); }
+TqcCustomGridPainterClass TqcGridBandedTableView::GetPainterClass() { return qcViewHandlerClass<TqcGridBandedTablePainter>(); }
 
 // ---- the other classes
 
