@@ -290,6 +290,16 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       reinterpret_cast<char*>(lp)[n] = 0;
       return LRESULT(n);
     }
+    case WM_SETICON: {
+      // the display shows the big icon, else the small one
+      HICON__*& slot = w->icons[wp == 0 ? 0 : 1];
+      HICON__* previous = slot;
+      slot = reinterpret_cast<HICON__*>(lp);
+      if (w->backend) w->backend->SetIcon(w->icons[1] ? w->icons[1] : w->icons[0]);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(w->icons[wp == 0 ? 0 : 1]);
     case WM_SETTEXT:
       w->text = lp ? String(reinterpret_cast<const char*>(lp)) : String();
       if (w->backend) w->backend->SetTitle(w->text);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "Dialogs.h"
+#include "Icons.h"
+#include "Pictures.h"
 #include "platform/rtl/Threads.h"
 
 namespace {
@@ -122,6 +124,25 @@ void TCustomForm::SetParent(TWinControl* AParent) {
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (!Text().empty()) ::SetWindowText(FHandle, Text());
+  if (FIcon && !FIcon->Empty()) SendIcon();
+}
+
+const TIcon& TCustomForm::Icon() const {
+  static const TIcon none;
+  return FIcon ? *FIcon : none;
+}
+
+void TCustomForm::SetIcon(const TIcon* Value) {
+  if (!FIcon) FIcon = std::make_unique<TIcon>();
+  if (Value && !Value->Empty())
+    FIcon->Assign(Value);
+  else
+    FIcon->SetHandle(nullptr);
+  if (HandleAllocated()) SendIcon();
+}
+
+void TCustomForm::SendIcon() {
+  SendMessage(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon->Empty() ? nullptr : FIcon->Handle()));
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v) {

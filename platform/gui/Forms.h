@@ -10,6 +10,7 @@
 #include "Controls.h"
 
 class TMainMenu;
+class TIcon;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
@@ -91,6 +92,11 @@ public:
   // Saves the form's client area as a PNG (tests and diagnostics).
   bool SaveToPng(const String& file);
 
+  // The picture the display shows for the form's window; empty: the
+  // application's. SetIcon copies it (an empty or null icon clears it).
+  const TIcon& Icon() const;
+  void SetIcon(const TIcon* Value);
+
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -125,6 +131,8 @@ private:
   TFormStyle FFormStyle = fsNormal;
   HWND FOwnerWindow = nullptr;
   bool FOwnerWindowChosen = false;
+  std::unique_ptr<TIcon> FIcon;
+  void SendIcon();
 };
 
 class TForm : public TCustomForm {

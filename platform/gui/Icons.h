@@ -12,6 +12,11 @@ enum : int {
   IDI_EXCLAMATION = 32515, IDI_WARNING = 32515, IDI_ASTERISK = 32516, IDI_INFORMATION = 32516,
 };
 
+// WM_SETICON and WM_GETICON: which of a window's two icons (the message's
+// wParam; lParam the icon, kept by the caller). The display shows the big one,
+// else the small one, else the application's.
+enum : WPARAM { ICON_SMALL = 0, ICON_BIG = 1 };
+
 // 32 x 32; 0 for a number or name that is not known (names have no case).
 HICON LoadIcon(HINSTANCE inst, int id);
 HICON LoadIcon(HINSTANCE inst, const String& name);

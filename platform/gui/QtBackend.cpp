@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -183,6 +184,7 @@ public:
   explicit TQtBackend(TWnd* w) {
     FWin = std::make_unique<TQtWindow>(w->handle, (w->exStyle & WS_EX_NOACTIVATE) != 0);
     FWin->setTitle(QString::fromStdString(w->text));
+    if (HICON__* icon = w->icons[1] ? w->icons[1] : w->icons[0]) SetIcon(icon);
     FWnd = w->handle;
     Resize(w->rect.Width(), w->rect.Height());
   }
@@ -229,6 +231,10 @@ public:
     else if (FWin->isVisible()) FWin->showNormal();
   }
   void SetTitle(const String& t) override { FWin->setTitle(QString::fromStdString(t)); }
+  void SetIcon(HICON__* icon) override {
+    QImage img = IconImage(icon);
+    FWin->setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
+  }
   void Raise() override { RestackDisplay(); }
   QWindow* Window() const { return FWin.get(); }
   void* Surface() override { return &FWin->image; }

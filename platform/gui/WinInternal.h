@@ -12,6 +12,8 @@
 #include "Windows.h"
 #include "Graphics.h"
 
+struct HICON__;  // an icon handle (Pictures.h)
+
 namespace qmgui {
 
 struct TWndClassRec {
@@ -29,6 +31,9 @@ public:
   virtual void Raise() = 0;
   virtual void SetMinimized(bool minimized) = 0;
   virtual void Activate() = 0;  // asks the display to give the window the keyboard
+  // The picture the display shows for the window (its pixels copied; 0: the
+  // application's).
+  virtual void SetIcon(::HICON__* icon) { (void)icon; }
   // The retained image of the window (window coordinates), as an opaque surface.
   virtual void* Surface() = 0;
 };
@@ -54,6 +59,7 @@ struct TWnd {
   LONG_PTR userData = 0;
   LONG_PTR id = 0;
   String text;
+  ::HICON__* icons[2] = {nullptr, nullptr};  // WM_SETICON's small and big icon (not owned)
   std::map<String, void*> props;
   HRGN region = nullptr;     // window region (window coordinates), owned
   HRGN update = nullptr;     // update region (client coordinates), owned
