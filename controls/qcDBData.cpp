@@ -22,11 +22,11 @@ TqcValueTypeClass qcGetValueTypeClassByField(const TField* AField) {
   }
 }
 
-namespace qcdbdata {
+namespace qcDBDataDetail {
 namespace {
 String KeyPart(const Variant& v) { return v.Deref().IsNull() ? String("\x01") : VarToStr(v); }
 }  // namespace
-}  // namespace qcdbdata
+}  // namespace qcDBDataDetail
 
 // ---------------------------------------------------------------- mode controller
 
@@ -602,7 +602,7 @@ void TqcDBDataSelection::RestoreFromBookmarks() {
 
 // ---------------------------------------------------------------- keys
 
-void TqcSelectedKeys::Save() {
+void qcDBData::TqcSelectedKeys::Save() {
   TqcDBDataController* dc = FDataController;
   for (int i = 0; i < dc->GetSelectedCount(); ++i) {
     TqcRowInfo ri = dc->GetRowInfo(dc->GetSelectedRowIndex(i));
@@ -610,7 +610,7 @@ void TqcSelectedKeys::Save() {
   }
 }
 
-void TqcSelectedKeys::Restore() {
+void qcDBData::TqcSelectedKeys::Restore() {
   TqcDBDataController* dc = FDataController;
   if (FKeys.empty()) return;
   for (int r = 0; r < dc->GetRecordCount(); ++r)
@@ -621,13 +621,13 @@ void TqcSelectedKeys::Restore() {
   FKeys.clear();
 }
 
-void TqcDetailKeys::Save() {
+void qcDBData::TqcDetailKeys::Save() {
   TqcDBDataController* dc = FDataController;
   for (int r = 0; r < dc->GetRecordCount(); ++r)
     if (dc->GetDetailExpanding(r)) FKeys.insert(dc->KeyText(dc->GetRecordKeyValues(r)));
 }
 
-void TqcDetailKeys::Restore() {
+void qcDBData::TqcDetailKeys::Restore() {
   TqcDBDataController* dc = FDataController;
   if (FKeys.empty()) return;
   for (int r = 0; r < dc->GetRecordCount(); ++r)
@@ -657,7 +657,7 @@ void TqcDBDataSummaryItem::SetFieldName(const String& Value) {
 TqcDBDataController::TqcDBDataController(TComponent* AOwner)
     : TqcCustomDataController(AOwner),
       FDataModeController(std::make_unique<TqcDBDataModeController>(this)),
-      FSaveObject(std::make_unique<TqcSaveObject>(this)) {
+      FSaveObject(std::make_unique<qcDBData::TqcSaveObject>(this)) {
   SetOptions(0x1C);
   CreateParts();
 }
@@ -819,10 +819,10 @@ bool TqcDBDataController::CanEditItem(int AItemIndex) {
 
 String TqcDBDataController::KeyText(const Variant& AKeyValue) const {
   const Variant& v = AKeyValue.Deref();
-  if (!v.IsArray()) return qcdbdata::KeyPart(v);
+  if (!v.IsArray()) return qcDBDataDetail::KeyPart(v);
   String r;
   for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-    r += (i > VarArrayLowBound(v, 1) ? "\x1F" : "") + qcdbdata::KeyPart(VarArrayItem(v, i));
+    r += (i > VarArrayLowBound(v, 1) ? "\x1F" : "") + qcDBDataDetail::KeyPart(VarArrayItem(v, i));
   return r;
 }
 

@@ -232,6 +232,10 @@ private:
   bool FRestoring = false;
 };
 
+// The keys a reload keeps. The control library's key-flags type is also
+// named TqcKeys, so these live in their unit's namespace.
+namespace qcDBData {
+
 // Values of the key fields of records, kept across a reload.
 class TqcKeys : public TObject {
 public:
@@ -270,6 +274,8 @@ public:
   TqcDetailKeys DetailKeys;
   TqcSelectedKeys SelectedKeys;
 };
+
+}  // namespace qcDBData
 
 class TqcDBDataSummaryItem : public TqcDataSummaryItem {
   QM_DECLARE_CLASSINFO()
@@ -349,6 +355,9 @@ public:
   int GetGridModeRecordsAfter() const;
   // The window size in effect.
   int GetGridModeBufferCount();
+  // A view's scroll bar spans the dataset, the window at its place in it.
+  int GetRecordsBeforeWindow() override { return GetGridModeRecordsBefore(); }
+  int GetRecordsAfterWindow() override { return GetGridModeRecordsAfter(); }
   const std::vector<TField*>& KeyFields() const { return FKeyFields; }
 
   // IqcGridDataControllerInfo.
@@ -368,8 +377,8 @@ protected:
 
 private:
   friend class TqcDBDataProvider;
-  friend class TqcSelectedKeys;
-  friend class TqcDetailKeys;
+  friend class qcDBData::TqcSelectedKeys;
+  friend class qcDBData::TqcDetailKeys;
   void BindFields();
   void KeyIndexChanged() { FKeyIndexValid = false; }
   String KeyText(const Variant& AKeyValue) const;
@@ -378,7 +387,7 @@ private:
   std::vector<TField*> FKeyFields;
   std::unordered_map<String, int> FKeyIndex;
   bool FKeyIndexValid = false;
-  std::unique_ptr<TqcSaveObject> FSaveObject;
+  std::unique_ptr<qcDBData::TqcSaveObject> FSaveObject;
 };
 
 // The value type of a dataset field (String without a field).
