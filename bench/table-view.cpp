@@ -17,7 +17,10 @@
 // 5. the filter drop-down of a column with a distinct text per record, from
 //    the press on its filter button to the painted list; Qt: the same texts
 //    sorted and de-duplicated into a QStringListModel shown in a popup
-//    QListView.
+//    QListView;
+// 6. a click on the header of a text column sorting the records by it, from
+//    the press to the painted view; Qt: a click on the QTableView's header
+//    section with sorting on.
 //
 // The focused row reached by the keys is printed for both, so a fast figure
 // cannot come from keys that did nothing.
@@ -31,6 +34,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QStringListModel>
 #include <QSortFilterProxyModel>
 #include <QStyleFactory>
@@ -429,6 +433,83 @@ TDropDownFigures FilterDropDownFigures(int ARecords, const QFont& AFont) {
   return f;
 }
 
+// ---------------------------------------------------------------- header click
+
+// A click on the header of a text column (about 5,000 distinct values) that
+// sorts the records by it, from the press to the painted view; beside a click
+// on the QTableView's header section with sorting on (the proxy sorts).
+const int kSortColumn = 5;
+
+struct TClickFigures {
+  double Ours = 1e300, Qt = 1e300;
+  String OurFirst;
+  QString QtFirst;
+};
+
+TClickFigures HeaderClickFigures(int ARecords, const QFont& AFont, int ARowHeight) {
+  TClickFigures f;
+  {
+    TForm form(nullptr);
+    auto* view = NewGridView(form);
+    for (int c = 0; c < kColumns; ++c) {
+      TqcGridColumn* column = view->CreateColumn();
+      column->SetCaption("Column " + std::to_string(c));
+      column->DataBinding()->SetValueTypeClass(OurType(c));
+      if (c == 3) column->SetPropertiesClassName("TqcCheckBoxProperties");
+    }
+    TBenchSource source(ARecords);
+    view->DataController()->SetCustomDataSource(&source);
+    form.Show();
+    Pump();
+    SetActiveWindow(form.Handle());
+    Pump();
+    TqcGridColumnHeaderViewInfo* header = view->ViewInfo()->HeaderViewInfo()->ItemByColumn(view->Columns(kSortColumn));
+    TPoint p(header->Bounds.Left + 10, (header->Bounds.Top + header->Bounds.Bottom) / 2);
+    double t0 = NowMs();
+    SendMessage(view->Site()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p));
+    SendMessage(view->Site()->Handle(), WM_LBUTTONUP, 0, PointToLParam(p));
+    Pump();
+    f.Ours = NowMs() - t0;
+    // the first value, past the blanks (each side places them at its own end)
+    TqcCustomDataController* dc = view->DataController();
+    for (int row = 0; row < dc->GetRowCount() && f.OurFirst.empty(); ++row)
+      f.OurFirst = dc->GetRowDisplayText(dc->GetRowInfo(row), kSortColumn);
+    view->DataController()->SetCustomDataSource(nullptr);
+  }
+  TQtModel model(ARecords);
+  QSortFilterProxyModel proxy;
+  proxy.setSourceModel(&model);
+  QTableView table;
+  table.setFont(AFont);
+  table.resize(kWidth, kHeight);
+  table.verticalHeader()->setMinimumSectionSize(ARowHeight);
+  table.verticalHeader()->setDefaultSectionSize(ARowHeight);
+  table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table.verticalHeader()->hide();
+  table.setModel(&proxy);
+  table.setSortingEnabled(true);
+  // sorting switched on sorts by the indicator's column: start unsorted
+  table.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  proxy.sort(-1);
+  table.show();
+  QApplication::processEvents();
+  QHeaderView* h = table.horizontalHeader();
+  QPoint at(h->sectionViewportPosition(kSortColumn) + 10, h->height() / 2);
+  double t0 = NowMs();
+  QMouseEvent press(QEvent::MouseButtonPress, at, h->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(h->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, h->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(h->viewport(), &release);
+  table.viewport()->repaint();
+  QApplication::processEvents();
+  f.Qt = NowMs() - t0;
+  for (int row = 0; row < proxy.rowCount() && f.QtFirst.isEmpty(); ++row)
+    f.QtFirst = proxy.index(row, kSortColumn).data().toString();
+  return f;
+}
+
 void Report(const char* what, const char* unit, double ours, double qt) {
   std::printf("%-44s ours %10.3f %s   Qt %10.3f %s   ratio %.2f\n", what, ours, unit, qt, unit, ours / qt);
 }
@@ -487,6 +568,17 @@ int main(int argc, char** argv) {
   Report("filter drop-down, one value per record", "ms", dropDown.Ours, dropDown.Qt);
   std::printf("filter drop-down entries: ours %d, Qt %d (goal: ours within twice Qt's time)\n", dropDown.OurEntries,
               dropDown.QtEntries);
+  TClickFigures click;
+  for (int r = 0; r < repeat; ++r) {
+    TClickFigures once = HeaderClickFigures(records, font, rowHeight);
+    click.Ours = std::min(click.Ours, once.Ours);
+    click.Qt = std::min(click.Qt, once.Qt);
+    click.OurFirst = once.OurFirst;
+    click.QtFirst = once.QtFirst;
+  }
+  Report("header click sorting by a text column", "ms", click.Ours, click.Qt);
+  std::printf("first value after the sort, past the blanks: ours \"%s\", Qt \"%s\" (goal: ours no slower)\n", click.OurFirst.c_str(),
+              click.QtFirst.toStdString().c_str());
   qcFinalizeEditors();
   return 0;
 }
