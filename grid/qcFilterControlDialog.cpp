@@ -51,6 +51,12 @@ TqcFilterControlDialogBounds& qcFilterControlDialogBounds() {
 TfmFilterControlDialog::TfmFilterControlDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderIcons(biSystemMenu);
   Icon = LoadIcon(nullptr, "QCFILTERCONTROLDIALOGICON");
+  if (Icon) {
+    // the window shows a copy of its own
+    TIcon shown;
+    shown.SetHandle(LoadIcon(nullptr, "QCFILTERCONTROLDIALOGICON"));
+    SetIcon(&shown);
+  }
   SetBounds(0, 0, 526, 363);
   Constraints().SetMinWidth(520);
   Constraints().SetMinHeight(165);

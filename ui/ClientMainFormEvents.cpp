@@ -130,6 +130,7 @@ void TFrm_ClientMain::SetStateIcon(const String& ResourceName) {
   FStateIcon->SetHandle(icon);
   Application()->Icon = ResourceName;
   SetDisplayIcon(icon);
+  SetIcon(FStateIcon.get());
   if (FTrayIcon) FTrayIcon->SetIcon(FStateIcon.get());
 }
 
