@@ -1971,23 +1971,7 @@ void TqcDataFilterValueList::Load(int AItemIndex) {
   Add(fviAll, Variant::Null(), LoadResString(sqcFilterBoxAllCaption), false);
   Add(fviCustom, Variant::Null(), LoadResString(sqcFilterBoxCustomCaption), false);
   bool nullSeen = false;
-  if (!dc->IsGridMode()) {
-    TqcCustomDataField* f = dc->GetItemField(AItemIndex);
-    std::vector<TqcFilterValueItem> values;
-    int count = dc->GetRecordCount();
-    values.reserve(size_t(std::max(0, count)));
-    // every record, not only those the filter shows now: a column filtered
-    // to one value still offers the others
-    for (int r = 0; r < count; ++r) {
-      Variant v = dc->GetFieldValue(r, f);
-      if (v.Deref().IsNull()) {
-        nullSeen = true;
-        continue;
-      }
-      values.push_back({fviValue, v, dc->GetFieldDisplayText(r, f)});
-    }
-    AddValues(values);
-  }
+  if (!dc->IsGridMode()) nullSeen = AddValues(dc, dc->GetItemField(AItemIndex));
   if (nullSeen || dc->IsGridMode()) {
     Add(fviBlanks, Variant::Null(), LoadResString(sqcFilterBoxBlanksCaption), false);
     Add(fviNonBlanks, Variant::Null(), LoadResString(sqcFilterBoxNonBlanksCaption), false);
@@ -1995,33 +1979,48 @@ void TqcDataFilterValueList::Load(int AItemIndex) {
   if (criteria->OnGetValueList) criteria->OnGetValueList(criteria, AItemIndex, this);
 }
 
-void TqcDataFilterValueList::AddValues(const std::vector<TqcFilterValueItem>& AValues) {
+bool TqcDataFilterValueList::AddValues(TqcCustomDataController* ADataController, TqcCustomDataField* AField) {
   using namespace qcDataFilterValueListDetail;
+  TqcCustomDataController* dc = ADataController;
   // Inserting one by one keeps the list sorted at every step, which moves the
   // tail of the list each time: quadratic in the distinct values. The same
   // entries come from sorting once: a stable sort keeps each value's first
   // record ahead of its duplicates, and that first record is the one an
-  // insertion would have kept.
+  // insertion would have kept. Only a key is kept per record; the entries'
+  // values and texts are read again for the records that make an entry.
+  //
+  // Every record counts, not only those the filter shows now: a column
+  // filtered to one value still offers the others.
+  int count = dc->GetRecordCount();
+  std::vector<int> records;
   std::vector<TKey> keys;
-  keys.reserve(AValues.size());
+  records.reserve(size_t(std::max(0, count)));
+  keys.reserve(size_t(std::max(0, count)));
+  bool nullSeen = false, ordered = true;
   TKeyFamily family = kfNone;
-  bool ordered = true;
-  for (const TqcFilterValueItem& v : AValues) {
-    keys.push_back(MakeKey(Criteria(), SortByDisplayText, v.Value, v.DisplayText));
+  for (int r = 0; r < count; ++r) {
+    Variant v = dc->GetFieldValue(r, AField);
+    if (v.Deref().IsNull()) {
+      nullSeen = true;
+      continue;
+    }
+    records.push_back(r);
+    keys.push_back(MakeKey(Criteria(), SortByDisplayText, v, SortByDisplayText ? dc->GetFieldDisplayText(r, AField) : String()));
     if (keys.size() == 1) family = keys.back().Family;
     ordered = ordered && keys.back().Family != kfNone && keys.back().Family == family;
   }
   if (!ordered || !Criteria()) {
-    for (const TqcFilterValueItem& v : AValues) Add(fviValue, v.Value, v.DisplayText, false);
-    return;
+    for (int r : records) Add(fviValue, dc->GetFieldValue(r, AField), dc->GetFieldDisplayText(r, AField), false);
+    return nullSeen;
   }
-  std::vector<int> order(AValues.size());
+  std::vector<int> order(keys.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return CompareKeys(keys[size_t(a)], keys[size_t(b)]) < 0; });
   std::vector<int> firsts;  // the first record of each distinct value, in sorted order
   for (int i : order)
     if (firsts.empty() || CompareKeys(keys[size_t(firsts.back())], keys[size_t(i)]) != 0) firsts.push_back(i);
+  keys = std::vector<TKey>();
   // With a maximum, insertion kept the distinct values met first in record
   // order and dropped the later ones.
   int max = Criteria()->MaxValueListCount();
@@ -2034,7 +2033,11 @@ void TqcDataFilterValueList::AddValues(const std::vector<TqcFilterValueItem>& AV
       firsts.erase(std::remove_if(firsts.begin(), firsts.end(), [limit](int i) { return i >= limit; }), firsts.end());
     }
   }
-  for (int i : firsts) Add(fviValue, AValues[size_t(i)].Value, AValues[size_t(i)].DisplayText, true);
+  AppendValues(int(firsts.size()), [&](int i) {
+    int r = records[size_t(firsts[size_t(i)])];
+    return TqcFilterValueItem{fviValue, dc->GetFieldValue(r, AField), dc->GetFieldDisplayText(r, AField)};
+  });
+  return nullSeen;
 }
 
 // ---------------------------------------------------------------- search and locate

@@ -669,10 +669,11 @@ public:
   virtual void Load(int AItemIndex);
 
 protected:
-  // Adds the value entries of AValues (in record order) as inserting them
-  // one by one would: sorted, each value once with its first record's text,
-  // at most as many as the criteria's maximum leaves room for.
-  void AddValues(const std::vector<TqcFilterValueItem>& AValues);
+  // Adds the value entries of the field's records (in record order) as
+  // inserting them one by one would: sorted, each value once with its first
+  // record's text, at most as many as the criteria's maximum leaves room
+  // for. Answers whether some record holds Null.
+  bool AddValues(TqcCustomDataController* ADataController, TqcCustomDataField* AField);
 };
 
 // ---------------------------------------------------------------- summaries

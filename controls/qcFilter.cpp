@@ -547,6 +547,14 @@ void TqcFilterValueList::Add(TqcFilterValueItemKind AKind, const Variant& AValue
   FItems.insert(FItems.begin() + index, std::move(item));
 }
 
+void TqcFilterValueList::AppendValues(int ACount, const std::function<TqcFilterValueItem(int)>& AEntry) {
+  FItems.reserve(FItems.size() + size_t(std::max(0, ACount)));
+  for (int i = 0; i < ACount; ++i) {
+    FItems.push_back(AEntry(i));
+    FItems.back().Kind = fviValue;
+  }
+}
+
 int TqcFilterValueList::GetIndexByCriteriaItem(TqcFilterCriteriaItem* AItem) {
   if (!AItem) return -1;
   if (AItem->IsNullValue(AItem->Value())) {

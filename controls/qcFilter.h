@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -387,6 +388,10 @@ public:
 protected:
   int StartValueIndex() const;
   int FirstIndexOfKind(TqcFilterValueItemKind AKind) const;
+  // Appends ACount value entries, AEntry(0) to AEntry(ACount - 1), after
+  // every value entry the list has: the caller hands them over sorted and
+  // without duplicates.
+  void AppendValues(int ACount, const std::function<TqcFilterValueItem(int)>& AEntry);
 
 private:
   TqcFilterCriteria* FCriteria;

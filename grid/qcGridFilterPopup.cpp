@@ -96,6 +96,22 @@ void FilterBarButtonClicked(TqcGridTableController* AController, int AHitTestCod
   }
 }
 
+// Holds a list's painted scroll bars still while entries pour in; they
+// follow the list once when the lock goes (unless the list went first).
+class TScrollBarsLock {
+public:
+  explicit TScrollBarsLock(TqcCustomInnerListBox* AList) : FList(AList), FWatch(AList) { FList->LockScrollBars(true); }
+  ~TScrollBarsLock() {
+    if (!FWatch.Gone()) FList->LockScrollBars(false);
+  }
+  TScrollBarsLock(const TScrollBarsLock&) = delete;
+  TScrollBarsLock& operator=(const TScrollBarsLock&) = delete;
+
+private:
+  TqcCustomInnerListBox* FList;
+  TqcDestroyWatch FWatch;
+};
+
 bool SwitchesFilterOn(TqcFilterValueItemKind AKind) {
   return AKind == fviBlanks || AKind == fviNonBlanks || AKind == fviSpecial || AKind == fviValue;
 }
@@ -195,24 +211,29 @@ void TqcGridFilterPopup::DropDown(TqcGridColumnHeaderViewInfo* AHeader) {
   SetColumn(AHeader->Column());
   FContainerKind = AHeader->ContainerKind();
   OwnerBounds = OwnerArea(AHeader);
-  {
-    THourglass hourglass;
-    TqcDestroyWatch watch(this);
-    try {
-      InitPopup();
-      LoadEntries();
-      SelectCurrentCondition();
-    } catch (...) {
-      // a value-list handler that raises: nothing drops down
-      if (!watch.Gone()) {
-        FListBox->Clear();
-        SetColumn(nullptr);
-      }
-      throw;
-    }
-  }
   TqcDestroyWatch watch(this);
-  Popup(FListBox);
+  {
+    // The entries go into the list one at a time: its painted bars follow
+    // once at the end, not after every entry.
+    TScrollBarsLock lock(FListBox->InnerListBox());
+    {
+      THourglass hourglass;
+      try {
+        InitPopup();
+        PrepareList();
+        LoadEntries();
+        SelectCurrentCondition();
+      } catch (...) {
+        // a value-list handler that raises: nothing drops down
+        if (!watch.Gone()) {
+          FListBox->Clear();
+          SetColumn(nullptr);
+        }
+        throw;
+      }
+    }
+    Popup(FListBox);
+  }
   if (watch.Gone() || !IsPopupVisible()) return;
   // the keys go to the inner list itself: the container, when it keeps the
   // focus, hands each key on to the list after seeing it, and the arrows
@@ -235,6 +256,20 @@ void TqcGridFilterPopup::InitPopup() {
     Font().Assign(&grid->Font());
   }
   FListBox->Style()->SetFont(&Font());
+}
+
+int TqcGridFilterPopup::EntryHeight() const {
+  TBitmap measure(1, 1);
+  measure.Canvas().Font().Assign(FListBox->Style()->Font());
+  return std::max(1, measure.Canvas().TextHeight("Qq"));
+}
+
+// The list gets its window and its entry height before the entries: a
+// window made, or remade for a new height, after them would take them in
+// again one by one, laying out its scroll bar and painting after each.
+void TqcGridFilterPopup::PrepareList() {
+  FListBox->SetItemHeight(EntryHeight());
+  FListBox->InnerListBox()->HandleNeeded();
 }
 
 void TqcGridFilterPopup::LoadEntries() {
@@ -263,7 +298,7 @@ void TqcGridFilterPopup::CalculateSize() {
   int count = FTexts->Count();
   TBitmap measure(1, 1);
   measure.Canvas().Font().Assign(FListBox->Style()->Font());
-  int itemHeight = std::max(1, measure.Canvas().TextHeight("Qq"));
+  int itemHeight = EntryHeight();
   FListBox->SetItemHeight(itemHeight);
   int rows = filtering->GetDropDownCount(count);
   int border = GetFrameWidth(bTop) + GetFrameWidth(bBottom);

@@ -59,6 +59,8 @@ protected:
 
 private:
   void SetColumn(TqcGridColumn* AColumn);
+  int EntryHeight() const;
+  void PrepareList();
   void LoadEntries();
   void SelectCurrentCondition();
   void DrawEntry(int AIndex, TRect ARect, TOwnerDrawState AState);
