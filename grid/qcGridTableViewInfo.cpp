@@ -708,11 +708,16 @@ bool TqcGridFilterViewInfo::GetVisible() {
 String TqcGridFilterViewInfo::GetText() {
   if (IsFilterEmpty()) return FilterEmptyText;
   TqcCustomDataController* dc = TableView()->TqcCustomGridView::DataController();
-  String text = dc->Filter()->GetFilterText();
+  // the caption form: a column is known to the user by its caption (an
+  // unbound column has no field name at all)
+  String text = dc->Filter()->GetFilterCaption();
   return text.empty() ? String(FilterEmptyText) : text;
 }
 
 int TqcGridFilterViewInfo::CalculateHeight() {
+  // the text follows the filter: a bar that stays, or shows again, after a
+  // change of the filter must not keep the old one
+  ParamsCalculated = false;
   CalculateParams();
   int textHeight = TextHeightOf(GetCanvas(), Params.Font, Text) + 6;
   int buttons = FButtons->MaxButtonHeight();

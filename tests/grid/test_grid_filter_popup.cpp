@@ -343,8 +343,43 @@ TEST_F(GridFilterPopup, TheFilterBarShowsTheFilterAfterAChoice) {
   Layout();
   TqcGridFilterViewInfo* bar = view->ViewInfo()->FilterViewInfo();
   EXPECT_TRUE(bar->Visible());
-  EXPECT_NE(bar->Text.find("C12"), String::npos) << bar->Text;
+  EXPECT_EQ(bar->Text, "(Client = C12)");
   EXPECT_EQ(view->TqcCustomGridView::DataController()->GetFilteredRecordCount(), 4);
+}
+
+// The bar names each column by its caption, as the user knows it, and
+// follows each change of the filter.
+TEST_F(GridFilterPopup, TheFilterBarsTextNamesTheColumnsByTheirCaptions) {
+  SetValues(kClient, 12, [](int r) { return r % 4 == 0 ? Variant::Null() : Variant("C" + IntToStr(10 + r % 3)); });
+  Column(kRelay)->SetCaption("Relay server");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Choose;
+    const char* Text;
+  } cases[] = {
+      {"one value", [&] { Open(kClient); Popup()->ApplyEntry(EntryIndex("C11")); }, "(Client = C11)"},
+      {"blanks", [&] { Open(kClient); Popup()->ApplyEntry(EntryIndex("(Blanks)")); }, "(Client = blank)"},
+      {"two columns",
+       [&] {
+         Open(kClient);
+         Popup()->ApplyEntry(EntryIndex("C12"));
+         Open(kAction);
+         Popup()->ApplyEntry(EntryIndex("Login"));
+       },
+       "(Client = C12) and (Action = Login)"},
+      {"a caption of two words",
+       [&] { Column(kRelay)->DataBinding()->AddToFilter(nullptr, foNotEqual, Variant("R1"), "R1"); },
+       "(Relay server <> R1)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Filter()->Clear();
+    c.Choose();
+    Pump();
+    TqcGridFilterViewInfo* bar = view->ViewInfo()->FilterViewInfo();
+    ASSERT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->Text, c.Text);
+  }
 }
 
 TEST_F(GridFilterPopup, CustomOpensTheCustomDialogOrTheBuilderAndCancelChangesNothing) {
