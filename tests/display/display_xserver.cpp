@@ -310,6 +310,31 @@ std::vector<unsigned long> TXServer::WindowsTitled(const std::string& title) {
   return out;
 }
 
+TPixels TXServer::WindowIcon(unsigned long window) {
+  TPixels best;
+  Display* d = Dpy(FDpy);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, Window(window), XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) != Success || !data)
+    return best;
+  // width, height, then the pixels (ARGB, one per long), for each size in turn
+  const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long i = 0; format == 32 && i + 2 <= count;) {
+    const unsigned long w = v[i], h = v[i + 1];
+    if (w == 0 || h == 0 || w > 1024 || h > 1024 || i + 2 + w * h > count) break;
+    if (int(w) > best.w) {
+      best = TPixels(int(w), int(h));
+      for (unsigned long k = 0; k < w * h; ++k) best.px[k] = uint32_t(v[i + 2 + k]);
+    }
+    i += 2 + w * h;
+  }
+  XFree(data);
+  return best;
+}
+
 std::vector<TXServer::TArea> TXServer::MappedWindows() {
   std::vector<TArea> out;
   Display* d = Dpy(FDpy);

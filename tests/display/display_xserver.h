@@ -63,6 +63,9 @@ public:
   TPixels Grab(int x, int y, int width, int height);
   // Top-level X windows with this title (WM_NAME), mapped or not.
   std::vector<unsigned long> WindowsTitled(const std::string& title);
+  // The window's icon as the desktop reads it (_NET_WM_ICON): its largest
+  // picture; empty when the window has none.
+  TPixels WindowIcon(unsigned long window);
   // The mapped top-level X windows' rectangles (x, y, width, height).
   struct TArea {
     int x, y, w, h;
