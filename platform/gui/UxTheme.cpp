@@ -209,10 +209,21 @@ void DrawTabPart(QPainter& p, const QRect& r, int part, int state) {
     Fusion()->drawPrimitive(QStyle::PE_FrameTabWidget, &o, &p, nullptr);
     return;
   }
-  auto o = Opt<QStyleOptionTab>(r, b);
-  if (state == 3) o.state |= QStyle::State_Selected;
-  o.position = QStyleOptionTab::Middle;
-  Fusion()->drawControl(QStyle::CE_TabBarTabShape, &o, &p, nullptr);
+  // The style sets its own clip while it draws a tab, which would paint over
+  // whatever the caller's clip keeps out (the captions of tabs outside a
+  // child's area when that child asks for the pane under it): the tab is
+  // drawn on its own and copied through the caller's clip.
+  QImage tab(r.size(), QImage::Format_ARGB32_Premultiplied);
+  tab.fill(Qt::transparent);
+  {
+    QPainter tp(&tab);
+    tp.setRenderHints(p.renderHints());
+    auto o = Opt<QStyleOptionTab>(QRect(QPoint(0, 0), r.size()), b);
+    if (state == 3) o.state |= QStyle::State_Selected;
+    o.position = QStyleOptionTab::Middle;
+    Fusion()->drawControl(QStyle::CE_TabBarTabShape, &o, &tp, nullptr);
+  }
+  p.drawImage(r.topLeft(), tab);
 }
 
 void DrawToolBarPart(QPainter& p, const QRect& r, int, int state) {

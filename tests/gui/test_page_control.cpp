@@ -243,4 +243,37 @@ TEST_F(PageControlTest, PaintsInBothLooksWithThePageOnThePane) {
     }
 }
 
+// A child window of the control made anew (a new border, a new style) while
+// the tabs show: its first painting asks the control for the pane under it,
+// and the tabs keep their captions after that, in both looks.
+TEST_F(PageControlTest, TabsKeepTheirCaptionsWhenAChildWindowIsMadeAnew) {
+  form->SetBounds(100, 100, 330, 230);
+  auto* list = new TListBox(form);
+  list->SetParent(sheets[0]);
+  list->SetBounds(10, 40, 150, 80);
+  ShowForm();
+  auto inkIn = [&](TRect tab) {
+    int ink = 0;
+    for (int x = tab.Left; x < tab.Right; ++x)
+      for (int y = tab.Top; y < tab.Bottom; ++y)
+        if (GetWindowPixel(form->Handle(), pc->Left() + x, pc->Top() + y) == ColorToRGB(clBtnText)) ++ink;
+    return ink;
+  };
+  for (bool themed : {true, false}) {
+    SCOPED_TRACE(themed ? "themed" : "classic");
+    SetThemeActive(themed);
+    form->Repaint();
+    Application()->ProcessMessages();
+    UpdateWindow(form->Handle());
+    std::vector<int> before;
+    for (int i = 0; i < 3; ++i) before.push_back(inkIn(pc->TabRect(i)));
+    for (int i = 0; i < 3; ++i) ASSERT_GT(before[size_t(i)], 0) << "tab " << i;
+    // a new border makes the list's window again
+    list->SetBorderStyle(list->BorderStyle() == bsSingle ? bsNone : bsSingle);
+    Application()->ProcessMessages();
+    UpdateWindow(form->Handle());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(inkIn(pc->TabRect(i)), before[size_t(i)]) << "tab " << i;
+  }
+}
+
 }  // namespace
