@@ -243,11 +243,7 @@ TRect TqcGridTableCustomizationForm::GetPageControlBounds() {
 void TqcGridTableCustomizationForm::RefreshLists() {
   if (FColumnsPage) FColumnsPage->SetTabVisible(GridView()->OptionsCustomize()->ColumnMoving());
   if (FColumnsListBox) {
-    TBorderStyle border = FColumnsListBox->BorderStyle();
     FColumnsListBox->Calculate();
-    // a new border makes the list's window again, after which the themed
-    // tabs lose their captions until the page control paints anew
-    if (FColumnsListBox->BorderStyle() != border && FPageControl) FPageControl->Invalidate();
     FColumnsListBox->RefreshItems();
   }
 }
