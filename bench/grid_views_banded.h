@@ -1,0 +1,271 @@
+// The banded half of the grid views benchmark: a banded table view beside a
+// QTableView, in one run on the offscreen display at 1280x800.
+//
+// Both show the same generated records of twelve columns (texts of 6 to 18
+// characters and integers). Ours: a grid with one banded table view over a
+// custom data source, the columns in a left-fixed band (three), an unfixed
+// band (six) and a right-fixed band (three), each band in two band rows,
+// one column two lines high. Qt's: a QTableView over a model of the same
+// twelve columns (no vertical header, fixed row height). Measured, the best
+// of the repeats:
+//
+// 1. first paint: from binding the data to the end of the first full paint;
+// 2. paging down to the last record: Page Down pressed until the last record
+//    has the focus, painted each time; the whole road and the mean per press;
+// 3. sideways across: the horizontal scroll position moved by 20 pixels at a
+//    time from the left end to the right end, painted each time; the whole
+//    road and the mean per step.
+//
+// The records reached and the steps taken are printed for both, so a fast
+// figure cannot come from keys or steps that did nothing.
+//
+// Set up by the caller: the offscreen platform, our window system over Qt
+// Widgets, the application, the grid and the editors, Qt's Fusion style.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/qcGrid.h"
+#include "grid/qcGridBandedTableController.h"
+#include "grid/qcGridBandedTableView.h"
+#include "grid_bench_support.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Windows.h"
+
+namespace gridviewsbanded {
+
+constexpr int kWidth = 1280, kHeight = 800, kColumns = 12, kColumnWidth = 200, kSideStep = 20;
+
+inline std::string BandedText(int r, int c) {
+  int v = (r * 13 + c * 7) % (200 + c * 31);
+  std::string s = "v" + std::to_string(c) + "-" + std::to_string(v);
+  size_t length = 6 + size_t((v + c) % 13);
+  while (s.size() < length) s += char('a' + (v + int(s.size())) % 26);
+  return s;
+}
+
+// Every fourth column holds integers, the others texts.
+inline bool IsNumberColumn(int c) { return c % 4 == 3; }
+
+class TBandedBenchSource : public TqcCustomDataSource {
+public:
+  explicit TBandedBenchSource(int ACount) : FCount(ACount) {}
+  String ClassName() const override { return "TBandedBenchSource"; }
+  int GetRecordCount() override { return FCount; }
+  Variant GetValue(TqcDataRecordHandle ARecord, TqcDataItemHandle AItem) override {
+    int r = int(ARecord), c = int(AItem);
+    return IsNumberColumn(c) ? Variant(r * 3 + c) : Variant(BandedText(r, c));
+  }
+
+private:
+  int FCount;
+};
+
+class TBandedQtModel : public QAbstractTableModel {
+public:
+  explicit TBandedQtModel(int ARecords) : FRecords(ARecords) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : FRecords; }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : kColumns; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return QVariant();
+    int r = index.row(), c = index.column();
+    return IsNumberColumn(c) ? QVariant(r * 3 + c) : QVariant(QString::fromStdString(BandedText(r, c)));
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
+    return QString("Column %1").arg(section);
+  }
+
+private:
+  int FRecords;
+};
+
+struct TBandedFigures {
+  double FirstPaint = 1e300, PageDownTotal = 1e300, PageDownMean = 1e300, SideTotal = 1e300, SideMean = 1e300;
+  int Presses = 0, LastFocused = -1, SideSteps = 0, SideEnd = 0;
+  void Keep(const TBandedFigures& o) {
+    FirstPaint = std::min(FirstPaint, o.FirstPaint);
+    PageDownTotal = std::min(PageDownTotal, o.PageDownTotal);
+    PageDownMean = std::min(PageDownMean, o.PageDownMean);
+    SideTotal = std::min(SideTotal, o.SideTotal);
+    SideMean = std::min(SideMean, o.SideMean);
+    Presses = o.Presses;
+    LastFocused = o.LastFocused;
+    SideSteps = o.SideSteps;
+    SideEnd = o.SideEnd;
+  }
+};
+
+inline void BandedPump() { ProcessPendingMessages(); }
+
+// Three bands: left-fixed (columns 0-2), unfixed (3-8), right-fixed (9-11);
+// in each band the first two thirds of its columns in row 0, the rest in
+// row 1; column 7 two lines high.
+inline TqcGridBandedTableView* NewBandedView(TForm& AForm) {
+  AForm.SetBorderStyle(bsNone);
+  AForm.SetBounds(0, 0, kWidth, kHeight);
+  auto* grid = new TqcGrid(&AForm);
+  grid->SetParent(&AForm);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  auto* view = qcCreateGridView<TqcGridBandedTableView>(&AForm);
+  const TqcGridBandFixedKind kinds[] = {fkLeft, fkNone, fkRight};
+  const char* captions[] = {"Fixed left", "Scrolling", "Fixed right"};
+  for (int b = 0; b < 3; ++b) {
+    TqcGridBand* band = view->Bands()->Add();
+    band->SetCaption(captions[b]);
+    band->SetFixedKind(kinds[b]);
+  }
+  struct TPlace {
+    int Band, Row, Lines;
+  } const places[kColumns] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1},
+                              {1, 0, 1}, {1, 1, 2}, {1, 1, 1}, {2, 0, 1}, {2, 0, 1}, {2, 1, 1}};
+  for (int c = 0; c < kColumns; ++c) {
+    TqcGridBandedColumn* column = view->CreateColumn();
+    column->SetCaption("Column " + std::to_string(c));
+    column->SetWidth(kColumnWidth);
+    column->DataBinding()->SetValueTypeClass(IsNumberColumn(c) ? qcValueType<TqcIntegerValueType>()
+                                                               : qcValueType<TqcStringValueType>());
+    column->Position()->SetBandIndex(places[c].Band);
+    column->Position()->SetRowIndex(places[c].Row);
+    column->Position()->SetLineCount(places[c].Lines);
+  }
+  view->OptionsView()->SetGroupByBox(false);
+  level->SetGridView(view);
+  return view;
+}
+
+inline TBandedFigures RunOurBanded(int ARecords) {
+  TBandedFigures f;
+  TForm form(nullptr);
+  TqcGridBandedTableView* view = NewBandedView(form);
+  form.Show();
+  BandedPump();
+  SetActiveWindow(form.Handle());
+  BandedPump();
+  TBandedBenchSource source(ARecords);
+
+  double t0 = gridbench::NowMs();
+  view->DataController()->SetCustomDataSource(&source);
+  BandedPump();
+  f.FirstPaint = gridbench::NowMs() - t0;
+
+  view->Site()->SetFocus();
+  view->DataController()->ChangeFocusedRowIndex(0);
+  BandedPump();
+  t0 = gridbench::NowMs();
+  while (view->DataController()->GetFocusedRowIndex() < ARecords - 1 && f.Presses < ARecords) {
+    InputKeyStroke(VK_NEXT, {});
+    BandedPump();
+    ++f.Presses;
+  }
+  f.PageDownTotal = gridbench::NowMs() - t0;
+  f.PageDownMean = f.PageDownTotal / std::max(1, f.Presses);
+  f.LastFocused = view->DataController()->GetFocusedRowIndex();
+
+  auto* controller = static_cast<TqcGridTableController*>(view->Controller());
+  controller->SetLeftPos(0);
+  BandedPump();
+  t0 = gridbench::NowMs();
+  for (int pos = kSideStep;; pos += kSideStep) {
+    int before = controller->LeftPos();
+    controller->SetLeftPos(pos);
+    BandedPump();
+    if (controller->LeftPos() == before) break;
+    ++f.SideSteps;
+  }
+  f.SideTotal = gridbench::NowMs() - t0;
+  f.SideMean = f.SideTotal / std::max(1, f.SideSteps);
+  f.SideEnd = controller->LeftPos();
+  view->DataController()->SetCustomDataSource(nullptr);
+  return f;
+}
+
+inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, int ARowHeight) {
+  TBandedFigures f;
+  TBandedQtModel model(ARecords);
+  QTableView view;
+  view.setFont(AFont);
+  view.resize(kWidth, kHeight);
+  view.verticalHeader()->setMinimumSectionSize(ARowHeight);
+  view.verticalHeader()->setDefaultSectionSize(ARowHeight);
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.verticalHeader()->hide();
+  view.horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.show();
+  QApplication::processEvents();
+
+  double t0 = gridbench::NowMs();
+  view.setModel(&model);
+  view.viewport()->repaint();
+  QApplication::processEvents();
+  f.FirstPaint = gridbench::NowMs() - t0;
+
+  view.setFocus();
+  view.setCurrentIndex(model.index(0, 0));
+  QApplication::processEvents();
+  t0 = gridbench::NowMs();
+  while (view.currentIndex().row() < ARecords - 1 && f.Presses < ARecords) {
+    gridbench::QtKey(view, Qt::Key_PageDown);
+    ++f.Presses;
+  }
+  f.PageDownTotal = gridbench::NowMs() - t0;
+  f.PageDownMean = f.PageDownTotal / std::max(1, f.Presses);
+  f.LastFocused = view.currentIndex().row();
+
+  QScrollBar* bar = view.horizontalScrollBar();
+  bar->setValue(0);
+  QApplication::processEvents();
+  t0 = gridbench::NowMs();
+  for (int pos = kSideStep;; pos += kSideStep) {
+    int before = bar->value();
+    bar->setValue(pos);
+    view.viewport()->repaint();
+    QApplication::processEvents();
+    if (bar->value() == before) break;
+    ++f.SideSteps;
+  }
+  f.SideTotal = gridbench::NowMs() - t0;
+  f.SideMean = f.SideTotal / std::max(1, f.SideSteps);
+  f.SideEnd = bar->value();
+  return f;
+}
+
+inline void BandedReport(const char* what, const char* unit, double ours, double qt) {
+  std::printf("%-48s ours %10.3f %s   Qt %10.3f %s   ratio %.2f\n", what, ours, unit, qt, unit, ours / qt);
+}
+
+// Runs both sides ARepeat times and prints the best figures.
+inline void RunBandedBench(int ARecords, int ARepeat, const QFont& AFont, int ARowHeight) {
+  std::printf("banded view: %d records, %d columns in three bands (left-fixed, unfixed, right-fixed), two band rows,"
+              " one two-line column, best of %d, offscreen %dx%d\n",
+              ARecords, kColumns, ARepeat, kWidth, kHeight);
+  TBandedFigures ours, qt;
+  for (int r = 0; r < ARepeat; ++r) {
+    ours.Keep(RunOurBanded(ARecords));
+    qt.Keep(RunQtBanded(ARecords, AFont, ARowHeight));
+  }
+  BandedReport("banded: first paint", "ms", ours.FirstPaint, qt.FirstPaint);
+  BandedReport("banded: page down to the last record, whole road", "ms", ours.PageDownTotal, qt.PageDownTotal);
+  BandedReport("banded: page down, mean per press, painted", "ms", ours.PageDownMean, qt.PageDownMean);
+  BandedReport("banded: sideways across, whole road", "ms", ours.SideTotal, qt.SideTotal);
+  BandedReport("banded: sideways, mean per 20-pixel step, painted", "ms", ours.SideMean, qt.SideMean);
+  std::printf("banded: presses to the last record: ours %d (focused %d), Qt %d (focused %d); sideways steps: ours %d"
+              " (to %d px), Qt %d (to %d px)\n",
+              ours.Presses, ours.LastFocused, qt.Presses, qt.LastFocused, ours.SideSteps, ours.SideEnd, qt.SideSteps,
+              qt.SideEnd);
+}
+
+}  // namespace gridviewsbanded
