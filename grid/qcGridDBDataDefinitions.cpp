@@ -1,6 +1,10 @@
 #include "grid/qcGridDBDataDefinitions.h"
 
+#include <algorithm>
+
 #include "controls/qcDBFilter.h"
+#include "editors/qcEditDBRegisteredRepositoryItems.h"
+#include "grid/qcGridTableController.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/StringList.h"
 
@@ -14,7 +18,10 @@ const TClassInfo& TqcGridDBDataController::StaticClassInfo() {
   return AInfo;
 }
 
-TqcGridDBDataController::TqcGridDBDataController(TComponent* AOwner) : TqcDBDataController(AOwner) {}
+// The base made its parts from its own constructor, before this class's
+// summary item class could be reached: they are made again, so summary items
+// are the view's.
+TqcGridDBDataController::TqcGridDBDataController(TComponent* AOwner) : TqcDBDataController(AOwner) { CreateParts(); }
 
 void TqcGridDBDataController::GetFakeComponentLinks(std::vector<TComponent*>& AList) { (void)AList; }
 
@@ -33,6 +40,119 @@ TObject* TqcGridDBDataController::GetItem(int AItemIndex) {
 int TqcGridDBDataController::GetItemID(TObject* AItem) {
   auto* AGridItem = dynamic_cast<TqcCustomGridTableItem*>(AItem);
   return AGridItem ? AGridItem->ID() : -1;
+}
+
+std::unique_ptr<TqcCustomDataField> TqcGridDBDataController::CreateField(TqcCustomDataFieldList* AFieldList,
+                                                                         TObject* AItem, bool AIsInternal) {
+  std::unique_ptr<TqcCustomDataField> AField = TqcDBDataController::CreateField(AFieldList, AItem, AIsInternal);
+  // A column whose field was named before it joined the view.
+  if (auto* AGridItem = dynamic_cast<TqcCustomGridTableItem*>(AItem))
+    if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AGridItem->DataBinding()))
+      static_cast<TqcDBDataField*>(AField.get())->SetFieldName(ABinding->FieldName());
+  return AField;
+}
+
+const TClassInfo& TqcGridDBDataController::GetSummaryItemClass() const {
+  TqcCustomGridTableView* AView = GridView();
+  const TClassInfo* AClass = AView ? AView->GetSummaryItemClass() : nullptr;
+  return AClass ? *AClass : TqcDBDataController::GetSummaryItemClass();
+}
+
+const TClassInfo& TqcGridDBDataController::GetSummaryGroupItemLinkClass() const {
+  TqcCustomGridTableView* AView = GridView();
+  const TClassInfo* AClass = AView ? AView->GetSummaryGroupItemLinkClass() : nullptr;
+  return AClass ? *AClass : TqcDBDataController::GetSummaryGroupItemLinkClass();
+}
+
+void TqcGridDBDataController::DoValueTypeClassChanged(int AItemIndex) {
+  TqcDBDataController::DoValueTypeClassChanged(AItemIndex);
+  if (TqcCustomGridTableView* AView = GridView()) AView->ItemValueTypeClassChanged(AItemIndex);
+}
+
+void TqcGridDBDataController::FocusControl(int AItemIndex, bool& Done) {
+  TqcDBDataController::FocusControl(AItemIndex, Done);
+  if (TqcCustomGridTableView* AView = GridView()) AView->FocusItem(AItemIndex, Done);
+}
+
+void TqcGridDBDataController::UpdateData() {
+  TqcDBDataController::UpdateData();
+  if (TqcCustomGridTableView* AView = GridView()) AView->PostEditingData();
+}
+
+String TqcGridDBDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
+  String AText = TqcDBDataController::GetDisplayText(ARecordIndex, AItemIndex);
+  if (TqcCustomGridTableView* AView = GridView()) AView->GetDisplayText(ARecordIndex, AItemIndex, AText);
+  return AText;
+}
+
+String TqcGridDBDataController::GetFilterItemFieldCaption(TObject* AItem) {
+  auto* AGridItem = dynamic_cast<TqcCustomGridTableItem*>(AItem);
+  return AGridItem ? AGridItem->Caption() : TqcDBDataController::GetFilterItemFieldCaption(AItem);
+}
+
+bool TqcGridDBDataController::CanSelectRow(int ARowIndex) {
+  TqcCustomGridTableView* AView = GridView();
+  if (!AView || ARowIndex < 0 || ARowIndex >= GetRowCount()) return TqcDBDataController::CanSelectRow(ARowIndex);
+  return AView->DoCanSelectRecord(GetRowInfo(ARowIndex).RecordIndex);
+}
+
+void TqcGridDBDataController::UpdateControl(TqcUpdateControlInfo* AInfo) {
+  TqcDBDataController::UpdateControl(AInfo);
+  if (TqcCustomGridTableView* AView = GridView()) AView->UpdateControl(AInfo);
+}
+
+void TqcGridDBDataController::DoFieldsChanged() {
+  TqcDBDataController::DoFieldsChanged();
+  TqcCustomGridTableView* AView = GridView();
+  if (!AView) return;
+  // The field's kind and type choose the editor: the items take it anew.
+  for (int I = 0; I < AView->ItemCount(); ++I)
+    if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(I)->DataBinding())) {
+      ABinding->UpdateDefaultValuesProviderField();
+      AView->ItemValueTypeClassChanged(I);
+    }
+}
+
+IqcDataScrollingSource* TqcGridDBDataController::GetScrollingSource() {
+  return IsGridMode() && Provider()->IsActive() && GridView() ? this : nullptr;
+}
+
+int TqcGridDBDataController::GetScrollBarPos() {
+  TqcCustomGridTableController* AController = GridView()->TableController();
+  return GetRecordsBeforeWindow() + (AController ? std::max(AController->TopRecordIndex(), 0) : 0);
+}
+
+int TqcGridDBDataController::GetScrollBarRecordCount() {
+  return GetRecordsBeforeWindow() + GetRecordCount() + GetRecordsAfterWindow();
+}
+
+bool TqcGridDBDataController::SetScrollBarPos(int AValue) {
+  TDataSet* ADataSet = GetDataSet();
+  TqcCustomGridTableController* AController = GridView()->TableController();
+  if (!ADataSet || !AController) return false;
+  int ACount = ADataSet->PositionCount();
+  if (ACount == 0) return true;
+  int ATop = std::clamp(AValue, 0, ACount - 1);
+  // A move forward leaves the dataset's record last in the window, a move
+  // inside the window keeps it: past the wanted top by a window, then back,
+  // and the window starts at the top.
+  int AFar = std::min(ATop + GetGridModeBufferCount() - 1, ACount - 1);
+  ADataSet->MoveBy(AFar - ADataSet->CurrentPosition());
+  ADataSet->MoveBy(ATop - ADataSet->CurrentPosition());
+  int ARecord = ATop - GetGridModeRecordsBefore();
+  if (ARecord >= 0 && ARecord < GetRecordCount()) AController->SetTopRecordIndex(ARecord);
+  return true;
+}
+
+bool TqcGridDBDataController::ScrollPage(bool AForward) {
+  (void)AForward;
+  return false;
+}
+
+bool TqcGridDBDataController::ScrollRecords(bool AForward, int ACount) {
+  (void)AForward;
+  (void)ACount;
+  return false;
 }
 
 bool TqcGridDBDataController::GetStoredProperties(TStrings* AProperties) {
@@ -78,13 +198,17 @@ TqcDBDataController* TqcGridItemDBDataBinding::DBDataController() const {
 void TqcGridItemDBDataBinding::SetFieldName(const String& Value) {
   if (FFieldName == Value) return;
   FFieldName = Value;
-  if (TqcDBDataController* AController = DBDataController()) AController->ChangeFieldName(Item()->Index(), Value);
+  // A column not yet in the view's controller passes the name on when it joins.
+  TqcDBDataController* AController = DBDataController();
+  int AIndex = AController ? AController->GetItemIndex(Item()) : -1;
+  if (AIndex >= 0) AController->ChangeFieldName(AIndex, Value);
   UpdateDefaultValuesProviderField();
 }
 
 TField* TqcGridItemDBDataBinding::Field() const {
   TqcDBDataController* AController = DBDataController();
-  return AController ? AController->GetItemField(Item()->Index()) : nullptr;
+  int AIndex = AController ? AController->GetItemIndex(Item()) : -1;
+  return AIndex >= 0 ? AController->GetItemField(AIndex) : nullptr;
 }
 
 void TqcGridItemDBDataBinding::UpdateDefaultValuesProviderField() {
@@ -95,6 +219,31 @@ void TqcGridItemDBDataBinding::UpdateDefaultValuesProviderField() {
 String TqcGridItemDBDataBinding::GetDefaultCaption() {
   if (TField* AField = Field()) return AField->DisplayLabel();
   return FFieldName;
+}
+
+namespace qcGridDBDataDefinitionsDetail {
+
+// The field whose type chooses an item's editor. A lookup field's values in
+// the controller are its looked-up texts, not the keys a lookup combo box
+// edits: it keeps the text editor of its value type.
+TField* EditorField(const TqcGridItemDBDataBinding* ABinding) {
+  TField* AField = ABinding->Field();
+  return AField && AField->FieldKind() != fkLookup ? AField : nullptr;
+}
+
+}  // namespace qcGridDBDataDefinitionsDetail
+
+TqcEditRepositoryItem* TqcGridItemDBDataBinding::GetDefaultRepositoryItem() {
+  if (TField* AField = qcGridDBDataDefinitionsDetail::EditorField(this))
+    return qcGetDefaultEditDBRepositoryItems()->GetItemByField(AField);
+  return TqcGridItemDataBinding::GetDefaultRepositoryItem();
+}
+
+TqcEditRepositoryItem* TqcGridItemDBDataBinding::GetDefaultRepositoryItemInstead(TqcEditRepositoryItem* ARemoved) {
+  if (!qcGridDBDataDefinitionsDetail::EditorField(this))
+    return TqcGridItemDataBinding::GetDefaultRepositoryItemInstead(ARemoved);
+  TqcEditRepositoryItem* AFallback = qcGetDefaultEditDBRepositoryItems()->GetDefaultItem();
+  return AFallback == ARemoved ? nullptr : AFallback;
 }
 
 void TqcGridItemDBDataBinding::DataChanged() { UpdateDefaultValuesProviderField(); }

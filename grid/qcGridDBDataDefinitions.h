@@ -4,21 +4,18 @@
 // field, and editor defaults taken from that field.
 
 #include "grid/qcGridCustomTableView.h"
-// The dataset-bound controller's key-set class shares its name with the
-// controls' key-flags type that the grid already sees; it is renamed here
-// for this inclusion only, and the grid never uses it.
-#define TqcKeys TqcDBDataControllerKeys
 #include "controls/qcDBData.h"
-#undef TqcKeys
 #include "editors/qcDBEdit.h"
 
 class TqcGridItemDBDataBinding;
 
 // A dataset-bound data controller owned by a grid view: its items are the
-// view's items, each under its own index.
+// view's items, each under its own index, and it passes the view the same
+// notices and questions the plain grid data controller does.
 class TqcGridDBDataController : public TqcDBDataController,
                                 public IqcGridDataController,
-                                public IqcGridStoredObject {
+                                public IqcGridStoredObject,
+                                public IqcDataScrollingSource {
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcGridDBDataController(TComponent* AOwner = nullptr);
@@ -31,6 +28,32 @@ public:
 
   TObject* GetItem(int AItemIndex) override;
   int GetItemID(TObject* AItem) override;
+  // A field made for a view item takes the field name its binding holds.
+  std::unique_ptr<TqcCustomDataField> CreateField(TqcCustomDataFieldList* AFieldList, TObject* AItem,
+                                                  bool AIsInternal) override;
+
+  // What the view answers or hears.
+  const TClassInfo& GetSummaryItemClass() const override;
+  const TClassInfo& GetSummaryGroupItemLinkClass() const override;
+  void DoValueTypeClassChanged(int AItemIndex) override;
+  void FocusControl(int AItemIndex, bool& Done) override;
+  void UpdateData() override;
+  String GetDisplayText(int ARecordIndex, int AItemIndex) override;
+  String GetFilterItemFieldCaption(TObject* AItem) override;
+  bool CanSelectRow(int ARowIndex) override;
+  void UpdateControl(TqcUpdateControlInfo* AInfo) override;
+  // Fields bound anew: each column's editor and its defaults follow its field.
+  void DoFieldsChanged() override;
+
+  // In grid mode the view's scroll bar spans the dataset; a thumb put at a
+  // position brings that record to the top of the view with the window
+  // around it. Lines and pages scroll as in any view.
+  IqcDataScrollingSource* GetScrollingSource() override;
+  int GetScrollBarPos() override;
+  int GetScrollBarRecordCount() override;
+  bool SetScrollBarPos(int AValue) override;
+  bool ScrollPage(bool AForward) override;
+  bool ScrollRecords(bool AForward, int ACount) override;
 
   // IqcGridStoredObject: "FilterAutoDataSetFilter".
   String GetStoredObjectName() override { return "DataController"; }
@@ -69,6 +92,11 @@ public:
   TqcDBDataController* DBDataController() const;
 
   String GetDefaultCaption() override;
+  // The editor a bound field's type calls for (a Boolean's check box, money's
+  // currency editor, ...); without a field, or for a lookup field, the value
+  // type's.
+  TqcEditRepositoryItem* GetDefaultRepositoryItem() override;
+  TqcEditRepositoryItem* GetDefaultRepositoryItemInstead(TqcEditRepositoryItem* ARemoved) override;
   void DataChanged() override;
 
 private:

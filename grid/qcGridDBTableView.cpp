@@ -88,6 +88,14 @@ const TClassInfo& TqcGridDBTableView::StaticClassInfo() {
 
 TqcGridDBTableView::TqcGridDBTableView(TComponent* AOwner) : TqcGridTableView(AOwner) {}
 
+TqcCustomDataControllerClass TqcGridDBTableView::GetDataControllerClass() {
+  return [](TComponent* AOwner) -> TqcCustomDataController* { return new TqcGridDBDataController(AOwner); };
+}
+
+TqcGridDBDataController* TqcGridDBTableView::DataController() const {
+  return dynamic_cast<TqcGridDBDataController*>(TqcGridTableView::DataController());
+}
+
 TqcCustomGridTableItemClass TqcGridDBTableView::GetItemClass() { return qcGridTableItemClass<TqcGridDBColumn>(); }
 
 TqcGridDataBindingClass TqcGridDBTableView::GetItemDataBindingClass() {

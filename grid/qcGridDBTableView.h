@@ -39,6 +39,11 @@ public:
   explicit TqcGridDBTableView(TComponent* AOwner = nullptr);
   String ClassName() const override { return "TqcGridDBTableView"; }
 
+  // The view's records are the dataset's: its data controller is the
+  // dataset-bound one.
+  TqcCustomDataControllerClass GetDataControllerClass() override;
+  TqcGridDBDataController* DataController() const;
+
   TqcCustomGridTableItemClass GetItemClass() override;
   TqcGridDataBindingClass GetItemDataBindingClass() override;
   TqcGridDefaultValuesProviderClass GetDefaultValuesProviderClass() override;

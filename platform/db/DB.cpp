@@ -1116,6 +1116,7 @@ void TDataSet::SetActive(bool Value) {
     FRecords = std::move(records);
     FFilterExpr = std::move(expr);
     FIdIndexValid = false;
+    FKeyIndexField = nullptr;
     FCurrent = FRecords.empty() ? -1 : 0;
     FBOF = true;
     FEOF = FRecords.empty();
@@ -1129,6 +1130,7 @@ void TDataSet::SetActive(bool Value) {
     FRecords.clear();
     FIdIndex.clear();
     FIdIndexValid = false;
+    FKeyIndexField = nullptr;
     FCurrent = -1;
     FReadPosition = -1;
     FBOF = FEOF = true;
@@ -1149,6 +1151,7 @@ void TDataSet::Reload(const String& AFilter, bool AFiltered) {
   FRecords = std::move(records);
   FFilterExpr = std::move(expr);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
 }
 
 void TDataSet::Refresh() {
@@ -1417,6 +1420,20 @@ int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TL
     if (VarArrayHighBound(keys, 1) - lo + 1 != int(fields.size())) return -1;
     for (size_t i = 0; i < fields.size(); ++i) values.push_back(VarArrayItem(keys, lo + int(i)));
   }
+  // While a record is edited its values are not the index's: the search reads them.
+  if (fields.size() == 1 && AOptions == 0 && FState == dsBrowse && dynamic_cast<const TIntegerField*>(fields[0])) {
+    const Variant& k = values[0].Deref();
+    switch (k.VType()) {
+      case varSmallint:
+      case varInteger:
+      case varShortInt:
+      case varByte:
+      case varWord:
+      case varLongWord:
+      case varInt64: return FindRecordByWholeNumber(fields[0], k.AsInt64());
+      default: break;
+    }
+  }
   bool ci = (AOptions & LocateOption(loCaseInsensitive)) != 0;
   bool partial = (AOptions & LocateOption(loPartialKey)) != 0;
   std::vector<String> texts(values.size());
@@ -1452,6 +1469,24 @@ int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TL
   }
   FReadPosition = saved;
   return found;
+}
+
+int TDataSet::FindRecordByWholeNumber(const TField* AField, int64_t AValue) const {
+  if (FKeyIndexField != AField) {
+    FKeyIndex.clear();
+    FKeyIndex.reserve(FRecords.size());
+    int saved = FReadPosition;
+    for (int r = 0; r < int(FRecords.size()); ++r) {
+      FReadPosition = r;
+      // A stored value that is no number reads Null and matches nothing.
+      Variant v = AField->Value();
+      if (!v.IsNull()) FKeyIndex.emplace(v.AsInt64(), r);
+    }
+    FReadPosition = saved;
+    FKeyIndexField = AField;
+  }
+  auto it = FKeyIndex.find(AValue);
+  return it == FKeyIndex.end() ? -1 : it->second;
 }
 
 bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
@@ -1508,6 +1543,7 @@ void TDataSet::Insert() {
   r.Values.resize(FFieldDefs.size());
   FRecords.insert(FRecords.begin() + pos, r);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
   FCurrent = pos;
   FReadPosition = -1;
   FEditRecord = r;
@@ -1528,6 +1564,7 @@ void TDataSet::Append() {
   r.Values.resize(FFieldDefs.size());
   FRecords.push_back(r);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
   FCurrent = int(FRecords.size()) - 1;
   FReadPosition = -1;
   FEditRecord = r;
@@ -1568,6 +1605,7 @@ void TDataSet::Post() {
   FEditRecord = rec;
   FRecords[size_t(FCurrent)] = std::move(rec);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
   FModified = false;
   FBOF = FEOF = false;
   SetState(dsBrowse);
@@ -1578,6 +1616,7 @@ void TDataSet::Post() {
 void TDataSet::DropInserted() {
   FRecords.erase(FRecords.begin() + FCurrent);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
   int n = int(FRecords.size());
   FCurrent = n == 0 ? -1 : std::clamp(FCurrentBeforeInsert, 0, n - 1);
 }
@@ -1609,6 +1648,7 @@ void TDataSet::Delete() {
   }
   FRecords.erase(FRecords.begin() + FCurrent);
   FIdIndexValid = false;
+  FKeyIndexField = nullptr;
   int n = int(FRecords.size());
   FCurrent = n == 0 ? -1 : std::min(FCurrent, n - 1);
   FReadPosition = -1;

@@ -803,6 +803,12 @@ private:
   std::vector<TDBRecord> FRecords;
   mutable std::unordered_map<int64_t, int> FIdIndex;
   mutable bool FIdIndexValid = false;
+  // Exact searches for a whole number in one integer field (lookup fields
+  // ask one per record shown): the field's values to their first record,
+  // built on the first such search after the records changed.
+  mutable std::unordered_map<int64_t, int> FKeyIndex;
+  mutable const TField* FKeyIndexField = nullptr;
+  int FindRecordByWholeNumber(const TField* AField, int64_t AValue) const;
   std::vector<TDataSource*> FDataSources;
   TDataSetState FState = dsInactive;
   int FCurrent = -1;

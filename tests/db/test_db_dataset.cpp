@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "DBTestSupport.h"
 
@@ -149,6 +150,69 @@ TEST_F(DBDataSetTest, LocateAndLookup) {
   EXPECT_EQ(Table.RecNo(), 1) << "Lookup does not move";
   EXPECT_TRUE(Table.Lookup("name", Variant("nobody"), "qty").IsNull());
   EXPECT_THROW(Table.Locate("nosuch", Variant(1), 0), EDatabaseError);
+}
+
+// A whole number in an integer field is found through an index of the field;
+// every change of the records must reach it.
+TEST_F(DBDataSetTest, ExactWholeNumberSearchesFollowPostsInsertsAndDeletes) {
+  Table.Open();
+  auto APlace = [&](const char* AField, const Variant& AValue) {
+    Variant AName = Table.Lookup(AField, AValue, "name");
+    return AName.IsNull() ? String("-") : VarToStr(AName);
+  };
+  EXPECT_EQ(APlace("qty", Variant(7)), "banana");
+  EXPECT_EQ(APlace("cat", Variant(1)), "Apple") << "the first record of a value";
+  EXPECT_EQ(APlace("big", Variant(int64_t(1))), "-");
+  EXPECT_EQ(APlace("qty", Variant(7.0)), "banana") << "a non-integer key is compared as before";
+
+  Table.Locate("name", Variant("Apple"), 0);
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(70);
+  EXPECT_EQ(APlace("qty", Variant(70)), "Apple") << "the record being edited shows its new value";
+  Table.Post();
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+    int Qty;
+    const char* Found;
+  };
+  const TStep ASteps[] = {
+      {"posted", [] {}, 70, "Apple"},
+      {"posted, old value", [] {}, 5, "-"},
+      {"appended",
+       [&] {
+         Table.Append();
+         Table.FieldByName("name")->SetAsString("Date");
+         Table.FieldByName("qty")->SetAsInteger(5);
+         Table.Post();
+       },
+       5, "Date"},
+      {"deleted",
+       [&] {
+         Table.Locate("name", Variant("Date"), 0);
+         Table.Delete();
+       },
+       5, "-"},
+      {"cancelled",
+       [&] {
+         Table.Locate("name", Variant("Cherry"), 0);
+         Table.Edit();
+         Table.FieldByName("qty")->SetAsInteger(1);
+         Table.Cancel();
+       },
+       9, "Cherry"},
+      {"filtered",
+       [&] {
+         Table.SetFilter("qty < 9");
+         Table.SetFiltered(true);
+       },
+       9, "-"},
+  };
+  for (const TStep& S : ASteps) {
+    SCOPED_TRACE(S.What);
+    S.Do();
+    EXPECT_EQ(APlace("qty", Variant(S.Qty)), S.Found);
+  }
 }
 
 TEST_F(DBDataSetTest, PostsAreWrittenAndReadBackAfterReopening) {

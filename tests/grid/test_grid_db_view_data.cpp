@@ -1,0 +1,386 @@
+// The DB table view over a real SQLite table, driven like a user drives it:
+// the columns show the fields they name, an edit typed into a cell reaches
+// the file, a sort and a column filter reorder or narrow the records (the
+// filter as the dataset's own), and in grid mode the view holds a window of
+// the dataset that keys and the scroll bar move through the whole table.
+#include <cstdlib>
+
+#include "../db/DBTestSupport.h"
+#include "controls/qcDBFilter.h"
+#include "editors/qcDBLookupComboBox.h"
+#include "grid/qcGridDBTableView.h"
+#include "test_grid_table_keys_fixture.h"
+
+namespace qcgriddbviewdata {
+namespace {
+
+using qcgridtablekeys::QcGridTableViewTest;
+
+class GridDBViewData : public QcGridTableViewTest {
+protected:
+  void TearDown() override {
+    // The view goes with the form, before the dataset it reads.
+    QcGridTableViewTest::TearDown();
+    Source.SetDataSet(nullptr);
+    CategorySource.SetDataSet(nullptr);
+    Table.Close();
+    CategoryName.SetDataSet(nullptr);
+  }
+
+  void MakeOrders(int ACount) {
+    Conn.SetDatabaseName(Folder.File("orders.db"));
+    Conn.ExecSQL(
+        "CREATE TABLE orders (id INTEGER PRIMARY KEY, name VARCHAR(40), price MONEY, note TEXT, category INTEGER);"
+        "CREATE TABLE categories (id INTEGER PRIMARY KEY, title VARCHAR(20));"
+        "INSERT INTO categories (title) VALUES ('Cables'), ('Routers'), ('Modems');");
+    Conn.StartTransaction();
+    for (int I = 1; I <= ACount; ++I)
+      Conn.ExecSQL("INSERT INTO orders (name, price, note, category) VALUES (?, ?, ?, ?)",
+                   {Variant(Format("Order %05d", I)), Variant(I * 0.25), Variant(String(I % 2 ? "odd" : "even")),
+                    Variant(I % 3 + 1)});
+    Conn.Commit();
+    Table.SetConnection(&Conn);
+    Table.SetTableName("orders");
+    Source.SetDataSet(&Table);
+  }
+
+  // A "category_name" field of the orders: the title of the order's category.
+  void AddCategoryLookup() {
+    Categories.SetConnection(&Conn);
+    Categories.SetTableName("categories");
+    Categories.Open();
+    CategoryName.SetFieldName("category_name");
+    CategoryName.SetFieldKind(fkLookup);
+    CategoryName.SetLookupDataSet(&Categories);
+    CategoryName.SetKeyFields("category");
+    CategoryName.SetLookupKeyFields("id");
+    CategoryName.SetLookupResultField("title");
+    CategoryName.SetDataSet(&Table);
+  }
+
+  // A shown, focused DB view with one column per field name, over the open table.
+  TqcGridDBTableView* MakeDBView(std::initializer_list<const char*> AFieldNames, bool AGridMode = false) {
+    TqcGridLevel* ALevel = grid->RootLevel()->Add();
+    DBView = qcCreateGridView<TqcGridDBTableView>(form);
+    for (const char* AFieldName : AFieldNames) {
+      TqcGridDBColumn* AColumn = DBView->CreateColumn();
+      AColumn->SetFieldName(AFieldName);
+      AColumn->SetWidth(90);
+    }
+    DBView->DataController()->DataModeController()->SetGridMode(AGridMode);
+    DBView->DataController()->SetDataSource(&Source);
+    Table.Open();
+    ALevel->SetGridView(DBView);
+    view = DBView;
+    ShowForm();
+    grid->SetFocus();
+    Pump();
+    view->SetFocused(true);
+    view->Site()->SetFocus();
+    Pump();
+    return DBView;
+  }
+
+  String Text(int ARecord, int AColumn) {
+    String AText;
+    view->ViewData()->GetRecordByIndex(ARecord)->GetDisplayText(AColumn, AText);
+    return AText;
+  }
+  String FocusedName() { return Text(Focused(), 1); }
+
+  // The name stored for a key, read through a connection of its own.
+  String StoredName(int AId) {
+    TSQLiteConnection AConn;
+    AConn.SetDatabaseName(Folder.File("orders.db"));
+    TSQLiteQuery AQuery;
+    AQuery.SetConnection(&AConn);
+    AQuery.SetSQL("SELECT name FROM orders WHERE id = :id");
+    AQuery.ParamByName("id")->SetValue(Variant(AId));
+    AQuery.Open();
+    return AQuery.Eof() ? String("(none)") : AQuery.FieldByName("name")->AsString();
+  }
+
+  TDBTestFolder Folder;
+  TSQLiteConnection Conn;
+  TSQLiteTable Categories;
+  TSQLiteTable Table;
+  TStringField CategoryName;
+  TDataSource Source;
+  TDataSource CategorySource;
+  TqcGridDBTableView* DBView = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GridDBViewData, ColumnsShowTheFieldsTheyName) {
+  MakeOrders(50);
+  MakeDBView({"id", "name", "price", "NOTE", "missing"});
+  ASSERT_EQ(view->ViewData()->RecordCount(), 50);
+  struct TCase {
+    int Column;
+    const char* Caption;
+    const char* Record4;  // the fifth record's text
+  };
+  for (const TCase& C : {TCase{0, "id", "5"}, TCase{1, "name", "Order 00005"}, TCase{3, "note", "odd"},
+                         TCase{4, "missing", ""}}) {
+    SCOPED_TRACE(C.Caption);
+    EXPECT_EQ(DBView->Columns(C.Column)->Caption(), C.Caption);
+    EXPECT_EQ(Text(4, C.Column), C.Record4);
+  }
+  EXPECT_EQ(DBView->Columns(2)->DataBinding()->Field(), Table.FieldByName("price"));
+  EXPECT_EQ(DBView->Columns(4)->DataBinding()->Field(), nullptr);
+  // A column named after the dataset opened binds at once.
+  TqcGridDBColumn* ALate = DBView->CreateColumn();
+  ALate->SetFieldName("name");
+  EXPECT_EQ(ALate->DataBinding()->Field(), Table.FieldByName("name"));
+  EXPECT_EQ(Text(4, ALate->Index()), "Order 00005");
+  EXPECT_EQ(DBView->GetColumnByFieldName("NAME"), DBView->Columns(1));
+}
+
+TEST_F(GridDBViewData, AnEditTypedIntoACellIsPostedToTheFile) {
+  MakeOrders(30);
+  MakeDBView({"id", "name"});
+  Controller()->FocusRecord(2, false);
+  Controller()->SetFocusedItem(DBView->Columns(1));
+  Pump();
+  EXPECT_EQ(Table.RecNo(), 3) << "the focus moves the dataset";
+  Type("Renamed");
+  Key(VK_RETURN);
+  EXPECT_EQ(Table.State(), dsEdit) << "the value went to the dataset's record";
+  Key(VK_DOWN);  // leaving the record posts it
+  EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(Focused(), 3);
+  EXPECT_EQ(Text(2, 1), "Renamed");
+  EXPECT_EQ(StoredName(3), "Renamed");
+  EXPECT_EQ(StoredName(4), "Order 00004");
+}
+
+TEST_F(GridDBViewData, SortingByAColumnReordersTheRecordsAndTheDatasetFollowsTheFocus) {
+  MakeOrders(40);
+  MakeDBView({"id", "name", "note"});
+  DBView->Columns(1)->SetSortOrder(soDescending);
+  Pump();
+  EXPECT_EQ(Text(0, 1), "Order 00040");
+  EXPECT_EQ(Text(39, 1), "Order 00001");
+  Controller()->FocusRecord(0, false);
+  Pump();
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "Order 00040");
+  // Two keys: note, then name descending.
+  DBView->Columns(2)->SetSortOrder(soAscending);
+  DBView->Columns(2)->SetSortIndex(0);
+  Pump();
+  EXPECT_EQ(Text(0, 2), "even");
+  EXPECT_EQ(Text(0, 1), "Order 00040");
+  EXPECT_EQ(Text(20, 1), "Order 00039");
+}
+
+TEST_F(GridDBViewData, AColumnFilterBecomesTheDatasetsFilter) {
+  MakeOrders(120);
+  MakeDBView({"id", "name", "note"});
+  TqcDBDataFilterCriteria* AFilter = DBView->DataController()->Filter();
+  AFilter->SetAutoDataSetFilter(true);
+  String ASeen;
+  AFilter->OnBeforeChange = [&](TqcDBDataFilterCriteria*, TDataSet*, String& AText) { ASeen = AText; };
+  struct TCase {
+    TqcFilterOperatorKind Operator;
+    Variant Value;
+    int Records;
+  };
+  for (const TCase& C : {TCase{foLike, Variant(String("Order 0001%")), 10}, TCase{foEqual, Variant(String("O'Neil")), 0},
+                         TCase{foLike, Variant(String("%'; DROP TABLE orders; --")), 0}}) {
+    SCOPED_TRACE(VarToStr(C.Value));
+    AFilter->Clear();
+    DBView->Columns(1)->DataBinding()->AddToFilter(nullptr, C.Operator, C.Value, VarToStr(C.Value));
+    AFilter->SetActive(true);
+    Pump();
+    EXPECT_TRUE(Table.Filtered());
+    EXPECT_EQ(Table.Filter(), ASeen);
+    EXPECT_NE(ASeen.find("name"), String::npos);
+    EXPECT_EQ(Table.RecordCount(), C.Records);
+    EXPECT_EQ(view->ViewData()->RecordCount(), C.Records);
+  }
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note"), 120) << "a value that looks like SQL stays a value";
+  AFilter->Clear();
+  AFilter->SetActive(false);
+  Pump();
+  EXPECT_EQ(view->ViewData()->RecordCount(), 120);
+}
+
+TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
+  MakeOrders(10000);
+  MakeDBView({"id", "name"}, true);
+  TqcGridDBDataController* ADC = DBView->DataController();
+  EXPECT_EQ(view->ViewData()->RecordCount(), 100) << "a window of the default size";
+  EXPECT_EQ(FocusedName(), "Order 00001");
+  TqcControlScrollBar* ABar = view->Site()->VScrollBar();
+  EXPECT_TRUE(view->Site()->IsVScrollBarVisible());
+  EXPECT_EQ(ABar->Data.Max, 9999) << "the bar spans the dataset, not the window";
+
+  // Down past the window's last record takes the dataset and the window along.
+  for (int I = 0; I < 150; ++I) Key(VK_DOWN);
+  EXPECT_EQ(Table.RecNo(), 151);
+  EXPECT_EQ(FocusedName(), "Order 00151");
+  EXPECT_EQ(view->ViewData()->RecordCount(), 100);
+
+  Key(VK_END, {VK_CONTROL});
+  EXPECT_EQ(Table.RecNo(), 10000);
+  EXPECT_EQ(FocusedName(), "Order 10000");
+  EXPECT_EQ(ADC->GetGridModeRecordsAfter(), 0);
+  EXPECT_EQ(ABar->Data.Position + Layout()->VisibleRecordCount(), 10000);
+
+  Key(VK_HOME, {VK_CONTROL});
+  EXPECT_EQ(Table.RecNo(), 1);
+  EXPECT_EQ(ABar->Data.Position, 0);
+
+  // The bar's thumb moved to the middle shows the middle of the table.
+  Controller()->SetScrollBarPos(5000);
+  Pump();
+  int ATop = Controller()->TopRecordIndex();
+  EXPECT_EQ(Text(ATop, 1), "Order 05001");
+  EXPECT_EQ(ABar->Data.Position, 5000);
+
+  // An edit far down is posted where it belongs.
+  Key(VK_END, {VK_CONTROL});
+  Controller()->SetFocusedItem(DBView->Columns(1));
+  Type("Last one");
+  Key(VK_RETURN);
+  Key(VK_UP);
+  EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(StoredName(10000), "Last one");
+  EXPECT_EQ(FocusedName(), "Order 09999");
+}
+
+TEST_F(GridDBViewData, ALookupColumnShowsTheTitleAndATypedTitleSetsTheKey) {
+  MakeOrders(12);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "category_name", "category"});
+  struct TCase {
+    int Record;
+    const char* Title;
+  };
+  for (const TCase& C : {TCase{0, "Routers"}, TCase{1, "Modems"}, TCase{2, "Cables"}}) {
+    SCOPED_TRACE(C.Record);
+    EXPECT_EQ(Text(C.Record, 2), C.Title);
+  }
+  Controller()->FocusRecord(0, false);
+  Controller()->SetFocusedItem(DBView->Columns(2));
+  Type("Cables");
+  Key(VK_RETURN);
+  Key(VK_DOWN);
+  EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(Text(0, 2), "Cables");
+  EXPECT_EQ(Text(0, 3), "1") << "the key field took the key of the title";
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE id = 1 AND category = 1"), 1);
+}
+
+TEST_F(GridDBViewData, ALookupComboOnTheKeyColumnShowsTitlesAndPostsTheChosenKey) {
+  MakeOrders(12);
+  Categories.SetConnection(&Conn);
+  Categories.SetTableName("categories");
+  Categories.Open();
+  CategorySource.SetDataSet(&Categories);
+  MakeDBView({"id", "name", "category"});
+  TqcGridDBColumn* AColumn = DBView->Columns(2);
+  AColumn->SetPropertiesClass(qcEditPropertiesClass<TqcLookupComboBoxProperties>());
+  auto* ALookup = static_cast<TqcLookupComboBoxProperties*>(AColumn->Properties());
+  ALookup->SetListSource(&CategorySource);
+  ALookup->SetKeyFieldNames("id");
+  ALookup->SetListFieldNames("title");
+  Pump();
+  // The cells show the editor's text for the key the record holds.
+  auto AShown = [&](int ARecord) {
+    String AText;
+    ALookup->GetDisplayText(DBView->DataController()->GetValue(ARecord, 2), AText);
+    return AText;
+  };
+  EXPECT_EQ(AShown(0), "Routers");
+  EXPECT_EQ(AShown(1), "Modems");
+
+  Controller()->FocusRecord(0, false);
+  Controller()->SetFocusedItem(AColumn);
+  Key(VK_F2);
+  auto* ACombo = dynamic_cast<TqcCustomLookupEdit*>(Controller()->EditingController()->Edit());
+  ASSERT_NE(ACombo, nullptr);
+  Key(VK_F4);
+  ASSERT_TRUE(ACombo->DroppedDown());
+  Key(VK_DOWN);  // from Routers to Modems
+  Key(VK_RETURN);
+  EXPECT_FALSE(ACombo->DroppedDown());
+  EXPECT_FALSE(Controller()->EditingController()->IsEditing());
+  EXPECT_EQ(Table.State(), dsEdit) << "the chosen key is in the dataset's record";
+  DBView->DataController()->Post();
+  EXPECT_EQ(AShown(0), "Modems");
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE id = 1 AND category = 3"), 1) << "the key was posted";
+}
+
+TEST_F(GridDBViewData, EachColumnTakesTheEditorItsFieldCallsFor) {
+  MakeOrders(5);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "price", "category_name", "missing"});
+  struct TCase {
+    const char* FieldName;
+    const char* Properties;
+  };
+  // A lookup field's values are its texts: it keeps the text editor.
+  for (const TCase& C : {TCase{"id", "TqcMaskEditProperties"}, TCase{"name", "TqcMaskEditProperties"},
+                         TCase{"price", "TqcCurrencyEditProperties"}, TCase{"category_name", "TqcTextEditProperties"},
+                         TCase{"missing", "TqcTextEditProperties"}}) {
+    SCOPED_TRACE(C.FieldName);
+    TqcCustomEditProperties* AProperties = DBView->GetColumnByFieldName(C.FieldName)->PropertiesValue();
+    ASSERT_NE(AProperties, nullptr);
+    EXPECT_EQ(AProperties->ClassName(), C.Properties);
+  }
+  // Closed, the fields are gone: the value types choose again.
+  Table.Close();
+  EXPECT_EQ(DBView->GetColumnByFieldName("price")->DataBinding()->Field(), nullptr);
+}
+
+// The DB view over the orders with the lookup column, in the four looks,
+// enabled above and disabled below; a record focused and a header hot.
+TEST_F(GridDBViewData, PaintsInEveryLook) {
+  MakeOrders(40);
+  AddCategoryLookup();
+  Table.Open();
+  form->SetBounds(0, 0, 4 * 330 + 10, 2 * 250 + 10);
+  grid->SetVisible(false);
+  std::vector<TqcGridDBTableView*> AViews;
+  for (int I = 0; I < 8; ++I) {
+    auto* AGrid = new TqcGrid(form);
+    AGrid->SetParent(form);
+    AGrid->SetBounds(5 + I % 4 * 330, 5 + I / 4 * 250, 320, 240);
+    if (I % 4 < 3)
+      AGrid->LookAndFeel()->SetKind(TqcLookAndFeelKind(I % 4));
+    else
+      AGrid->LookAndFeel()->SetNativeStyle(true);
+    if (I >= 4) AGrid->SetEnabled(false);
+    TqcGridLevel* ALevel = AGrid->RootLevel()->Add();
+    auto* AView = qcCreateGridView<TqcGridDBTableView>(form);
+    AView->OptionsView()->SetIndicator(true);
+    AView->OptionsView()->SetGroupByBox(false);
+    for (const char* AFieldName : {"id", "name", "category_name", "price"}) {
+      TqcGridDBColumn* AColumn = AView->CreateColumn();
+      AColumn->SetFieldName(AFieldName);
+      AColumn->SetWidth(AFieldName == String("id") ? 40 : 90);
+    }
+    ALevel->SetGridView(AView);
+    AView->DataController()->SetDataSource(&Source);
+    AViews.push_back(AView);
+  }
+  ShowForm();
+  for (TqcGridDBTableView* AView : AViews) {
+    static_cast<TqcGridTableController*>(AView->Controller())->FocusRecord(1, false);
+    if (TqcGridHeaderViewInfo* AHeader = AView->ViewInfo()->HeaderViewInfo(); AHeader && AHeader->Count() > 2)
+      AHeader->Items(2)->SetState(gcsSelected);
+  }
+  AViews[0]->Site()->SetFocus();
+  Pump();
+  for (TqcGridDBTableView* AView : AViews) {
+    EXPECT_EQ(AView->ViewData()->RecordCount(), 40);
+    String AText;
+    AView->ViewData()->GetRecordByIndex(1)->GetDisplayText(2, AText);
+    EXPECT_EQ(AText, "Modems");
+  }
+  if (const char* ADir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(ADir) + "/db_table_view.png");
+}
+
+}  // namespace qcgriddbviewdata
