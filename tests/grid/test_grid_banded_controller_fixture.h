@@ -118,6 +118,9 @@ protected:
       MoveTo(TPoint(AFrom.X + (ATo.X - AFrom.X) * i / steps, AFrom.Y + (ATo.Y - AFrom.Y) * i / steps));
     if (AMidway) AMidway();
     Release(ATo);
+    // the next press is no double click
+    AdvanceManualClock(GetDoubleClickTime() * 2);
+    Pump();
   }
   static TPoint Middle(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 

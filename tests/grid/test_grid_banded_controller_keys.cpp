@@ -140,3 +140,30 @@ TEST(QcGridBandedSizing, VerticalSizesSnapToWholeLines) {
 }
 
 }  // namespace qcgridbandedcontroller
+
+namespace qcgridbandedcontroller {
+
+TEST_F(QcGridBandedControllerTest, ViewsWithoutBandsColumnsOrRecordsTakeKeys) {
+  struct TCase {
+    const char* Name;
+    std::vector<String> Bands;
+    std::vector<TBandedColumnSpec> Columns;
+    int Records;
+  };
+  const TCase cases[] = {
+      {"no bands", {}, {{"a", 0, 0}, {"b", 0, 0}}, 3},
+      {"no columns", {"A", "B"}, {}, 3},
+      {"no records", {"A"}, {{"a", 0, 0}, {"b", 0, 1}}, 0},
+      {"an empty band beside a full one", {"A", "B"}, {{"b1", 1, 0}, {"b2", 1, 1}}, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    MakeBanded(c.Bands, c.Columns, c.Records, TabOnCells);
+    for (Word key : {VK_TAB, VK_DOWN, VK_UP, VK_HOME, VK_END, VK_RIGHT, VK_LEFT, VK_NEXT, VK_PRIOR}) Key(key);
+    Key(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(view->VisibleColumnCount(), int(Controller()->NavigationOrder(nullptr, true).size()));
+  }
+}
+
+}  // namespace qcgridbandedcontroller
