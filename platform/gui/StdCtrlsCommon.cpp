@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
+#include <mutex>
 #include <unordered_map>
 
 #include "private/DCInternal.h"
@@ -14,12 +15,57 @@ namespace qmstd {
 namespace {
 // Runs up to this length are laid out whole, so kerning shows in the positions.
 constexpr size_t kLayoutLimit = 2000;
+
+// Editors made, scrolled and painted over and over measure the same short
+// texts in the same few fonts; laying each out anew dominated making an editor.
+// The positions of a text depend only on the font and the text, so short runs
+// are kept process-wide (fonts are fully specified when made, so equal fonts
+// lay out alike).
+constexpr size_t kCachedRunLimit = 64;
+constexpr size_t kCachedRunCount = 4096;
+
+struct TRunKey {
+  QFont font;
+  std::u32string text;
+  bool operator==(const TRunKey& o) const { return text == o.text && font == o.font; }
+};
+struct TRunKeyHash {
+  size_t operator()(const TRunKey& k) const { return std::hash<std::u32string>()(k.text) ^ size_t(qHash(k.font)); }
+};
+struct TRunCache {
+  std::mutex lock;
+  std::unordered_map<TRunKey, std::vector<int>, TRunKeyHash> runs;
+};
+// never destroyed: fonts must not be released after the application is gone
+TRunCache& RunCache() {
+  static TRunCache* cache = new TRunCache;
+  return *cache;
+}
+
+std::vector<int> LayoutPositions(const QFont& font, const std::u32string& text);
 }  // namespace
 
 std::vector<int> CharPositions(HDC dc, const std::u32string& text) {
-  std::vector<int> out(text.size() + 1, 0);
-  if (!dc || text.empty()) return out;
+  if (!dc || text.empty()) return std::vector<int>(text.size() + 1, 0);
   QFont font = qmgui::DCFont(dc);
+  if (text.size() > kCachedRunLimit) return LayoutPositions(font, text);
+  TRunCache& cache = RunCache();
+  TRunKey key{font, text};
+  {
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.runs.find(key);
+    if (it != cache.runs.end()) return it->second;
+  }
+  std::vector<int> out = LayoutPositions(font, text);
+  std::lock_guard<std::mutex> g(cache.lock);
+  if (cache.runs.size() >= kCachedRunCount) cache.runs.clear();
+  cache.runs.emplace(std::move(key), out);
+  return out;
+}
+
+namespace {
+std::vector<int> LayoutPositions(const QFont& font, const std::u32string& text) {
+  std::vector<int> out(text.size() + 1, 0);
   if (text.size() > kLayoutLimit) {
     // a very long run: the sum of the characters' advances (no kerning), as
     // laying out the whole run would cost more than it is worth
@@ -53,6 +99,7 @@ std::vector<int> CharPositions(HDC dc, const std::u32string& text) {
   for (size_t i = 1; i < out.size(); ++i) out[i] = std::max(out[i], out[i - 1]);
   return out;
 }
+}  // namespace
 
 int LineHeight(HDC dc) {
   TTextMetric tm;
