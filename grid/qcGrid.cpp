@@ -6,11 +6,13 @@
 
 #include "controls/qcScrollBar.h"
 #include "grid/qcGridBandedTableView.h"
+#include "grid/qcGridCardView.h"
 #include "grid/qcGridCustomView.h"
 #include "grid/qcGridDBTableView.h"
 #include "grid/qcGridDetailsSite.h"
 #include "grid/qcGridFilterPopup.h"
 #include "grid/qcGridTableCustomizationForm.h"
+#include "grid/qcGridTableView.h"
 
 namespace qcGridImpl {
 
@@ -1199,13 +1201,17 @@ void qcGridInitialize() {
   RegisterClass(TqcGridViewRepository::StaticClassInfo());
   qcInitializeGridFilterPopup();
   qcInitializeGridTableCustomizationForm();
+  qcInitializeGridTableView();
   qcInitializeGridBandedTableView();
+  qcInitializeGridCardView();
   qcInitializeGridDBTableView();
 }
 
 void qcGridFinalize() {
   qcFinalizeGridDBTableView();
+  qcFinalizeGridCardView();
   qcFinalizeGridBandedTableView();
+  qcFinalizeGridTableView();
   try {
     qcFreeGridHitTests();
   } catch (...) {
