@@ -93,6 +93,9 @@ TEST_F(DisplayBanded, ABandHeaderDraggedShowsItsImageAndLandsWhereItIsDropped) {
     TPoint to = OnScreen(TPoint(first.Left + 4, (first.Top + first.Bottom) / 2));
     X().MoveTo(from.X, from.Y);
     Settle();
+    // the last look's press was at the same place: pressing again within the
+    // double-click time would be a double click on the header, not a drag
+    if (look > 0) WaitFor([] { return false; }, int(GetDoubleClickTime()) + 50);
     X().Button(1, true);
     Settle();
     for (int step = 1; step <= 6; ++step) {
