@@ -265,12 +265,7 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   TFigures f;
   long rss0 = RssKB();
   auto view = std::make_unique<QTableView>();
-  view->setFont(AFont);
-  view->resize(kWidth, kHeight);
-  view->verticalHeader()->setMinimumSectionSize(ARowHeight);
-  view->verticalHeader()->setDefaultSectionSize(ARowHeight);
-  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->hide();
+  SetUpQtTable(*view, AFont, kWidth, kHeight, ARowHeight);
   view->show();
   QApplication::processEvents();
 
@@ -357,30 +352,13 @@ void Line(const char* what, const char* unit, double full, double gridMode, doub
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int records = 100000, repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--records")) records = std::max(kEdits, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-  }
-  qInstallMessageHandler(QuietQtNotes);
-  SetAntialiasing(false);
-  UseWidgetsDisplay();
-  Application();
-  qcGridInitialize();
+  const TBenchArgs args = ReadBenchArgs(argc, argv, "--records", 100000, kEdits);
+  const int records = args.Count, repeat = args.Repeat;
+  StartGridBench();
   qcInitializeEditors();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
 
-  QFont font;
   int rowHeight = 20;
-  {
-    TForm probe(nullptr);
-    auto* grid = new TqcGrid(&probe);
-    QString family = QString::fromStdString(grid->Font().Name());
-    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
-    font = QFont(family);
-    font.setPixelSize(std::abs(grid->Font().Height()));
-  }
+  const QFont font = GridFont();
   std::string folder = (std::filesystem::temp_directory_path() / ("qm-bench-db-grid-" + std::to_string(getpid())))
                            .string();
   std::filesystem::create_directories(folder);

@@ -237,32 +237,14 @@ TFigures RunQt(int ARecords, const QFont& AFont, const TSize& ACardSize) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int records = 100000, repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-  }
-  qInstallMessageHandler(QuietQtNotes);
-  SetAntialiasing(false);
-  UseWidgetsDisplay();
-  Application();
-  qcGridInitialize();
+  const TBenchArgs args = ReadBenchArgs(argc, argv, "--records", 100000);
+  const int records = args.Count, repeat = args.Repeat;
+  StartGridBench();
   qcInitializeEditors();
   qcInitializeGridCardView();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
 
-  // Qt draws with the grid's font (family and pixel height).
-  QFont font;
   int rowHeight = 20;
-  {
-    TForm probe(nullptr);
-    auto* grid = new TqcGrid(&probe);
-    QString family = QString::fromStdString(grid->Font().Name());
-    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
-    font = QFont(family);
-    font.setPixelSize(std::abs(grid->Font().Height()));
-  }
+  const QFont font = GridFont();
   std::printf("grid views benchmark: %d records, best of %d, offscreen %dx%d, font %s %d px\n", records, repeat, kWidth,
               kHeight, font.family().toStdString().c_str(), font.pixelSize());
 

@@ -238,12 +238,7 @@ TFigures RunQt(int ARecords, const QFont& AFont) {
   TFigures f;
   long rss0 = RssKB();
   auto view = std::make_unique<QTableView>();
-  view->setFont(AFont);
-  view->resize(kWidth, kHeight);
-  view->verticalHeader()->setMinimumSectionSize(kRowHeight);
-  view->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->hide();
+  SetUpQtTable(*view, AFont, kWidth, kHeight, kRowHeight);
   view->show();
   QApplication::processEvents();
   TQtModel model(ARecords);
@@ -289,25 +284,9 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && !std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && !std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[++i]));
   }
-  qInstallMessageHandler(QuietQtNotes);
-  SetAntialiasing(false);
-  UseWidgetsDisplay();
-  Application();
-  qcGridInitialize();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
-
-  // Qt draws with the grid's font: its family and pixel height.
+  StartGridBench();
   TFigures small, ours, qt;
-  QFont font;
-  {
-    TForm probe(nullptr);
-    auto* grid = new TqcGrid(&probe);
-    // The window system maps the forms' stored font names to installed families.
-    QString family = QString::fromStdString(grid->Font().Name());
-    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
-    font = QFont(family);
-    font.setPixelSize(std::abs(grid->Font().Height()));
-  }
+  const QFont font = GridFont();
   if (profile) {
     TFigures f = RunOurs(records, false);
     std::printf("profile: first paint over %d records %.1f ms (binding %.1f ms), memory %ld KB\n", records,

@@ -172,12 +172,7 @@ TFigures RunQt(const THistoryList& AEntries, const std::string& AReply, const QF
   THistoryModel model(&list);
   QSortFilterProxyModel proxy;
   QTableView view;
-  view.setFont(AFont);
-  view.resize(528, 525);
-  view.verticalHeader()->setMinimumSectionSize(ARowHeight);
-  view.verticalHeader()->setDefaultSectionSize(ARowHeight);
-  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view.verticalHeader()->hide();
+  SetUpQtTable(view, AFont, 528, 525, ARowHeight);
   view.setSortingEnabled(true);
   proxy.setSortRole(Qt::UserRole);
   proxy.setSourceModel(&model);
@@ -222,32 +217,14 @@ void Report(const char* what, double ours, double qt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QM_LOG_DISABLED", "1", 0);
-  int entries = 100000, repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--entries")) entries = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-  }
-  qInstallMessageHandler(QuietQtNotes);
-  SetAntialiasing(false);
-  UseWidgetsDisplay();
-  Application();
-  qcGridInitialize();
+  const TBenchArgs args = ReadBenchArgs(argc, argv, "--entries", 100000);
+  const int entries = args.Count, repeat = args.Repeat;
+  StartGridBench();
   qcInitializeEditors();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
 
-  // Qt draws with the grid's font (family and pixel height) and our row height.
-  QFont font;
   const int rowHeight = 20;
-  {
-    TForm probe(nullptr);
-    auto* grid = new TqcGrid(&probe);
-    QString family = QString::fromStdString(grid->Font().Name());
-    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
-    font = QFont(family);
-    font.setPixelSize(std::abs(grid->Font().Height()));
-  }
+  const QFont font = GridFont();
   THistoryList all;
   JsonTextToObject(&all, Reply(1, entries));
   const std::string reply = Reply(entries + 1, 10000);

@@ -307,12 +307,7 @@ TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   long dataKB = RssKB() - rss0;  // the model generates its values: nothing kept
   auto proxy = std::make_unique<QSortFilterProxyModel>();
   auto view = std::make_unique<QTableView>();
-  view->setFont(AFont);
-  view->resize(kWidth, kHeight);
-  view->verticalHeader()->setMinimumSectionSize(ARowHeight);
-  view->verticalHeader()->setDefaultSectionSize(ARowHeight);
-  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->hide();
+  SetUpQtTable(*view, AFont, kWidth, kHeight, ARowHeight);
   view->show();
   QApplication::processEvents();
 
@@ -480,12 +475,7 @@ TClickFigures HeaderClickFigures(int ARecords, const QFont& AFont, int ARowHeigh
   QSortFilterProxyModel proxy;
   proxy.setSourceModel(&model);
   QTableView table;
-  table.setFont(AFont);
-  table.resize(kWidth, kHeight);
-  table.verticalHeader()->setMinimumSectionSize(ARowHeight);
-  table.verticalHeader()->setDefaultSectionSize(ARowHeight);
-  table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table.verticalHeader()->hide();
+  SetUpQtTable(table, AFont, kWidth, kHeight, ARowHeight);
   table.setModel(&proxy);
   table.setSortingEnabled(true);
   // sorting switched on sorts by the indicator's column: start unsorted
@@ -517,32 +507,13 @@ void Report(const char* what, const char* unit, double ours, double qt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int records = 100000, repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--records")) records = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-  }
-  qInstallMessageHandler(QuietQtNotes);
-  SetAntialiasing(false);
-  UseWidgetsDisplay();
-  Application();
-  qcGridInitialize();
+  const TBenchArgs args = ReadBenchArgs(argc, argv, "--records", 100000);
+  const int records = args.Count, repeat = args.Repeat;
+  StartGridBench();
   qcInitializeEditors();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
 
-  // Qt draws with the grid's font (family and pixel height) and our row height.
-  QFont font;
   int rowHeight = 20;
-  {
-    TForm probe(nullptr);
-    auto* grid = new TqcGrid(&probe);
-    // The window system maps the forms' stored font names to installed families.
-    QString family = QString::fromStdString(grid->Font().Name());
-    if (!QFontDatabase::families().contains(family)) family = "DejaVu Sans";
-    font = QFont(family);
-    font.setPixelSize(std::abs(grid->Font().Height()));
-  }
+  const QFont font = GridFont();
   std::printf("table view benchmark: %d records, %d columns, best of %d, offscreen %dx%d, font %s %d px\n", records,
               kColumns, repeat, kWidth, kHeight, font.family().toStdString().c_str(), font.pixelSize());
   long dataKB = OurDataKB(records);
