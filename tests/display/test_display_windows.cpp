@@ -32,8 +32,17 @@ TEST_F(DisplayWindows, AWindowLyingWhollyInsideAnotherShowsItsOwnPixels) {
     X().Click(probe->Left() + 400, probe->Top() + 350);
     ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == probe->Handle(); }));
     EXPECT_TRUE(ScreenShows(probe->Handle()));
-    inner.SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == inner.Handle(); }));
+    // Without a window manager the server may drop a focus request whose time
+    // stamp is older than the click's focus change: ask again until it holds.
+    auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(WaitFor([&] {
+      if (GetActiveWindow() == inner.Handle()) return true;
+      if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(500)) {
+        inner.SetFocus();
+        asked = std::chrono::steady_clock::now();
+      }
+      return false;
+    }));
     EXPECT_TRUE(ScreenShows(inner.Handle())) << r.Left << "," << r.Top;
     inner.Hide();
     EXPECT_TRUE(ScreenShows(probe->Handle())) << "the form shows again where the inner one was";
