@@ -34,31 +34,26 @@ TEntries Ordered(TEntries AEntries) {
 
 using namespace qcGridTableCustomizationFormDetail;
 
-// ---------------------------------------------------------------- items list box
+// ---------------------------------------------------------------- drag list box
 
-TqcCustomGridTableItemsListBox::TqcCustomGridTableItemsListBox(TqcGridTableCustomizationForm* AForm)
+TqcCustomGridTableDragListBox::TqcCustomGridTableDragListBox(TqcGridTableCustomizationForm* AForm)
     : TListBox(AForm), FForm(AForm), FCanvas(std::make_unique<TqcCanvas>(&Canvas())) {
   SetStyle(lbOwnerDrawFixed);
   SetSorted(true);
   SetColor(clBtnFace);
 }
 
-TqcCustomGridTableItemsListBox::~TqcCustomGridTableItemsListBox() = default;
+TqcCustomGridTableDragListBox::~TqcCustomGridTableDragListBox() = default;
 
-TqcGridTableController* TqcCustomGridTableItemsListBox::Controller() const { return FForm->Controller(); }
+TqcGridTableController* TqcCustomGridTableDragListBox::Controller() const { return FForm->Controller(); }
 
-TqcGridTableView* TqcCustomGridTableItemsListBox::GridView() const { return FForm->GridView(); }
+TqcGridTableView* TqcCustomGridTableDragListBox::GridView() const { return FForm->GridView(); }
 
-TqcLookAndFeelPainterClass TqcCustomGridTableItemsListBox::LookAndFeelPainter() const {
+TqcLookAndFeelPainterClass TqcCustomGridTableDragListBox::LookAndFeelPainter() const {
   return Controller()->LookAndFeelPainter();
 }
 
-TqcCustomGridTableItem* TqcCustomGridTableItemsListBox::ItemOf(int AIndex) {
-  if (AIndex < 0 || AIndex >= Items().Count()) return nullptr;
-  return static_cast<TqcCustomGridTableItem*>(Items().GetObject(AIndex));
-}
-
-void TqcCustomGridTableItemsListBox::Calculate() {
+void TqcCustomGridTableDragListBox::Calculate() {
   TqcLookAndFeelPainterClass painter = LookAndFeelPainter();
   // a thick border of the look shows as the list's own border; a thin one as
   // a one-pixel sunken edge (CreateParams)
@@ -66,9 +61,52 @@ void TqcCustomGridTableItemsListBox::Calculate() {
   SetItemHeight(QqHeight(Font()) + (painter->BorderSize() + 2) * 2);
 }
 
-void TqcCustomGridTableItemsListBox::CreateParams(TCreateParams& Params) {
+void TqcCustomGridTableDragListBox::CreateParams(TCreateParams& Params) {
   TListBox::CreateParams(Params);
   if (BorderStyle() == bsNone) Params.ExStyle |= WS_EX_STATICEDGE;
+}
+
+void TqcCustomGridTableDragListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TListBox::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft && !(Shift & ssDouble)) {
+    FDragAndDropItemIndex = ItemAtPos(TPoint(X, Y), true);
+    FMouseDownPos = TPoint(X, Y);
+  }
+}
+
+void TqcCustomGridTableDragListBox::MouseMove(TShiftState Shift, int X, int Y) {
+  TListBox::MouseMove(Shift, X, Y);
+  if (FDragAndDropItemIndex == -1) return;
+  if (!qcIsPointInDragDetectArea(FMouseDownPos, X, Y) || ItemAtPos(TPoint(X, Y), true) != FDragAndDropItemIndex)
+    StartDrag();
+}
+
+void TqcCustomGridTableDragListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  FDragAndDropItemIndex = -1;
+  TListBox::MouseUp(Button, Shift, X, Y);
+}
+
+void TqcCustomGridTableDragListBox::WMCancelMode(TMessage& M) {
+  FDragAndDropItemIndex = -1;
+  TListBox::WMCancelMode(M);
+}
+
+void TqcCustomGridTableDragListBox::StartDrag() {
+  int index = FDragAndDropItemIndex;
+  FDragAndDropItemIndex = -1;
+  if (index < 0 || index >= Items().Count()) return;
+  TRect r = ItemRect(index);
+  TPoint grab(FMouseDownPos.X - r.Left, FMouseDownPos.Y - r.Top);
+  // the grid's site takes the mouse from here on
+  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+  BeginEntryDrag(index, grab, TSize{r.Width(), r.Height()});
+}
+
+// ---------------------------------------------------------------- items list box
+
+TqcCustomGridTableItem* TqcCustomGridTableItemsListBox::ItemOf(int AIndex) {
+  if (AIndex < 0 || AIndex >= Items().Count()) return nullptr;
+  return static_cast<TqcCustomGridTableItem*>(Items().GetObject(AIndex));
 }
 
 void TqcCustomGridTableItemsListBox::RefreshItems() {
@@ -79,7 +117,7 @@ void TqcCustomGridTableItemsListBox::RefreshItems() {
   if (Ordered(wanted) == Ordered(shown)) return;
   TqcCustomGridTableItem* focused = ItemOf(ItemIndex());
   int top = TopIndex();
-  FDragAndDropItemIndex = -1;
+  ForgetPressedEntry();
   Items().BeginUpdate();
   try {
     Items().Clear();
@@ -103,45 +141,13 @@ void TqcCustomGridTableItemsListBox::DrawItem(int Index, TRect Rect, TOwnerDrawS
   TqcBorders borders = painter->HeaderBorders(0);
   TRect text = painter->HeaderContentBounds(Rect, borders);
   InflateRect(text, -2, -2);
-  painter->DrawHeader(*FCanvas, Rect, text, 0, borders, qcbsNormal, taLeftJustify, vaCenter, false, endEllipsis,
+  painter->DrawHeader(*QcCanvas(), Rect, text, 0, borders, qcbsNormal, taLeftJustify, vaCenter, false, endEllipsis,
                       Items().Get(Index), &Font(), clBtnText, clBtnFace);
 }
 
-void TqcCustomGridTableItemsListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TListBox::MouseDown(Button, Shift, X, Y);
-  if (Button == mbLeft && !(Shift & ssDouble)) {
-    FDragAndDropItemIndex = ItemAtPos(TPoint(X, Y), true);
-    FMouseDownPos = TPoint(X, Y);
-  }
-}
-
-void TqcCustomGridTableItemsListBox::MouseMove(TShiftState Shift, int X, int Y) {
-  TListBox::MouseMove(Shift, X, Y);
-  if (FDragAndDropItemIndex == -1) return;
-  if (!qcIsPointInDragDetectArea(FMouseDownPos, X, Y) || ItemAtPos(TPoint(X, Y), true) != FDragAndDropItemIndex)
-    StartDrag();
-}
-
-void TqcCustomGridTableItemsListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  FDragAndDropItemIndex = -1;
-  TListBox::MouseUp(Button, Shift, X, Y);
-}
-
-void TqcCustomGridTableItemsListBox::WMCancelMode(TMessage& M) {
-  FDragAndDropItemIndex = -1;
-  TListBox::WMCancelMode(M);
-}
-
-void TqcCustomGridTableItemsListBox::StartDrag() {
-  int index = FDragAndDropItemIndex;
-  FDragAndDropItemIndex = -1;
-  TqcCustomGridTableItem* item = ItemOf(index);
-  if (!item) return;
-  TRect r = ItemRect(index);
-  TPoint grab(FMouseDownPos.X - r.Left, FMouseDownPos.Y - r.Top);
-  // the grid's site takes the mouse from here on
-  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
-  BeginItemDrag(item, grab, TSize{r.Width(), r.Height()});
+bool TqcCustomGridTableItemsListBox::BeginEntryDrag(int AIndex, const TPoint& AGrabOffset, const TSize& ACellSize) {
+  TqcCustomGridTableItem* item = ItemOf(AIndex);
+  return item && BeginItemDrag(item, AGrabOffset, ACellSize);
 }
 
 // ---------------------------------------------------------------- columns list box

@@ -3,8 +3,10 @@
 // onto it to hide its column and drags an entry back onto the header (or the
 // group-by box) to show (or group by) it.
 //
-// - TqcCustomGridTableItemsListBox: a list of a view's items drawn as header
-//   cells whose entries start the grid's header drag when dragged out;
+// - TqcCustomGridTableDragListBox: a list in the grid's look whose entries
+//   start a grid drag when dragged out; each list says what an entry carries;
+// - TqcCustomGridTableItemsListBox: such a list of a view's items drawn as
+//   header cells, dragged out as the grid's header drag;
 // - TqcGridTableColumnsListBox: that list filled with the hidden columns;
 // - TqcGridTableCustomizationForm: the form, a page control with the
 //   "Columns" page; a view kind adds its own pages by overriding
@@ -31,14 +33,15 @@ class TqcGridTableView;
 
 // ---------------------------------------------------------------- lists
 
-// Entries with a view's items as their objects, sorted by caption and drawn as
-// normal header cells. A press on an entry and a move past the drag threshold
-// (or onto another entry) hands the item to the grid's drag.
-class TqcCustomGridTableItemsListBox : public TListBox {
+// A list of the form, owner-drawn in entries of one height in the grid's look
+// and sorted, whose entries are dragged out into the grid. A press on an entry
+// and a move past the drag threshold (or onto another entry) starts the drag;
+// each list says what its entries carry (BeginEntryDrag).
+class TqcCustomGridTableDragListBox : public TListBox {
 public:
-  explicit TqcCustomGridTableItemsListBox(TqcGridTableCustomizationForm* AForm);
-  ~TqcCustomGridTableItemsListBox() override;
-  String ClassName() const override { return "TqcCustomGridTableItemsListBox"; }
+  explicit TqcCustomGridTableDragListBox(TqcGridTableCustomizationForm* AForm);
+  ~TqcCustomGridTableDragListBox() override;
+  String ClassName() const override { return "TqcCustomGridTableDragListBox"; }
 
   TqcGridTableCustomizationForm* Form() const { return FForm; }
   TqcGridTableController* Controller() const;
@@ -47,6 +50,38 @@ public:
   // The entry pressed for dragging (-1: none) and where it was pressed.
   int DragAndDropItemIndex() const { return FDragAndDropItemIndex; }
   TPoint MouseDownPos() const { return FMouseDownPos; }
+  // Colour, border and item height from the grid's look and font.
+  virtual void Calculate();
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void WMCancelMode(TMessage& M) override;
+  // Hands what entry AIndex stands for to the grid's drag, held at
+  // AGrabOffset of an entry of ACellSize; answers whether the drag started.
+  virtual bool BeginEntryDrag(int AIndex, const TPoint& AGrabOffset, const TSize& ACellSize) = 0;
+  // Forgets a pressed entry (the entries are about to change).
+  void ForgetPressedEntry() { FDragAndDropItemIndex = -1; }
+  // The list's canvas in the grid's drawing terms.
+  TqcCanvas* QcCanvas() const { return FCanvas.get(); }
+
+private:
+  // Hands the pressed entry to the grid's drag.
+  void StartDrag();
+  TqcGridTableCustomizationForm* FForm;
+  std::unique_ptr<TqcCanvas> FCanvas;
+  int FDragAndDropItemIndex = -1;
+  TPoint FMouseDownPos;
+};
+
+// Entries with a view's items as their objects, sorted by caption and drawn as
+// normal header cells; a dragged entry hands its item to the grid's drag.
+class TqcCustomGridTableItemsListBox : public TqcCustomGridTableDragListBox {
+public:
+  using TqcCustomGridTableDragListBox::TqcCustomGridTableDragListBox;
+  String ClassName() const override { return "TqcCustomGridTableItemsListBox"; }
 
   // Fills the entries again from the view, keeping the top entry and the
   // focused item where they can stay; nothing happens when they are the same.
@@ -55,27 +90,13 @@ public:
   TqcCustomGridTableItem* ItemOf(int AIndex);
   // The entries the view gives now: captions and items, in the view's order.
   virtual void GetItems(std::vector<std::pair<String, TqcCustomGridTableItem*>>& AItems) = 0;
-  // Colour, border and item height from the grid's look and font.
-  virtual void Calculate();
 
 protected:
-  void CreateParams(TCreateParams& Params) override;
   void DrawItem(int Index, TRect Rect, TOwnerDrawState State) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void MouseMove(TShiftState Shift, int X, int Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void WMCancelMode(TMessage& M) override;
+  bool BeginEntryDrag(int AIndex, const TPoint& AGrabOffset, const TSize& ACellSize) override;
   // Hands the entry's item to the grid's drag, held at AGrabOffset of an
   // entry of ACellSize; answers whether the drag started.
   virtual bool BeginItemDrag(TqcCustomGridTableItem* AItem, const TPoint& AGrabOffset, const TSize& ACellSize) = 0;
-
-private:
-  // Hands the pressed entry's item to the grid's drag.
-  void StartDrag();
-  TqcGridTableCustomizationForm* FForm;
-  std::unique_ptr<TqcCanvas> FCanvas;
-  int FDragAndDropItemIndex = -1;
-  TPoint FMouseDownPos;
 };
 
 // The columns that are neither shown nor Hidden.
