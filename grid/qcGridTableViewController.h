@@ -411,7 +411,7 @@ public:
   void SetLeftPos(int Value);
   // Moves LeftPos so that the column's header cell lies inside the data
   // area (its left edge wins over its right edge).
-  void MakeItemVisible(TqcCustomGridTableItem* AItem);
+  virtual void MakeItemVisible(TqcCustomGridTableItem* AItem);
   // The widths LeftPos is kept within.
   int ContentWidth();
   int VisibleWidth();
