@@ -825,6 +825,16 @@ void StopLogging() {
   if (TQM1LogEngine* e = gEngine.load(std::memory_order_acquire)) e->Shutdown();
 }
 
+String LogExcerpt(std::string_view Text, size_t MaxBytes) {
+  if (Text.size() <= MaxBytes) return String(Text);
+  size_t cut = MaxBytes;
+  // back to the start of the character the cut falls in; text that is no
+  // UTF-8 is cut where it is after the longest character's worth
+  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  if ((static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80) cut = MaxBytes;
+  return String(Text.substr(0, cut)) + Format(" ... (%zu bytes)", Text.size());
+}
+
 void PostLog(TQM1LogJob* Job) noexcept {
   if (!Job) return;
   if (Job == &SinkRecord()) {

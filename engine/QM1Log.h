@@ -282,6 +282,11 @@ bool StartLogging(const TQM1LogEngineOptions& Options);
 // itself at process end.
 void StopLogging();
 
+// Text as a record carries a value that may be long (a relay's reply line can be
+// megabytes): whole when it is at most MaxBytes long, else its first MaxBytes at
+// most, cut at a whole UTF-8 character, and " ... (N bytes)" with its length.
+String LogExcerpt(std::string_view Text, size_t MaxBytes = 2048);
+
 // Makes the process-wide engine wait for StartLogging instead of starting before
 // main (use once, at namespace scope, in one of the program's own source files).
 #define QM_LOG_NO_AUTOSTART() \

@@ -200,7 +200,8 @@ void TQM1CertificateRequester::Attempt(String& workingChain) {
       size_t blank = line.find(' ');
       String command = blank == String::npos ? line : line.substr(0, blank);
       String params = blank == String::npos ? String() : line.substr(blank + 1);
-      LogFmt("Command received, %command% %params%", {Variant(command), Variant(params)});
+      // a relay's line may be very long: the record keeps its start and its size
+      LogFmt("Command received, %command% %params%", {Variant(LogExcerpt(command)), Variant(LogExcerpt(params))});
       try {
         HandleCommand(command, params);
       } catch (...) {

@@ -254,7 +254,9 @@ void TQM1ClientController::ConnectedLoop() {
     }
     if (socket.CanReadEx(FTiming.ReadPollTimeout)) {
       SplitCommand(socket.RecvString(FTiming.LineTimeout), command, params);
-      LogFmt("Command received, %command% %params%", {Variant(command), Variant(params)});
+      // a reply line may be megabytes (a relay's list of 100,000 sites): the
+      // record keeps its start and its size
+      LogFmt("Command received, %command% %params%", {Variant(LogExcerpt(command)), Variant(LogExcerpt(params))});
       try {
         HandleCommand(command, params);
       } catch (...) {

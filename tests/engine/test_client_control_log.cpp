@@ -71,6 +71,8 @@ TEST(ClientControlLogChild, Scenario) {
     c.QuerySiteList();
     ASSERT_TRUE(PumpUntil([&] { return server.CountLines("QUERY-SITE-LIST") == 1; }));
     server.SendLine("LIST-SITES [{\"SiteCode\":");
+    // a reply of a megabyte: its record keeps only the start and the size
+    server.SendLine("TEST-REPORTS [\"" + std::string(1 << 20, 'r') + "\"]");
     server.SendLine("HISTORY [1]");
     ASSERT_TRUE(PumpUntil([&] { return counter.Histories == 1; }));
     tick += 10001;
@@ -177,6 +179,11 @@ TEST(ClientControlLog, WritesWhatTheProtocolSteps) {
     }
   }
   EXPECT_EQ(received, 1);
+  r = nullptr;
+  for (auto* x : recs)
+    if (x->Message == "Command received, %command% %params%" && x->Params[0].Text == "TEST-REPORTS") r = x;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Params[1].Text, "[\"" + std::string(2046, 'r') + " ... (1048580 bytes)");
   EXPECT_EQ(CountMessage(recs, "Keep alive packet sent"), 1);
   EXPECT_EQ(CountMessage(recs, "Relay Server connection dropped"), 2) << "the drop, and the stop while logged in";
   // The payload that did not map, logged where it was dispatched.

@@ -679,3 +679,25 @@ TEST(LogProcess, StartsBeforeMainAndEndsAtExit) {
   EXPECT_EQ(r[14].Message, "after rename");
   EXPECT_EQ(r[14].ThreadName, "Renamed main");
 }
+
+// Long values keep their start, cut at a whole character, and their size.
+TEST(LogExcerpt, KeepsShortTextAndCutsLongTextAtWholeCharacters) {
+  const std::string umlauts = "\xC3\xA4\xC3\xA4\xC3\xA4";  // three two-byte characters
+  const struct {
+    const char* What;
+    std::string Text;
+    size_t Max;
+    std::string Expected;
+  } cases[] = {
+      {"empty", "", 4, ""},
+      {"exactly the limit", "abcd", 4, "abcd"},
+      {"one byte over", "abcde", 4, "abcd ... (5 bytes)"},
+      {"a cut inside a character", umlauts, 3, "\xC3\xA4 ... (6 bytes)"},
+      {"a cut after a character", umlauts, 4, "\xC3\xA4\xC3\xA4 ... (6 bytes)"},
+      {"no UTF-8: cut where it falls", std::string(10, '\x80'), 5, std::string(5, '\x80') + " ... (10 bytes)"},
+      {"a limit of nothing", "abc", 0, " ... (3 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogExcerpt(c.Text, c.Max), c.Expected) << c.What;
+  const std::string megabyte(1 << 20, 'x');
+  EXPECT_EQ(LogExcerpt(megabyte), std::string(2048, 'x') + " ... (1048576 bytes)");
+}
