@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <type_traits>
 #include <unordered_set>
 
@@ -549,6 +550,8 @@ struct TNeedsTree {};
 // 100,000 sites is read in one pass with one object per site. The rules are
 // the mapper's (see the header); the items are kept aside and take the
 // collection's place only once the whole text has been read without fault.
+// A fault of a member (an unknown enumeration name) is raised only once the
+// text has read as JSON, as the tree raises it after parsing.
 // Used for item classes whose stored properties are all scalar.
 class TCollectionReader : public nlohmann::json_sax<json> {
 public:
@@ -567,7 +570,13 @@ public:
   }
 
   bool IsArray() const { return FIsArray; }
+  // Whether an element of the array is no object.
+  bool HasOtherElement() const { return FOtherElement; }
   const String& Error() const { return FError; }
+  // Raises the first member's fault, if any.
+  void RaiseFault() const {
+    if (FFault) std::rethrow_exception(FFault);
+  }
   std::vector<std::unique_ptr<TCollectionItem>>& Items() { return FItems; }
 
   bool null() override { return Scalar({}); }
@@ -620,6 +629,7 @@ public:
 
 private:
   void NewItem(bool FromObject) {
+    if (!FromObject) FOtherElement = true;
     std::unique_ptr<TObject> obj(FClass.Create());
     auto* item = dynamic_cast<TCollectionItem*>(obj.get());
     if (!item) throw EInvalidOperation(Format("%s is not a collection item class", FClass.ClassName.c_str()));
@@ -640,8 +650,14 @@ private:
   bool Scalar(const TJsonScalar& Value) {
     if (FDepth == 1 && FIsArray)
       NewItem(false);  // an element that is no object leaves its item as created
-    else if (FDepth == 2 && FInItem && !Value.is_null())
-      if (const TPropInfo* prop = Target()) ApplyMember(FItems.back().get(), prop, Value, true);
+    else if (FDepth == 2 && FInItem && !Value.is_null() && !FFault)
+      if (const TPropInfo* prop = Target()) {
+        try {
+          ApplyMember(FItems.back().get(), prop, Value, true);
+        } catch (const Exception&) {
+          FFault = std::current_exception();
+        }
+      }
     return true;
   }
 
@@ -673,8 +689,17 @@ private:
   int FProp = -1;  // the current member's index in FProps
   bool FIsArray = false;
   bool FInItem = false;
+  bool FOtherElement = false;
+  std::exception_ptr FFault;
   String FError;
 };
+
+// The reader's items in place of Target's own.
+void TakeItems(TCollection& Target, TCollectionReader& Reader) {
+  TUpdateGuard guard(Target);
+  Target.Clear();
+  for (std::unique_ptr<TCollectionItem>& item : Reader.Items()) item.release()->SetCollection(&Target);
+}
 
 // Reads Text into the collection as JsonTextToObject does; false when the
 // text needs the tree to be read exactly.
@@ -685,10 +710,33 @@ bool StreamIntoCollection(TCollection& Target, const String& Text) {
   } catch (const TNeedsTree&) {
     return false;
   }
+  reader.RaiseFault();
   if (!reader.IsArray()) return true;  // a collection is filled from an array only
-  TUpdateGuard guard(Target);
-  Target.Clear();
-  for (std::unique_ptr<TCollectionItem>& item : reader.Items()) item.release()->SetCollection(&Target);
+  TakeItems(Target, reader);
+  return true;
+}
+
+// Reads Text into the collection as JsonTextToList does; false when the text
+// needs the tree to be read exactly.
+bool StreamList(TCollection& Target, const String& Text, TJsonListRead& Result) {
+  TCollectionReader reader(Target);
+  bool parsed = false;
+  try {
+    parsed = json::sax_parse(Text, &reader);
+  } catch (const TNeedsTree&) {
+    return false;
+  }
+  if (!parsed)
+    Result = TJsonListRead::NoJson;
+  else if (!reader.IsArray())
+    Result = TJsonListRead::NoList;
+  else if (reader.HasOtherElement())
+    Result = TJsonListRead::OtherEntry;
+  else {
+    reader.RaiseFault();
+    TakeItems(Target, reader);
+    Result = TJsonListRead::Read;
+  }
   return true;
 }
 
@@ -713,4 +761,23 @@ void JsonTextToObject(TObject* Target, const String& Text) {
     throw EConvertError(Format("Invalid JSON text: %s", e.what()));
   }
   JsonToObject(Target, value);
+}
+
+TJsonListRead JsonTextToList(TCollection& Target, const String& Text) {
+  if (JsonNestingDepth(Text) > MaxJsonDepth) return TJsonListRead::NoJson;
+  TJsonListRead result = TJsonListRead::NoJson;
+  if (QM1DataObjectsDetail::TCollectionReader::Suits(Target) && QM1DataObjectsDetail::StreamList(Target, Text, result))
+    return result;
+  return JsonTreeToList(Target, Text);
+}
+
+TJsonListRead JsonTreeToList(TCollection& Target, const String& Text) {
+  if (JsonNestingDepth(Text) > MaxJsonDepth) return TJsonListRead::NoJson;
+  const json value = json::parse(Text, nullptr, false);
+  if (value.is_discarded()) return TJsonListRead::NoJson;
+  if (!value.is_array()) return TJsonListRead::NoList;
+  for (const json& entry : value)
+    if (!entry.is_object()) return TJsonListRead::OtherEntry;
+  JsonToObject(&Target, value);  // checks every entry before it changes the target
+  return TJsonListRead::Read;
 }

@@ -169,6 +169,24 @@ void JsonToObject(TObject* Target, const nlohmann::json& Value);
 // EConvertError "Invalid JSON text: ..." and leaves the target unchanged.
 void JsonTextToObject(TObject* Target, const String& Text);
 
+// What a list reply's text turned out to be (JsonTextToList).
+enum class TJsonListRead {
+  Read,        // a JSON array of objects: the list holds its entries
+  NoJson,      // no JSON text (or one nested deeper than any reply)
+  NoList,      // JSON, but no array
+  OtherEntry,  // an array with an element that is no object
+};
+// Reads a relay's list reply, a JSON array of objects, into Target by the
+// mapper's rules. Target's items are replaced only when the text is all that;
+// otherwise Target is left as it was and the answer says what the text is not.
+// An enumeration name that is no value raises EPropertyConvertError as
+// JsonToObject does, Target unchanged. Reads straight from the text, one item
+// at a time and without the document's tree, where the item class allows.
+TJsonListRead JsonTextToList(TCollection& Target, const String& Text);
+// The same through the document's tree: JsonTextToList's way for item classes
+// with object properties and for the rare texts only the tree reads exactly.
+TJsonListRead JsonTreeToList(TCollection& Target, const String& Text);
+
 // Reads the ISO 8601 forms relay servers send: a date ("2024-05-01"), or a date
 // and a time separated by "T" or a blank, with or without seconds, fraction and
 // zone ("Z", "+02:00", "+0200", "+02"); the basic forms without separators too.

@@ -1,7 +1,5 @@
 #include "ClientHistoryForm.h"
 
-#include <nlohmann/json.hpp>
-
 #include "editors/qcImageComboBox.h"
 #include "engine/QM1Log.h"
 #include "grid/qcGrid.h"
@@ -13,30 +11,24 @@
 TFrm_ClientHistory* Frm_ClientHistory = nullptr;
 
 bool ReadRelayList(TCollection* Target, const String& Payload, const char* Location) {
-  // the parser and the tree it builds hold any nesting without recursion; the
-  // entries are checked to be objects before anything maps them
-  nlohmann::json value = nlohmann::json::parse(Payload, nullptr, false);
-  if (value.is_discarded()) {
-    LogFmt("%location%: the reply is no JSON text and is left out", {Variant(String(Location))});
-    return false;
-  }
-  if (!value.is_array()) {
-    LogFmt("%location%: the reply is no JSON list and is left out", {Variant(String(Location))});
-    return false;
-  }
-  for (const nlohmann::json& entry : value) {
-    if (!entry.is_object()) {
-      LogFmt("%location%: the reply holds an entry that is no object and is left out", {Variant(String(Location))});
-      return false;
-    }
-  }
+  // read straight into the entries; the target changes only when the whole
+  // reply reads as a list of entries
+  const char* fault = nullptr;
   try {
-    JsonToObject(Target, value);  // checks every entry before it changes the target
-    return true;
+    switch (JsonTextToList(*Target, Payload)) {
+      case TJsonListRead::Read: return true;
+      case TJsonListRead::NoJson: fault = "%location%: the reply is no JSON text and is left out"; break;
+      case TJsonListRead::NoList: fault = "%location%: the reply is no JSON list and is left out"; break;
+      case TJsonListRead::OtherEntry:
+        fault = "%location%: the reply holds an entry that is no object and is left out";
+        break;
+    }
   } catch (const std::exception& e) {
     LogExceptionObject(&e, Location);
     return false;
   }
+  if (fault) LogFmt(fault, {Variant(String(Location))});
+  return false;
 }
 
 TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)

@@ -89,7 +89,7 @@ TOutcome Read(const std::string& Text, bool ThroughTree) {
 
 struct TCase {
   const char* What;
-  const char* Text;
+  std::string Text;
 };
 
 const TCase kCases[] = {
@@ -116,6 +116,10 @@ const TCase kCases[] = {
     {"no text", ""},
     {"text after the list", "[] x"},
     {"a control character in a string", "[{\"SiteCode\":\"a\x01\"}]"},
+    {"an element that is no object after the entries", R"([{"SiteCode":"A","HistoryID":3},[]])"},
+    {"no object, then text cut short", R"([7,{"SiteCode":"A"})"},
+    {"test reports", R"([{"ReportID":"r1","Timestamp":"2026-12-12T09:30:00","TestResult":true,
+                         "TestReport":"line 1\nline 2","PublicAddress":"198.51.100.7"},{"TestResult":"maybe"}])"},
 };
 
 class JsonStream : public ::testing::TestWithParam<TCase> {};
@@ -134,7 +138,68 @@ TEST_P(JsonStream, HistoryReadsAsTheTreeReadsIt) {
   EXPECT_EQ(stream.Items, tree.Items);
 }
 
+// A list reply read both ways: what the text is, and what the list holds.
+struct TListOutcome {
+  int Read = -1;
+  TOutcome Outcome;
+};
+
+template <class TList>
+TListOutcome ReadList(const std::string& Text, bool ThroughTree) {
+  TList list;
+  JsonTextToObject(&list, R"([{"SiteCode": "OLD", "ReportID": "old", "HistoryID": 9}])");
+  TListOutcome r;
+  try {
+    r.Read = int(ThroughTree ? JsonTreeToList(list, Text) : JsonTextToList(list, Text));
+  } catch (const Exception& e) {
+    r.Outcome.Failure = std::string(e.ClassName()) + ": " + e.Message();
+  }
+  r.Outcome.Items = Contents(list);
+  return r;
+}
+
+template <class TList>
+void ExpectListReadsAsTheTree(const std::string& Text) {
+  const TListOutcome stream = ReadList<TList>(Text, false);
+  const TListOutcome tree = ReadList<TList>(Text, true);
+  EXPECT_EQ(stream.Read, tree.Read) << Text;
+  EXPECT_EQ(stream.Outcome.Failure, tree.Outcome.Failure) << Text;
+  EXPECT_EQ(stream.Outcome.Items, tree.Outcome.Items) << Text;
+}
+
+TEST_P(JsonStream, ListRepliesReadAsTheTreeReadsThem) {
+  ExpectListReadsAsTheTree<THistoryList>(GetParam().Text);
+  ExpectListReadsAsTheTree<TTestReportList>(GetParam().Text);
+  ExpectListReadsAsTheTree<TSiteServerList>(GetParam().Text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, JsonStream, ::testing::ValuesIn(kCases));
+
+// What a list reply is, by its text; a refused one leaves the list's item.
+TEST(JsonStreamLists, TellWhatAReplyIsNot) {
+  const struct {
+    std::string Text;
+    TJsonListRead Read;
+    size_t Items;
+  } cases[] = {
+      {R"([{"HistoryID":1},{"HistoryID":2}])", TJsonListRead::Read, 2},
+      {"[]", TJsonListRead::Read, 0},
+      {"not JSON", TJsonListRead::NoJson, 1},
+      {"", TJsonListRead::NoJson, 1},
+      {R"([{"HistoryID":1},)", TJsonListRead::NoJson, 1},
+      {R"({"HistoryID":1})", TJsonListRead::NoList, 1},
+      {"null", TJsonListRead::NoList, 1},
+      {R"([{"HistoryID":1},null])", TJsonListRead::OtherEntry, 1},
+      {"[[]]", TJsonListRead::OtherEntry, 1},
+      {"[{\"Action\":" + std::string(300, '[') + std::string(300, ']') + "}]", TJsonListRead::NoJson, 1},
+  };
+  for (const auto& c : cases) {
+    const TListOutcome r = ReadList<THistoryList>(c.Text, false);
+    EXPECT_EQ(r.Read, int(c.Read)) << c.Text;
+    EXPECT_EQ(r.Outcome.Items.size(), c.Items) << c.Text;
+    ExpectListReadsAsTheTree<THistoryList>(c.Text);
+  }
+}
 
 // A class with an enumeration: an unknown name, or a structured value, fails
 // the whole text with the tree's message and leaves the list as it was.
@@ -148,12 +213,16 @@ TEST(JsonStreamEnumerations, FailAsTheTreeFailsAndLeaveTheList) {
       R"([{"Name":"a","Code":{"x":[1]}}])",
       R"([{"Name":"a","Code":2}])",
       R"([{"Name":"a","Code":null}])",
+      // the unknown name comes before what makes the text no list of objects
+      R"([{"Name":"b","Code":"nope"},{"Name":)",
+      R"([{"Name":"b","Code":"nope"},7])",
   };
   for (const char* text : texts) {
     const TOutcome stream = Read<TCodedList>(text, false);
     const TOutcome tree = Read<TCodedList>(text, true);
     EXPECT_EQ(stream.Failure, tree.Failure) << text;
     EXPECT_EQ(stream.Items, tree.Items) << text;
+    ExpectListReadsAsTheTree<TCodedList>(text);
   }
   EXPECT_NE(Read<TCodedList>(texts[1], false).Failure.find("Invalid property element: nope"), std::string::npos);
   EXPECT_EQ(Read<TCodedList>(texts[0], false).Items.size(), 2u);
