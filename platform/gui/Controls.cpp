@@ -46,6 +46,7 @@ struct TDragRun {
   TControl* target = nullptr;
   bool accepted = false;
   HWND capture = nullptr;
+  bool cursorShown = false;  // the drag object's cursor replaced the pointer's
 };
 TDragRun g_drag;
 
@@ -73,10 +74,14 @@ void DragTo(TPoint pos) {
     if (target) g_drag.accepted = SendDrag(target, dmDragEnter, pos) != 0;
   }
   g_drag.accepted = target && g_drag.control && SendDrag(target, dmDragMove, pos) != 0;
-  if (g_drag.object) {
-    g_drag.object->DragPos = pos;
-    g_drag.object->DragTarget = target;
-  }
+  if (!g_drag.control || !g_drag.object) return;
+  g_drag.object->DragPos = pos;
+  g_drag.object->DragTarget = target;
+  // the capture window the drag holds the mouse with gets no cursor requests:
+  // the drag object's cursor for this place is shown here
+  TCursor cursor = g_drag.object->GetDragCursor(g_drag.accepted, pos.X, pos.Y);
+  if (TScreen* s = Screen()) ::SetCursor(s->Cursors(cursor));
+  g_drag.cursorShown = true;
 }
 
 void DragDone(bool drop) {
@@ -87,6 +92,9 @@ void DragDone(bool drop) {
     if (GetCapture() == d.capture) ReleaseCapture();
     DeallocateHWnd(d.capture);
   }
+  // the screen's cursor until the window under the pointer asks for its own
+  if (d.cursorShown)
+    if (TScreen* s = Screen()) ::SetCursor(s->Cursors(s->Cursor()));
   TPoint pos = LParamToPoint(LPARAM(GetMessagePos()));
   TControl* target = d.active ? d.target : nullptr;
   bool accepted = drop && target && d.accepted;
@@ -686,9 +694,13 @@ void TControl::CMDrag(TMessage& M) {
   TPoint p = ScreenToClient(rec->Pos);
   TObject* source = DragSourceFor(rec->Source);
   switch (TDragMessage(M.WParam)) {
-    case dmDragEnter: case dmDragLeave: case dmDragMove: {
+    // a drag that ends over the control without a drop leaves it: what the
+    // control showed for the drag (a highlight, a timer) goes away as on leaving
+    case dmDragEnter: case dmDragLeave: case dmDragMove: case dmDragCancel: {
       bool accept = true;
-      TDragState st = M.WParam == dmDragEnter ? dsDragEnter : M.WParam == dmDragLeave ? dsDragLeave : dsDragMove;
+      TDragState st = M.WParam == dmDragEnter                                  ? dsDragEnter
+                      : M.WParam == dmDragLeave || M.WParam == dmDragCancel ? dsDragLeave
+                                                                              : dsDragMove;
       DragOver(source, p.X, p.Y, st, accept);
       M.Result = accept ? 1 : 0;
       break;

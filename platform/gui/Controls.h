@@ -316,7 +316,7 @@ public:
   virtual bool UpdateAction(TBasicAction* Action);
 
   // Internal: the drag machinery calls these.
-  void DoEndDrag(TObject* Target, int X, int Y);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
   void DoStartDragInternal(TDragObject*& obj) { DoStartDrag(obj); }
 
 protected:
