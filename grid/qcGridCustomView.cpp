@@ -382,6 +382,52 @@ TqcDragAndDropObjectClass TqcGridSite::GetDragAndDropObjectClass() {
   return result ? result : TqcControl::GetDragAndDropObjectClass();
 }
 
+// ---------------------------------------------------------------- the site: the class library's drag
+
+namespace qcGridCustomViewDetail {
+// The site's controller while the view can still take input; null while it goes.
+TqcCustomGridController* LiveController(TqcGridSite* ASite) {
+  TqcCustomGridView* view = ASite->GridView();
+  return view && !view->IsDestroying() ? view->Controller() : nullptr;
+}
+}  // namespace qcGridCustomViewDetail
+
+void TqcGridSite::DoStartDrag(TDragObject*& ADragObject) {
+  TqcDestroyWatch gone(this);
+  TqcControl::DoStartDrag(ADragObject);
+  if (gone.Gone()) return;
+  TqcCustomGridController* controller = qcGridCustomViewDetail::LiveController(this);
+  if (!controller) return;
+  // what the drag carries decides its cursor (one record or several); the
+  // class library's drag object shows it over a target that accepts
+  DragCursor = controller->GetDragCursor(true);
+  controller->StartDrag(ADragObject);
+}
+
+void TqcGridSite::DragOver(TObject* ASource, int X, int Y, TDragState AState, bool& AAccept) {
+  TqcDestroyWatch gone(this);
+  TqcControl::DragOver(ASource, X, Y, AState, AAccept);
+  if (gone.Gone()) return;
+  if (TqcCustomGridController* controller = qcGridCustomViewDetail::LiveController(this))
+    controller->DragOver(ASource, X, Y, AState, AAccept);
+}
+
+void TqcGridSite::DragDrop(TObject* ASource, int X, int Y) {
+  TqcDestroyWatch gone(this);
+  TqcControl::DragDrop(ASource, X, Y);
+  if (gone.Gone()) return;
+  if (TqcCustomGridController* controller = qcGridCustomViewDetail::LiveController(this))
+    controller->DragDrop(ASource, X, Y);
+}
+
+void TqcGridSite::DoEndDrag(TObject* ATarget, int X, int Y) {
+  TqcDestroyWatch gone(this);
+  TqcControl::DoEndDrag(ATarget, X, Y);
+  if (gone.Gone()) return;
+  if (TqcCustomGridController* controller = qcGridCustomViewDetail::LiveController(this))
+    controller->EndDrag(ATarget, X, Y);
+}
+
 void TqcGridSite::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
   if (TqcCustomGridView* view = GridView(); view && view->Controller() && !view->IsDestroying())
     view->Controller()->Scroll(AScrollBarKind, AScrollCode, AScrollPos);

@@ -174,6 +174,18 @@ public:
     return false;
   }
   virtual void DoCancelMode() {}
+  // The class library's drag and drop as the view's site sees it, passed on
+  // after the site's own handling: a drag starting from the site, a drag
+  // entering, moving over and leaving it (a drag ending over it undropped
+  // leaves it), a drop on it, the end of a drag that started from it; and the
+  // cursor of such a drag over a target that accepts it (AAccepted) or not.
+  virtual void StartDrag(TDragObject*& ADragObject) { (void)ADragObject; }
+  virtual void DragOver(TObject* ASource, int X, int Y, TDragState AState, bool& AAccept) {
+    (void)ASource, (void)X, (void)Y, (void)AState, (void)AAccept;
+  }
+  virtual void DragDrop(TObject* ASource, int X, int Y) { (void)ASource, (void)X, (void)Y; }
+  virtual void EndDrag(TObject* ATarget, int X, int Y) { (void)ATarget, (void)X, (void)Y; }
+  virtual TCursor GetDragCursor(bool AAccepted) { return AAccepted ? crDrag : crNoDrop; }
   // The site's own drag and drop (moving and sizing by the mouse): whether one
   // may start at the press, and the class of its object (none: the site's).
   virtual bool StartDragAndDrop(const TPoint& P) { (void)P; return false; }
@@ -357,6 +369,14 @@ protected:
   void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
   bool StartDragAndDrop(const TPoint& P) override;
   TqcDragAndDropObjectClass GetDragAndDropObjectClass() override;
+  // The class library's drag starting from the site, passed to the controller.
+  void DoStartDrag(TDragObject*& ADragObject) override;
+
+public:
+  // The class library's drag over, onto and out of the site, passed to the controller.
+  void DragOver(TObject* ASource, int X, int Y, TDragState AState, bool& AAccept) override;
+  void DragDrop(TObject* ASource, int X, int Y) override;
+  void DoEndDrag(TObject* ATarget, int X, int Y) override;
 
 private:
   void ClientSizeChanged();
