@@ -323,6 +323,7 @@ bool TqcMaskEditRegExprMode::IsCompiled() const { return FRegExpr && FRegExpr->I
 std::unique_ptr<TqcRegExpr> TqcMaskEditRegExprMode::CompileExpression(const String& AMask) const {
   auto ARegExpr = std::make_unique<TqcRegExpr>();
   ARegExpr->CaseInsensitive = !FProperties || FProperties->CaseInsensitive();
+  ARegExpr->FoldCase = FProperties && FProperties->CharCase() != ecNormal;
   TStringStream AStream(AMask);
   ARegExpr->Compile(&AStream);
   return ARegExpr;
@@ -351,8 +352,13 @@ void TqcMaskEditRegExprMode::SetProperties(TqcCustomMaskEditProperties* Value) {
   TqcMaskEditCustomMode::SetProperties(Value);
   bool ACaseInsensitive = !FProperties || FProperties->CaseInsensitive();
   if (FRegExpr && FRegExpr->CaseInsensitive != ACaseInsensitive) FEngineSynced = false;
-  if (FRegExpr) FRegExpr->CaseInsensitive = ACaseInsensitive;
-  if (FCheckRegExpr) FCheckRegExpr->CaseInsensitive = ACaseInsensitive;
+  bool AFoldCase = FProperties && FProperties->CharCase() != ecNormal;
+  if (FRegExpr && FRegExpr->FoldCase != AFoldCase) FEngineSynced = false;
+  for (TqcRegExpr* AEngine : {FRegExpr.get(), FCheckRegExpr.get()})
+    if (AEngine) {
+      AEngine->CaseInsensitive = ACaseInsensitive;
+      AEngine->FoldCase = AFoldCase;
+    }
 }
 
 bool TqcMaskEditRegExprMode::SameChar(char32_t A, char32_t B) const {

@@ -4,7 +4,6 @@
 #include <wctype.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "qcEditConsts.h"
 
@@ -23,22 +22,30 @@ bool IsBlank(char32_t c) { return c == U' ' || c == 0 || c == 9 || c == 10 || c 
 bool IsHex(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f'); }
 int HexValue(char32_t c) { return c <= U'9' ? int(c - U'0') : (c | 0x20) - U'a' + 10; }
 
-// A set of simple states with fast membership, in the order of insertion.
-struct StateSet {
-  TqcRegExprSimpleStates items;
-  std::unordered_set<const TqcRegExprState*> seen;
-  void Add(TqcRegExprSimpleState* s) {
-    if (seen.insert(s).second) items.push_back(s);
-  }
-};
+namespace qcRegExprDetail {
+
+// Each walk marks the states it meets with a number of its own.
+uint64_t NewWalk() {
+  static uint64_t walks = 0;
+  return ++walks;
+}
+
+// The walk's stack, kept between walks (a walk never starts another).
+std::vector<TqcRegExprState*>& WalkStack() {
+  static std::vector<TqcRegExprState*> stack;
+  stack.clear();
+  return stack;
+}
+
+}  // namespace qcRegExprDetail
 
 // Walks the next states of every state in `from`, through group entries and exits
-// (empty states), calling visit for each simple state reached. Iterative, so deep
-// nesting cannot exhaust the stack; each empty state is passed once.
+// (empty states), calling visit(state, walk) for each simple state reached.
+// Iterative, so deep nesting cannot exhaust the stack; each empty state is
+// passed once.
 template <class Visit>
-void WalkNext(const TqcRegExprSimpleStates& from, Visit visit) {
-  std::unordered_set<const TqcRegExprState*> visitedBlocks;
-  std::vector<TqcRegExprState*> stack;
+void WalkNext(const TqcRegExprSimpleStates& from, uint64_t walk, Visit visit) {
+  std::vector<TqcRegExprState*>& stack = qcRegExprDetail::WalkStack();
   for (TqcRegExprSimpleState* s : from) {
     for (auto it = s->Next.rbegin(); it != s->Next.rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
@@ -46,28 +53,45 @@ void WalkNext(const TqcRegExprSimpleStates& from, Visit visit) {
       stack.pop_back();
       if (n->IsSimple()) {
         visit(static_cast<TqcRegExprSimpleState*>(n));
-      } else if (visitedBlocks.insert(n).second) {
+      } else if (n->WalkMark != walk) {
+        n->WalkMark = walk;
         for (auto it = n->Next.rbegin(); it != n->Next.rend(); ++it) stack.push_back(*it);
       }
     }
   }
 }
 
-// The simple states that consume Ch after `from` (the union of the steps).
-TqcRegExprSimpleStates StepSet(const TqcRegExprSimpleStates& from, char32_t& ch, bool caseInsensitive) {
-  StateSet result;
-  WalkNext(from, [&](TqcRegExprSimpleState* s) {
-    if (result.seen.count(s)) return;
-    if (s->Item && s->Item->Check(ch, caseInsensitive)) result.Add(s);
+// Into `result`: the simple states that consume Ch after `from` (the union of
+// the steps), each once, in the order met.
+void StepSetInto(const TqcRegExprSimpleStates& from, char32_t& ch, bool caseInsensitive,
+                 TqcRegExprSimpleStates& result) {
+  result.clear();
+  uint64_t walk = qcRegExprDetail::NewWalk();
+  WalkNext(from, walk, [&](TqcRegExprSimpleState* s) {
+    if (s->WalkMark == walk) return;
+    if (s->Item && s->Item->Check(ch, caseInsensitive)) {
+      s->WalkMark = walk;
+      result.push_back(s);
+    }
   });
-  return std::move(result.items);
+}
+
+TqcRegExprSimpleStates StepSet(const TqcRegExprSimpleStates& from, char32_t& ch, bool caseInsensitive) {
+  TqcRegExprSimpleStates result;
+  StepSetInto(from, ch, caseInsensitive, result);
+  return result;
 }
 
 // The simple states that can follow `from` (the union of the closures).
 TqcRegExprSimpleStates ClosureSet(const TqcRegExprSimpleStates& from) {
-  StateSet result;
-  WalkNext(from, [&](TqcRegExprSimpleState* s) { result.Add(s); });
-  return std::move(result.items);
+  TqcRegExprSimpleStates result;
+  uint64_t walk = qcRegExprDetail::NewWalk();
+  WalkNext(from, walk, [&](TqcRegExprSimpleState* s) {
+    if (s->WalkMark == walk) return;
+    s->WalkMark = walk;
+    result.push_back(s);
+  });
+  return result;
 }
 
 // True when every state stands for one and the same literal character.
@@ -880,12 +904,36 @@ void TqcRegExpr::CheckCompiled() const {
   if (!FCompiled) throw Exception(LoadResString(sqcRegExprNotCompiled));
 }
 
+namespace qcRegExprCase {
+
+char32_t LowerChar(char32_t c) {
+  if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+  locale_t loc = UnicodeLocale();
+  if (!loc) return c;
+  return char32_t(towlower_l(wint_t(c), loc));
+}
+
+}  // namespace qcRegExprCase
+
+bool TqcRegExpr::Step(char32_t& Ch) {
+  StepSetInto(FAutomat->Current, Ch, CaseInsensitive, FNext);
+  // A text kept in one case still has to pass the ranges and classes written
+  // in the other ("[a-z]" under upper case): its letter is tried in both.
+  for (char32_t AOther : {qcUpperChar(Ch), qcRegExprCase::LowerChar(Ch)}) {
+    if (!FNext.empty() || !FoldCase || AOther == Ch) continue;
+    char32_t ATried = AOther;
+    StepSetInto(FAutomat->Current, ATried, CaseInsensitive, FNext);
+    if (!FNext.empty()) Ch = ATried;
+  }
+  if (FNext.empty()) return false;
+  FAutomat->History.Push(FAutomat->Current);
+  FAutomat->Current.swap(FNext);
+  return true;
+}
+
 bool TqcRegExpr::Next(char32_t& Ch) {
   CheckCompiled();
-  TqcRegExprSimpleStates next = StepSet(FAutomat->Current, Ch, CaseInsensitive);
-  if (next.empty()) return false;
-  FAutomat->History.push_back(std::move(FAutomat->Current));
-  FAutomat->Current = std::move(next);
+  if (!Step(Ch)) return false;
   if (FAutoComplete && !IsFinal()) CompleteForward();
   return true;
 }
@@ -896,26 +944,21 @@ void TqcRegExpr::NextString(const String& Text, String& Accepted) {
   size_t pos = 0;
   while (pos < Text.size()) {
     char32_t c = Utf8Next(Text, pos);
-    TqcRegExprSimpleStates next = StepSet(FAutomat->Current, c, CaseInsensitive);
-    if (next.empty()) continue;
-    FAutomat->History.push_back(std::move(FAutomat->Current));
-    FAutomat->Current = std::move(next);
-    AppendUtf8(Accepted, c);
+    if (Step(c)) AppendUtf8(Accepted, c);
   }
 }
 
 bool TqcRegExpr::Prev() {
   CheckCompiled();
   if (FAutoComplete) CompleteBackward();
-  if (FAutomat->History.empty()) return false;
-  FAutomat->Current = std::move(FAutomat->History.back());
-  FAutomat->History.pop_back();
+  if (FAutomat->History.Empty()) return false;
+  FAutomat->History.Pop(FAutomat->Current);
   return true;
 }
 
 void TqcRegExpr::Reset() {
   CheckCompiled();
-  FAutomat->History.clear();
+  FAutomat->History.Clear();
   FAutomat->Current.assign(1, FAutomat->StartState.get());
 }
 
@@ -941,7 +984,7 @@ void TqcRegExpr::CompleteForward() {
     TqcRegExprSimpleStates next = ClosureSet(FAutomat->Current);
     char32_t ch;
     if (!SingleLiteral(next, ch)) break;
-    FAutomat->History.push_back(std::move(FAutomat->Current));
+    FAutomat->History.Push(FAutomat->Current);
     FAutomat->Current = std::move(next);
     if (OnSymbolUpdate) OnSymbolUpdate(ch);
   }
@@ -949,12 +992,11 @@ void TqcRegExpr::CompleteForward() {
 
 void TqcRegExpr::CompleteBackward() {
   char32_t ch;
-  while (SingleLiteral(FAutomat->Current, ch) && !FAutomat->History.empty()) {
-    const TqcRegExprSimpleStates& prev = FAutomat->History.back();
+  while (SingleLiteral(FAutomat->Current, ch) && !FAutomat->History.Empty()) {
+    TqcRegExprSimpleStates prev = FAutomat->History.Back();
     char32_t pc;
     if (!SingleLiteral(ClosureSet(prev), pc) || AnyFinal(prev)) break;
     if (OnSymbolDelete) OnSymbolDelete();
-    FAutomat->Current = std::move(FAutomat->History.back());
-    FAutomat->History.pop_back();
+    FAutomat->History.Pop(FAutomat->Current);
   }
 }

@@ -206,6 +206,9 @@ using TqcRegExprSimpleStates = std::vector<TqcRegExprSimpleState*>;
 class TqcRegExprState {
 public:
   virtual ~TqcRegExprState() = default;
+  // The last walk over the automaton that passed (an empty state) or took (a
+  // simple state) this state; a walk needs no set of its own.
+  uint64_t WalkMark = 0;
   virtual bool IsSimple() const = 0;
   // The simple states that consume Ch here (itself, or those behind an empty state).
   virtual TqcRegExprSimpleStates Step(char32_t& Ch, bool CaseInsensitive) = 0;
@@ -342,12 +345,41 @@ public:
 
 class TqcRegExpr;
 
+// The state sets of the steps taken, newest last, in one flat list: a step
+// costs no allocation of its own, so feeding a long text stays cheap.
+class TqcRegExprHistory {
+public:
+  bool Empty() const { return FStarts.empty(); }
+  size_t Count() const { return FStarts.size(); }
+  void Push(const TqcRegExprSimpleStates& set) {
+    FStarts.push_back(FStates.size());
+    FStates.insert(FStates.end(), set.begin(), set.end());
+  }
+  // Moves the newest set into `set`.
+  void Pop(TqcRegExprSimpleStates& set) {
+    set.assign(FStates.begin() + std::ptrdiff_t(FStarts.back()), FStates.end());
+    FStates.resize(FStarts.back());
+    FStarts.pop_back();
+  }
+  TqcRegExprSimpleStates Back() const {
+    return TqcRegExprSimpleStates(FStates.begin() + std::ptrdiff_t(FStarts.back()), FStates.end());
+  }
+  void Clear() {
+    FStates.clear();
+    FStarts.clear();
+  }
+
+private:
+  TqcRegExprSimpleStates FStates;
+  std::vector<size_t> FStarts;
+};
+
 class TqcRegExprAutomat {
 public:
   explicit TqcRegExprAutomat(TqcRegExpr* owner);
   TqcRegExprSimpleStates Current;
   TqcRegExprParserAlts Alts;
-  std::vector<TqcRegExprSimpleStates> History;
+  TqcRegExprHistory History;
   TqcRegExpr* Owner;
   std::unique_ptr<TqcRegExprSimpleState> StartState;
 };
@@ -380,6 +412,9 @@ public:
   bool AutoComplete() const { return FAutoComplete; }
 
   bool CaseInsensitive = false;
+  // The editor keeps its text in one case: a letter no item takes is tried
+  // again in the other case, so ranges and classes take it too.
+  bool FoldCase = false;
   // Called for each literal completion appends, and for each one it takes back.
   std::function<void(char32_t)> OnSymbolUpdate;
   std::function<void()> OnSymbolDelete;
@@ -412,6 +447,8 @@ private:
   void Link();
   void CompleteForward();
   void CompleteBackward();
+  // One step without completion: false (nothing changed) when Ch is refused.
+  bool Step(char32_t& Ch);
 
   std::unique_ptr<TqcRegExprAutomat> FAutomat;
   std::vector<TqcRegExprParserBlockItem*> FBlocks;
@@ -430,6 +467,7 @@ private:
   std::unique_ptr<TMemoryStream> FSource;
   bool FAutoComplete = false;
 
+  TqcRegExprSimpleStates FNext;  // a step's new states, kept to spare an allocation per step
   std::u32string FText;  // the source decoded to code points
   int FDepth = 0;        // open brackets while lexing
 };

@@ -103,6 +103,37 @@ TEST_F(MaskEditValuesTest, CharCaseForcesCaseInsensitiveAndConvertsTyping) {
   EXPECT_EQ(AStandard->InnerText(), "abä");
 }
 
+// An editor that keeps its text in one case (CharCase) takes letters for the
+// ranges written in the other case, or nothing could be typed into "[a-z]+"
+// under upper case. CaseInsensitive alone leaves ranges to their own case.
+TEST_F(MaskEditValuesTest, RangesTakeEitherCaseUnderCharCase) {
+  struct TRow {
+    const char* Mask;
+    TEditCharCase CharCase;
+    bool CaseInsensitive;
+    const char* Typed;
+    const char* Shown;
+  };
+  const TRow ARows[] = {
+      {"[A-Z]+", ecLowerCase, false, "abC", "abc"},
+      {"[a-z]{2}\\d", ecUpperCase, false, "ab1", "AB1"},
+      {"[a-f0-9]+", ecUpperCase, false, "a9Cx", "A9C"},
+      {"[\xc3\x80-\xc3\x9e]+", ecUpperCase, false, "\xc3\xa9", "\xc3\x89"},
+      {"[A-F]+", ecNormal, true, "aFb", "F"},
+      {"[A-Z]+", ecNormal, false, "aB", "B"},
+  };
+  for (const TRow& R : ARows) {
+    SCOPED_TRACE(String(R.Mask) + " " + R.Typed);
+    TqcMaskEdit* AEdit = MakeEdit(emkRegExpr, R.Mask);
+    AEdit->OwnProperties()->SetCharCase(R.CharCase);
+    AEdit->OwnProperties()->SetCaseInsensitive(R.CaseInsensitive);
+    ProcessPendingMessages();
+    Type(R.Typed);
+    EXPECT_EQ(AEdit->InnerText(), R.Shown);
+    delete AEdit;
+  }
+}
+
 TEST_F(MaskEditValuesTest, ValuesKeepTheStoredForm) {
   struct TRow {
     const char* Mask;
