@@ -496,6 +496,23 @@ void TqcCustomComboBox::PositionPopupWindowChildren(const TRect& AClientRect) {
   }
 }
 
+// A dragged list of rows of one height stops at whole rows (the nearest, at
+// least one, as many more as the popup's minimal height asks), so no row is
+// ever cut at the bottom.
+void TqcCustomComboBox::AdjustPopupSize(int& AWidth, int& AHeight) {
+  (void)AWidth;
+  TqcComboBoxListBox* AList = ListBox();
+  TqcCustomEditPopupWindow* APopup = PopupWindowIfMade();
+  if (!AList || !APopup || AList->IsVariableHeight()) return;
+  const int ARow = std::max(AList->GetItemHeight(), 1);
+  TRect AExtents = APopup->PopupViewInfo()->GetBorderExtents();
+  // the list's own frame and horizontal scroll bar
+  int AFixed = AExtents.Top + AExtents.Bottom + std::max(AList->Height() - AList->ClientHeight(), 0);
+  int ARows = std::max((AHeight - AFixed + ARow / 2) / ARow, 1);
+  while (APopup->MinHeight >= 1 && AFixed + ARows * ARow < APopup->MinHeight) ++ARows;
+  AHeight = AFixed + ARows * ARow;
+}
+
 bool TqcCustomComboBox::HasPopupValueToAccept() {
   return LookupData() && LookupData()->ItemIndex() >= 0;
 }

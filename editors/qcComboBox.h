@@ -198,6 +198,7 @@ public:
   TSize GetPopupWindowClientPreferredSize() override;
   void InitializePopupWindow() override;
   void PositionPopupWindowChildren(const TRect& AClientRect) override;
+  void AdjustPopupSize(int& AWidth, int& AHeight) override;
   void SetEditValueFromPopup() override;
   bool HasPopupValueToAccept() override;
   TqcInnerEditClass GetInnerControlClass() const override;

@@ -290,13 +290,18 @@ int TqcCustomEditPopupWindowViewInfo::FrameWidth() const {
          (ClientEdge ? GetPopupClientEdgeWidth(PopupBorderStyle, NativeStyle) : 0);
 }
 
+namespace qcDropDownEditDetail {
+int SystemPanelHeight() { return std::max(GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CYSIZE)); }
+}  // namespace qcDropDownEditDetail
+
 int TqcCustomEditPopupWindowViewInfo::PanelHeight() const {
-  return std::max(GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CYSIZE));
+  return std::max(qcDropDownEditDetail::SystemPanelHeight(), MinPanelHeight);
 }
 
 TSize TqcCustomEditPopupWindowViewInfo::CloseButtonSize() const {
   if (!SysPanelStyle) return TSize{0, 0};
-  int ASide = std::max(PanelHeight() - 4, 0);
+  // the small close box keeps the system's size in a taller panel
+  int ASide = std::max(qcDropDownEditDetail::SystemPanelHeight() - 4, 0);
   return TSize{ASide, ASide};
 }
 
@@ -486,7 +491,8 @@ bool TqcCustomEditPopupWindow::CanResize(int& NewWidth, int& NewHeight) {
   if (Sizeable) {
     if (MinWidth >= 1) NewWidth = std::max(NewWidth, MinWidth);
     if (MinHeight >= 1) NewHeight = std::max(NewHeight, MinHeight);
-    if (FEdit) FEdit->AdjustPopupSize(NewWidth, NewHeight);
+    // only a size the user drags: the opening size is the content's own
+    if (FEdit && FResizeDirection != 0) FEdit->AdjustPopupSize(NewWidth, NewHeight);
   }
   TSize AMin = qcEditPopupMinimalSize(GetSizeInput());
   NewWidth = std::max({NewWidth, AMin.cx, 1});
@@ -552,8 +558,14 @@ void TqcCustomEditPopupWindow::MouseDown(TMouseButton Button, TShiftState Shift,
   FResizeDirection = qcEditPopupResizeDirection(AInfo->Bounds, AInfo->ClientRect, AInfo->SizeGripRect,
                                                 AInfo->GripCorner, P);
   if (FResizeDirection == 0) return;
-  FResizeRect = BoundsRect();
+  FResizeRect = FResizeStart = BoundsRect();
   TPoint AScreen = ClientToScreen(P);
+  FResizeGrip = TRect();
+  if (PtInRect(AInfo->SizeGripRect, P)) {
+    TPoint AGripTopLeft = ClientToScreen(AInfo->SizeGripRect.TopLeft());
+    FResizeGrip = TRect(AGripTopLeft.X, AGripTopLeft.Y, AGripTopLeft.X + AInfo->SizeGripRect.Width(),
+                        AGripTopLeft.Y + AInfo->SizeGripRect.Height());
+  }
   int ACornerX = (FResizeDirection & eprLeft) ? FResizeRect.Left : FResizeRect.Right;
   int ACornerY = (FResizeDirection & eprTop) ? FResizeRect.Top : FResizeRect.Bottom;
   FResizeOffset = TPoint{AScreen.X - ACornerX, AScreen.Y - ACornerY};
@@ -581,11 +593,16 @@ void TqcCustomEditPopupWindow::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   TPoint AScreen = ClientToScreen(P);
-  TRect ANew = FResizeRect;
-  if (FResizeDirection & eprLeft) ANew.Left = AScreen.X - FResizeOffset.X;
-  if (FResizeDirection & eprRight) ANew.Right = AScreen.X - FResizeOffset.X;
-  if (FResizeDirection & eprTop) ANew.Top = AScreen.Y - FResizeOffset.Y;
-  if (FResizeDirection & eprBottom) ANew.Bottom = AScreen.Y - FResizeOffset.Y;
+  // a drag that began on the grip moves no edge while the pointer is still
+  // on the grip where it was pressed: a shaky press is not a resize
+  const bool AOnGrip = !FResizeGrip.IsEmpty() && PtInRect(FResizeGrip, AScreen);
+  TRect ANew = AOnGrip ? FResizeStart : FResizeRect;
+  if (!AOnGrip) {
+    if (FResizeDirection & eprLeft) ANew.Left = AScreen.X - FResizeOffset.X;
+    if (FResizeDirection & eprRight) ANew.Right = AScreen.X - FResizeOffset.X;
+    if (FResizeDirection & eprTop) ANew.Top = AScreen.Y - FResizeOffset.Y;
+    if (FResizeDirection & eprBottom) ANew.Bottom = AScreen.Y - FResizeOffset.Y;
+  }
   int AWidth = ANew.Width(), AHeight = ANew.Height();
   CanResize(AWidth, AHeight);
   // the fixed edges stay; the moving ones give way to the size allowed

@@ -251,6 +251,7 @@ public:
   virtual TRect GetBorderExtents() const;
   // Frame and client edge width.
   int FrameWidth() const;
+  // The system's panel height, or MinPanelHeight when that is more.
   int PanelHeight() const;
   // Lays out client, grip and close button in Bounds.
   virtual void Calculate();
@@ -272,6 +273,8 @@ public:
   int CloseButtonState = 1;  // 1 normal, 2 hot, 3 pressed
   TRect SizeGripRect;
   TRect PanelRect;
+  // Content that puts buttons of its own in the panel asks for room for them.
+  int MinPanelHeight = 0;
 };
 
 class TqcCustomEditPopupWindow : public TqcCustomPopupWindow {
@@ -337,6 +340,8 @@ private:
   TqcEditPopupResizeDirection FResizeDirection = 0;
   TPoint FResizeOffset;  // the mouse from the moving corner
   TRect FResizeRect;     // screen
+  TRect FResizeStart;    // screen: the window when the drag began
+  TRect FResizeGrip;     // screen: the grip the drag began on (empty: an edge)
   bool FFrameShown = false;
   bool FCloseButtonDown = false;
 };

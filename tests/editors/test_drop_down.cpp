@@ -325,16 +325,68 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizeStandalone) {
   TqcCustomEditPopupWindow* APopup = ACombo->PopupWindowIfMade();
   ASSERT_TRUE(APopup && APopup->Visible());
   int AWidth = APopup->Width(), AHeight = APopup->Height();
-  DragGrip(APopup, 60, 40);
+  // the list's height goes by whole rows
+  const int ADown = 2 * ACombo->ListBox()->GetItemHeight();
+  DragGrip(APopup, 60, ADown);
   EXPECT_FALSE(APopup->IsResizing());
   EXPECT_EQ(APopup->Width(), AWidth + 60);
-  EXPECT_EQ(APopup->Height(), AHeight + 40);
+  EXPECT_EQ(APopup->Height(), AHeight + ADown);
   EXPECT_TRUE(ACombo->DroppedDown()) << "resizing does not close";
   Key(VK_ESCAPE);
   Key(VK_F4);
   ASSERT_TRUE(ACombo->DroppedDown());
   EXPECT_EQ(APopup->Width(), AWidth + 60) << "the dragged size comes back";
-  EXPECT_EQ(APopup->Height(), AHeight + 40);
+  EXPECT_EQ(APopup->Height(), AHeight + ADown);
+}
+
+TEST_F(DropDownTest, APressOnTheGripMovesNoEdgeWhileThePointerStaysOnIt) {
+  TqcComboBox* ACombo = MakeCombo();
+  ACombo->Properties()->SetDropDownSizeable(true);
+  ACombo->SetFocus();
+  Pump();
+  Key(VK_F4);
+  TqcCustomEditPopupWindow* APopup = ACombo->PopupWindowIfMade();
+  ASSERT_TRUE(APopup && APopup->Visible());
+  const TRect ABefore = APopup->BoundsRect();
+  TRect AGrip = APopup->PopupViewInfo()->SizeGripRect;
+  ASSERT_GE(AGrip.Width(), 4);
+  ASSERT_GE(AGrip.Height(), 4);
+  // pressed at the grip's inner corner, moved to its outer corner: still on it
+  bool ALeft = AGrip.Left == APopup->PopupViewInfo()->PanelRect.Left;
+  TPoint AFrom = APopup->ClientToScreen(TPoint{ALeft ? AGrip.Right - 1 : AGrip.Left, AGrip.Top});
+  TPoint ATo = APopup->ClientToScreen(TPoint{ALeft ? AGrip.Left : AGrip.Right - 1, AGrip.Bottom - 1});
+  InputMouseMove(AFrom.X, AFrom.Y);
+  InputMouseButton(ibLeft, true);
+  Pump();
+  ASSERT_TRUE(APopup->IsResizing());
+  InputMouseMove(ATo.X, ATo.Y);
+  Pump();
+  InputMouseButton(ibLeft, false);
+  Pump();
+  EXPECT_EQ(APopup->BoundsRect(), ABefore);
+  // off the grip the edges follow again
+  DragGrip(APopup, 40, 0);
+  EXPECT_EQ(APopup->Width(), ABefore.Width() + 40);
+}
+
+TEST_F(DropDownTest, ADraggedComboListStopsAtWholeRows) {
+  TqcComboBox* ACombo = MakeCombo(40);
+  ACombo->Properties()->SetDropDownSizeable(true);
+  ACombo->SetFocus();
+  Pump();
+  Key(VK_F4);
+  TqcCustomEditPopupWindow* APopup = ACombo->PopupWindowIfMade();
+  ASSERT_TRUE(APopup && APopup->Visible());
+  TqcComboBoxListBox* AList = ACombo->ListBox();
+  const int ARow = AList->GetItemHeight();
+  ASSERT_GT(ARow, 4);
+  const int AHeight = APopup->Height();
+  for (int ADrag : {ARow + ARow / 3, -(ARow / 3), 2 * ARow - 2, -AHeight}) {
+    SCOPED_TRACE(ADrag);
+    DragGrip(APopup, 0, ADrag);
+    EXPECT_EQ(AList->ClientHeight() % ARow, 0) << "no row is cut";
+    EXPECT_GE(AList->ClientHeight(), ARow) << "at least one row";
+  }
 }
 
 TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
@@ -354,13 +406,14 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
   TqcCustomEditPopupWindow* APopup = AEdit->PopupWindowIfMade();
   ASSERT_TRUE(APopup && APopup->Visible());
   int AWidth = APopup->Width(), AHeight = APopup->Height();
-  DragGrip(APopup, 50, 30);
+  const int ADown = AEdit->ListBox()->GetItemHeight();  // a whole row
+  DragGrip(APopup, 50, ADown);
   Key(VK_ESCAPE);
   auto* AData = dynamic_cast<TqcCustomDropDownEditData*>(ACellA);
   ASSERT_NE(AData, nullptr);
   EXPECT_TRUE(AData->Initialized);
   EXPECT_EQ(AData->Width, AWidth + 50);
-  EXPECT_EQ(AData->Height, AHeight + 30);
+  EXPECT_EQ(AData->Height, AHeight + ADown);
   EXPECT_EQ(AEdit->Properties()->DropDownWidth(), 0) << "the properties keep their own size";
   // another cell opens at the rows' size, the first one at its dragged size
   AEdit->Activate(ACellB);
@@ -373,7 +426,7 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
   Pump();
   Key(VK_F4);
   EXPECT_EQ(APopup->Width(), AWidth + 50);
-  EXPECT_EQ(APopup->Height(), AHeight + 30);
+  EXPECT_EQ(APopup->Height(), AHeight + ADown);
   Key(VK_ESCAPE);
   // the host frees its cells' data before the editor
   delete ACellA;
