@@ -294,6 +294,17 @@ void TqcBlobEditViewInfo::Paint(TqcCanvas& ACanvas) {
   TqcCustomTextEditViewInfo::Paint(ACanvas);
 }
 
+void TqcBlobEditViewInfo::DrawText(TqcCanvas& ACanvas) const {
+  if (!Enabled && !IsSelected) {
+    TqcTextEditPaintInfo AEngraving = *this;
+    AEngraving.TextColor = clBtnHighlight;
+    AEngraving.HasSelection = false;
+    OffsetRect(AEngraving.TextRect, 1, 1);
+    DrawEditText(ACanvas, AEngraving);
+  }
+  TqcCustomTextEditViewInfo::DrawText(ACanvas);
+}
+
 TqcCustomBlobEditProperties* TqcBlobEditViewData::BlobProperties() const {
   return dynamic_cast<TqcCustomBlobEditProperties*>(Properties());
 }
@@ -549,6 +560,8 @@ void TqcCustomBlobEdit::InitializePopupControls() {
   const int AMinWidth =
       (FButtonHeight / 3 + FButtonWidth) * (FOKButton ? 2 : 1) + GetSystemMetrics(SM_CXVSCROLL) + FButtonHeight / 2;
   AProperties->SetPopupMinWidth(AMinWidth);
+  // the panel holds the buttons with a sixth of their height above and below
+  PopupWindow()->PopupViewInfo()->MinPanelHeight = FButtonHeight + FButtonHeight / 3;
 }
 
 void TqcCustomBlobEdit::ContentChanged() {

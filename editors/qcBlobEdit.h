@@ -89,6 +89,9 @@ public:
   void Paint(TqcCanvas& ACanvas) override;
   void Assign(const TqcContainerViewInfo& Source) override;
   void Offset(int DX, int DY) override;
+  // A disabled editor's text is engraved: a highlight copy 1 pixel right and
+  // down, then the text over it.
+  void DrawText(TqcCanvas& ACanvas) const override;
 
   TRect IconRect;
   int IconIndex = -1;

@@ -3,7 +3,10 @@
 // ways of closing the popup change the value.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +14,8 @@
 
 #include "editors/qcBlobEdit.h"
 #include "editors/qcButtons.h"
+#include "editors/qcImage.h"
+#include "platform/gui/FileDialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 #include "test_edit_paint_looks.h"
@@ -251,6 +256,10 @@ TEST_F(BlobEditTest, PopupButtonsFollowReadOnly) {
     TqcCustomEditPopupWindowViewInfo* AInfo = Edit->PopupWindowIfMade()->PopupViewInfo();
     EXPECT_GE(Edit->CancelButton()->Top(), AInfo->PanelRect.Top - 2);
     EXPECT_LE(Edit->CancelButton()->BoundsRect().Right, AInfo->PanelRect.Right);
+    // the panel is a third higher than the buttons, whatever the system's panel
+    EXPECT_GE(AInfo->PanelRect.Height(), Edit->ButtonHeight() + Edit->ButtonHeight() / 3);
+    EXPECT_LE(Edit->CancelButton()->BoundsRect().Bottom, AInfo->PanelRect.Bottom);
+    EXPECT_LE(AInfo->CloseButtonRect.Height(), AInfo->PanelRect.Height()) << "the close box keeps its size";
     EXPECT_GT(Edit->ButtonHeight(), 0);
     EXPECT_GE(Edit->Properties()->PopupMinWidth(),
               (Edit->ButtonHeight() / 3 + Edit->ButtonWidth()) * (AReadOnly ? 1 : 2));
@@ -446,7 +455,103 @@ TEST_F(BlobEditTest, ReadOnlyReportPopup) {
   EXPECT_EQ(VarToStr(Edit->EditValue()), AReport);
 }
 
+// A picture chosen from a file in the popup becomes the value, opens again
+// from it, and saved from the popup gives the same pixels back.
+TEST_F(BlobEditTest, PictureRoundTripThroughThePopup) {
+  const String AStem = "/tmp/qm-blob-test-" + IntToStr(int(getpid()));
+  const String AOriginal = AStem + "-in.bmp", ASaved = AStem + "-out.bmp";
+  TBitmap ABitmap(7, 5);
+  for (int Y = 0; Y < 5; ++Y)
+    for (int X = 0; X < 7; ++X) SetPixel(ABitmap.Canvas().Handle(), X, Y, RGB(X * 30, Y * 50, 200 - X * Y));
+  ABitmap.SaveToFile(AOriginal);
+  String AFile;
+  SetFileDialogHook([&](TOpenDialog& ADialog) {
+    ADialog.FileName = AFile;
+    return true;
+  });
+  Edit->Properties()->SetBlobEditKind(bekPict);
+  Open();
+  ASSERT_TRUE(Edit->DroppedDown());
+  AFile = AOriginal;
+  Edit->PopupImage()->ExecuteMenuCommand(pmiLoad);
+  ASSERT_TRUE(Edit->OKButton()->Enabled());
+  Edit->ClosePopupWith(mrOk);
+  Pump();
+  ASSERT_FALSE(Edit->EditValue().IsNull());
+  EXPECT_TRUE(Edit->EditModified());
+  Open();
+  ASSERT_TRUE(Edit->DroppedDown());
+  TPicture* APicture = Edit->PopupImage()->Picture();
+  ASSERT_NE(APicture, nullptr);
+  EXPECT_EQ(APicture->Width(), 7);
+  EXPECT_EQ(APicture->Height(), 5);
+  AFile = ASaved;
+  Edit->PopupImage()->ExecuteMenuCommand(pmiSave);
+  Edit->ClosePopupWith(mrCancel);
+  Pump();
+  TBitmap ABack;
+  ABack.LoadFromFile(ASaved);
+  ASSERT_EQ(ABack.Width(), 7);
+  ASSERT_EQ(ABack.Height(), 5);
+  for (int Y = 0; Y < 5; ++Y)
+    for (int X = 0; X < 7; ++X)
+      EXPECT_EQ(GetPixel(ABack.Canvas().Handle(), X, Y), GetPixel(ABitmap.Canvas().Handle(), X, Y)) << X << "," << Y;
+  SetFileDialogHook(nullptr);
+  std::remove(AOriginal.c_str());
+  std::remove(ASaved.c_str());
+}
+
 // ---------------------------------------------------------------- painting
+
+// The closed editor's text: engraved when disabled (a highlight copy 1 pixel
+// right and down under it); a focused standalone editor frames it with a
+// focus rectangle 1 pixel inside the text area.
+TEST(BlobEditCells, DisabledTextIsEngravedAndAFocusedEditorShowsItsFocus) {
+  qcInitializeBlobEdit();
+  const struct {
+    bool Enabled, Focused;
+  } ACases[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto& C : ACases) {
+    SCOPED_TRACE(testing::Message() << "enabled " << C.Enabled << ", focused " << C.Focused);
+    TBitmap ABitmap(120, 22);
+    TqcCanvas ACanvas(&ABitmap.Canvas());
+    TqcEditStyle AStyle(nullptr, false);
+    TqcBlobEditProperties AProperties;
+    AProperties.SetBlobEditKind(bekMemo);
+    AProperties.SetBlobPaintStyle(bpsDefault);
+    std::unique_ptr<TqcCustomEditViewData> AData(AProperties.CreateViewData(&AStyle, false));
+    auto* ABlobData = static_cast<TqcBlobEditViewData*>(AData.get());
+    TqcBlobEditViewInfo AView;
+    ABlobData->Enabled = C.Enabled;
+    ABlobData->Focused = C.Focused;
+    ABlobData->Calculate(&ACanvas, TRect(0, 0, 120, 22), TPoint{-1, -1}, mbLeft, 0, &AView, false);
+    ABlobData->EditValueToDrawValue(&ACanvas, Variant("report"), &AView);
+    AView.Focused = C.Focused;
+    ASSERT_EQ(AView.Text, "(MEMO)");
+    AView.Paint(ACanvas);
+    HDC DC = ABitmap.Canvas().Handle();
+    const COLORREF AHighlight = ColorToRGB(clBtnHighlight), AInk = ColorToRGB(AView.TextColor);
+    const COLORREF ABackground = ColorToRGB(AView.BackgroundColor());
+    if (!C.Enabled) {
+      // on the disabled face only the engraving is of the highlight colour
+      ASSERT_NE(ABackground, AHighlight) << "the engraving would not show";
+      int AEngraved = 0;
+      const TRect& T = AView.TextRect;
+      for (int Y = T.Top; Y + 1 < T.Bottom; ++Y)
+        for (int X = T.Left; X + 1 < T.Right; ++X)
+          if (GetPixel(DC, X, Y) == AInk && GetPixel(DC, X + 1, Y + 1) == AHighlight) ++AEngraved;
+      EXPECT_GT(AEngraved, 0);
+    }
+    // the focus rectangle's dotted top edge, 1 pixel inside the text area
+    int ADots = 0;
+    const int ARow = AView.ClientRect.Top + 1;
+    for (int X = AView.ClientRect.Left + 2; X < AView.ClientRect.Right - 2; ++X)
+      if (GetPixel(DC, X, ARow) != ABackground) ++ADots;
+    if (C.Focused) EXPECT_GT(ADots, 4);
+    else EXPECT_EQ(ADots, 0);
+  }
+  qcFinalizeBlobEdit();
+}
 
 TEST(BlobEditCells, IconPaintedCentredFromThePropertiesAlone) {
   qcInitializeBlobEdit();
