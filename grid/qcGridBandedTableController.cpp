@@ -773,6 +773,28 @@ void TqcGridBandedTableController::KeyDown(Word& Key, TShiftState Shift) {
 
 void TqcGridBandedTableController::DoKeyDown(Word& Key, TShiftState Shift) { TqcGridTableController::DoKeyDown(Key, Shift); }
 
+void TqcGridBandedTableController::MakeItemVisible(TqcCustomGridTableItem* AItem) {
+  auto* column = dynamic_cast<TqcGridBandedColumn*>(AItem);
+  IqcGridBandedLayout* layout = qcGridBandedTableControllerDetail::LayoutOf(BandedView());
+  if (!column || !layout || !column->CanScroll()) return;
+  TRect cell = layout->ColumnHeaderBounds(column);
+  TRect area = layout->ScrollingAreaBounds();
+  if (cell.IsEmpty() || area.Right <= area.Left) return;
+  int pos = LeftPos();
+  // the right edge first, then the left edge, which wins
+  if (cell.Right > area.Right) pos += cell.Right - area.Right;
+  int left = cell.Left - (pos - LeftPos());
+  if (left < area.Left) pos -= area.Left - left;
+  if (pos != LeftPos()) SetLeftPos(pos);
+}
+
+void TqcGridBandedTableController::FocusedItemChanged(TqcCustomGridTableItem* APrevItem) {
+  TqcGridTableController::FocusedItemChanged(APrevItem);
+  TqcGridBandedTableView* view = BandedView();
+  if (!view || view->IsLoading() || view->IsDestroying()) return;
+  if (TqcCustomGridTableItem* item = FocusedItem()) MakeItemVisible(item);
+}
+
 void TqcGridBandedTableController::ItemRemoved(TqcCustomGridTableItem* AItem) {
   if (AItem && static_cast<TqcCustomGridTableItem*>(FVertSizingColumn) == AItem) FVertSizingColumn = nullptr;
   TqcGridTableController::ItemRemoved(AItem);
@@ -794,18 +816,14 @@ void TqcGridBandedTableController::BandRemoved(TqcGridBand* ABand) {
 // ---------------------------------------------------------------- bands list box
 
 TqcGridBandedTableBandsListBox::TqcGridBandedTableBandsListBox(TqcGridBandedTableCustomizationForm* AForm)
-    : TListBox(AForm), FForm(AForm), FCanvas(std::make_unique<TqcCanvas>(&Canvas())) {
-  SetStyle(lbOwnerDrawFixed);
-  SetSorted(true);
-  SetColor(clBtnFace);
-}
+    : TqcCustomGridTableDragListBox(AForm), FBandedForm(AForm) {}
 
 TqcGridBandedTableBandsListBox::~TqcGridBandedTableBandsListBox() = default;
 
 // Only a band the view still has: an entry may outlive its band until the
 // list is filled again.
 TqcGridBand* TqcGridBandedTableBandsListBox::BandOf(int AIndex) {
-  TqcGridBandedTableView* view = FForm->BandedView();
+  TqcGridBandedTableView* view = FBandedForm->BandedView();
   if (!view || AIndex < 0 || AIndex >= Items().Count()) return nullptr;
   TObject* entry = Items().GetObject(AIndex);
   for (int i = 0; i < view->Bands()->Count(); ++i)
@@ -813,20 +831,8 @@ TqcGridBand* TqcGridBandedTableBandsListBox::BandOf(int AIndex) {
   return nullptr;
 }
 
-void TqcGridBandedTableBandsListBox::Calculate() {
-  TqcLookAndFeelPainterClass painter = FForm->Controller()->LookAndFeelPainter();
-  SetBorderStyle(painter->BorderSize() > 1 ? bsSingle : bsNone);
-  TqcScreenCanvas canvas;
-  SetItemHeight(canvas.FontHeight(&Font()) + (painter->BorderSize() + 2) * 2);
-}
-
-void TqcGridBandedTableBandsListBox::CreateParams(TCreateParams& Params) {
-  TListBox::CreateParams(Params);
-  if (BorderStyle() == bsNone) Params.ExStyle |= WS_EX_STATICEDGE;
-}
-
 void TqcGridBandedTableBandsListBox::RefreshItems() {
-  TqcGridBandedTableView* view = FForm->BandedView();
+  TqcGridBandedTableView* view = FBandedForm->BandedView();
   // entries are compared as addresses: one may name a band already gone
   std::vector<std::pair<TObject*, String>> wanted, shown;
   if (view)
@@ -840,7 +846,7 @@ void TqcGridBandedTableBandsListBox::RefreshItems() {
   if (wanted == shown) return;
   TqcGridBand* focused = BandOf(ItemIndex());
   int top = TopIndex();
-  FDragAndDropItemIndex = -1;
+  ForgetPressedEntry();
   Items().BeginUpdate();
   try {
     Items().Clear();
@@ -857,48 +863,16 @@ void TqcGridBandedTableBandsListBox::RefreshItems() {
 void TqcGridBandedTableBandsListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   (void)State;
   TqcGridBand* band = BandOf(Index);
-  TqcGridBandedTableView* view = FForm->BandedView();
+  TqcGridBandedTableView* view = FBandedForm->BandedView();
   if (!band || !view) return;
-  PaintBandHeader(FCanvas.get(), Rect, band, FForm->Controller()->LookAndFeelPainter(),
+  PaintBandHeader(QcCanvas(), Rect, band, LookAndFeelPainter(),
                   view->OptionsView()->BandHeaderEndEllipsis());
 }
 
-void TqcGridBandedTableBandsListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TListBox::MouseDown(Button, Shift, X, Y);
-  if (Button == mbLeft && !(Shift & ssDouble)) {
-    FDragAndDropItemIndex = ItemAtPos(TPoint(X, Y), true);
-    FMouseDownPos = TPoint(X, Y);
-  }
-}
-
-void TqcGridBandedTableBandsListBox::MouseMove(TShiftState Shift, int X, int Y) {
-  TListBox::MouseMove(Shift, X, Y);
-  if (FDragAndDropItemIndex == -1) return;
-  if (!qcIsPointInDragDetectArea(FMouseDownPos, X, Y) || ItemAtPos(TPoint(X, Y), true) != FDragAndDropItemIndex)
-    StartDrag();
-}
-
-void TqcGridBandedTableBandsListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  FDragAndDropItemIndex = -1;
-  TListBox::MouseUp(Button, Shift, X, Y);
-}
-
-void TqcGridBandedTableBandsListBox::WMCancelMode(TMessage& M) {
-  FDragAndDropItemIndex = -1;
-  TListBox::WMCancelMode(M);
-}
-
-void TqcGridBandedTableBandsListBox::StartDrag() {
-  int index = FDragAndDropItemIndex;
-  FDragAndDropItemIndex = -1;
-  TqcGridBand* band = BandOf(index);
-  auto* controller = dynamic_cast<TqcGridBandedTableController*>(FForm->Controller());
-  if (!band || !controller) return;
-  TRect r = ItemRect(index);
-  TPoint grab(FMouseDownPos.X - r.Left, FMouseDownPos.Y - r.Top);
-  // the grid's site takes the mouse from here on
-  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
-  controller->BeginBandDrag(band, true, grab, TSize{r.Width(), r.Height()});
+bool TqcGridBandedTableBandsListBox::BeginEntryDrag(int AIndex, const TPoint& AGrabOffset, const TSize& ACellSize) {
+  TqcGridBand* band = BandOf(AIndex);
+  auto* controller = dynamic_cast<TqcGridBandedTableController*>(Controller());
+  return band && controller && controller->BeginBandDrag(band, true, AGrabOffset, ACellSize);
 }
 
 // ---------------------------------------------------------------- customization form

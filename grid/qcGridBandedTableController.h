@@ -222,6 +222,15 @@ public:
   void ItemRemoved(TqcCustomGridTableItem* AItem) override;
   void BandRemoved(TqcGridBand* ABand);
 
+  // Brings a column of an unfixed band into the scrolling area between the
+  // fixed bands (its left edge wins over its right edge); a column of a
+  // fixed band is always in view and scrolls nothing.
+  void MakeItemVisible(TqcCustomGridTableItem* AItem) override;
+
+protected:
+  // The newly focused column comes into view.
+  void FocusedItemChanged(TqcCustomGridTableItem* APrevItem) override;
+
 private:
   // Up and Down inside the focused record; answers whether the focus moved.
   bool FocusColumnVertically(bool ADown);
@@ -237,31 +246,22 @@ private:
 
 // The bands that are neither shown nor Hidden, by caption; dragging an entry
 // starts a band move from the form.
-class TqcGridBandedTableBandsListBox : public TListBox {
+class TqcGridBandedTableBandsListBox : public TqcCustomGridTableDragListBox {
 public:
   explicit TqcGridBandedTableBandsListBox(class TqcGridBandedTableCustomizationForm* AForm);
   ~TqcGridBandedTableBandsListBox() override;
   String ClassName() const override { return "TqcGridBandedTableBandsListBox"; }
-  TqcGridBandedTableCustomizationForm* Form() const { return FForm; }
+  TqcGridBandedTableCustomizationForm* BandedForm() const { return FBandedForm; }
   TqcGridBand* BandOf(int AIndex);
   // Fills the entries again from the view when they differ.
   void RefreshItems();
-  void Calculate();
 
 protected:
-  void CreateParams(TCreateParams& Params) override;
   void DrawItem(int Index, TRect Rect, TOwnerDrawState State) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void MouseMove(TShiftState Shift, int X, int Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void WMCancelMode(TMessage& M) override;
+  bool BeginEntryDrag(int AIndex, const TPoint& AGrabOffset, const TSize& ACellSize) override;
 
 private:
-  void StartDrag();
-  TqcGridBandedTableCustomizationForm* FForm;
-  std::unique_ptr<TqcCanvas> FCanvas;
-  int FDragAndDropItemIndex = -1;
-  TPoint FMouseDownPos;
+  TqcGridBandedTableCustomizationForm* FBandedForm;
 };
 
 class TqcGridBandedTableCustomizationForm : public TqcGridTableCustomizationForm {

@@ -151,9 +151,21 @@ void TqcGridBandedFooterPainter::Paint() {
   qcGridDrawBandSeparators(Canvas, qcGridBandedTablePaintersDetail::LayoutOf(ViewInfo), ViewInfo->Bounds);
 }
 
+void TqcGridBandedDataRowCellsAreaItemPainter::Paint() {
+  auto* item = static_cast<TqcGridBandedDataRowCellsAreaItemViewInfo*>(ViewInfo);
+  if (item->EmptyParts.empty()) return;
+  item->CalculateParams();
+  for (const TRect& part : item->EmptyParts)
+    if (!DrawBackground(part)) Canvas->FillRect(part, item->Params.Color);
+}
+
 void TqcGridBandedRowsPainter::Paint() {
-  TqcGridRowsPainter::Paint();
   auto* rows = dynamic_cast<TqcGridBandedRowsViewInfo*>(ViewInfo);
+  if (rows)
+    for (int i = 0; i < rows->RowCount(); ++i)
+      if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
+        if (TqcGridBandedDataRowCellsAreaViewInfo* area = rows->CalculateCellsArea(row)) area->PaintItems(Canvas);
+  TqcGridRowsPainter::Paint();
   if (rows) qcGridDrawBandSeparators(Canvas, rows->BandedViewInfo(), rows->Bounds);
 }
 

@@ -7,8 +7,9 @@
 //   headers row by row, clipped to where the band may show;
 // - TqcGridBandedHeaderPainter: the bands, left-fixed, right-fixed, then the
 //   unfixed ones, and the header's background right of them;
+// - TqcGridBandedDataRowCellsAreaItemPainter: a band's part of a data row;
 // - TqcGridBandedFooterPainter, TqcGridBandedRowsPainter: the table's, with
-//   the fixed-band separators drawn over them;
+//   the fixed-band separators drawn over them (the rows over their band parts);
 // - TqcGridBandedTablePainter: the view: the table's parts through the
 //   banded painters, and the separators from the header to the footer.
 #pragma once
@@ -57,6 +58,16 @@ public:
   void Paint() override;
 };
 
+// A band's part of a data row: its background where no cell covers it.
+class TqcGridBandedDataRowCellsAreaItemPainter : public TqcCustomGridCellPainter {
+public:
+  using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
+  String ClassName() const override { return "TqcGridBandedDataRowCellsAreaItemPainter"; }
+  void Paint() override;
+};
+
+// The rows: each data row's band parts first, then the table's rows over
+// them, then the fixed-band separators.
 class TqcGridBandedRowsPainter : public TqcGridRowsPainter {
 public:
   using TqcGridRowsPainter::TqcGridRowsPainter;

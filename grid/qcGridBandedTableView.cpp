@@ -637,6 +637,12 @@ int TqcGridBands::VisibleRowCount() const {
   return result;
 }
 
+int TqcGridBands::VisibleLineCount() const {
+  int result = 0;
+  for (TqcGridBand* band : FVisibleItems) result = std::max(result, band->Rows()->LineCount());
+  return result;
+}
+
 int TqcGridBands::FirstIndexOf(TqcGridBandFixedKind AKind) const {
   switch (AKind) {
     case fkLeft: return 0;

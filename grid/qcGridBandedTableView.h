@@ -307,6 +307,8 @@ public:
   TqcGridBand* LastVisibleNonEmpty() const;
   // The largest visible row count of any visible band.
   int VisibleRowCount() const;
+  // The largest line total of any visible band (0 without one).
+  int VisibleLineCount() const;
   // The range of a fixed kind in the visible list (ALast < AFirst when empty).
   int FirstIndexOf(TqcGridBandFixedKind AKind) const;
   int LastIndexOf(TqcGridBandFixedKind AKind) const;
@@ -580,6 +582,8 @@ public:
   virtual TRect ColumnHeaderBounds(TqcGridBandedColumn* AColumn) = 0;
   // The height of one line of a column header.
   virtual int LineHeight() = 0;
+  // The area between the left- and right-fixed bands, where unfixed bands scroll.
+  virtual TRect ScrollingAreaBounds() = 0;
 };
 
 // ---------------------------------------------------------------- the view

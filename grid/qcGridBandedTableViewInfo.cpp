@@ -824,6 +824,106 @@ void TqcGridBandedFooterViewInfo::DoCalculate() {
 
 // ---------------------------------------------------------------- rows
 
+TqcGridBandedDataRowCellsAreaItemViewInfo::TqcGridBandedDataRowCellsAreaItemViewInfo(
+    TqcGridBandedDataRowCellsAreaViewInfo* AArea, TqcGridBand* ABand)
+    : TqcCustomGridViewCellViewInfo(AArea->GridViewInfo()), FArea(AArea), FBand(ABand) {}
+
+TqcCustomGridCellPainterClass TqcGridBandedDataRowCellsAreaItemViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridBandedDataRowCellsAreaItemPainter(C, V);
+  };
+}
+
+void TqcGridBandedDataRowCellsAreaItemViewInfo::Offset(int DX, int DY) {
+  TqcCustomGridViewCellViewInfo::Offset(DX, DY);
+  for (TRect& part : EmptyParts) OffsetRect(part, DX, DY);
+}
+
+void TqcGridBandedDataRowCellsAreaItemViewInfo::GetViewParams(TqcViewParams& AParams) {
+  FBand->Styles()->GetContentParams(FArea->Row()->GridRecord(), nullptr, AParams);
+  if (AParams.Color == clDefault) AParams.Color = LookAndFeelPainter()->DefaultContentColor();
+}
+
+TqcGridBandedDataRowCellsAreaViewInfo::TqcGridBandedDataRowCellsAreaViewInfo(TqcGridDataRowViewInfo* ARow)
+    : TqcGridDataRowCellsAreaViewInfo(ARow), FRow(ARow) {}
+
+TqcGridBandedDataRowCellsAreaViewInfo::~TqcGridBandedDataRowCellsAreaViewInfo() = default;
+
+TqcGridBandedDataRowCellsAreaItemViewInfo* TqcGridBandedDataRowCellsAreaViewInfo::ItemByBand(const TqcGridBand* ABand) const {
+  for (const auto& item : FItems)
+    if (item->Band() == ABand) return item.get();
+  return nullptr;
+}
+
+void TqcGridBandedDataRowCellsAreaViewInfo::CalculateBands(const TRect& ACells, TqcGridBandsViewInfo* ABands,
+                                                           int ALineCount, int ALineHeight) {
+  Calculate(ACells);
+  int count = ABands ? ABands->Count() : 0;
+  // the bands seldom change between passes: the items stay when they do not
+  bool same = int(FItems.size()) == count;
+  for (int i = 0; same && i < count; ++i) same = FItems[size_t(i)]->Band() == ABands->Items(i)->Band();
+  if (!same) {
+    FItems.clear();
+    for (int i = 0; i < count; ++i)
+      FItems.push_back(std::make_unique<TqcGridBandedDataRowCellsAreaItemViewInfo>(this, ABands->Items(i)->Band()));
+  }
+  for (int i = 0; i < count; ++i) {
+    TqcGridBandViewInfo* band = ABands->Items(i);
+    // the first band's part reaches back to the cells' left edge (under the level indent's end)
+    int left = i == 0 ? std::min(ACells.Left, band->Bounds.Left) : band->Bounds.Left;
+    TRect r(left, ACells.Top, band->Bounds.Right, ACells.Bottom);
+    r = qcBandedDetail::CutHorizontally(r, std::max(ACells.Left, band->ClipBounds.Left), std::min(ACells.Right, band->ClipBounds.Right));
+    if (r.Bottom <= r.Top) r = TRect();
+    TqcGridBandedDataRowCellsAreaItemViewInfo* item = FItems[size_t(i)].get();
+    item->Calculate(r);
+    item->EmptyParts.clear();
+    if (r.IsEmpty()) continue;
+    auto addPart = [&](TRect APart) {
+      APart.Left = std::max(APart.Left, r.Left);
+      APart.Right = std::min(APart.Right, r.Right);
+      APart.Top = std::max(APart.Top, r.Top);
+      APart.Bottom = std::min(APart.Bottom, r.Bottom);
+      if (APart.Right > APart.Left && APart.Bottom > APart.Top) item->EmptyParts.push_back(APart);
+    };
+    // what lies left of the band (the first band's part reaches the cells' left edge)
+    if (band->Bounds.Left > r.Left) addPart(TRect(r.Left, r.Top, band->Bounds.Left, r.Bottom));
+    // the band's borders are the fixed-band separators, painted over the rows
+    TqcGridBandRowsViewInfo* rows = band->RowsViewInfo();
+    int contentLeft = rows->Bounds.Left, contentRight = rows->Bounds.Right;
+    if (rows->Count() == 0) {
+      addPart(TRect(contentLeft, r.Top, contentRight, r.Bottom));
+      continue;
+    }
+    // one line: every cell is as high as the row
+    if (ALineCount <= 1) continue;
+    auto lineTop = [&](int ALines) {
+      return int(std::min<long long>((long long)ACells.Top + qcBandedDetail::MulSizes(ALineHeight, ALines), ACells.Bottom));
+    };
+    for (int k = 0; k < rows->Count(); ++k) {
+      TqcGridBandRowViewInfo* row = rows->Items(k);
+      int rowBottom = lineTop(qcGridAddSizes(row->LineOffset, row->LineCount()));
+      // below a cell of fewer lines than its row
+      for (TqcGridBandedColumnHeaderViewInfo* cell : row->Items)
+        if (cell->LineCount() < row->LineCount())
+          addPart(TRect(cell->Bounds.Left, lineTop(qcGridAddSizes(row->LineOffset, cell->LineCount())),
+                        cell->Bounds.Left + cell->Width, rowBottom));
+    }
+    // below a band of fewer lines than the view
+    addPart(TRect(contentLeft, lineTop(rows->LineCount()), contentRight, r.Bottom));
+  }
+}
+
+void TqcGridBandedDataRowCellsAreaViewInfo::Offset(int DX, int DY) {
+  TqcGridDataRowCellsAreaViewInfo::Offset(DX, DY);
+  for (auto& item : FItems)
+    if (!item->Bounds.IsEmpty()) item->Offset(DX, DY);
+}
+
+void TqcGridBandedDataRowCellsAreaViewInfo::PaintItems(TqcCanvas* ACanvas) {
+  for (auto& item : FItems)
+    if (!item->Bounds.IsEmpty()) item->Paint(ACanvas);
+}
+
 TqcGridBandedRowsViewInfo::TqcGridBandedRowsViewInfo(TqcGridBandedTableViewInfo* AGridViewInfo)
     : TqcGridTableRowsViewInfo(AGridViewInfo), FBandedViewInfo(AGridViewInfo) {}
 
@@ -834,6 +934,7 @@ int TqcGridBandedRowsViewInfo::LineHeight() { return MinimumRowHeight(); }
 // show in, and the rows end where the bands do.
 void TqcGridBandedRowsViewInfo::BeforeCalculate() {
   TqcGridTableRowsViewInfo::BeforeCalculate();
+  FCellsAreas.clear();
   Places.clear();
   LineCount = 0;
   TqcGridBandedHeaderViewInfo* header = FBandedViewInfo->BandedHeaderViewInfo();
@@ -889,8 +990,52 @@ int TqcGridBandedRowsViewInfo::GetRowFootersHeight(TqcCustomGridRowViewInfo* ARo
   return height;
 }
 
+TqcGridBandedDataRowCellsAreaViewInfo* TqcGridBandedRowsViewInfo::CellsAreaOf(TqcCustomGridRowViewInfo* ARow) const {
+  for (const auto& entry : FCellsAreas)
+    if (entry.first == ARow) return entry.second.get();
+  return nullptr;
+}
+
+TqcGridBandedDataRowCellsAreaViewInfo* TqcGridBandedRowsViewInfo::CalculateCellsArea(TqcCustomGridRowViewInfo* ARow) {
+  auto* row = dynamic_cast<TqcGridDataRowViewInfo*>(ARow);
+  auto* newItemRow = dynamic_cast<TqcGridNewItemRowViewInfo*>(ARow);
+  TqcGridBandedHeaderViewInfo* header = FBandedViewInfo->BandedHeaderViewInfo();
+  // the new-item row showing its text has no cells to split
+  if (!row || !header || !row->Calculated || (newItemRow && newItemRow->ShowsInfoText())) return nullptr;
+  TqcGridBandedDataRowCellsAreaViewInfo* area = CellsAreaOf(ARow);
+  if (!area) {
+    FCellsAreas.emplace_back(ARow, std::make_unique<TqcGridBandedDataRowCellsAreaViewInfo>(row));
+    area = FCellsAreas.back().second.get();
+  }
+  TRect cells = row->CellsBounds();
+  cells.Right = std::min(cells.Right, ContentRight);
+  area->CalculateBands(cells, header->BandsViewInfo(), LineCount, LineHeight());
+  row->CellsArea()->Calculate(TRect());
+  return area;
+}
+
+void TqcGridBandedRowsViewInfo::AfterOffset() {
+  TqcGridTableRowsViewInfo::AfterOffset();
+  // a move by pixels moved the bands too: every row's parts follow them
+  for (int i = 0; i < RowCount(); ++i)
+    if (TqcCustomGridRowViewInfo* row = Rows(i)) CalculateCellsArea(row);
+}
+
+void TqcGridBandedRowsViewInfo::RowFreed(TqcCustomGridRowViewInfo* ARow) {
+  TqcGridTableRowsViewInfo::RowFreed(ARow);
+  // a new row may take the freed one's address
+  FCellsAreas.erase(std::remove_if(FCellsAreas.begin(), FCellsAreas.end(), [&](const auto& entry) { return entry.first == ARow; }),
+                    FCellsAreas.end());
+}
+
+void TqcGridBandedRowsViewInfo::RowMoved(TqcCustomGridRowViewInfo* ARow, int DY) {
+  TqcGridTableRowsViewInfo::RowMoved(ARow, DY);
+  if (TqcGridBandedDataRowCellsAreaViewInfo* area = CellsAreaOf(ARow)) area->Offset(0, DY);
+}
+
 void TqcGridBandedRowsViewInfo::RowCalculated(TqcCustomGridRowViewInfo* ARow) {
   TqcGridTableRowsViewInfo::RowCalculated(ARow);
+  CalculateCellsArea(ARow);
   TqcGridRowFootersViewInfo* footers = RowFooters(ARow);
   if (!footers || footers->Count() == 0) return;
   // the group footers again, their cells in the band rows' lines

@@ -326,6 +326,56 @@ struct TqcGridBandedCellPlace {
   int ClipRight = 0;
 };
 
+class TqcGridBandedDataRowCellsAreaViewInfo;
+
+// A band's part of a data row: what the band's cells leave empty (below a
+// cell of fewer lines than its band row, below a band of fewer lines than the
+// view) shows the band's content style for the record.
+class TqcGridBandedDataRowCellsAreaItemViewInfo : public TqcCustomGridViewCellViewInfo {
+public:
+  TqcGridBandedDataRowCellsAreaItemViewInfo(TqcGridBandedDataRowCellsAreaViewInfo* AArea, TqcGridBand* ABand);
+  String ClassName() const override { return "TqcGridBandedDataRowCellsAreaItemViewInfo"; }
+  TqcGridBandedDataRowCellsAreaViewInfo* Area() const { return FArea; }
+  TqcGridBand* Band() const { return FBand; }
+  TqcCustomGridCellPainterClass GetPainterClass() override;
+  void Offset(int DX, int DY) override;
+  // The pieces of Bounds no cell covers (the painter fills only these, so
+  // the cells' pixels are not painted twice).
+  std::vector<TRect> EmptyParts;
+
+protected:
+  void GetViewParams(TqcViewParams& AParams) override;
+
+private:
+  TqcGridBandedDataRowCellsAreaViewInfo* FArea;
+  TqcGridBand* FBand;
+};
+
+// The cells area of a data row, split into one item per visible band at the
+// band's place (the first from the row's cells' left edge), each cut to where
+// its band may show. It stands in for the row's own single area.
+class TqcGridBandedDataRowCellsAreaViewInfo : public TqcGridDataRowCellsAreaViewInfo {
+public:
+  explicit TqcGridBandedDataRowCellsAreaViewInfo(TqcGridDataRowViewInfo* ARow);
+  ~TqcGridBandedDataRowCellsAreaViewInfo() override;
+  String ClassName() const override { return "TqcGridBandedDataRowCellsAreaViewInfo"; }
+  TqcGridDataRowViewInfo* Row() const { return FRow; }
+  int Count() const { return int(FItems.size()); }
+  TqcGridBandedDataRowCellsAreaItemViewInfo* Items(int I) const { return FItems.at(size_t(I)).get(); }
+  // The band's item, or none.
+  TqcGridBandedDataRowCellsAreaItemViewInfo* ItemByBand(const TqcGridBand* ABand) const;
+  // Lays the items out over ACells from the bands' places; the cells stand
+  // in ALineCount lines of ALineHeight (a single line: the whole height).
+  void CalculateBands(const TRect& ACells, TqcGridBandsViewInfo* ABands, int ALineCount, int ALineHeight);
+  void Offset(int DX, int DY) override;
+  // Paints the items, each through its painter.
+  void PaintItems(TqcCanvas* ACanvas);
+
+private:
+  TqcGridDataRowViewInfo* FRow;
+  std::vector<std::unique_ptr<TqcGridBandedDataRowCellsAreaItemViewInfo>> FItems;
+};
+
 class TqcGridBandedRowsViewInfo : public TqcGridTableRowsViewInfo {
 public:
   explicit TqcGridBandedRowsViewInfo(TqcGridBandedTableViewInfo* AGridViewInfo);
@@ -342,12 +392,23 @@ public:
   int GetRowFootersHeight(TqcCustomGridRowViewInfo* ARow) override;
   void RowCalculated(TqcCustomGridRowViewInfo* ARow) override;
   TqcCustomGridRecordsPainterClass GetPainterClass() override;
+  // The per-band cells area of a data row laid out in this pass, or none.
+  TqcGridBandedDataRowCellsAreaViewInfo* CellsAreaOf(TqcCustomGridRowViewInfo* ARow) const;
+  // Makes (or lays out again) a data row's per-band area from the row as it
+  // is now, and empties the row's own single area so that it paints nothing
+  // over the bands' parts. The painter asks again before painting: a row is
+  // laid out again on its own (when it gains or loses the focus, say).
+  TqcGridBandedDataRowCellsAreaViewInfo* CalculateCellsArea(TqcCustomGridRowViewInfo* ARow);
 
 protected:
   void BeforeCalculate() override;
+  void AfterOffset() override;
+  void RowFreed(TqcCustomGridRowViewInfo* ARow) override;
+  void RowMoved(TqcCustomGridRowViewInfo* ARow, int DY) override;
 
 private:
   TqcGridBandedTableViewInfo* FBandedViewInfo;
+  std::vector<std::pair<TqcCustomGridRowViewInfo*, std::unique_ptr<TqcGridBandedDataRowCellsAreaViewInfo>>> FCellsAreas;
 };
 
 // ---------------------------------------------------------------- the view info
@@ -366,7 +427,7 @@ public:
   // The width between the fixed bands.
   int DataWidth() override;
   // The scrolling area over the rows: between the fixed bands, as high as the client.
-  TRect ScrollingAreaBounds();
+  TRect ScrollingAreaBounds() override;
   // The separator strips of the fixed bands, as high as the header, rows and footer.
   std::vector<TRect> SeparatorStrips();
   TColor FixedBandSeparatorColor();

@@ -167,3 +167,70 @@ TEST_F(QcGridBandedControllerTest, ViewsWithoutBandsColumnsOrRecordsTakeKeys) {
 }
 
 }  // namespace qcgridbandedcontroller
+
+namespace qcgridbandedcontroller {
+
+// A left-fixed band L, an unfixed band U wider than the room between the
+// fixed bands, and a right-fixed band R: a key that focuses a column of U
+// hidden under L or R brings it into the room between them; the fixed bands'
+// columns are always in view and scroll nothing.
+TEST_F(QcGridBandedControllerTest, AKeyOntoAnUnfixedColumnUnderAFixedBandScrollsItBetweenTheFixedBands) {
+  std::vector<TBandedColumnSpec> columns = {{"l", 0, 0}};
+  for (int i = 1; i <= 8; ++i) columns.push_back({"u" + IntToStr(i), 1, 0});
+  columns.push_back({"r", 2, 0});
+  MakeBanded({"L", "U", "R"}, columns, 3, [](TqcGridBandedTableView* v) {
+    TabOnCells(v);
+    v->Bands()->Items(0)->SetFixedKind(fkLeft);
+    v->Bands()->Items(2)->SetFixedKind(fkRight);
+  });
+  Controller()->FocusRecord(1, false);
+  Pump();
+  auto* layout = dynamic_cast<IqcGridBandedLayout*>(view->ViewInfo());
+  ASSERT_NE(layout, nullptr);
+  const int maxPos = Controller()->ContentWidth() - Controller()->VisibleWidth();
+  ASSERT_GT(maxPos, 60) << "U must be wider than the room between the fixed bands";
+  enum TWhere { kLeftEdge, kRightEdge, kUnmoved };
+  struct TCase {
+    const char* Name;
+    const char* From;
+    int LeftPos;
+    Word Key;
+    bool Shift;
+    const char* To;
+    TWhere Where;
+  };
+  const TCase cases[] = {
+      {"Tab from the left-fixed column onto u1 scrolled under it", "l", 100, VK_TAB, false, "u1", kLeftEdge},
+      {"Right from u4 onto u5 partly under the right-fixed band", "u4", 0, VK_RIGHT, false, "u5", kRightEdge},
+      {"Shift+Tab from the right-fixed column onto u8 under it", "r", 0, VK_TAB, true, "u8", kRightEdge},
+      {"Left from u3 onto u2 scrolled under the left-fixed band", "u3", 75, VK_LEFT, false, "u2", kLeftEdge},
+      {"Tab onto the right-fixed column scrolls nothing", "u8", maxPos, VK_TAB, false, "r", kUnmoved},
+      {"Shift+Tab onto the left-fixed column scrolls nothing", "u1", 30, VK_TAB, true, "l", kUnmoved},
+      {"Right onto a column already in view scrolls nothing", "u2", 10, VK_RIGHT, false, "u3", kUnmoved},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Controller()->SetFocusedItem(Column(c.From));
+    Controller()->SetLeftPos(c.LeftPos);
+    Pump();
+    ASSERT_EQ(Controller()->LeftPos(), c.LeftPos);
+    Key(c.Key, c.Shift ? std::vector<Word>{VK_SHIFT} : std::vector<Word>{});
+    ASSERT_EQ(FocusedCaption(), c.To);
+    TRect cell = layout->ColumnHeaderBounds(Column(c.To));
+    TRect area = layout->ScrollingAreaBounds();
+    switch (c.Where) {
+      case kLeftEdge:
+        EXPECT_EQ(cell.Left, area.Left);
+        break;
+      case kRightEdge:
+        EXPECT_EQ(cell.Right, area.Right);
+        EXPECT_GE(cell.Left, area.Left);
+        break;
+      case kUnmoved:
+        EXPECT_EQ(Controller()->LeftPos(), c.LeftPos);
+        break;
+    }
+  }
+}
+
+}  // namespace qcgridbandedcontroller

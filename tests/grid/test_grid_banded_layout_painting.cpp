@@ -6,6 +6,7 @@
 // headers) when QM_GRID_PNG_DIR is set.
 #include <cstdlib>
 
+#include "grid/qcStyles.h"
 #include "test_grid_banded_layout_fixture.h"
 
 namespace qcgridbandedlayout {
@@ -126,6 +127,82 @@ TEST_F(QcGridBandedPaintingTest, BandHeadersGoThroughTheViewsCustomDrawing) {
   EXPECT_NE(Pixel(a.Left + 3, a.Top + 3), COLORREF(0x00FF00));
 }
 
+// Left and Right have one line, Middle two: below the cells of Left and Right
+// each data row has a line of its band's own part, painted in the band's
+// content style; the cells and the bands' parts move with the rows.
+TEST_F(QcGridBandedPaintingTest, EachBandPaintsItsOwnPartOfADataRowInItsContentStyle) {
+  auto* repo = new TqcStyleRepository(form);
+  auto* yellow = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+  yellow->SetColor(clYellow);
+  MakeBanded({{"Left", fkLeft}, {"Middle"}, {"Right", fkRight}},
+             {{"l", 0, 0, 80}, {"m1", 1, 0, 200}, {"m2", 1, 1, 120}, {"m3", 1, 1, 200}, {"r", 2, 0, 60}}, 40,
+             [&](TqcGridBandedTableView* v) { v->Bands()->Items(2)->Styles()->SetContent(yellow); });
+  Repaint();
+  auto* rows = dynamic_cast<TqcGridBandedRowsViewInfo*>(Layout()->RecordsViewInfo());
+  ASSERT_NE(rows, nullptr);
+  const int line = rows->LineHeight();
+  auto checkRows = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    TRect area = Layout()->ScrollingAreaBounds();
+    int dataRows = 0;
+    for (int i = 0; i < rows->RowCount(); ++i) {
+      auto* row = dynamic_cast<TqcGridDataRowViewInfo*>(rows->Rows(i));
+      if (!row) continue;
+      ++dataRows;
+      TqcGridBandedDataRowCellsAreaViewInfo* parts = rows->CellsAreaOf(row);
+      ASSERT_NE(parts, nullptr) << "row " << i;
+      EXPECT_FALSE(row->CellsArea()->Visible()) << "the row's single area gives way to the bands' parts";
+      ASSERT_EQ(parts->Count(), 3);
+      TRect cells = row->CellsBounds();
+      for (int b = 0; b < 3; ++b) {
+        TRect band = BandInfo(b)->Bounds;
+        TRect expected(b == 0 ? cells.Left : band.Left, cells.Top, band.Right, cells.Bottom);
+        if (b == 1) {
+          expected.Left = std::max(expected.Left, area.Left);
+          expected.Right = std::min(expected.Right, area.Right);
+        }
+        EXPECT_EQ(parts->Items(b)->Bounds, expected) << "row " << i << " band " << b;
+        EXPECT_EQ(parts->Items(b)->Band(), view->Bands()->Items(b));
+      }
+      // inside the bands' parts every point is under exactly one cell, empty
+      // piece or fixed-band separator
+      std::vector<TRect> covers = Layout()->SeparatorStrips();
+      for (int c = 0; c < row->CellCount(); ++c)
+        if (TqcCustomGridCellViewInfo* cell = row->Cells(c)) covers.push_back(cell->Bounds);
+      for (int b = 0; b < 3; ++b)
+        for (const TRect& part : parts->Items(b)->EmptyParts) covers.push_back(part);
+      for (int b = 0; b < 3; ++b) {
+        const TRect& bounds = parts->Items(b)->Bounds;
+        for (int y = bounds.Top; y < std::min(bounds.Bottom, rows->Bounds.Bottom); y += 3)
+          for (int x = bounds.Left; x < bounds.Right; x += 3) {
+            int n = 0;
+            for (const TRect& r : covers) n += PtInRect(r, TPoint(x, y)) ? 1 : 0;
+            ASSERT_EQ(n, 1) << "row " << i << " band " << b << " at " << x << "," << y;
+          }
+      }
+      if (row->Bounds.Bottom > rows->Bounds.Bottom) continue;
+      // the second line under l and r: the bands' own parts
+      int y = cells.Top + line + line / 2;
+      EXPECT_EQ(Pixel(Middle(BandInfo(2)->Bounds).X, y), COLORREF(0x00FFFF)) << "row " << i << ": Right's part";
+      EXPECT_NE(Pixel(Middle(BandInfo(0)->Bounds).X, y), COLORREF(0x00FFFF)) << "row " << i << ": Left's part";
+    }
+    EXPECT_GT(dataRows, 3);
+  };
+  checkRows("first shown");
+  Controller()->SetLeftPos(50);
+  Repaint();
+  checkRows("scrolled sideways");
+  // rows moved by records keep their parts in step
+  Controller()->FocusRecord(0, false);
+  Key(VK_NEXT);
+  Key(VK_NEXT);
+  Repaint();
+  checkRows("paged down");
+  Key(VK_UP);
+  Repaint();
+  checkRows("one up");
+}
+
 // ---------------------------------------------------------------- the gallery
 
 class QcGridBandedGalleryTest : public QcGridBandedLayoutTest {
@@ -151,6 +228,10 @@ TEST_F(QcGridBandedGalleryTest, FixedBandsTwoLineColumnsFooterAndGroupingScrolle
   grid->SetVisible(false);
   std::vector<TqcGridBandedTableView*> views;
   std::vector<TqcGrid*> grids;
+  // the "State" band's parts of the data rows in a colour of their own
+  auto* repo = new TqcStyleRepository(form);
+  auto* pale = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+  pale->SetColor(TColor(0xD6F4FF));
   for (int i = 0; i < 8; ++i) {
     int look = i % 4;
     auto* g = new TqcGrid(form);
@@ -162,6 +243,7 @@ TEST_F(QcGridBandedGalleryTest, FixedBandsTwoLineColumnsFooterAndGroupingScrolle
       g->LookAndFeel()->SetNativeStyle(true);
     if (i >= 4) g->SetEnabled(false);
     views.push_back(AddBanded(g, SampleBands(), SampleColumns(), 9, Configure));
+    views.back()->Bands()->Items(2)->Styles()->SetContent(pale);
     grids.push_back(g);
   }
   ShowForm();
