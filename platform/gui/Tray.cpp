@@ -1,6 +1,7 @@
 #include "Tray.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -101,6 +102,11 @@ void ShowOnQt(TTrayEntry& icon, bool iconChanged, HICON hIcon, bool balloon) {
     icon.Qt = std::make_unique<QSystemTrayIcon>();
     TTestTrayIcon key = icon.Data;
     QObject::connect(icon.Qt.get(), &QSystemTrayIcon::activated, [key](QSystemTrayIcon::ActivationReason r) {
+      // The pointer is over the tray, in no window of ours: the window system
+      // learns where it is from here, so that a menu opened for the click opens
+      // at the pointer.
+      const QPoint at = QCursor::pos();
+      InputMouseMove(at.x(), at.y());
       switch (r) {
         case QSystemTrayIcon::Trigger: PostClick(key, tcLeft); break;
         case QSystemTrayIcon::DoubleClick: PostClick(key, tcDouble); break;
