@@ -25,10 +25,7 @@ TCaret& C() {
 void Toggle() {
   TCaret& c = C();
   if (!IsWindow(c.wnd)) return;
-  HDC dc = GetDC(c.wnd);
-  if (!dc) return;
-  InvertRect(dc, Bounds(c.pos.X, c.pos.Y, c.width, c.height));
-  ReleaseDC(c.wnd, dc);
+  InvertClientPixels(c.wnd, Bounds(c.pos.X, c.pos.Y, c.width, c.height));
   c.drawn = !c.drawn;
 }
 

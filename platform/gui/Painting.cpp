@@ -2,6 +2,7 @@
 // core, drawn with QPainter on the top-level windows' retained images.
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <unordered_set>
 
 #include "private/DCInternal.h"
@@ -19,42 +21,49 @@ namespace qmgui {
 namespace {
 
 
-// The part of the image a window may draw on, in top-level image coordinates.
+// The part of the image a window may draw on, in top-level image coordinates:
+// within every ancestor's client area and shape, less the siblings above it
+// where WS_CLIPSIBLINGS asks for it (and its children when asked). The
+// ancestors' client areas are intersected as rectangles first and only what
+// overlaps that box is cut as regions, so that the usual window (no shapes,
+// nothing above it) costs no region arithmetic; the caret asks this for every
+// typed key.
 QRegion VisibleRegion(TWnd* w, bool clientOnly, bool clipChildren) {
   TPoint o = OriginInTopLevel(w);
-  QRect area = clientOnly ? QRect(o.X + w->client.Left, o.Y + w->client.Top, w->client.Width(), w->client.Height())
-                          : QRect(o.X, o.Y, w->rect.Width(), w->rect.Height());
-  QRegion r(area);
-  if (w->region) r &= w->region->rgn.translated(o.X, o.Y);
-  // clipped by every ancestor's client area and shape; siblings above cut out
-  // where WS_CLIPSIBLINGS asks for it
-  TWnd* c = w;
-  while (c->IsChild()) {
+  QRect box = clientOnly ? QRect(o.X + w->client.Left, o.Y + w->client.Top, w->client.Width(), w->client.Height())
+                         : QRect(o.X, o.Y, w->rect.Width(), w->rect.Height());
+  for (TWnd* c = w; c->IsChild() && !box.isEmpty(); c = c->parent) {
     TWnd* p = c->parent;
     TPoint po = OriginInTopLevel(p);
-    r &= QRegion(po.X + p->client.Left, po.Y + p->client.Top, p->client.Width(), p->client.Height());
-    if (p->region) r &= p->region->rgn.translated(po.X, po.Y);
+    QRect client(po.X + p->client.Left, po.Y + p->client.Top, p->client.Width(), p->client.Height());
+    box = client.isEmpty() ? QRect() : box & client;
+  }
+  if (box.isEmpty()) return QRegion();
+  QRegion r(box);
+  if (w->region) r &= w->region->rgn.translated(o.X, o.Y);
+  auto cut = [&](TWnd* s) {
+    TPoint so = OriginInTopLevel(s);
+    QRect sr(so.X, so.Y, s->rect.Width(), s->rect.Height());
+    if (sr.isEmpty() || !sr.intersects(box)) return;
+    if (s->region) r -= s->region->rgn.translated(so.X, so.Y) & QRegion(sr);
+    else r -= QRegion(sr);
+  };
+  for (TWnd* c = w; c->IsChild(); c = c->parent) {
+    TWnd* p = c->parent;
+    if (p->region) {
+      TPoint po = OriginInTopLevel(p);
+      r &= p->region->rgn.translated(po.X, po.Y);
+    }
     if (c->style & WS_CLIPSIBLINGS) {
       for (TWnd* s : p->children) {
         if (s == c) break;
-        if (!(s->style & WS_VISIBLE)) continue;
-        TPoint so = OriginInTopLevel(s);
-        QRegion sr(so.X, so.Y, s->rect.Width(), s->rect.Height());
-        if (s->region) sr &= s->region->rgn.translated(so.X, so.Y);
-        r -= sr;
+        if (s->style & WS_VISIBLE) cut(s);
       }
     }
-    c = p;
   }
-  if (clipChildren) {
-    for (TWnd* ch : w->children) {
-      if (!(ch->style & WS_VISIBLE)) continue;
-      TPoint so = OriginInTopLevel(ch);
-      QRegion sr(so.X, so.Y, ch->rect.Width(), ch->rect.Height());
-      if (ch->region) sr &= ch->region->rgn.translated(so.X, so.Y);
-      r -= sr;
-    }
-  }
+  if (clipChildren)
+    for (TWnd* ch : w->children)
+      if (ch->style & WS_VISIBLE) cut(ch);
   return r;
 }
 
@@ -699,6 +708,39 @@ HDC GetDCEx(HWND wnd, HRGN clip, DWORD flags) {
   return dc;
 }
 
+namespace qmgui {
+// Straight on the top level's pixels: the caret goes off and on again around
+// every typed key, and a context with a painter for each of those cost more
+// than the typing itself.
+void InvertClientPixels(HWND wnd, const TRect& r) {
+  TWnd* w = FindWnd(wnd);
+  if (!w || !IsVisibleChain(w)) return;
+  TWnd* top = TopLevelOf(w);
+  QImage* img = ImageOf(top);
+  if (!img) return;
+  if (img->format() != QImage::Format_RGB32) {
+    HDC dc = MakeWindowDC(w, false, (w->style & WS_CLIPCHILDREN) != 0);
+    InvertRect(dc, r);
+    ReleaseDC(wnd, dc);
+    return;
+  }
+  TPoint o = OriginInTopLevel(w);
+  const QPoint at(o.X + w->client.Left, o.Y + w->client.Top);
+  QRegion area = VisibleRegion(w, true, (w->style & WS_CLIPCHILDREN) != 0) & ToQ(r).translated(at) & img->rect();
+  if (area.isEmpty()) return;
+  // the open painter would keep drawing on the old pixels if they were copied now
+  if (!img->isDetached()) ReleasePainter(img);
+  uchar* bits = img->bits();
+  const qsizetype stride = img->bytesPerLine();
+  for (const QRect& x : area)
+    for (int y = x.top(); y <= x.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+      for (int i = x.left(); i <= x.right(); ++i) line[i] = ~line[i] | 0xFF000000u;
+    }
+  if (top->backend) top->backend->Flush(FromQ(area.boundingRect()));
+}
+}  // namespace qmgui
+
 namespace {
 void FlushScreenDC(HDC dc) {
   if (dc->dirty.isEmpty()) return;
@@ -1317,6 +1359,62 @@ String MapFontFamily(const String& face) {
   if (face.empty()) return "DejaVu Sans";
   return face;
 }
+
+namespace qmgui {
+
+TFontFace::TFontFace(const QFont& f) : qfont(f), metrics(f) {
+  std::fill(std::begin(ascii), std::end(ascii), int16_t(-1));
+  height = metrics.height();
+  ascent = metrics.ascent();
+  descent = metrics.descent();
+  leading = metrics.leading();
+  aveCharWidth = metrics.averageCharWidth();
+  maxWidth = metrics.maxWidth();
+  internalLeading = std::max(0, height - f.pixelSize());
+  fixedPitch = QFontInfo(f).fixedPitch();
+}
+
+namespace {
+struct TFaceKey {
+  TLogFont lf;
+  bool antialias;
+  bool operator==(const TFaceKey& o) const {
+    return antialias == o.antialias && lf.lfHeight == o.lf.lfHeight && lf.lfWidth == o.lf.lfWidth &&
+           lf.lfWeight == o.lf.lfWeight && lf.lfItalic == o.lf.lfItalic && lf.lfUnderline == o.lf.lfUnderline &&
+           lf.lfStrikeOut == o.lf.lfStrikeOut && lf.lfFaceName == o.lf.lfFaceName;
+  }
+};
+struct TFaceKeyHash {
+  size_t operator()(const TFaceKey& k) const {
+    size_t h = std::hash<String>()(k.lf.lfFaceName);
+    for (int v : {k.lf.lfHeight, k.lf.lfWidth, k.lf.lfWeight, int(k.lf.lfItalic) | int(k.lf.lfUnderline) << 1 |
+                                                               int(k.lf.lfStrikeOut) << 2 | int(k.antialias) << 3})
+      h = h * 31 + std::hash<int>()(v);
+    return h;
+  }
+};
+// A program uses a handful of logical fonts; one that makes ever new ones
+// (sizes zoomed through) gets faces of its own past this many.
+constexpr size_t kSharedFaceLimit = 1024;
+}  // namespace
+
+TFontFace* SharedFontFace(const TLogFont& lf, std::unique_ptr<TFontFace>& own) {
+  // never destroyed: fonts must not be released after the application is gone
+  static auto* faces = new std::unordered_map<TFaceKey, std::unique_ptr<TFontFace>, TFaceKeyHash>;
+  static auto* lock = new std::mutex;
+  std::lock_guard<std::mutex> g(*lock);
+  TFaceKey key{lf, g_antialias};
+  auto it = faces->find(key);
+  if (it != faces->end()) return it->second.get();
+  auto face = std::make_unique<TFontFace>(MakeFont(lf));
+  if (faces->size() >= kSharedFaceLimit) {
+    own = std::move(face);
+    return own.get();
+  }
+  return faces->emplace(key, std::move(face)).first->second.get();
+}
+
+}  // namespace qmgui
 
 HFONT CreateFontIndirect(const TLogFont& lf) {
   auto* f = Track(new HFONT__, okFont);

@@ -139,13 +139,12 @@ bool GetTextExtentExPoint(HDC dc, const String& text, int maxExtent, int* fit, i
 bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   if (!dc) return false;
   const TLogFont& lf = dc->s.font ? dc->s.font->lf : TLogFont();
-  QFont f = DCFont(dc);
   TMeasure fm(dc);
   tm = TTextMetric();
   tm.tmHeight = fm.height();
   tm.tmAscent = fm.ascent();
   tm.tmDescent = fm.descent();
-  tm.tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
+  tm.tmInternalLeading = fm.Face().internalLeading;
   tm.tmExternalLeading = std::max(0, fm.leading());
   tm.tmAveCharWidth = fm.averageCharWidth();
   tm.tmMaxCharWidth = fm.maxWidth();
@@ -156,17 +155,14 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   tm.tmBreakChar = ' ';
   tm.tmDefaultChar = '?';
   // bit 0 set means a variable-pitch font, as the original's flag is inverted
-  tm.tmPitchAndFamily = QFontInfo(f).fixedPitch() ? 0 : 1;
+  tm.tmPitchAndFamily = fm.Face().fixedPitch ? 0 : 1;
   return true;
 }
 
 bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
   if (!dc || !widths || last < first) return false;
   TMeasure fm(dc);
-  for (UINT c = first; c <= last; ++c) {
-    char32_t cp = c;
-    widths[c - first] = fm.horizontalAdvance(QString::fromUcs4(&cp, 1));
-  }
+  for (UINT c = first; c <= last; ++c) widths[c - first] = fm.charAdvance(char32_t(c));
   return true;
 }
 

@@ -105,6 +105,9 @@ void RedrawAllWindows();       // after a change of system colours, metrics or s
 void CaretSuspend(HWND wnd);
 void CaretResume(HWND wnd);
 void CaretWindowDestroyed(HWND wnd);
+// Inverts a rectangle of a window's client area where the window shows, as
+// InvertRect on its GetDC context does (the caret's block).
+void InvertClientPixels(HWND wnd, const TRect& r);
 
 std::vector<TRect> RegionRects(HRGN rgn);
 void NoteQueueChanged();  // wakes WaitMessage: something became ready (paint, timer)

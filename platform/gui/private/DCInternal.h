@@ -31,15 +31,29 @@ struct HPEN__ {
   COLORREF color = 0;
   bool stock = false;
 };
+namespace qmgui {
+// The Qt font of a logical font with what has been measured of it: character
+// advances and the font's metrics. Asking Qt for them costs a font-engine
+// lookup each time, and canvases make a new font handle whenever their font
+// changes, so equal logical fonts share one face for the whole program.
+struct TFontFace {
+  explicit TFontFace(const QFont& f);
+  QFont qfont;
+  QFontMetrics metrics;
+  int16_t ascii[128];
+  std::unordered_map<uint32_t, int> others;
+  int height, ascent, descent, leading, aveCharWidth, maxWidth, internalLeading;
+  bool fixedPitch;
+};
+}  // namespace qmgui
+
 struct HFONT__ {
   TLogFont lf;
   bool stock = false;
-  // the Qt font made from lf, kept while the antialiasing switch is unchanged,
-  // and the advances of the characters measured so far
-  QFont qfont;
-  int qfontAA = -1;
-  int16_t ascii[128];
-  std::unordered_map<uint32_t, int> others;
+  // the face of lf, found again when the antialiasing switch changes
+  qmgui::TFontFace* face = nullptr;
+  int faceAA = -1;
+  std::unique_ptr<qmgui::TFontFace> ownFace;  // when the shared table is full
 };
 struct HBITMAP__ {
   QImage image;
@@ -327,32 +341,45 @@ void FillWithRop(HDC dc, const QRect& r, COLORREF c, int rop);
 // A one-pixel line from a to b, end point excluded, in the current pen.
 void DrawLine(HDC dc, QPoint a, QPoint b);
 // The current font of a context as a Qt font.
-inline QFont DCFont(HDC dc) {
-  HFONT f = dc->s.font ? dc->s.font : StockFont();
-  if (f->qfontAA != int(g_antialias)) {
-    f->qfont = MakeFont(f->lf);
-    f->qfontAA = int(g_antialias);
-    std::fill(std::begin(f->ascii), std::end(f->ascii), int16_t(-1));
-    f->others.clear();
+// The face shared by the logical fonts equal to lf under the current
+// antialiasing switch (Painting.cpp).
+TFontFace* SharedFontFace(const TLogFont& lf, std::unique_ptr<TFontFace>& own);
+
+inline TFontFace& FontFace(HFONT f) {
+  if (f->faceAA != int(g_antialias)) {
+    f->face = SharedFontFace(f->lf, f->ownFace);
+    f->faceAA = int(g_antialias);
   }
-  return f->qfont;
+  return *f->face;
 }
+inline TFontFace& DCFace(HDC dc) { return FontFace(dc->s.font ? dc->s.font : StockFont()); }
+inline const QFont& DCFont(HDC dc) { return DCFace(dc).qfont; }
 
 // Text measuring in a context's font: the font metrics, with widths summed
 // from cached character advances (fonts are made without kerning).
 class TMeasure {
 public:
-  explicit TMeasure(HDC dc) : FFont(dc->s.font ? dc->s.font : StockFont()), FMetrics(DCFont(dc)) {}
-  const QFontMetrics& Metrics() const { return FMetrics; }
+  explicit TMeasure(HDC dc) : FFace(&DCFace(dc)) {}
+  const QFontMetrics& Metrics() const { return FFace->metrics; }
+  // The advance of one code point.
+  int charAdvance(char32_t c) const {
+    if (c < 128) {
+      int16_t& a = FFace->ascii[c];
+      if (a < 0) a = int16_t(FFace->metrics.horizontalAdvance(QChar(char16_t(c))));
+      return a;
+    }
+    auto it = FFace->others.find(c);
+    if (it == FFace->others.end())
+      it = FFace->others.emplace(c, FFace->metrics.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+    return it->second;
+  }
   int horizontalAdvance(const QString& s) const {
     int w = 0;
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
       char16_t c = s[i].unicode();
       if (c < 128) {
-        int16_t& a = FFont->ascii[c];
-        if (a < 0) a = int16_t(FMetrics.horizontalAdvance(QChar(c)));
-        w += a;
+        w += charAdvance(c);
         continue;
       }
       uint32_t key = c;
@@ -361,23 +388,24 @@ public:
         key = QChar::surrogateToUcs4(c, s[i + 1].unicode());
         len = 2;
       }
-      auto it = FFont->others.find(key);
-      if (it == FFont->others.end()) it = FFont->others.emplace(key, FMetrics.horizontalAdvance(s.mid(i, len))).first;
+      auto it = FFace->others.find(key);
+      if (it == FFace->others.end())
+        it = FFace->others.emplace(key, FFace->metrics.horizontalAdvance(s.mid(i, len))).first;
       w += it->second;
       i += len - 1;
     }
     return w;
   }
-  int height() const { return FMetrics.height(); }
-  int ascent() const { return FMetrics.ascent(); }
-  int descent() const { return FMetrics.descent(); }
-  int leading() const { return FMetrics.leading(); }
-  int averageCharWidth() const { return FMetrics.averageCharWidth(); }
-  int maxWidth() const { return FMetrics.maxWidth(); }
+  int height() const { return FFace->height; }
+  int ascent() const { return FFace->ascent; }
+  int descent() const { return FFace->descent; }
+  int leading() const { return FFace->leading; }
+  int averageCharWidth() const { return FFace->aveCharWidth; }
+  int maxWidth() const { return FFace->maxWidth; }
+  const TFontFace& Face() const { return *FFace; }
 
 private:
-  HFONT FFont;
-  QFontMetrics FMetrics;
+  TFontFace* FFace;
 };
 
 // The picture of one of the program's drawn cursors; false for other cursors.
