@@ -162,6 +162,10 @@ void TqcCustomGridMovingObject::HideDragImage() {
 void TqcCustomGridMovingObject::MoveDragImage(const TPoint& P) {
   if (FImageHidden || !Control()->HandleAllocated()) return;
   FDragImage.MoveTo(Control()->ClientToScreen(TPoint(P.X - DragImageOffset.X, P.Y - DragImageOffset.Y)));
+  // a moved image comes to the top: the arrows marking the drop place go back over it
+  for (const TDragImageWindow& arrow : FArrows)
+    if (arrow.Visible())
+      SetWindowPos(arrow.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TqcCustomGridMovingObject::DragAndDrop(const TPoint& P, bool& Accepted) {

@@ -82,7 +82,7 @@ TEST_F(DisplayGridDrag, AHeaderDraggedShowsItsImageAtTheGrabOffsetAndTheArrowsAt
     EXPECT_EQ(moving->DragImageOffset, TPoint(12, 5)) << "where the header was grabbed";
 
     // the image: the header's size, its grabbed point under the pointer
-    EXPECT_TRUE(ScreenShows(moving->DragImage().Handle()));
+    EXPECT_TRUE(ScreenShows(moving->DragImage().Handle(), {moving->Arrow(0).Handle(), moving->Arrow(1).Handle()}));
     TRect image;
     GetWindowRect(moving->DragImage().Handle(), image);
     EXPECT_EQ(image.Width(), source.Width());
@@ -90,9 +90,9 @@ TEST_F(DisplayGridDrag, AHeaderDraggedShowsItsImageAtTheGrabOffsetAndTheArrowsAt
     EXPECT_EQ(TPoint(image.Left, image.Top), TPoint(to.X - 12, to.Y - 5));
 
     // the arrows: above and below the header, centred on Action's left edge, green on the screen
-    // (the image, moved last, may lie over an arrow's tip)
-    EXPECT_TRUE(ScreenShows(moving->Arrow(0).Handle(), {moving->DragImage().Handle()}));
-    EXPECT_TRUE(ScreenShows(moving->Arrow(1).Handle(), {moving->DragImage().Handle()}));
+    // whole, over the image where they meet it
+    EXPECT_TRUE(ScreenShows(moving->Arrow(0).Handle()));
+    EXPECT_TRUE(ScreenShows(moving->Arrow(1).Handle()));
     TRect up, down;
     GetWindowRect(moving->Arrow(0).Handle(), up);
     GetWindowRect(moving->Arrow(1).Handle(), down);
