@@ -249,14 +249,27 @@ TSize TqcCustomLookupEditLookupData::GetVisualAreaPreferredSize(int AMaxHeight, 
   if (!AProperties || !AGrid) return TSize{0, 0};
   int ARows = std::max(std::min(AProperties->DropDownRows(), AGrid->RecordCount()), 1);
   int AHeight = AProperties->GetListHeight(ARows);
+  // DropDownHeight and DropDownWidth, when set, size the whole popup: the
+  // list takes what its borders leave (a popup never narrower than the
+  // editor, which the popup window sees to); one row shows at the least.
+  TRect ABorders;
+  if (TqcCustomLookupEdit* AEdit = LookupEdit())
+    if (TqcCustomEditPopupWindow* APopup = AEdit->PopupWindowIfMade())
+      ABorders = APopup->PopupViewInfo()->GetBorderExtents();
+  if (AProperties->PopupHeight() > 0) {
+    AHeight = std::max(AProperties->PopupHeight() - ABorders.Top - ABorders.Bottom, AProperties->GetListHeight(1));
+    int AFit = AHeight;
+    ARows = AProperties->GetListRowCountForHeight(AFit);
+  }
   // no taller than the room below or above the editor, in whole rows
   if (AHeight > AMaxHeight && AMaxHeight > 0) {
     int AFit = AMaxHeight;
-    AProperties->GetListRowCountForHeight(AFit);
+    ARows = AProperties->GetListRowCountForHeight(AFit);
     AHeight = AFit;
   }
   int AWidth = AProperties->GetListColumnsWidth();
   if (AGrid->RecordCount() > ARows) AWidth += GetSystemMetrics(SM_CXVSCROLL);
+  if (AProperties->DropDownWidth() > 0) AWidth = std::max(AProperties->DropDownWidth() - ABorders.Left - ABorders.Right, 1);
   return TSize{AWidth, AHeight};
 }
 

@@ -132,3 +132,22 @@ TEST_F(DisplayLookup, AClickOnARowChoosesIt) {
   EXPECT_EQ(Combo->Text(), "Cherry");
   EXPECT_TRUE(ScreenShows(Form->Handle()));
 }
+
+TEST_F(DisplayLookup, DropDownWidthAndHeightSizeTheOpenList) {
+  TqcLookupComboBoxProperties* P = Combo->Properties();
+  P->SetDropDownWidth(300);
+  P->SetDropDownHeight(120);
+  ASSERT_TRUE(Focus());
+  X().Tap(kDown, {kAlt});
+  ASSERT_TRUE(WaitFor([&] { return Open(); }));
+  ASSERT_TRUE(ScreenShows(PopupHandle())) << "the sized list on the screen";
+  TRect APopup;
+  GetWindowRect(PopupHandle(), APopup);
+  EXPECT_EQ(APopup.Width(), 300);
+  EXPECT_EQ(APopup.Height(), 120);
+  Shot("lookup-sized", ShotRect());
+  X().Tap(kDown);
+  X().Tap(kReturn);
+  ASSERT_TRUE(WaitFor([&] { return !Combo->DroppedDown(); }));
+  EXPECT_EQ(Combo->Text(), "Apple");
+}

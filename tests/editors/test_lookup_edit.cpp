@@ -158,6 +158,38 @@ TEST_F(LookupEditTest, TheOpenListIsSizedByItsColumnsAndRows) {
   EXPECT_EQ(AGrid->RecordCount(), TLookupDatabase::Count()) << "closing drops the filter";
 }
 
+// DropDownWidth and DropDownHeight size the whole popup when set; the popup
+// is never narrower than the editor (160) and shows one row at the least.
+TEST_F(LookupEditTest, DropDownWidthAndHeightSizeThePopup) {
+  struct TCase {
+    int Width, Height;  // DropDownWidth, DropDownHeight
+    int PopupWidth;     // 0: the columns' width, -1: the editor's
+    int PopupHeight;    // 0: DropDownRows rows, -1: one row
+  };
+  for (const TCase& C : {TCase{0, 0, 0, 0}, TCase{300, 0, 300, 0}, TCase{90, 0, -1, 0}, TCase{0, 120, 0, 120},
+                         TCase{340, 150, 340, 150}, TCase{0, 4, 0, -1}}) {
+    SCOPED_TRACE(testing::Message() << C.Width << " x " << C.Height);
+    P()->SetDropDownWidth(C.Width);
+    P()->SetDropDownHeight(C.Height);
+    Focus();
+    Key(VK_F4);
+    ASSERT_TRUE(Combo->DroppedDown());
+    TqcCustomEditPopupWindow* APopup = Combo->PopupWindowIfMade();
+    TqcLookupDBGrid* AGrid = P()->Grid();
+    TRect B = APopup->PopupViewInfo()->GetBorderExtents();
+    int AColumns = P()->GetListColumnsWidth() + AGrid->VScrollBar()->Width() + B.Left + B.Right;
+    int AWidth = C.PopupWidth == 0 ? std::max(AColumns, Combo->Width()) : C.PopupWidth < 0 ? Combo->Width() : C.PopupWidth;
+    int ARows = C.PopupHeight == 0 ? 8 : 1;
+    int AHeight = C.PopupHeight > 0 ? C.PopupHeight : AGrid->HeightForRows(ARows) + B.Top + B.Bottom;
+    EXPECT_EQ(APopup->Width(), AWidth);
+    EXPECT_EQ(APopup->Height(), AHeight);
+    EXPECT_EQ(AGrid->Width(), APopup->Width() - B.Left - B.Right) << "the list fills the popup";
+    EXPECT_TRUE(AGrid->IsVScrollBarVisible()) << "more records than rows";
+    Key(VK_ESCAPE);
+    ASSERT_FALSE(Combo->DroppedDown());
+  }
+}
+
 TEST_F(LookupEditTest, AFixedListKeepsItsFilterWhenNothingMatches) {
   Focus();
   Key(VK_F4);
