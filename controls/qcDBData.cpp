@@ -384,13 +384,13 @@ void TqcDBDataProvider::UpdateGridModeBufferCount() {
   FDataLink->SetBufferCount(IsGridMode() ? DBDataController()->GetGridModeBufferCount() : 1);
 }
 
-void TqcDBDataProvider::RefreshCurrentRecord() {
+bool TqcDBDataProvider::RefreshCurrentRecord() {
   TqcCustomDataController* dc = DataController();
   TDataSet* ds = DataSet();
-  if (!ds || !IsActive()) return;
+  if (!ds || !IsActive()) return false;
   int pos = ds->CurrentPosition();
   int r = IsGridMode() ? pos - FWindowFirst : pos;
-  if (r < 0 || r >= dc->GetRecordCount()) return;
+  if (r < 0 || r >= dc->GetRecordCount()) return false;
   DBDataController()->KeyIndexChanged();
   TqcDataStorage* st = dc->DataStorage();
   for (int i = 0; i < dc->ItemCount(); ++i) {
@@ -398,6 +398,7 @@ void TqcDBDataProvider::RefreshCurrentRecord() {
     if (f->ValueDef() && !f->ReferenceField()) st->SetValue(r, f->ValueDef(), f->ReadValue());
   }
   dc->DataChanged(1, -1, r);
+  return true;
 }
 
 void TqcDBDataProvider::DataSetActiveChanged() {
@@ -416,6 +417,15 @@ void TqcDBDataProvider::DataSetActiveChanged() {
 
 void TqcDBDataProvider::DataSetChanged() {
   if (!DBDataController()->DataModeController()->SyncMode() && !IsGridMode()) return;
+  // An edit posted or cancelled changed one record's values and moved none:
+  // that record is read again, and the controller sorts and filters it into
+  // place, instead of every record being loaded again.
+  TDataSet* ds = DataSet();
+  if (ds && IsActive() && ds->ChangedRecordPosition() >= 0 && ds->ChangedRecordPosition() == ds->CurrentPosition() &&
+      (IsGridMode() || DataController()->GetRecordCount() == ds->PositionCount()) && RefreshCurrentRecord()) {
+    DataSetEditingChanged();
+    return;
+  }
   LoadDataSet();
 }
 

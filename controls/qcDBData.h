@@ -192,7 +192,9 @@ private:
   friend class TqcDBDataController;
   void SyncFocus();
   void LoadWindow();
-  void RefreshCurrentRecord();
+  // Reads the dataset's current record into the controller; false when the
+  // controller does not hold it.
+  bool RefreshCurrentRecord();
   template <class F>
   void Synced(F AProc);
 

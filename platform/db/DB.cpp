@@ -1609,8 +1609,22 @@ void TDataSet::Post() {
   FModified = false;
   FBOF = FEOF = false;
   SetState(dsBrowse);
-  DataEvent(deDataSetChange);
+  if (inserting)
+    DataEvent(deDataSetChange);
+  else
+    RecordValuesChanged();
   if (AfterPost) AfterPost(this);
+}
+
+void TDataSet::RecordValuesChanged() {
+  FChangedRecordPosition = FCurrent;
+  try {
+    DataEvent(deDataSetChange);
+  } catch (...) {
+    FChangedRecordPosition = -1;
+    throw;
+  }
+  FChangedRecordPosition = -1;
 }
 
 void TDataSet::DropInserted() {
@@ -1623,13 +1637,17 @@ void TDataSet::DropInserted() {
 
 void TDataSet::Cancel() {
   if (FState != dsEdit && FState != dsInsert) return;
-  if (FState == dsInsert) DropInserted();
+  bool inserting = FState == dsInsert;
+  if (inserting) DropInserted();
   FModified = false;
   FReadPosition = -1;
   FBOF = FCurrent <= 0;
   FEOF = FRecords.empty();
   SetState(dsBrowse);
-  DataEvent(deDataSetChange);
+  if (inserting)
+    DataEvent(deDataSetChange);
+  else
+    RecordValuesChanged();
   if (AfterCancel) AfterCancel(this);
 }
 

@@ -23,6 +23,10 @@
 //   a field written      RecordChanged(Field)
 //   Post                 UpdateData, (the record is written) EditingChanged, DataSetChanged
 //   Cancel               EditingChanged, DataSetChanged
+//                        While the DataSetChanged of a Post or Cancel of an edit
+//                        (not an insert) is heard, ChangedRecordPosition() names
+//                        the current record: its values alone changed, and no
+//                        record moved. It is -1 during every other event.
 //   Delete               (Cancel's events when inserting; EditingChanged when editing)
 //                        DataSetChanged
 //   Refresh, a new Filter or Filtered, the master record moved
@@ -719,6 +723,9 @@ public:
   void Cancel();
   bool CanModify() const { return Active() && GetCanModify() && !FReadOnly; }
   bool Modified() const { return FModified; }
+  // The record whose values alone changed, while the links hear of it (see
+  // the event list above); -1 otherwise.
+  int ChangedRecordPosition() const { return FChangedRecordPosition; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   // Posts an edit (after asking the links for their values).
@@ -813,6 +820,9 @@ private:
   TDataSetState FState = dsInactive;
   int FCurrent = -1;
   int FCurrentBeforeInsert = -1;
+  int FChangedRecordPosition = -1;
+  // Tells the links that only the current record's values changed.
+  void RecordValuesChanged();
   mutable int FReadPosition = -1;
   bool FBOF = true;
   bool FEOF = true;

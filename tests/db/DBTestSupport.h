@@ -31,7 +31,11 @@ public:
 protected:
   void ActiveChanged() override { Events.push_back(Active() ? "Active" : "Inactive"); }
   void CheckBrowseMode() override { Events.push_back("CheckBrowseMode"); }
-  void DataSetChanged() override { Events.push_back("DataSetChanged"); }
+  // A change of one record's values alone names the record.
+  void DataSetChanged() override {
+    int APosition = DataSet()->ChangedRecordPosition();
+    Events.push_back(APosition < 0 ? "DataSetChanged" : "DataSetChanged(record " + std::to_string(APosition) + ")");
+  }
   void DataSetScrolled(int Distance) override { Events.push_back("Scrolled(" + std::to_string(Distance) + ")"); }
   void EditingChanged() override { Events.push_back(Editing() ? "Editing" : "NotEditing"); }
   void RecordChanged(TField* Field) override {

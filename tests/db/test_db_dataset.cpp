@@ -326,6 +326,8 @@ TEST_F(DBDataSetTest, LinkEventsInOrderAndDisableControlsNesting) {
   Table.Edit();
   Table.FieldByName("qty")->SetAsInteger(3);
   Table.Post();
+  Table.Edit();
+  Table.Cancel();
   Table.Insert();
   Table.Cancel();
   Table.First();
@@ -339,7 +341,9 @@ TEST_F(DBDataSetTest, LinkEventsInOrderAndDisableControlsNesting) {
       "CheckBrowseMode", "Scrolled(1)",                  // Last
       "Editing", "RecordChanged",                        // Edit
       "RecordChanged(qty)",                              // a field written
-      "UpdateData", "NotEditing", "DataSetChanged",      // Post
+      "UpdateData", "NotEditing", "DataSetChanged(record 3)",  // Post: one record's values changed
+      "Editing", "RecordChanged",                        // Edit
+      "NotEditing", "DataSetChanged(record 3)",          // Cancel of an edit
       "CheckBrowseMode", "Editing", "DataSetChanged",    // Insert
       "NotEditing", "DataSetChanged",                    // Cancel
       "CheckBrowseMode", "Scrolled(-2)",                 // First: the window was the last two
@@ -362,6 +366,14 @@ TEST_F(DBDataSetTest, LinkEventsInOrderAndDisableControlsNesting) {
   Table.DisableControls();
   Table.EnableControls();
   EXPECT_TRUE(link.Events.empty()) << "nothing happened, nothing to tell";
+  // A post among held events does not claim that one record alone changed.
+  Table.DisableControls();
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(4);
+  Table.Post();
+  Table.Delete();
+  Table.EnableControls();
+  EXPECT_EQ(link.Events, (std::vector<std::string>{"UpdateData", "DataSetChanged"}));
 }
 
 TEST_F(DBDataSetTest, LinkWindowReadsRecordsWithoutMovingTheCursor) {

@@ -155,6 +155,73 @@ TEST_F(GridDBViewData, AnEditTypedIntoACellIsPostedToTheFile) {
   EXPECT_EQ(StoredName(4), "Order 00004");
 }
 
+// An edit posted or cancelled reads that one record again instead of every
+// record: the controller is told of that record alone, the focus stays on it
+// and the sort moves it to its new place. Inserts and deletes, which move
+// records, still load them all.
+TEST_F(GridDBViewData, APostedEditReadsItsRecordAloneAndTheSortPlacesIt) {
+  MakeOrders(40);
+  MakeDBView({"id", "name"});
+  TqcGridDBDataController* ADC = DBView->DataController();
+  DBView->Columns(1)->SetSortOrder(soDescending);
+  Pump();
+  // Change notices: "record N" when one record changed, "data" after every change.
+  std::vector<String> ATold;
+  ADC->OnRecordChanged = [&](TqcCustomDataController*, int ARecord, int) { ATold.push_back(Format("record %d", ARecord)); };
+  ADC->OnDataChanged = [&](TObject*) { ATold.push_back("data"); };
+
+  struct TCase {
+    const char* Typed;
+    bool Posted;
+    const char* Shown;  // the record's name afterwards
+    int Row;            // its row afterwards
+  };
+  // Record 4 is "Order 00005", row 35 of the descending order.
+  for (const TCase& C : {TCase{"Order 99999", true, "Order 99999", 0}, TCase{"Order 00000", false, "Order 99999", 0},
+                         TCase{"Order 00000", true, "Order 00000", 39}, TCase{"Order 00020x", true, "Order 00020x", 20}}) {
+    SCOPED_TRACE(C.Typed);
+    ADC->ChangeFocusedRecordIndex(4);
+    Controller()->SetFocusedItem(DBView->Columns(1));
+    Pump();
+    ATold.clear();
+    Type(C.Typed);
+    Key(VK_RETURN);
+    ASSERT_EQ(Table.State(), dsEdit);
+    ATold.clear();
+    if (C.Posted)
+      ADC->Post();
+    else
+      ADC->Cancel();
+    Pump();
+    EXPECT_EQ(Table.State(), dsBrowse);
+    EXPECT_EQ(ATold, (std::vector<String>{"record 4", "data"})) << "record 4 alone was read again";
+    EXPECT_EQ(ADC->GetFocusedRecordIndex(), 4);
+    EXPECT_EQ(Focused(), C.Row);
+    EXPECT_EQ(FocusedName(), C.Shown);
+    EXPECT_EQ(StoredName(5), C.Shown);
+    EXPECT_EQ(Table.RecNo(), 5) << "the dataset stays on the record";
+    for (int ARow = 0; ARow + 1 < 40; ++ARow) ASSERT_GE(Text(ARow, 1), Text(ARow + 1, 1)) << "row " << ARow;
+  }
+
+  // An insert and a delete move records: the controller loads them again.
+  Key(VK_INSERT);
+  Controller()->SetFocusedItem(DBView->Columns(1));
+  Type("Order 00010a");
+  Key(VK_RETURN);
+  ADC->Post();
+  Pump();
+  EXPECT_EQ(view->ViewData()->RecordCount(), 41);
+  EXPECT_EQ(FocusedName(), "Order 00010a");
+  EXPECT_EQ(Text(Focused() + 1, 1), "Order 00010");
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE name = 'Order 00010a'"), 1);
+  ADC->DeleteFocused();
+  Pump();
+  EXPECT_EQ(view->ViewData()->RecordCount(), 40);
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE name = 'Order 00010a'"), 0);
+  for (int ARow = 0; ARow + 1 < 40; ++ARow) ASSERT_GE(Text(ARow, 1), Text(ARow + 1, 1)) << "row " << ARow;
+  EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString()) << "the focus and the dataset agree";
+}
+
 TEST_F(GridDBViewData, SortingByAColumnReordersTheRecordsAndTheDatasetFollowsTheFocus) {
   MakeOrders(40);
   MakeDBView({"id", "name", "note"});
