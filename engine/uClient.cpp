@@ -141,6 +141,10 @@ namespace uClientDetail {
 // Whether a's display name (code, " - ", name) sorts before b's, byte by byte,
 // without building either text.
 bool DisplayNameLess(const TSiteServer& a, const TSiteServer& b) {
+  // Codes mostly differ within their common length and then decide alone: a
+  // list of 100,000 sites is sorted with one comparison of bytes each time.
+  const size_t common = std::min(a.SiteCode.size(), b.SiteCode.size());
+  if (const int c = std::memcmp(a.SiteCode.data(), b.SiteCode.data(), common)) return c < 0;
   const std::string_view pa[3] = {a.SiteCode, " - ", a.SiteName};
   const std::string_view pb[3] = {b.SiteCode, " - ", b.SiteName};
   size_t ai = 0, ao = 0, bi = 0, bo = 0;
