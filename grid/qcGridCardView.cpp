@@ -293,7 +293,11 @@ void TqcGridCardViewOptionsView::SetCardBorderWidth(int Value) {
 }
 
 void TqcGridCardViewOptionsView::SetCardWidth(int Value) {
-  if (qcGridStoreChanged(FCardWidth, qcCardViewD::ClampWidth(Value, qcGridCardMinWidth))) SizeChanged();
+  if (!qcGridStoreChanged(FCardWidth, qcCardViewD::ClampWidth(Value, qcGridCardMinWidth))) return;
+  SizeChanged();
+  if (TqcGridCardView* view = GridView())
+    if (auto* controller = dynamic_cast<TqcGridCardViewController*>(view->Controller()))
+      controller->PostGridModeBufferCountUpdate();
 }
 
 void TqcGridCardViewOptionsView::SetRowCaptionAutoHeight(bool Value) {

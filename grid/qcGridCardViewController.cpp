@@ -4,11 +4,15 @@
 
 #include <algorithm>
 
+#include "controls/qcDBData.h"
 #include "grid/qcGridCardViewInfo.h"
 
 namespace qcGridCardViewControllerDetail {
 
 TShiftState ReducedShift(TShiftState AShift) { return AShift & (ssShift | ssAlt | ssCtrl); }
+
+// Posted to the controller's own window: size the grid-mode window anew.
+constexpr UINT UpdateGridModeBufferCountMessage = WM_USER + 1;
 
 }  // namespace qcGridCardViewControllerDetail
 
@@ -120,7 +124,10 @@ TqcGridCardViewController::TqcGridCardViewController(TqcCustomGridView* AGridVie
   LayoutDirectionChanged();
 }
 
-TqcGridCardViewController::~TqcGridCardViewController() = default;
+TqcGridCardViewController::~TqcGridCardViewController() {
+  // an update still posted goes with the window
+  if (FGridModeBufferCountUpdateWindow) DeallocateHWnd(FGridModeBufferCountUpdateWindow);
+}
 
 TqcGridCardView* TqcGridCardViewController::GridView() const {
   return dynamic_cast<TqcGridCardView*>(TqcGridViewHandler::GridView());
@@ -221,6 +228,31 @@ bool TqcGridCardViewController::IsKeyForController(Word Key) {
     default:
       return TqcCustomGridTableController::IsKeyForController(Key);
   }
+}
+
+// ---------------------------------------------------------------- grid mode
+
+void TqcGridCardViewController::PostGridModeBufferCountUpdate() {
+  TqcGridCardView* view = GridView();
+  TqcCustomDataController* dc = view ? view->TqcCustomGridView::DataController() : nullptr;
+  if (!dc || !dc->IsGridMode() || FGridModeBufferCountUpdatePending) return;
+  if (!FGridModeBufferCountUpdateWindow)
+    FGridModeBufferCountUpdateWindow = AllocateHWnd([this](TMessage& M) { GridModeBufferCountUpdateWndProc(M); });
+  FGridModeBufferCountUpdatePending =
+      PostMessage(FGridModeBufferCountUpdateWindow, qcGridCardViewControllerDetail::UpdateGridModeBufferCountMessage);
+}
+
+void TqcGridCardViewController::GridModeBufferCountUpdateWndProc(TMessage& M) {
+  if (M.Msg != qcGridCardViewControllerDetail::UpdateGridModeBufferCountMessage) {
+    M.Result = DefWindowProc(FGridModeBufferCountUpdateWindow, M.Msg, M.WParam, M.LParam);
+    return;
+  }
+  M.Result = 0;
+  FGridModeBufferCountUpdatePending = false;
+  TqcGridCardView* view = GridView();
+  // grid mode may have ended since the update was posted
+  auto* dc = view ? dynamic_cast<TqcDBDataController*>(view->TqcCustomGridView::DataController()) : nullptr;
+  if (dc && dc->IsGridMode()) dc->UpdateGridModeBufferCount();
 }
 
 // ---------------------------------------------------------------- scrolling

@@ -89,13 +89,23 @@ public:
   void DoCancelMode() override;
   void FocusLost() override;
 
+  // In grid mode the data controller holds a window of records sized by
+  // what the view shows: when the cards change in size, the window is sized
+  // anew, once, from the message loop (a layout must not reload the records
+  // it lays out). Outside grid mode nothing is scheduled.
+  void PostGridModeBufferCountUpdate();
+  bool IsGridModeBufferCountUpdatePending() const { return FGridModeBufferCountUpdatePending; }
+
 private:
+  void GridModeBufferCountUpdateWndProc(TMessage& M);
   // The focusable row of the focused card from AIndex on (visible order);
   // none at the end.
   TqcCustomGridTableItem* FindFocusableRow(int AVisibleIndex, bool AForward);
   void CancelSizing();
   std::unique_ptr<TqcGridCardViewControllerImpl> FImpl;
   TqcDragAndDropObjectClass FDragAndDropObjectClass;
+  HWND FGridModeBufferCountUpdateWindow = nullptr;
+  bool FGridModeBufferCountUpdatePending = false;
 };
 
 // Dragging a separator: every card column left of it shares the movement.

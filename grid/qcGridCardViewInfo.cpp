@@ -148,6 +148,19 @@ void TqcGridCardRowDataViewInfo::GetViewParams(TqcViewParams& AParams) {
   TqcGridTableDataCellViewInfo::GetViewParams(AParams);
 }
 
+TBitmap* TqcGridCardRowDataViewInfo::GetBackgroundBitmap() {
+  TqcGridCardViewRow* row = Row();
+  TqcGridCardView* view = CardView();
+  if (!row || !view || row->Kind() != rkCaption) return nullptr;
+  return view->BackgroundBitmaps()->BitmapInEffect(bbCaptionRow);
+}
+
+TqcCustomGridCellPainterClass TqcGridCardRowDataViewInfo::GetPainterClass() {
+  return [](TqcCanvas* C, TqcCustomGridCellViewInfo* V) -> TqcCustomGridCellPainter* {
+    return new TqcGridCardRowDataPainter(C, V);
+  };
+}
+
 bool TqcGridCardRowDataViewInfo::CalculateSelected() {
   TqcGridCardViewRow* row = Row();
   return !(row && row->Kind() == rkCaption) && TqcGridTableDataCellViewInfo::CalculateSelected();
@@ -292,14 +305,30 @@ int TqcGridCardViewInfo::CaptionWidth() {
   int width = view->OptionsView()->CaptionWidth();
   if (width == 0) {
     CreateRows();
+    std::vector<TqcGridCardViewViewInfo::TCaptionFont> fonts;
     for (const auto& row : FRows) {
       TqcGridCardRowCaptionViewInfo* caption = row->CaptionViewInfo();
       if (!caption || !row->Row()->Options()->ShowCaption()) continue;
       caption->CalculateParams();
-      TqcCanvas* canvas = caption->GetCanvas();
-      if (!canvas) continue;
-      if (caption->Params.Font) canvas->SetFont(caption->Params.Font);
-      width = std::max(width, qcCardInfoD::Add(canvas->TextWidth(caption->Text), 2));
+      const TFont* font = caption->Params.Font;
+      fonts.push_back(font ? TqcGridCardViewViewInfo::TCaptionFont{font, font->Name(), font->Height(), font->Style(),
+                                                                   font->Charset()}
+                           : TqcGridCardViewViewInfo::TCaptionFont{nullptr, String(), 0, 0, 0});
+    }
+    auto* layout = dynamic_cast<TqcGridCardViewViewInfo*>(GridViewInfo());
+    int measured = layout ? layout->MeasuredCaptionWidth(fonts) : -1;
+    if (measured >= 0) {
+      width = measured;
+    } else {
+      for (const auto& row : FRows) {
+        TqcGridCardRowCaptionViewInfo* caption = row->CaptionViewInfo();
+        if (!caption || !row->Row()->Options()->ShowCaption()) continue;
+        TqcCanvas* canvas = caption->GetCanvas();
+        if (!canvas) continue;
+        if (caption->Params.Font) canvas->SetFont(caption->Params.Font);
+        width = std::max(width, qcCardInfoD::Add(canvas->TextWidth(caption->Text), 2));
+      }
+      if (layout) layout->KeepCaptionWidth(std::move(fonts), width);
     }
   }
   FCaptionWidth = std::clamp(width, 0, rowsWidth);
@@ -718,6 +747,17 @@ int TqcGridCardViewViewInfo::CommonRowHeight(int AVisibleIndex) const {
                                                                              : 1;
 }
 
+int TqcGridCardViewViewInfo::MeasuredCaptionWidth(const std::vector<TCaptionFont>& AFonts) const {
+  for (const auto& [fonts, width] : FCaptionWidths)
+    if (fonts == AFonts) return width;
+  return -1;
+}
+
+void TqcGridCardViewViewInfo::KeepCaptionWidth(std::vector<TCaptionFont> AFonts, int AWidth) {
+  // cards whose fonts all differ (styles chosen per record) are measured each
+  if (FCaptionWidths.size() < 16) FCaptionWidths.emplace_back(std::move(AFonts), AWidth);
+}
+
 void TqcGridCardViewViewInfo::CalculateCommonCardHeight() {
   FCommonRowHeights.clear();
   FCommonCardHeight = -1;
@@ -750,6 +790,8 @@ void TqcGridCardViewViewInfo::CalculateCommonCardHeight() {
 
 void TqcGridCardViewViewInfo::DoCalculate() {
   CreateViewInfos();
+  // fonts and captions may have changed since the last pass
+  FCaptionWidths.clear();
   CalculateCommonCardHeight();
   if (FirstRecordIndex >= 0) {
     FCards->TopRecordIndex = FirstRecordIndex;
@@ -761,6 +803,14 @@ void TqcGridCardViewViewInfo::DoCalculate() {
   }
   FCards->Calculate();
   FSeparators->Calculate();
+  // cards of another height fit another number of records: the grid-mode
+  // window follows (a layout made only to count records leaves it alone)
+  if (FirstRecordIndex >= 0 || TqcCustomGridTableViewInfo::GridView()->ViewInfo() != this) return;
+  bool changed = FPreviousCommonCardHeight != -2 && FPreviousCommonCardHeight != FCommonCardHeight;
+  FPreviousCommonCardHeight = FCommonCardHeight;
+  if (changed)
+    if (auto* controller = dynamic_cast<TqcGridCardViewController*>(GridView()->Controller()))
+      controller->PostGridModeBufferCountUpdate();
 }
 
 TqcCustomGridHitTest* TqcGridCardViewViewInfo::GetHitTestAt(const TPoint& P) {
@@ -786,6 +836,30 @@ void TqcGridCardRowCaptionPainter::DrawText() {
   Canvas->GetBrush().SetStyle(bsClear);
   Canvas->DrawText(caption->Text, caption->TextAreaBounds(), caption->DrawTextFlags());
   Canvas->GetBrush().SetStyle(bsSolid);
+}
+
+void TqcGridCardRowDataPainter::Paint() {
+  TqcGridTableDataCellViewInfo* cell = CellViewInfo();
+  TBitmap* bitmap = cell->GetBackgroundBitmap();
+  TqcCustomEditViewInfo* edit = cell->EditViewInfo();
+  if (!bitmap || bitmap->Empty() || !edit) {
+    TqcGridTableDataCellPainter::Paint();
+    return;
+  }
+  if (DoCustomDraw()) return;
+  TRect content = cell->GetContentBounds();
+  Canvas->SaveClipRegion();
+  Canvas->IntersectClipRect(content);
+  Canvas->FillRectWithBitmap(content, bitmap);
+  cell->TransferParamsToCanvas(Canvas);
+  // the editor keeps the bitmap: it paints no background of its own
+  bool transparent = edit->Transparent;
+  edit->Transparent = true;
+  edit->Paint(*Canvas);
+  edit->Transparent = transparent;
+  cell->TransferParamsFromCanvas(Canvas);
+  Canvas->RestoreClipRegion();
+  DrawFocusRect();
 }
 
 void TqcGridCardRowPainter::Paint() {

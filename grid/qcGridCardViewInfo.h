@@ -73,6 +73,9 @@ public:
   // The height the value needs in AWidth (its editor's, grown to its text
   // with CellAutoHeight).
   int MeasureHeight(int AWidth);
+  // A caption row's title line shows the caption-row bitmap; values show none.
+  TBitmap* GetBackgroundBitmap() override;
+  TqcCustomGridCellPainterClass GetPainterClass() override;
 
 protected:
   void GetViewParams(TqcViewParams& AParams) override;
@@ -349,13 +352,33 @@ public:
   // The height of a visible row in every card (with the common height).
   int CommonRowHeight(int AVisibleIndex) const;
 
+  // The fonts of a card's shown captions. The caption texts are the rows',
+  // so cards whose captions have the same fonts have the same caption width:
+  // it is measured once per layout pass.
+  struct TCaptionFont {
+    const TFont* Font;
+    String Name;
+    int Height;
+    TFontStyles Style;
+    TFontCharset Charset;
+    bool operator==(const TCaptionFont& O) const {
+      return Font == O.Font && Height == O.Height && Style == O.Style && Charset == O.Charset && Name == O.Name;
+    }
+  };
+  // The widest caption measured this pass for those fonts, or -1.
+  int MeasuredCaptionWidth(const std::vector<TCaptionFont>& AFonts) const;
+  void KeepCaptionWidth(std::vector<TCaptionFont> AFonts, int AWidth);
+
 private:
   void CalculateCommonCardHeight();
   std::unique_ptr<TqcGridCardsViewInfo> FCards;
   std::unique_ptr<TqcGridCardViewSeparatorsViewInfo> FSeparators;
   std::vector<int> FCommonRowHeights;
+  std::vector<std::pair<std::vector<TCaptionFont>, int>> FCaptionWidths;
   TqcGridCardViewLayoutDirection FLayoutDirection = ldHorizontal;
   int FCommonCardHeight = -1;
+  // The common card height of the last full pass (-2: no pass yet).
+  int FPreviousCommonCardHeight = -2;
 };
 
 // ---------------------------------------------------------------- painters
@@ -365,6 +388,14 @@ public:
   using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
   String ClassName() const override { return "TqcGridCardRowCaptionPainter"; }
   void DrawText() override;
+};
+
+// A value cell: over a background bitmap its editor draws only the text.
+class TqcGridCardRowDataPainter : public TqcGridTableDataCellPainter {
+public:
+  using TqcGridTableDataCellPainter::TqcGridTableDataCellPainter;
+  String ClassName() const override { return "TqcGridCardRowDataPainter"; }
+  void Paint() override;
 };
 
 class TqcGridCardRowPainter : public TObject {

@@ -105,5 +105,88 @@ TEST_F(GridCardPictures, CardsInEveryLookAndBothLayouts) {
   if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/card_views_looks.png");
 }
 
+// A bitmap of one colour, so the pixels it gives do not depend on where its
+// tiles start.
+void FillBitmap(TBitmap& ABitmap, TColor AColor) {
+  ABitmap.SetSize(8, 8);
+  ABitmap.Canvas().Brush().SetColor(AColor);
+  ABitmap.Canvas().FillRect(TRect(0, 0, 8, 8));
+}
+
+TEST_F(GridCardPictures, BackgroundBitmapsShowBehindCaptionRowsAndRowCaptions) {
+  const TColor title = TColor(0x2080E0), caption = TColor(0x30C060), content = TColor(0xC0C0F0);
+  enum TPlace { pCaptionRow, pCaptionRowStyle, pRowCaption, pContentFallback, pNone };
+  struct TCase {
+    const char* Name;
+    TPlace Place;
+    TColor TitleColor;    // behind the caption row's title line
+    TColor CaptionColor;  // behind a data row's caption
+  };
+  const TCase cases[] = {
+      {"the view's caption-row bitmap", pCaptionRow, title, clDefault},
+      {"the caption-row style's bitmap", pCaptionRowStyle, title, clDefault},
+      {"the row-caption bitmap", pRowCaption, clDefault, caption},
+      {"row captions fall back to the content bitmap", pContentFallback, clDefault, content},
+      {"no bitmap", pNone, clDefault, clDefault},
+  };
+  delete grid;
+  grid = nullptr;
+  form->SetBounds(0, 0, 1360, 700);
+  form->SetColor(clBtnFace);
+  TBitmap titleBitmap, captionBitmap, contentBitmap;
+  FillBitmap(titleBitmap, title);
+  FillBitmap(captionBitmap, caption);
+  FillBitmap(contentBitmap, content);
+  TqcStyle titleStyle(form);
+  titleStyle.SetBitmap(&titleBitmap);
+  // a case per row, a look per column; the last row disabled
+  std::vector<TShown> shown;
+  for (size_t c = 0; c < std::size(cases); ++c)
+    for (int look = 0; look < 4; ++look) {
+      TShown s = MakeGrid(10 + look * 338, 10 + int(c) * 135, look, c % 2 ? ldVertical : ldHorizontal);
+      s.Grid->SetHeight(125);
+      TqcGridCardViewBackgroundBitmaps* bitmaps = s.View->BackgroundBitmaps();
+      switch (cases[c].Place) {
+        case pCaptionRow: bitmaps->SetCaptionRow(&titleBitmap); break;
+        case pCaptionRowStyle: s.View->Styles()->SetCaptionRow(&titleStyle); break;
+        case pRowCaption: bitmaps->SetRowCaption(&captionBitmap); break;
+        case pContentFallback: bitmaps->SetContent(&contentBitmap); break;
+        case pNone: s.Grid->SetEnabled(false); break;
+      }
+      shown.push_back(s);
+    }
+  ShowForm();
+  for (TShown& s : shown) {
+    static_cast<TqcGridCardViewController*>(s.View->Controller())->FocusRecord(1, false);
+    s.View->ViewInfo()->Calculate(s.View->ViewInfo()->SiteBounds);
+    s.View->Site()->Invalidate();
+  }
+  Pump();
+
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const TCase& c = cases[i / 4];
+    SCOPED_TRACE(testing::Message() << c.Name << ", look " << i % 4);
+    TqcGridCardView* v = shown[i].View;
+    TqcLookAndFeelPainterClass painter = shown[i].Grid->GetLookAndFeelPainter();
+    auto* card = dynamic_cast<TqcGridCardViewInfo*>(v->ViewInfo()->CardsViewInfo()->Items(0));
+    ASSERT_NE(nullptr, card);
+    HDC dc = GetDC(v->Site()->Handle());
+    TRect line = card->Rows(0)->DataViewInfo()->Bounds;
+    TColor titleColor = c.TitleColor == clDefault ? painter->DefaultHeaderColor() : c.TitleColor;
+    EXPECT_EQ(ColorToRGB(titleColor), GetPixel(dc, line.Right - 2, line.Top + 1)) << "the title line";
+    // the title's text is drawn over the bitmap
+    int textPixels = 0;
+    for (int x = line.Left + 2; x < line.Left + 30; ++x)
+      for (int y = line.Top + 2; y < line.Bottom - 2; ++y)
+        if (GetPixel(dc, x, y) != ColorToRGB(titleColor)) ++textPixels;
+    EXPECT_GT(textPixels, 0) << "the title's text";
+    TRect captionCell = card->Rows(1)->CaptionViewInfo()->Bounds;
+    TColor captionColor = c.CaptionColor == clDefault ? card->Rows(1)->CaptionViewInfo()->Params.Color : c.CaptionColor;
+    EXPECT_EQ(ColorToRGB(captionColor), GetPixel(dc, captionCell.Right - 2, captionCell.Top + 1)) << "a row caption";
+    ReleaseDC(v->Site()->Handle(), dc);
+  }
+  if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/card_views_bitmaps.png");
+}
+
 }  // namespace
 }  // namespace qcgridcardtest
