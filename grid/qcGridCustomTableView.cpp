@@ -98,6 +98,45 @@ bool TqcGridDataController::CanSelectRow(int ARowIndex) {
   return view->DoCanSelectRecord(GetRowInfo(ARowIndex).RecordIndex);
 }
 
+namespace qcGridCustomTableViewDetail {
+// A master record's detail view. The grid owns the view as one of its
+// components: the link frees it when the record's detail goes, and forgets
+// it when the grid frees it first.
+class TDetailViewLink : public TComponent {
+public:
+  explicit TDetailViewLink(TqcCustomGridView* AView) : TComponent(nullptr), View(AView) { View->FreeNotification(this); }
+  ~TDetailViewLink() override {
+    if (TqcCustomGridView* view = View) {
+      View = nullptr;
+      view->RemoveFreeNotification(this);
+      delete view;
+    }
+  }
+  String ClassName() const override { return "TqcGridDetailViewLink"; }
+  TqcCustomGridView* View;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == View) View = nullptr;
+  }
+};
+}  // namespace qcGridCustomTableViewDetail
+
+TObject* TqcGridDataController::CreateDetailLinkObject(TqcCustomDataRelation* ARelation, int ARecordIndex) {
+  auto* level = ARelation ? dynamic_cast<TqcGridLevel*>(ARelation->Item()) : nullptr;
+  TqcCustomGridView* view = level ? level->CreateLinkedView(ARelation, ARecordIndex) : nullptr;
+  if (!view) return nullptr;
+  // the detail is one of the grid's views: it takes the focus and the keys there
+  if (!view->Grid() && level->Control()) view->SetControl(level->Control());
+  return new qcGridCustomTableViewDetail::TDetailViewLink(view);
+}
+
+TqcCustomDataController* TqcGridDataController::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
+  auto* link = dynamic_cast<qcGridCustomTableViewDetail::TDetailViewLink*>(ALinkObject);
+  return link && link->View ? link->View->DataController() : nullptr;
+}
+
 void TqcGridDataController::UpdateControl(TqcUpdateControlInfo* AInfo) {
   TqcDataController::UpdateControl(AInfo);
   if (TqcCustomGridTableView* view = GridView()) view->UpdateControl(AInfo);
@@ -359,6 +398,11 @@ TqcCustomGridTableView::~TqcCustomGridTableView() {
   FOptionsCustomize.reset();
   FOptionsBehavior.reset();
   FFiltering.reset();
+}
+
+void TqcCustomGridTableView::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const {
+  for (TqcCustomGridTableItem* item : FItems)
+    if (item->Owner() == ARoot) AProc(item);
 }
 
 void TqcCustomGridTableView::Assign(const TPersistent* Source) {
@@ -886,12 +930,15 @@ bool TqcCustomGridTableView::IsControlFocused() {
 
 void TqcCustomGridTableView::RefreshRecordState() {
   FNavigatorNotifier->RefreshNavigatorButtons();
+  // a grid being destroyed has let its notifier go already
   if (Focused())
-    if (TqcCustomGrid* grid = Grid()) grid->NavigatorNotifier()->RefreshNavigatorButtons();
+    if (TqcCustomGrid* grid = Grid(); grid && grid->NavigatorNotifier()) grid->NavigatorNotifier()->RefreshNavigatorButtons();
 }
 
 void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
   if (!AInfo || !Initialized() || IsLoading() || IsDestroying()) return;
+  // the levels of a grid being destroyed take their relations with them: nothing to show
+  if (TqcCustomGrid* grid = Grid(); grid && (grid->ComponentState() & csDestroying)) return;
   if (dynamic_cast<TqcDataChangedInfo*>(AInfo)) {
     DataChanged();
   } else if (dynamic_cast<TqcLayoutChangedInfo*>(AInfo)) {

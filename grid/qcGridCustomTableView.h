@@ -55,6 +55,10 @@ public:
   String GetFilterItemFieldCaption(TObject* AItem) override;
   bool CanSelectRow(int ARowIndex) override;
   void UpdateControl(TqcUpdateControlInfo* AInfo) override;
+  // A master record's detail is a view made from its detail level's pattern;
+  // the link frees that view with the record's detail.
+  TObject* CreateDetailLinkObject(TqcCustomDataRelation* ARelation, int ARecordIndex) override;
+  TqcCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject) override;
 };
 
 // ---------------------------------------------------------------- item data binding
@@ -489,6 +493,8 @@ public:
   // identifiers, options, navigator buttons and handlers; in one update.
   void Assign(const TPersistent* Source) override;
   void SetName(const String& Value) override;
+  // A form streams the view's items as its children: those ARoot owns.
+  void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const override;
   // The view's defaults, then every item's.
   virtual void RestoreDefaults();
 

@@ -68,7 +68,15 @@ TRect TqcCustomGridDetailsSiteViewInfo::GetClientBounds() {
   return r;
 }
 
+void TqcCustomGridDetailsSiteViewInfo::MakeTabs() {
+  if (FTabsMade) return;
+  FTabsMade = true;
+  FTabsViewInfo.reset(NewTabsViewInfo());
+}
+
 int TqcCustomGridDetailsSiteViewInfo::CalculateHeight() {
+  // the tabs take their room from the height too
+  MakeTabs();
   int width = GetFullWidth();
   int frame = GetFrameWidth();
   int tabsHeight = 0;
@@ -98,10 +106,7 @@ int TqcCustomGridDetailsSiteViewInfo::CalculateHeight() {
 }
 
 void TqcCustomGridDetailsSiteViewInfo::Calculate(int ALeft, int ATop) {
-  if (!FTabsMade) {
-    FTabsMade = true;
-    FTabsViewInfo.reset(NewTabsViewInfo());
-  }
+  MakeTabs();
   Bounds = TRect(ALeft, ATop, ALeft + GetFullWidth(), ATop + GetFullHeight());
   if (FTabsViewInfo) FTabsViewInfo->Calculate(Bounds);
   if (IsActiveViewUsable()) ActiveView()->ViewInfo()->Calculate(GetClientBounds());
@@ -121,6 +126,8 @@ TqcCustomGridHitTest* TqcCustomGridDetailsSiteViewInfo::GetHitTest(const TPoint&
 void TqcCustomGridDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
   if (IsActiveViewUsable()) ActiveView()->ViewInfo()->SetSiteVisible(AVisible);
 }
+
+void TqcCustomGridDetailsSiteViewInfo::ActivateLevel(TqcGridLevel* ALevel) { ALevel->SetActive(true); }
 
 void TqcCustomGridDetailsSiteViewInfo::Paint(TqcCanvas* ACanvas) {
   TqcGridDetailsSitePainter painter(ACanvas, this);
@@ -300,7 +307,7 @@ TqcCustomGridCellPainterClass TqcCustomGridDetailsSiteTabViewInfo::GetPainterCla
 void TqcCustomGridDetailsSiteTabViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button,
                                                     TShiftState Shift) {
   TqcCustomGridCellViewInfo::MouseDown(AHitTest, Button, Shift);
-  if (Button == mbLeft) FLevel->SetActive(true);
+  if (Button == mbLeft) FTabsViewInfo->SiteViewInfo()->ActivateLevel(FLevel);
 }
 
 TqcButtonState TqcCustomGridDetailsSiteTabViewInfo::PaintState() {

@@ -41,6 +41,8 @@ public:
   virtual void Calculate(int ALeft, int ATop);
   virtual TqcCustomGridHitTest* GetHitTest(const TPoint& P);
   virtual void VisibilityChanged(bool AVisible);
+  // A click on a level's tab: the grid's top site makes the level active.
+  virtual void ActivateLevel(TqcGridLevel* ALevel);
   void Paint(TqcCanvas* ACanvas);
 
   TqcGridLevel* Level() const { return FLevel; }
@@ -54,6 +56,7 @@ protected:
   int FFullHeight = 0;
 
 private:
+  void MakeTabs();
   TqcGridLevel* FLevel;
   TqcCustomGridView* FActiveView = nullptr;
   bool FActiveViewFound = false;

@@ -476,7 +476,7 @@ TqcCustomGridCellViewInfo* TqcGridDataRowViewInfo::Cells(int AIndex) {
 int TqcGridDataRowViewInfo::CellsLeft() { return std::min(Bounds.Right, Bounds.Left + LevelIndent()); }
 
 TRect TqcGridDataRowViewInfo::CellsBounds() {
-  TRect content = ContentBounds();
+  TRect content = DataBounds();
   TRect r(CellsLeft(), content.Top, content.Right, content.Bottom);
   if (FPreview) {
     int preview = PreviewHeight();
@@ -535,7 +535,7 @@ void TqcGridDataRowViewInfo::DoCalculate() {
     FPreview = std::make_unique<TqcGridPreviewCellViewInfo>(this, preview.Column);
   TRect cells = CellsBounds();
   if (FPreview) {
-    TRect content = ContentBounds();
+    TRect content = DataBounds();
     int top = preview.PlaceTop ? content.Top : cells.Bottom;
     FPreview->Calculate(CellsLeft(), top, content.Right - CellsLeft(), PreviewHeight());
   }
@@ -616,6 +616,8 @@ void TqcGridPreviewCellViewInfo::GetViewParams(TqcViewParams& AParams) {
   qcGridRowsOptions(GridView())->GetPreviewParams(GridRecord(), AParams);
   AParams.Color = qcGridRowsDetail::OrDefault(AParams.Color, LookAndFeelPainter()->DefaultContentColor());
   AParams.TextColor = qcGridRowsDetail::OrDefault(AParams.TextColor, LookAndFeelPainter()->DefaultPreviewTextColor());
+  // the preview's own colour gives way to the disabled look as the cells' does
+  if (!qcGridSiteEnabled(GridViewInfo())) AParams.TextColor = clGrayText;
 }
 
 int TqcGridPreviewCellViewInfo::CalculateHeight() {
@@ -822,29 +824,97 @@ void TqcGridDetailsAreaViewInfo::GetViewParams(TqcViewParams& AParams) {
   AParams.Font = GetControl() ? &GetControl()->Font() : nullptr;
 }
 
+// the details site
+
+TqcGridDetailsSiteViewInfo::TqcGridDetailsSiteViewInfo(TqcGridMasterDataRowViewInfo* ARow)
+    : TqcCustomGridDetailsSiteViewInfo(ARow->GridView()->Level()), FRow(ARow) {}
+
+int TqcGridDetailsSiteViewInfo::GetFullWidth() {
+  TqcGridMasterTableViewInfoCacheItem* item = FRow->CacheItem();
+  if (item && item->IsDetailsSiteWidthAssigned) return item->DetailsSiteWidth;
+  TqcGridRowsViewInfo* rows = FRow->RowsViewInfo();
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(FRow->GridViewInfo());
+  int width = 0;
+  if (rows && viewInfo)
+    width = std::max(0, rows->Bounds.Width() - FRow->LevelIndent() - viewInfo->ExpandButtonAreaWidth());
+  if (item) {
+    item->DetailsSiteWidth = width;
+    item->IsDetailsSiteWidthAssigned = true;
+  }
+  return width;
+}
+
+int TqcGridDetailsSiteViewInfo::GetFullHeight() { return FRow->DetailsSiteHeight(); }
+
+int TqcGridDetailsSiteViewInfo::GetMaxHeight() {
+  TqcGridRowsViewInfo* rows = FRow->RowsViewInfo();
+  int height = rows ? std::max(1, rows->Bounds.Height() - rows->DataRowHeight()) : 1;
+  if (TqcGridLevel* level = ActiveLevel()) level->AdjustDetailHeight(height);
+  return height;
+}
+
+TColor TqcGridDetailsSiteViewInfo::GetBackgroundColor() { return FRow->LookAndFeelPainter()->DefaultContentColor(); }
+
+TqcLookAndFeelPainterClass TqcGridDetailsSiteViewInfo::LookAndFeelPainter() { return FRow->LookAndFeelPainter(); }
+
+TqcCustomGridView* TqcGridDetailsSiteViewInfo::FindActiveView() {
+  auto* record = dynamic_cast<TqcGridMasterDataRow*>(FRow->GridRecord());
+  return record ? record->ActiveDetailGridView() : nullptr;
+}
+
+TqcGridLevel* TqcGridDetailsSiteViewInfo::ActiveLevel() {
+  auto* record = dynamic_cast<TqcGridMasterDataRow*>(FRow->GridRecord());
+  int index = record ? record->ActiveDetailIndex() : -1;
+  return index >= 0 && index < Level()->Count() ? Level()->Items(index) : nullptr;
+}
+
+TqcControl* TqcGridDetailsSiteViewInfo::Control() { return FRow->GridView() ? FRow->GridView()->Site() : nullptr; }
+
+void TqcGridDetailsSiteViewInfo::ActivateLevel(TqcGridLevel* ALevel) {
+  TqcCustomGridRecord* record = FRow->GridRecord();
+  TqcCustomDataController* dc = record ? record->DataController() : nullptr;
+  if (dc && record->IsData() && ALevel->Parent() == Level())
+    dc->ChangeDetailActiveRelationIndex(record->RecordIndex(), ALevel->Index());
+}
+
+// the master row
+
 TqcGridMasterDataRowViewInfo::TqcGridMasterDataRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo,
                                                            TqcCustomGridRecord* ARecord)
     : TqcGridDataRowViewInfo(ARecordsViewInfo, ARecord),
       FExpandButtonCell(std::make_unique<TqcGridExpandButtonCellViewInfo>(this)),
-      FDetailsArea(std::make_unique<TqcGridDetailsAreaViewInfo>(this)) {}
+      FDetailsArea(std::make_unique<TqcGridDetailsAreaViewInfo>(this)),
+      FDetailsSite(std::make_unique<TqcGridDetailsSiteViewInfo>(this)) {}
 
 TqcGridMasterDataRowViewInfo::~TqcGridMasterDataRowViewInfo() {
+  FDetailsSite.reset();
   FDetailsArea.reset();
   FExpandButtonCell.reset();
 }
 
 bool TqcGridMasterDataRowViewInfo::DetailsSiteVisible() { return GridRecord() && GridRecord()->Expanded(); }
 
-int TqcGridMasterDataRowViewInfo::CalculateDetailsSiteHeight() { return 0; }
-
-int TqcGridMasterDataRowViewInfo::DetailsSiteHeight() {
-  if (!DetailsSiteVisible()) return 0;
+TqcGridMasterTableViewInfoCacheItem* TqcGridMasterDataRowViewInfo::CacheItem() {
   auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(GridViewInfo());
   TqcCustomGridTableViewInfoCache* cache = viewInfo ? viewInfo->Cache() : nullptr;
   TqcCustomGridRecord* record = GridRecord();
-  auto* item = cache && record && record->Index() >= 0
-                   ? dynamic_cast<TqcGridMasterTableViewInfoCacheItem*>(cache->GetItem(record->Index()))
-                   : nullptr;
+  return cache && record && record->Index() >= 0
+             ? dynamic_cast<TqcGridMasterTableViewInfoCacheItem*>(cache->GetItem(record->Index()))
+             : nullptr;
+}
+
+int TqcGridMasterDataRowViewInfo::CalculateDetailsSiteHeight() {
+  int height = FDetailsSite->CalculateHeight();
+  if (TqcGridMasterTableViewInfoCacheItem* item = CacheItem()) {
+    item->DetailsSiteFullHeight = FDetailsSite->TqcCustomGridDetailsSiteViewInfo::GetFullHeight();
+    item->IsDetailsSiteFullHeightAssigned = true;
+  }
+  return height;
+}
+
+int TqcGridMasterDataRowViewInfo::DetailsSiteHeight() {
+  if (!DetailsSiteVisible()) return 0;
+  TqcGridMasterTableViewInfoCacheItem* item = CacheItem();
   if (item && item->IsDetailsSiteHeightAssigned) return item->DetailsSiteHeight;
   int height = qcGridRowsDetail::Clamp(CalculateDetailsSiteHeight());
   if (item) {
@@ -866,22 +936,34 @@ int TqcGridMasterDataRowViewInfo::CalculateContentHeight() {
 
 TRect TqcGridMasterDataRowViewInfo::GetExpandButtonAreaBounds() { return FExpandButtonCell->Bounds; }
 
+TRect TqcGridMasterDataRowViewInfo::DataBounds() {
+  TRect r = ContentBounds();
+  r.Bottom = std::max(r.Top, r.Bottom - DetailsSiteHeight());
+  return r;
+}
+
 void TqcGridMasterDataRowViewInfo::DoCalculate() {
   TRect content = ContentBounds();
   int details = DetailsSiteHeight();
-  int dataBottom = std::max(content.Top, content.Bottom - details);
+  int dataBottom = DataBounds().Bottom;
   int left = TqcGridDataRowViewInfo::CellsLeft();
   FExpandButtonCell->Calculate(TRect(left, content.Top, CellsLeft(), dataBottom));
   if (details > 0)
     FDetailsArea->Calculate(TRect(left, dataBottom, content.Right, content.Bottom));
   else
     FDetailsArea->Calculate(TRect(left, dataBottom, left, dataBottom));
+  // Only the view's own layout places the detail's window: a layout made to
+  // count records measures the row and leaves the detail where it is.
+  FDetailsSitePlaced = details > 0 && GridView() && GridView()->ViewInfo() == GridViewInfo();
+  if (FDetailsSitePlaced) FDetailsSite->Calculate(CellsLeft(), dataBottom);
   TqcGridDataRowViewInfo::DoCalculate();
 }
 
 TqcCustomGridHitTest* TqcGridMasterDataRowViewInfo::GetHitTest(const TPoint& P) {
   // the details answer for themselves; the data part as any data row
   if (DetailsSiteVisible() && !FDetailsArea->Bounds.IsEmpty() && PtInRect(FDetailsArea->Bounds, P)) {
+    if (FDetailsSitePlaced && PtInRect(FDetailsSite->Bounds, P))
+      if (TqcCustomGridHitTest* hit = FDetailsSite->GetHitTest(P)) return hit;
     if (TqcCustomGridHitTest* hit = FDetailsArea->GetHitTest(P)) return hit;
   }
   return TqcGridDataRowViewInfo::GetHitTest(P);
@@ -977,7 +1059,15 @@ void TqcGridNewItemRowPainter::DrawSeparator() {
 void TqcGridMasterDataRowPainter::DrawCells() {
   auto* row = static_cast<TqcGridMasterDataRowViewInfo*>(ViewInfo);
   row->ExpandButtonCell()->Paint(Canvas);
-  if (row->DetailsSiteVisible() && !row->DetailsArea()->Bounds.IsEmpty()) row->DetailsArea()->Paint(Canvas);
+  if (row->DetailsSiteVisible() && !row->DetailsArea()->Bounds.IsEmpty()) {
+    row->DetailsArea()->Paint(Canvas);
+    // the frame and tabs; the detail's own window paints its records
+    if (row->DetailsSitePlaced()) {
+      Canvas->SaveClipRegion();
+      row->DetailsSite()->Paint(Canvas);
+      Canvas->RestoreClipRegion();
+    }
+  }
   TqcGridDataRowPainter::DrawCells();
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "grid/qcGridCustomTableView.h"
+#include "grid/qcGridDetailsSite.h"
 #include "grid/qcGridViewData.h"
 
 class TqcGridRowsViewInfo;
@@ -254,6 +255,9 @@ public:
   TqcCustomGridCellViewInfo* Cells(int AIndex) override;
   // The row's extent of the cells (without the preview).
   TRect CellsBounds();
+  // The part of the row the cells and the preview share (a master row's
+  // details lie below it).
+  virtual TRect DataBounds() { return ContentBounds(); }
   int PreviewHeight();
   // The new height from the sizing edge goes into the view's fixed data-row height.
   virtual void SizeTo(int AHeight);
@@ -388,6 +392,36 @@ protected:
   void GetViewParams(TqcViewParams& AParams) override;
 };
 
+class TqcGridMasterDataRowViewInfo;
+
+// The details site of an expanded master row: the row's active detail view
+// under its cells, right of the expand button, inside the frame (and with
+// the tabs) of the master view's level. Its measures are kept per record.
+class TqcGridDetailsSiteViewInfo : public TqcCustomGridDetailsSiteViewInfo {
+public:
+  explicit TqcGridDetailsSiteViewInfo(TqcGridMasterDataRowViewInfo* ARow);
+  String ClassName() const override { return "TqcGridDetailsSiteViewInfo"; }
+  // The master's data area less the row's indent and expand-button area.
+  int GetFullWidth() override;
+  // The height the row shows (the cached one once measured).
+  int GetFullHeight() override;
+  // A detail never grows past the master's records area less one data row,
+  // so the row's own cells stay in sight above it; the detail level's
+  // MaxDetailHeight cuts it further.
+  int GetMaxHeight() override;
+  TColor GetBackgroundColor() override;
+  TqcLookAndFeelPainterClass LookAndFeelPainter() override;
+  TqcCustomGridView* FindActiveView() override;
+  TqcGridLevel* ActiveLevel() override;
+  TqcControl* Control() override;
+  // A tab chooses the row's active detail.
+  void ActivateLevel(TqcGridLevel* ALevel) override;
+  TqcGridMasterDataRowViewInfo* Row() const { return FRow; }
+
+private:
+  TqcGridMasterDataRowViewInfo* FRow;
+};
+
 class TqcGridMasterDataRowViewInfo : public TqcGridDataRowViewInfo {
 public:
   TqcGridMasterDataRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo, TqcCustomGridRecord* ARecord);
@@ -395,11 +429,19 @@ public:
   String ClassName() const override { return "TqcGridMasterDataRowViewInfo"; }
   TqcGridExpandButtonCellViewInfo* ExpandButtonCell() const { return FExpandButtonCell.get(); }
   TqcGridDetailsAreaViewInfo* DetailsArea() const { return FDetailsArea.get(); }
+  TqcGridDetailsSiteViewInfo* DetailsSite() const { return FDetailsSite.get(); }
+  // The last layout placed the details site (the view's own layout of an expanded row).
+  bool DetailsSitePlaced() const { return FDetailsSitePlaced; }
+  // The per-record cache item that keeps the details' measures, or none.
+  TqcGridMasterTableViewInfoCacheItem* CacheItem();
   // The details are shown under the cells while the row is expanded.
   bool DetailsSiteVisible();
   // The details' height, from the cache item when known.
   int DetailsSiteHeight();
   TRect GetExpandButtonAreaBounds() override;
+  TRect DataBounds() override;
+  // The focus frames the row's own cells, not its details.
+  TRect GetFocusRectBounds() override { return DataBounds(); }
   TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
   void Offset(int DX, int DY) override;
   TqcCustomGridCellPainterClass GetPainterClass() override;
@@ -414,6 +456,8 @@ protected:
 private:
   std::unique_ptr<TqcGridExpandButtonCellViewInfo> FExpandButtonCell;
   std::unique_ptr<TqcGridDetailsAreaViewInfo> FDetailsArea;
+  std::unique_ptr<TqcGridDetailsSiteViewInfo> FDetailsSite;
+  bool FDetailsSitePlaced = false;
 };
 
 // ---------------------------------------------------------------- painters

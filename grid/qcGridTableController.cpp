@@ -1152,9 +1152,75 @@ int TqcCustomGridTableController::FindNextRecordIndex(int AIndex, bool AGoForwar
   }
 }
 
+namespace qcGridTableControllerDetail {
+// The table view that shows AView's master record, and that record; none for
+// a view that is no detail of a table view or whose master row is not made.
+TqcCustomGridRecord* MasterRecordOf(TqcCustomGridTableView* AView) {
+  if (!AView->IsDetail()) return nullptr;
+  auto* master = dynamic_cast<TqcCustomGridTableView*>(AView->MasterGridView());
+  if (!master || !master->ViewData() || !master->TableController()) return nullptr;
+  int recordIndex = AView->DataController()->MasterRecordIndex();
+  return recordIndex < 0 ? nullptr : master->ViewData()->GetRecordByRecordIndex(recordIndex);
+}
+}  // namespace qcGridTableControllerDetail
+
+TqcCustomGridRecord* TqcCustomGridTableController::FindRecordBelow(int AIndex, bool AEnterDetails) {
+  // an expanded master row hands on to the first record of its detail
+  if (AEnterDetails)
+    if (TqcCustomGridRecord* record = GetRecord(AIndex))
+      if (TqcCustomGridRecord* child = record->GetFirstFocusableChild()) return child;
+  int index = FindNextRecordIndex(AIndex, true);
+  if (index >= 0) return GetRecord(index);
+  // past a detail's last record: the record after its master row
+  TqcCustomGridRecord* master = qcGridTableControllerDetail::MasterRecordOf(GridView());
+  if (!master || master->Index() < 0) return nullptr;
+  return master->GridView()->TableController()->FindRecordBelow(master->Index(), false);
+}
+
+TqcCustomGridRecord* TqcCustomGridTableController::FindRecordAbove(int AIndex) {
+  int index = AIndex < 0 ? FindNextRecordIndex(RecordCount(), false) : FindNextRecordIndex(AIndex, false);
+  if (index >= 0) {
+    TqcCustomGridRecord* record = GetRecord(index);
+    // an expanded master row above: the last record of its (innermost) detail
+    if (TqcCustomGridRecord* child = record ? record->GetLastFocusableChild(true) : nullptr) return child;
+    return record;
+  }
+  // above a detail's first record: its master row
+  return qcGridTableControllerDetail::MasterRecordOf(GridView());
+}
+
+bool TqcCustomGridTableController::FocusRecordOfAnotherView(TqcCustomGridRecord* ARecord, bool ASelect) {
+  auto* target = ARecord ? ARecord->GridView() : nullptr;
+  TqcCustomGridTableController* controller = target ? target->TableController() : nullptr;
+  if (!controller) return false;
+  std::vector<TqcCustomGridRecord*> masters;
+  for (TqcCustomGridTableView* v = target; v && masters.size() < 1000;) {
+    TqcCustomGridRecord* master = qcGridTableControllerDetail::MasterRecordOf(v);
+    if (!master) break;
+    masters.push_back(master);
+    v = master->GridView();
+  }
+  // the master rows on the way, outermost first, take the focus in their views
+  for (auto it = masters.rbegin(); it != masters.rend(); ++it)
+    if (TqcCustomGridTableController* c = (*it)->GridView()->TableController()) {
+      c->FocusRecordIndex((*it)->Index());
+      c->MakeRecordVisible(*it);
+    }
+  if (ARecord->IsNewItemRecord())
+    controller->SetFocusedRecord(ARecord);
+  else
+    controller->FocusRecord(ARecord->Index(), ASelect);
+  if (controller->GetFocusedRecord() != ARecord) return false;
+  if (target->Grid() && target->CanFocus()) target->SetFocused(true);
+  controller->MakeFocusedRecordVisible();
+  return true;
+}
+
 bool TqcCustomGridTableController::FocusNextRecord(bool ASelect) {
   TqcCustomDataController* dc = GridView()->DataController();
-  int index = FindNextRecordIndex(dc->GetFocusedRowIndex(), true);
+  TqcCustomGridRecord* target = FindRecordBelow(dc->GetFocusedRowIndex(), true);
+  if (target && target->GridView() != GridView()) return FocusRecordOfAnotherView(target, ASelect);
+  int index = target ? target->Index() : -1;
   if (index < 0) {
     if (dc->IsGridMode() && !dc->IsEOF()) {
       dc->GotoNext();
@@ -1167,8 +1233,9 @@ bool TqcCustomGridTableController::FocusNextRecord(bool ASelect) {
 
 bool TqcCustomGridTableController::FocusPrevRecord(bool ASelect) {
   TqcCustomDataController* dc = GridView()->DataController();
-  int focused = dc->GetFocusedRowIndex();
-  int index = focused < 0 ? RecordCount() - 1 : FindNextRecordIndex(focused, false);
+  TqcCustomGridRecord* target = FindRecordAbove(dc->GetFocusedRowIndex());
+  if (target && target->GridView() != GridView()) return FocusRecordOfAnotherView(target, ASelect);
+  int index = target ? target->Index() : -1;
   if (index < 0) {
     if (dc->IsGridMode() && !dc->IsBOF()) {
       dc->GotoPrev();

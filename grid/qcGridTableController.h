@@ -306,6 +306,13 @@ protected:
   // The next record index that can take the focus, from AIndex on in a
   // direction; -1 when none.
   int FindNextRecordIndex(int AIndex, bool AGoForward);
+  // The record Down or Up moves to from the record at AIndex, across master
+  // rows and their expanded details: into a master row's detail (below, when
+  // AEnterDetails), out of a detail past its ends; none at the ends.
+  TqcCustomGridRecord* FindRecordBelow(int AIndex, bool AEnterDetails);
+  TqcCustomGridRecord* FindRecordAbove(int AIndex);
+  // Focuses a record of a master or detail view and gives that view the focus.
+  bool FocusRecordOfAnotherView(TqcCustomGridRecord* ARecord, bool ASelect);
   void ToggleFocusedRecordSelection();
   void SelectFocusedRecordOnly();
   void SetSelectionAnchorToFocused();

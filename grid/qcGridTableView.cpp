@@ -375,7 +375,10 @@ void TqcGridColumn::HeaderChanged() {
   if (TqcGridTableView* view = GridView()) view->LayoutChanged();
 }
 
+// A column stores the item's values (index, visibility, caption, sorting)
+// and adds its grouping and width.
 bool TqcGridColumn::GetStoredProperties(TStrings* AProperties) {
+  TqcCustomGridTableItem::GetStoredProperties(AProperties);
   AddName(AProperties, "GroupIndex");
   AddName(AProperties, "Width");
   return true;
@@ -386,14 +389,20 @@ void TqcGridColumn::GetStoredPropertyValue(const String& AName, Variant& AValue)
     AValue = Variant(GroupIndex());
   else if (AName == "Width")
     AValue = Variant(Width());
+  else
+    TqcCustomGridTableItem::GetStoredPropertyValue(AName, AValue);
 }
 
 void TqcGridColumn::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  if (AName != "GroupIndex" && AName != "Width") {
+    TqcCustomGridTableItem::SetStoredPropertyValue(AName, AValue);
+    return;
+  }
   int value = 0;
   if (!StoredInteger(AValue, value)) return;
   if (AName == "GroupIndex") {
     if (value >= -1) SetGroupIndex(value);
-  } else if (AName == "Width") {
+  } else {
     SetWidth(qcGridClampSize(value));
   }
 }
@@ -1329,3 +1338,15 @@ void qcInitializeGridTableView() {
 }
 
 void qcFinalizeGridTableView() { qcGridRegisteredViews()->Unregister(&TqcGridTableView::StaticClassInfo()); }
+
+bool TqcGridTableView::CanSizeDataRows() { return OptionsCustomize()->DataRowSizing(); }
+
+bool TqcGridTableView::IsDetailVisible(TqcCustomGridView* ADetail) {
+  TqcGridTableViewInfo* viewInfo = ViewInfo();
+  auto* rows = viewInfo ? dynamic_cast<TqcGridRowsViewInfo*>(viewInfo->RecordsViewInfo()) : nullptr;
+  for (int i = 0; rows && i < rows->Count(); ++i)
+    if (auto* row = dynamic_cast<TqcGridMasterDataRowViewInfo*>(rows->Items(i)))
+      if (row->DetailsSitePlaced() && row->DetailsSiteVisible() && row->DetailsSite()->ActiveView() == ADetail)
+        return true;
+  return false;
+}

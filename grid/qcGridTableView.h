@@ -468,6 +468,10 @@ public:
   TqcCustomGridOptionsClass GetOptionsViewClass() override;
   TqcCustomStylesClass GetStylesClass() override;
   TqcCustomGridTableItemClass GetItemClass() override;
+  // Whether the user may size data rows (the indicator shows a sizing edge).
+  virtual bool CanSizeDataRows();
+  // A detail shows while a master row of the layout shows it.
+  bool IsDetailVisible(TqcCustomGridView* ADetail) override;
   TqcCustomGridOptionsClass GetFilteringClass() override;
   TqcCustomGridOptionsClass GetOptionsBehaviorClass() override;
   TqcCustomGridOptionsClass GetOptionsCustomizeClass() override;
@@ -1196,6 +1200,10 @@ public:
   void CreateViewInfos() override;
   void DestroyViewInfos(bool ARecreating) override;
   void DoCalculate() override;
+  // A detail's height inside its master row: a trial layout at that width
+  // and the height allowed; the parts and the rows laid out from the top,
+  // or all of the allowed height when the records do not fit in it.
+  int GetHeight(int AWidth, int AAvailableHeight, bool& AFits) override;
   // The data area: the rows lie here.
   TRect GetClientBounds() override { return ClientBounds; }
   TqcCustomGridHitTest* GetHitTestAt(const TPoint& P) override;
@@ -1281,4 +1289,7 @@ private:
   TRect FLastOffsetArea;
   int FLastOffsetDY = 0;
   std::vector<TRect> FLastOffsetRepaint;
+  bool FMeasuring = false;
+  // The windows of details whose master rows left the layout are hidden.
+  void HideDetailsNotShown();
 };

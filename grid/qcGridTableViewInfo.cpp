@@ -782,7 +782,7 @@ bool TqcGridIndicatorRowItemViewInfo::CanSizeRow() {
   TqcGridTableView* view = Container()->TableViewInfo()->GridView();
   if (!record || !view) return false;
   return dynamic_cast<TqcGridGroupRow*>(record) ? view->OptionsCustomize()->GroupRowSizing()
-                                                : view->OptionsCustomize()->DataRowSizing();
+                                                : view->CanSizeDataRows();
 }
 
 TRect TqcGridIndicatorRowItemViewInfo::SizingEdgeBounds() {
@@ -1163,6 +1163,50 @@ void TqcGridTableViewInfo::DoCalculate() {
   FIndicatorViewInfo->Calculated = true;
   FIndicatorViewInfo->CalculateItems();
   CollectGridLines();
+  if (!FMeasuring && GridView()->ViewInfo() == this && GridView()->IsMaster()) HideDetailsNotShown();
+}
+
+void TqcGridTableViewInfo::HideDetailsNotShown() {
+  TqcGridTableView* view = GridView();
+  TqcGridLevel* level = view->Level();
+  if (!level) return;
+  for (int i = 0; i < level->Count(); ++i) {
+    TqcCustomGridView* pattern = level->Items(i)->GridView();
+    for (int c = 0; pattern && c < pattern->CloneCount(); ++c) {
+      TqcCustomGridView* detail = pattern->Clones(c);
+      if (detail->MasterGridView() != view || !detail->ViewInfo() || !detail->Site()->Parent()) continue;
+      if (!view->IsDetailVisible(detail)) detail->ViewInfo()->SetSiteVisible(false);
+    }
+  }
+}
+
+int TqcGridTableViewInfo::GetHeight(int AWidth, int AAvailableHeight, bool& AFits) {
+  AFits = true;
+  if (IsCalculating || FMeasuring || AWidth <= 0 || AAvailableHeight <= 0) return std::max(0, AAvailableHeight);
+  TRect saved = Bounds;
+  FMeasuring = true;
+  int height = AAvailableHeight;
+  try {
+    Bounds = TRect(0, 0, AWidth, AAvailableHeight);
+    DoCalculate();
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+    TqcCustomGridTableController* controller = GridView()->TableController();
+    int records = GridView()->ViewData() ? GridView()->ViewData()->RecordCount() : 0;
+    AFits = rows && !rows->HasPartVisibleRow() && (!controller || controller->TopRecordIndex() <= 0) &&
+            rows->Count() >= records;
+    if (AFits)
+      height = std::min<long long>(AAvailableHeight, (long long)(ClientBounds.Top - Bounds.Top) + rows->RowsHeight() +
+                                                         (Bounds.Bottom - ClientBounds.Bottom));
+    Bounds = saved;
+    // the layout the view showed comes back
+    if (!saved.IsEmpty()) DoCalculate();
+  } catch (...) {
+    Bounds = saved;
+    FMeasuring = false;
+    throw;
+  }
+  FMeasuring = false;
+  return height;
 }
 
 void TqcGridTableViewInfo::CollectGridLines() {

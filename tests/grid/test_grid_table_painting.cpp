@@ -173,6 +173,8 @@ TEST_F(QcGridTablePaintingTest, ADisabledGridDrawsItsTextsGreyAndItsButtonsDisab
   MakeView({"A", "B"}, {{"a0", "b0"}, {"a1", "b1"}}, [](TqcGridTableView* v) {
     v->OptionsView()->SetFooter(true);
     v->Filtering()->SetVisible(fvAlways);
+    v->Preview()->SetColumn(v->Columns(1));
+    v->Preview()->SetVisible(true);
   });
   Repaint();
   auto dataCell = [&] { return dynamic_cast<TqcGridDataRowViewInfo*>(RowLayout(1))->ColumnCells(0); };
@@ -200,6 +202,10 @@ TEST_F(QcGridTablePaintingTest, ADisabledGridDrawsItsTextsGreyAndItsButtonsDisab
     ASSERT_NE(dataCell(), nullptr);
     EXPECT_EQ(dataCell()->Params.TextColor, c.Text) << c.Enabled;
     EXPECT_EQ(dataCell()->EditViewInfo()->Enabled, c.Enabled) << "the cell's editor draws as enabled or not";
+    // the preview keeps its own colour only while the view is enabled
+    auto* preview = dynamic_cast<TqcGridDataRowViewInfo*>(RowLayout(1))->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Params.TextColor == clGrayText, !c.Enabled);
     EXPECT_EQ(Layout()->HeaderViewInfo()->Items(0)->Params.TextColor == clGrayText, !c.Enabled);
     EXPECT_EQ(headerState(), c.Buttons);
     EXPECT_EQ(customizeState(), c.Buttons);

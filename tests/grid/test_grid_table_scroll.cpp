@@ -194,6 +194,34 @@ TEST_F(QcGridTableRowScrollTest, AMoveByRowsPaintsWhatAFreshLayoutPaints) {
   }
 }
 
+TEST_F(QcGridTableRowScrollTest, TheFirstLayoutThatBringsTheScrollBarPlacesTheFilterBarAtTheNewWidth) {
+  MakeView({"Timestamp", "Action", "Site"}, HistoryRows(4, 12), [](TqcGridTableView* v) {
+    v->OptionsView()->SetIndicator(true);
+    v->OptionsView()->SetFooter(true);
+    v->OptionsView()->SetNewItemRow(true);
+    v->Filtering()->SetVisible(fvAlways);
+  });
+  Controller()->FocusRecord(2, false);
+  PaintWhole();
+  ASSERT_TRUE(view->Site()->IsVScrollBarVisible());
+  auto customize = [&] { return Layout()->FilterViewInfo()->Buttons()->CustomizeButton()->Bounds; };
+  auto place = [&] {
+    TRect r = customize();
+    return IntToStr(r.Left) + ".." + IntToStr(r.Right) + " of " + IntToStr(view->Site()->ClientRect().Width());
+  };
+  // the button ends inside the client area left of the scroll bar, before
+  // and after a move by rows, where a fresh layout puts it
+  EXPECT_LE(customize().Right, view->Site()->ClientRect().Right) << place();
+  Controller()->SetTopRecordIndex(Top() + 1);
+  PaintPending();
+  String moved = place();
+  std::vector<uint32_t> movedPixels = Grab();
+  view->LayoutChanged();
+  PaintWhole();
+  EXPECT_EQ(moved, place());
+  EXPECT_EQ(FirstDifference(movedPixels, Grab()), "");
+}
+
 TEST_F(QcGridTableRowScrollTest, MovesThatKeepNoRowLayTheViewOutAgain) {
   MakeView({"A", "B"}, HistoryRows(2, 20));
   PaintWhole();
