@@ -1427,8 +1427,12 @@ void TqcCustomGridTableController::FocusNextItemAfter(TqcCustomGridTableItem* AI
 
 // ---------------------------------------------------------------- drag hovering
 
-void TqcCustomGridTableController::DragOver(TObject* Source, int X, int Y, bool& Accept) {
+void TqcCustomGridTableController::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   (void)Source, (void)Accept;
+  if (State == dsDragLeave) {
+    EndDragHovering();
+    return;
+  }
   TqcCustomGridTableView* view = GridView();
   TqcCustomGridTableOptionsBehavior* behavior = view->OptionsBehavior();
   TqcCustomGridHitTest* hitTest = ViewInfo() ? ViewInfo()->GetHitTestAtXY(X, Y) : nullptr;
@@ -1467,7 +1471,22 @@ void TqcCustomGridTableController::DragOver(TObject* Source, int X, int Y, bool&
   if (behavior->DragFocusing() == dfDragOver && record) FocusRecord(record->Index(), false);
 }
 
-void TqcCustomGridTableController::EndDrag() {
+void TqcCustomGridTableController::DragDrop(TObject* Source, int X, int Y) {
+  (void)Source;
+  if (GridView()->OptionsBehavior()->DragFocusing() == dfDragDrop && ViewInfo()) {
+    auto* recordHit = dynamic_cast<TqcGridRecordHitTest*>(ViewInfo()->GetHitTestAtXY(X, Y));
+    if (TqcCustomGridRecord* record = recordHit ? recordHit->GridRecord() : nullptr)
+      FocusRecord(record->Index(), false);
+  }
+  EndDragHovering();
+}
+
+void TqcCustomGridTableController::EndDrag(TObject* Target, int X, int Y) {
+  (void)Target, (void)X, (void)Y;
+  EndDragHovering();
+}
+
+void TqcCustomGridTableController::EndDragHovering() {
   if (FDragHighlightedRecord) {
     TqcCustomGridRecord* record = FDragHighlightedRecord;
     FDragHighlightedRecord = nullptr;

@@ -278,10 +278,14 @@ public:
   // The layout of the view is about to be calculated or was calculated.
   void BeforeViewInfoCalculate();
   void AfterViewInfoCalculate();
-  // Drag hovering (the grid's drag over and the end of a drag).
-  void DragOver(TObject* Source, int X, int Y, bool& Accept);
-  void EndDrag();
-  TCursor GetDragCursor(bool Accepted);
+  // Drag hovering, as the view's site passes it on: scrolling at the first or
+  // last visible record, opening collapsed records, the highlighted record and
+  // the focus as DragFocusing says; leaving, a drop and the end of a drag clear
+  // what the hovering set.
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void EndDrag(TObject* Target, int X, int Y) override;
+  TCursor GetDragCursor(bool Accepted) override;
 
   // The confirmation texts of deleting.
   static constexpr const char* kDeleteConfirmationCaption = "Confirm";
@@ -323,6 +327,7 @@ private:
   void SelectScrollTimerFired();
   void DragScrollTimerFired();
   void StopDragScrolling();
+  void EndDragHovering();
 
   bool FAllowMakeVisible = true;
   bool FFromEditor = false;

@@ -454,5 +454,53 @@ TEST_F(QcGridTableControllerTest, RecordsOfDifferentHeightsAreMadeVisible) {
   }
 }
 
+// A drag hovering over the records as the view's site passes it on: the record
+// under the pointer drawn highlighted, the focus following as DragFocusing
+// says, and leaving or dropping clearing the highlight.
+TEST_F(QcGridTableControllerTest, DragHoveringHighlightsAndFocusesAsDragFocusingSays) {
+  struct TCase {
+    const char* Name;
+    TqcGridDragFocusing Focusing;
+    bool Drop;
+    int FocusedAfterMove;
+    int FocusedAtTheEnd;
+  };
+  const TCase cases[] = {
+      {"no focusing, left", dfNone, false, 0, 0},
+      {"no focusing, dropped", dfNone, true, 0, 0},
+      {"focus on drag-over, left", dfDragOver, false, 5, 5},
+      {"focus on drag-over, dropped", dfDragOver, true, 5, 5},
+      {"focus on drop, left", dfDragDrop, false, 0, 0},
+      {"focus on drop, dropped", dfDragDrop, true, 0, 5},
+  };
+  MakeView(10);
+  view->OptionsBehavior()->SetDragScrolling(false);
+  const TPoint third = CellPoint(3, 0), fifth = CellPoint(5, 0);
+  // the controller as the site sees it
+  TqcCustomGridController* controller = Controller();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Controller()->FocusRecord(0, false);
+    ASSERT_EQ(Data()->GetFocusedRecordIndex(), 0);
+    view->OptionsBehavior()->SetDragFocusing(c.Focusing);
+    bool accept = true;
+    controller->DragOver(nullptr, third.X, third.Y, dsDragEnter, accept);
+    ASSERT_NE(Controller()->DragHighlightedRecord(), nullptr);
+    EXPECT_EQ(Controller()->DragHighlightedRecord()->Index(), 3);
+    controller->DragOver(nullptr, fifth.X, fifth.Y, dsDragMove, accept);
+    ASSERT_NE(Controller()->DragHighlightedRecord(), nullptr);
+    EXPECT_EQ(Controller()->DragHighlightedRecord()->Index(), 5);
+    EXPECT_EQ(Data()->GetFocusedRecordIndex(), c.FocusedAfterMove);
+    if (c.Drop)
+      controller->DragDrop(nullptr, fifth.X, fifth.Y);
+    else
+      controller->DragOver(nullptr, fifth.X, fifth.Y, dsDragLeave, accept);
+    EXPECT_EQ(Controller()->DragHighlightedRecord(), nullptr);
+    EXPECT_EQ(Data()->GetFocusedRecordIndex(), c.FocusedAtTheEnd);
+  }
+  EXPECT_EQ(controller->GetDragCursor(true), crqcGridDrag) << "one record selected";
+  EXPECT_EQ(controller->GetDragCursor(false), crqcGridNoDrop);
+}
+
 }  // namespace
 }  // namespace qcgridtabletest
