@@ -121,8 +121,10 @@ TEST_F(DisplayDropDown, SizeablePopupDraggedByItsGrip) {
   X().MoveTo(AFrom.X, AFrom.Y);
   X().Button(1, true);
   ASSERT_TRUE(WaitFor([&] { return APopup->IsResizing(); }));
-  X().MoveTo(AFrom.X + 40, AFrom.Y + 30);
-  X().MoveTo(AFrom.X + 80, AFrom.Y + 60);
+  // the list's height goes by whole rows
+  const int ADown = 4 * Combo->ListBox()->GetItemHeight();
+  X().MoveTo(AFrom.X + 40, AFrom.Y + ADown / 2);
+  X().MoveTo(AFrom.X + 80, AFrom.Y + ADown);
   Settle();
   // the frame shows on the screen while the window keeps its size
   Shot("combo-sizing-frame", TRect(ABefore.Left - 10, ABefore.Top - 30, ABefore.Right + 90, ABefore.Bottom + 70));
@@ -134,7 +136,7 @@ TEST_F(DisplayDropDown, SizeablePopupDraggedByItsGrip) {
   TRect AAfter;
   GetWindowRect(PopupHandle(), AAfter);
   EXPECT_EQ(AAfter.Width(), ABefore.Width() + 80);
-  EXPECT_EQ(AAfter.Height(), ABefore.Height() + 60);
+  EXPECT_EQ(AAfter.Height(), ABefore.Height() + ADown);
   EXPECT_TRUE(ScreenShows(PopupHandle()));
   Shot("combo-sized", TRect(ABefore.Left - 10, ABefore.Top - 30, ABefore.Right + 90, ABefore.Bottom + 70));
   EXPECT_TRUE(Combo->DroppedDown());
