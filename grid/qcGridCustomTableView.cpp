@@ -392,7 +392,13 @@ TqcCustomGridTableView::TqcCustomGridTableView(TComponent* AOwner)
 
 TqcCustomGridTableView::~TqcCustomGridTableView() {
   BeforeDestruction();
-  if (Initialized()) ClearItems();
+  if (Initialized()) {
+    // A view going away reports its items' leaving to no one: a detail view
+    // freed while its master's relations change would report through a
+    // relation already gone.
+    DataController()->BeginUpdate();
+    ClearItems();
+  }
   FNavigatorButtons.reset();
   FOptionsData.reset();
   FOptionsCustomize.reset();
