@@ -62,6 +62,14 @@ public:
   virtual bool SetEditMode() { return true; }
   virtual bool Modified() const;
   virtual void StoredValue(const Variant& AValue) { (void)AValue; }
+  // A key the editor has finished with (a drop-down closed by Enter or Escape)
+  // that a data-aware binding may still act on; True when it took the key. An
+  // unbound editor has nothing to do with it.
+  virtual bool ExecuteKey(Word& Key, TShiftState Shift) {
+    (void)Key;
+    (void)Shift;
+    return false;
+  }
   TqcCustomEdit* Edit() const { return FEdit; }
 
 private:
