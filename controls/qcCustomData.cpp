@@ -1151,12 +1151,17 @@ void TqcCustomDataControllerInfo::DoSort() {
     }
   }
   if (entries < 2) exact[1] = false;
-  std::sort(keyed.begin(), keyed.end(), [&cmpFrom, &exact](const TEntry& a, const TEntry& b) {
+  auto less = [&cmpFrom, &exact](const TEntry& a, const TEntry& b) {
     if (a.K0 != b.K0) return a.K0 < b.K0;
     if (!exact[0]) return cmpFrom(0, a.Record, b.Record) < 0;
     if (a.K1 != b.K1) return a.K1 < b.K1;
     return cmpFrom(exact[1] ? 2 : 1, a.Record, b.Record) < 0;
-  });
+  };
+  // Data often comes in the order asked for already (a list its source sorted):
+  // one pass finds that, and the records keep their order (ties are settled by
+  // the record's index, so no other order would be right).
+  if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
+  std::sort(keyed.begin(), keyed.end(), less);
   for (int i = 0; i < n; ++i) FSortedAll[size_t(i)] = keyed[size_t(i)].Record;
 }
 
