@@ -573,11 +573,23 @@ public:
   // Whether an element of the array is no object.
   bool HasOtherElement() const { return FOtherElement; }
   const String& Error() const { return FError; }
+  void SetError(const String& Text) { FError = Text; }
   // Raises the first member's fault, if any.
   void RaiseFault() const {
     if (FFault) std::rethrow_exception(FFault);
   }
   std::vector<std::unique_ptr<TCollectionItem>>& Items() { return FItems; }
+  // Forgets what was read, to read a text again from its start.
+  void Restart() {
+    FItems.clear();
+    FDepth = 0;
+    FProp = -1;
+    FIsArray = false;
+    FInItem = false;
+    FOtherElement = false;
+    FFault = nullptr;
+    FError.clear();
+  }
 
   bool null() override { return Scalar({}); }
   bool boolean(bool v) override {
@@ -694,6 +706,157 @@ private:
   String FError;
 };
 
+// Reads the plain JSON relays send straight into a SAX handler, without the
+// library's lexer, which builds every token a character at a time and keeps a
+// second copy of it for its messages (most of the time a list of 100,000 sites
+// took). Plain is: strings of printable ASCII without escapes, integers of up
+// to 18 digits, true, false and null. At anything else (an escape, a byte above
+// 127, a fraction or exponent, any fault) it stops and answers false: the
+// caller then reads the whole text again with the library, whose values and
+// messages count. Within plain text the handler hears what the library would
+// tell it, in the same order.
+template <class THandler>
+class TPlainJsonReader {
+public:
+  TPlainJsonReader(const String& Text, THandler& Handler)
+      : FPos(Text.data()), FEnd(Text.data() + Text.size()), FHandler(Handler) {}
+
+  // True when the whole text was read; false: not plain, or not JSON.
+  bool Read() {
+    SkipBlanks();
+    if (!Value()) return false;
+    SkipBlanks();
+    return FPos == FEnd;
+  }
+
+private:
+  void SkipBlanks() {
+    while (FPos != FEnd && (*FPos == ' ' || *FPos == '\n' || *FPos == '\r' || *FPos == '\t')) ++FPos;
+  }
+
+  bool Value() {
+    if (FPos == FEnd) return false;
+    switch (*FPos) {
+      case '{': return Object();
+      case '[': return Array();
+      case '"': return Text(FText) && FHandler.string(FText);
+      case 't': return Word("true") && FHandler.boolean(true);
+      case 'f': return Word("false") && FHandler.boolean(false);
+      case 'n': return Word("null") && FHandler.null();
+      default: return Number();
+    }
+  }
+
+  // Deeper texts are left to the caller, which refuses them (MaxJsonDepth);
+  // this bound keeps the recursion safe.
+  bool Nest() { return ++FDepth <= MaxJsonDepth; }
+  bool Unnest() {
+    --FDepth;
+    return true;
+  }
+
+  bool Object() {
+    ++FPos;
+    if (!Nest()) return false;
+    FHandler.start_object(std::size_t(-1));
+    SkipBlanks();
+    if (FPos != FEnd && *FPos == '}') {
+      ++FPos;
+      return Unnest() && FHandler.end_object();
+    }
+    for (;;) {
+      if (FPos == FEnd || *FPos != '"' || !Text(FText)) return false;
+      FHandler.key(FText);
+      SkipBlanks();
+      if (FPos == FEnd || *FPos != ':') return false;
+      ++FPos;
+      SkipBlanks();
+      if (!Value()) return false;
+      SkipBlanks();
+      if (FPos == FEnd) return false;
+      const char c = *FPos++;
+      if (c == '}') return Unnest() && FHandler.end_object();
+      if (c != ',') return false;
+      SkipBlanks();
+    }
+  }
+
+  bool Array() {
+    ++FPos;
+    if (!Nest()) return false;
+    FHandler.start_array(std::size_t(-1));
+    SkipBlanks();
+    if (FPos != FEnd && *FPos == ']') {
+      ++FPos;
+      return Unnest() && FHandler.end_array();
+    }
+    for (;;) {
+      if (!Value()) return false;
+      SkipBlanks();
+      if (FPos == FEnd) return false;
+      const char c = *FPos++;
+      if (c == ']') return Unnest() && FHandler.end_array();
+      if (c != ',') return false;
+      SkipBlanks();
+    }
+  }
+
+  // A string at FPos (on its opening quote) into Out.
+  bool Text(String& Out) {
+    const char* start = ++FPos;
+    while (FPos != FEnd) {
+      const unsigned char c = static_cast<unsigned char>(*FPos);
+      if (c == '"') {
+        Out.assign(start, size_t(FPos - start));
+        ++FPos;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+      ++FPos;
+    }
+    return false;
+  }
+
+  bool Word(std::string_view W) {
+    if (size_t(FEnd - FPos) < W.size() || std::string_view(FPos, W.size()) != W) return false;
+    FPos += W.size();
+    return true;
+  }
+
+  // An integer as the library reads it: negative ones signed, others unsigned.
+  bool Number() {
+    const bool negative = *FPos == '-';
+    if (negative) ++FPos;
+    const char* digits = FPos;
+    uint64_t v = 0;
+    while (FPos != FEnd && *FPos >= '0' && *FPos <= '9') v = v * 10 + uint64_t(*FPos++ - '0');
+    const size_t count = size_t(FPos - digits);
+    if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
+    if (FPos != FEnd && (*FPos == '.' || *FPos == 'e' || *FPos == 'E')) return false;
+    if (negative) return FHandler.number_integer(-static_cast<json::number_integer_t>(v));
+    return FHandler.number_unsigned(v);
+  }
+
+  const char* FPos;
+  const char* const FEnd;
+  THandler& FHandler;
+  int FDepth = 0;
+  String FText;  // the current string, reused
+};
+
+// Reads Text into Reader: plainly where it can, else through the library
+// (with the reader started afresh). False when the text is no JSON, or nested
+// too deeply (Reader's error says which).
+bool ReadJson(const String& Text, TCollectionReader& Reader) {
+  if (TPlainJsonReader<TCollectionReader>(Text, Reader).Read()) return true;
+  Reader.Restart();
+  if (JsonNestingDepth(Text) > MaxJsonDepth) {
+    Reader.SetError("nested too deeply");
+    return false;
+  }
+  return json::sax_parse(Text, &Reader);
+}
+
 // The reader's items in place of Target's own.
 void TakeItems(TCollection& Target, TCollectionReader& Reader) {
   TUpdateGuard guard(Target);
@@ -706,7 +869,7 @@ void TakeItems(TCollection& Target, TCollectionReader& Reader) {
 bool StreamIntoCollection(TCollection& Target, const String& Text) {
   TCollectionReader reader(Target);
   try {
-    if (!json::sax_parse(Text, &reader)) throw EConvertError(Format("Invalid JSON text: %s", reader.Error().c_str()));
+    if (!ReadJson(Text, reader)) throw EConvertError(Format("Invalid JSON text: %s", reader.Error().c_str()));
   } catch (const TNeedsTree&) {
     return false;
   }
@@ -722,7 +885,7 @@ bool StreamList(TCollection& Target, const String& Text, TJsonListRead& Result) 
   TCollectionReader reader(Target);
   bool parsed = false;
   try {
-    parsed = json::sax_parse(Text, &reader);
+    parsed = ReadJson(Text, reader);
   } catch (const TNeedsTree&) {
     return false;
   }
@@ -749,11 +912,12 @@ void JsonToObject(TObject* Target, const json& Value) {
 }
 
 void JsonTextToObject(TObject* Target, const String& Text) {
-  if (JsonNestingDepth(Text) > MaxJsonDepth) throw EConvertError("Invalid JSON text: nested too deeply");
+  // the streaming reader refuses too deep a text itself, after its plain pass
   auto* collection = dynamic_cast<TCollection*>(Target);
   if (collection && QM1DataObjectsDetail::TCollectionReader::Suits(*collection) &&
       QM1DataObjectsDetail::StreamIntoCollection(*collection, Text))
     return;
+  if (JsonNestingDepth(Text) > MaxJsonDepth) throw EConvertError("Invalid JSON text: nested too deeply");
   json value;
   try {
     value = json::parse(Text);
@@ -764,7 +928,6 @@ void JsonTextToObject(TObject* Target, const String& Text) {
 }
 
 TJsonListRead JsonTextToList(TCollection& Target, const String& Text) {
-  if (JsonNestingDepth(Text) > MaxJsonDepth) return TJsonListRead::NoJson;
   TJsonListRead result = TJsonListRead::NoJson;
   if (QM1DataObjectsDetail::TCollectionReader::Suits(Target) && QM1DataObjectsDetail::StreamList(Target, Text, result))
     return result;

@@ -1,5 +1,7 @@
 #include "uClientControl.h"
 
+#include <string_view>
+
 #include "QM1Log.h"
 #include "uDirectoryManager.h"
 
@@ -105,15 +107,17 @@ void TQM1ClientController::QueueCommand(const String& Text) {
 uint32_t TQM1ClientController::Tick() const { return FTiming.TickCount ? FTiming.TickCount() : GetTickCount(); }
 
 void TQM1ClientController::SplitCommand(const String& Line, String& Command, String& Params) {
-  String s = Trim(Line);
-  size_t blank = s.find(' ');
-  if (blank == String::npos) {
-    Command = s;
+  // Worked out on views of the line: a list reply's line is 10 MB, and its
+  // parameters are copied out of it once.
+  std::string_view s(Line);
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  const size_t blank = s.find(' ');
+  Command.assign(s.substr(0, blank));
+  if (blank == std::string_view::npos)
     Params.clear();
-  } else {
-    Command = s.substr(0, blank);
-    Params = s.substr(blank + 1);
-  }
+  else
+    Params.assign(s.substr(blank + 1));
 }
 
 void TQM1ClientController::Notify(const std::function<void(IQM1ClientControlSubscriber*)>& f) {

@@ -120,6 +120,27 @@ const TCase kCases[] = {
     {"no object, then text cut short", R"([7,{"SiteCode":"A"})"},
     {"test reports", R"([{"ReportID":"r1","Timestamp":"2026-12-12T09:30:00","TestResult":true,
                          "TestReport":"line 1\nline 2","PublicAddress":"198.51.100.7"},{"TestResult":"maybe"}])"},
+    // plain text is read without the library's lexer, anything else with it
+    {"plain entries, then an escape", R"([{"SiteCode":"A","PeerID":7},{"SiteCode":"B\u0041","PeerID":-3}])"},
+    {"integers at the edges of plain",
+     R"([{"PeerID":999999999999999999,"Connections":-999999999999999999},
+         {"PeerID":1000000000000000000,"Connections":-0},{"PeerID":0,"HistoryID":-9223372036854775808}])"},
+    {"fractions and exponents", R"([{"PeerID":1.0,"Connections":2e3,"HistoryID":-1E-2}])"},
+    {"a leading zero", R"([{"PeerID":01}])"},
+    {"a lone minus", R"([{"PeerID":-}])"},
+    {"blanks of every kind between tokens", " \t\r\n[ \t{ \"SiteCode\" \n: \"A\" , \"Online\"\r:\ttrue } ,{ } ] \n"},
+    {"a word cut short", R"([{"Online":tru}])"},
+    {"a word run on", R"([{"Online":truex}])"},
+    {"a byte order mark", "\xEF\xBB\xBF[{\"SiteCode\":\"A\"}]"},
+    {"a NUL after the list", std::string("[]\0", 3)},
+    {"UTF-8 and DEL in a string", "[{\"SiteName\":\"Pumpe S\xC3\xBC\x64\x7f\"}]"},
+    {"invalid UTF-8 in a string", "[{\"SiteName\":\"a\xC3(\"}]"},
+    {"a string cut at the end", R"([{"SiteCode":"A)"},
+    {"a missing colon", R"([{"SiteCode" "A"}])"},
+    {"a missing comma", R"([{"SiteCode":"A" "SiteName":"B"}])"},
+    {"a name that is no string", R"([{SiteCode:"A"}])"},
+    {"an object closed by a bracket", R"([{"SiteCode":"A"]])"},
+    {"an empty name and an empty object", R"([{"":1},{}])"},
 };
 
 class JsonStream : public ::testing::TestWithParam<TCase> {};
