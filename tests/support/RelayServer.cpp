@@ -46,6 +46,7 @@ struct TTestRelayServer::TConnection {
   bool SentFirst = false;  // some handshake bytes went out
   std::string InBuf;
   TRelayScript Script;  // taken when the connection was accepted, refreshed per line
+  unsigned ScriptVersion = 0;  // the server's script version Script was taken at
   // Requests from other threads (under the server's lock).
   std::vector<TOut> Outbox;
   bool DropRequested = false;
@@ -177,6 +178,7 @@ TTestRelayServer::~TTestRelayServer() {
 void TTestRelayServer::Configure(const std::function<void(TRelayScript&)>& change) {
   std::lock_guard<std::mutex> g(FLock);
   change(FScript);
+  ++FScriptVersion;
 }
 
 TRelayScript TTestRelayServer::Script() {
@@ -219,6 +221,7 @@ void TTestRelayServer::AcceptLoop() {
     {
       std::lock_guard<std::mutex> g(FLock);
       c->Script = FScript;
+      c->ScriptVersion = FScriptVersion;
       FConns.push_back(std::move(c));
     }
     raw->Thread = std::thread([this, raw] { Serve(raw); });
@@ -227,24 +230,37 @@ void TTestRelayServer::AcceptLoop() {
 }
 
 bool TTestRelayServer::Flush(TConnection& c) {
-  char buf[16384];
-  std::string out;
-  int n;
-  while ((n = BIO_read(c.Out, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  if (out.empty() || c.Muted) return true;
+  // Sent straight from OpenSSL's buffer, which is emptied in every case.
+  char* out = nullptr;
+  const long size = BIO_get_mem_data(c.Out, &out);
+  struct TEmptied {
+    BIO* B;
+    ~TEmptied() { (void)BIO_reset(B); }
+  } emptied{c.Out};
+  if (size <= 0 || c.Muted) return true;
   if (!c.HandshakeDone && c.Script.TlsMode == TRelayTlsMode::StallHandshake) {
     // Part of the first flight only: the client waits for the rest.
     c.Muted = true;
-    return SendAll(c.Fd, out.data(), out.size() / 2, FStopPipe[0]);
+    return SendAll(c.Fd, out, size_t(size) / 2, FStopPipe[0]);
   }
   c.SentFirst = true;
-  return SendAll(c.Fd, out.data(), out.size(), FStopPipe[0]);
+  return SendAll(c.Fd, out, size_t(size), FStopPipe[0]);
 }
 
-void TTestRelayServer::Reply(TConnection& c, const std::string& line) {
+void TTestRelayServer::Reply(TConnection& c, const std::string& line) { Reply(c, line, {}); }
+
+void TTestRelayServer::Reply(TConnection& c, std::string_view head, std::string_view rest) {
   if (!c.Ssl || !c.HandshakeDone) return;
-  std::string data = line + "\r\n";
-  SSL_write(c.Ssl, data.data(), int(data.size()));
+  // In parts, so that a long reply is not copied to be sent, and sent as it is
+  // encrypted, so that OpenSSL's buffer stays small (it wipes every buffer it
+  // outgrows).
+  constexpr size_t kPiece = 256 * 1024;
+  for (std::string_view part : {head, rest, std::string_view("\r\n")})
+    for (size_t at = 0; at < part.size(); at += kPiece) {
+      const std::string_view piece = part.substr(at, kPiece);
+      SSL_write(c.Ssl, piece.data(), int(piece.size()));
+      if (piece.size() == kPiece) Flush(c);
+    }
   Flush(c);
 }
 
@@ -386,7 +402,11 @@ void TTestRelayServer::HandleLine(TConnection& c, const std::string& line) {
   {
     std::lock_guard<std::mutex> g(FLock);
     FLines.push_back({std::chrono::steady_clock::now(), c.Number, line});
-    c.Script = FScript;
+    // taken again only when it changed: a script may hold a 10 MB site list
+    if (c.ScriptVersion != FScriptVersion) {
+      c.Script = FScript;
+      c.ScriptVersion = FScriptVersion;
+    }
   }
   Notify();
   std::string trimmed = TrimCopy(line);
@@ -434,11 +454,11 @@ void TTestRelayServer::OnCommand(TConnection& c, const std::string& command, con
   }
   if (!c.LoggedIn || !s.AnswerQueries) return;
   if (command == "QUERY-SITE-LIST")
-    Reply(c, "LIST-SITES " + s.SiteList);
+    Reply(c, "LIST-SITES ", s.SiteList);
   else if (command == "QUERY-SITE-HISTORY" || command == "QUERY-CLIENT-HISTORY")
-    Reply(c, s.HistoryCommand + " " + s.History);
+    Reply(c, s.HistoryCommand + " ", s.History);
   else if (command == "QUERY-TEST-REPORTS")
-    Reply(c, "TEST-REPORTS " + s.TestReports);
+    Reply(c, "TEST-REPORTS ", s.TestReports);
   // KEEP-ALIVE, CONNECT-TO-SITE, CONNECTED-TO-SITE, DISCONNECT-FROM-SITE: no answer.
 }
 

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,8 @@ protected:
   // control protocol; a descendant may handle other words first.
   virtual void OnCommand(TConnection& c, const std::string& command, const std::string& params);
   void Reply(TConnection& c, const std::string& line);
+  // The line Head + Rest, sent without joining them.
+  void Reply(TConnection& c, std::string_view Head, std::string_view Rest);
 
 private:
   void AcceptLoop();
@@ -161,6 +164,7 @@ private:
   std::mutex FLock;
   std::condition_variable FChanged;
   TRelayScript FScript;
+  unsigned FScriptVersion = 0;  // counts the changes of FScript
   std::vector<TReceivedLine> FLines;
   std::vector<std::unique_ptr<TConnection>> FConns;
   int FLogins = 0;
