@@ -416,7 +416,11 @@ void TqcCustomGridTableViewStyles::GetDataCellParams(TqcCustomGridRecord* ARecor
     GetViewParams(view->DrawRecordActive(ARecord) ? vsSelection : vsInactive, nullptr, nullptr, AParams);
     return;
   }
-  GetContentParams(ARecord, AItem, AParams);
+  // an item's own content style (its default is the view's content) colours its cells
+  if (AItem && AItem->Styles())
+    AItem->Styles()->GetContentParams(ARecord, AParams);
+  else
+    GetContentParams(ARecord, AItem, AParams);
 }
 
 // ---------------------------------------------------------------- background bitmaps
