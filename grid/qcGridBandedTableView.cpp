@@ -765,8 +765,7 @@ const TClassInfo& TqcGridBandedColumnStyles::StaticClassInfo() {
 void TqcGridBandedColumnStyles::GetDefaultViewParams(int AIndex, const void* AData, TqcViewParams& AParams) {
   auto* column = dynamic_cast<TqcGridBandedColumn*>(Item());
   if (AIndex == isContent && column && column->Band()) {
-    column->Band()->Styles()->GetContentParams(static_cast<TqcCustomGridRecord*>(const_cast<void*>(AData)), column,
-                                               AParams);
+    column->Band()->Styles()->GetContentParams(RecordOf(AData), column, AParams);
     return;
   }
   TqcGridColumnStyles::GetDefaultViewParams(AIndex, AData, AParams);
@@ -1396,6 +1395,10 @@ TqcGridBand* TqcGridBandedTableView::PressedBand() const {
 }
 
 // ---- the model's reactions
+
+bool TqcGridBandedTableView::CanSizeDataRows() {
+  return TqcGridTableView::CanSizeDataRows() && (!FBands || FBands->VisibleLineCount() <= 1);
+}
 
 void TqcGridBandedTableView::AddItem(TqcCustomGridTableItem* AItem) {
   TqcGridTableView::AddItem(AItem);

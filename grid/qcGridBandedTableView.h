@@ -606,6 +606,9 @@ public:
   TqcCustomGridOptionsClass GetOptionsViewClass() override;
   TqcCustomStylesClass GetStylesClass() override;
   TqcCustomGridTableItemClass GetItemClass() override;
+  // Rows of several lines are as high as their lines: DataRowSizing counts
+  // only while the view has one line.
+  bool CanSizeDataRows() override;
   virtual TqcGridBands* CreateBands();
 
   // Model reactions.

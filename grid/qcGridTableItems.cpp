@@ -144,8 +144,11 @@ void TqcCustomGridTableItemStyles::GetDefaultViewParams(int AIndex, const void* 
   TqcCustomGridTableItem* item = Item();
   if (AIndex != isContent || !item || !item->GridView()) return;
   // a column without a content style of its own looks like the view's content
-  TqcCustomGridRecord* record = AData ? static_cast<const qcGridTableItemsDetail::TItemStyleData*>(AData)->Record : nullptr;
-  item->GridView()->Styles()->GetContentParams(record, item, AParams);
+  item->GridView()->Styles()->GetContentParams(RecordOf(AData), item, AParams);
+}
+
+TqcCustomGridRecord* TqcCustomGridTableItemStyles::RecordOf(const void* AData) {
+  return AData ? static_cast<const qcGridTableItemsDetail::TItemStyleData*>(AData)->Record : nullptr;
 }
 
 // ---------------------------------------------------------------- the item
@@ -370,6 +373,23 @@ void TqcCustomGridTableItem::PropertiesValueChanged() {
 void TqcCustomGridTableItem::PropertiesChangedHandler(TObject* Sender) {
   (void)Sender;
   PropertiesValueChanged();
+}
+
+TComponent* TqcCustomGridTableItem::GetParentComponent() const { return FGridView; }
+
+void TqcCustomGridTableItem::SetParentComponent(TComponent* Value) {
+  if (!Value || Value == FGridView) return;
+  auto* view = dynamic_cast<TqcCustomGridTableView*>(Value);
+  bool fits = false;
+  if (view) {
+    // a view holds the items of its own class (and of classes made from it)
+    std::unique_ptr<TqcCustomGridTableItem> probe(view->GetItemClass()(nullptr));
+    fits = probe && ClassInfo()->InheritsFrom(probe->ClassInfo());
+  }
+  if (!fits)
+    throw EReadError(Format("%s cannot hold %s", Value->ClassName().c_str(), ClassName().c_str()));
+  if (FGridView) FGridView->RemoveItem(this);
+  view->AddItem(this);
 }
 
 void TqcCustomGridTableItem::SetGridView(TqcCustomGridTableView* Value) {

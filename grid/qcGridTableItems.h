@@ -165,6 +165,11 @@ public:
   void GetContentParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams);
   void GetDefaultViewParams(int AIndex, const void* AData, TqcViewParams& AParams) override;
   TqcGridGetCellStyleEvent OnGetContentStyle;
+
+protected:
+  // The record a content query's data carries (nullptr without data): the
+  // defaults of descendants read it here rather than guess the data's type.
+  static TqcCustomGridRecord* RecordOf(const void* AData);
 };
 
 using TqcCustomGridTableItemStylesClass = std::function<TqcCustomGridTableItemStyles*(TqcCustomGridTableItem*)>;
@@ -187,6 +192,14 @@ public:
   bool GetStoredProperties(TStrings* AProperties) override;
   void GetStoredPropertyValue(const String& AName, Variant& AValue) override;
   void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
+
+  // A form streams the item as a child of its view: the view is its parent
+  // component, and reading a form hands the item to the view that lists it.
+  // A stored item under a component that cannot hold it is refused
+  // (EReadError), so the whole form is refused rather than read half-linked.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
 
   // Virtual operations after TComponent's.
   virtual void CreateDataBinding();

@@ -407,3 +407,36 @@ TEST_F(QcGridBandedLayoutTest, EmptyAndOversizedViewsLayOutPaintAndTakeKeys) {
 
 }  // namespace
 }  // namespace qcgridbandedlayout
+
+namespace qcgridbandedlayout {
+
+// DataRowSizing counts only while the view has one line: rows of several
+// lines are as high as their lines, so the indicator offers no sizing edge.
+TEST_F(QcGridBandedLayoutTest, RowsOfSeveralLinesShowNoDataRowSizingEdge) {
+  struct TCase {
+    const char* Name;
+    int Lines;
+    bool Sizing;
+    bool Edge;
+  } const cases[] = {
+      {"one line, sizing on", 1, true, true},
+      {"a two-line column, sizing on", 2, true, false},
+      {"one line, sizing off", 1, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DropView();
+    MakeBanded({{"A"}}, {{"a", 0, 0, 100, c.Lines}, {"b", 0, 0, 100}}, 3, [&](TqcGridBandedTableView* v) {
+      v->OptionsView()->SetIndicator(true);
+      v->OptionsCustomize()->SetDataRowSizing(c.Sizing);
+    });
+    EXPECT_EQ(view->CanSizeDataRows(), c.Edge);
+    TqcGridDataRowViewInfo* row = DataRow(0);
+    ASSERT_NE(row, nullptr);
+    TPoint edge(Middle(Layout()->IndicatorViewInfo()->Bounds).X, row->Bounds.Bottom - 1);
+    TqcCustomGridHitTest* hit = Layout()->GetHitTestAtXY(edge.X, edge.Y);
+    EXPECT_EQ(hit && hit->HitTestCode() == TqcGridRowSizingEdgeHitTest::kHitTestCode, c.Edge);
+  }
+}
+
+}  // namespace qcgridbandedlayout

@@ -203,6 +203,64 @@ TEST_F(QcGridBandedPaintingTest, EachBandPaintsItsOwnPartOfADataRowInItsContentS
   checkRows("one up");
 }
 
+// A cell's colour comes from its column's content style, which falls back
+// to its band's content style, which falls back to the view's content styles.
+TEST_F(QcGridBandedPaintingTest, CellsTakeTheirColumnsThenTheirBandsThenTheViewsContentStyle) {
+  enum TSetter { sColumn, sColumnEvent, sBand, sViewContent, sViewOdd };
+  struct TCase {
+    const char* Name;
+    std::vector<TSetter> Styles;
+    COLORREF Expected;  // 0x00BBGGRR; 0 = the look's own content colour
+  } const cases[] = {
+      {"nothing set", {}, 0},
+      {"the band's content", {sBand}, 0x00FFFF},
+      {"the column's over the band's", {sBand, sColumn}, 0xFFFF00},
+      {"the column's handler over its own style", {sBand, sColumn, sColumnEvent}, 0xFF00FF},
+      {"the view's content", {sViewContent}, 0x0000FF},
+      {"the view's odd records", {sViewContent, sViewOdd}, 0x00FF00},
+      {"the band's over the view's", {sViewContent, sViewOdd, sBand}, 0x00FFFF},
+  };
+  auto* repo = new TqcStyleRepository(form);
+  auto make = [&](TColor AColor) {
+    auto* style = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+    style->SetColor(AColor);
+    return style;
+  };
+  TqcStyle* yellow = make(clYellow);
+  TqcStyle* aqua = make(clAqua);
+  TqcStyle* fuchsia = make(clFuchsia);
+  TqcStyle* red = make(clRed);
+  TqcStyle* lime = make(clLime);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DropView();
+    MakeBanded({{"Left", fkLeft}, {"Middle"}}, {{"l", 0, 0, 80}, {"m", 1, 0, 200}}, 4, [&](TqcGridBandedTableView* v) {
+      TqcGridBandedColumn* m = v->Columns(1);
+      for (TSetter setter : c.Styles) {
+        if (setter == sColumn) m->Styles()->SetContent(aqua);
+        if (setter == sColumnEvent)
+          m->Styles()->OnGetContentStyle = [fuchsia](TqcCustomGridTableView*, TqcCustomGridRecord*, TqcCustomGridTableItem*,
+                                                     TqcStyle*& AStyle) { AStyle = fuchsia; };
+        if (setter == sBand) v->Bands()->Items(1)->Styles()->SetContent(yellow);
+        if (setter == sViewContent) v->Styles()->SetContent(red);
+        if (setter == sViewOdd) v->Styles()->SetContentOdd(lime);
+      }
+    });
+    Controller()->FocusRecord(0, false);
+    Repaint();
+    TqcGridDataRowViewInfo* row = DataRow(1);
+    ASSERT_NE(row, nullptr);
+    TqcGridTableDataCellViewInfo* cell = nullptr;
+    for (int i = 0; i < row->CellCount(); ++i)
+      if (auto* data = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(i)); data && data->Item() == view->Columns(1))
+        cell = data;
+    ASSERT_NE(cell, nullptr);
+    TRect content = cell->GetContentBounds();
+    COLORREF expected = c.Expected ? c.Expected : ColorToRGB(cell->LookAndFeelPainter()->DefaultContentColor());
+    EXPECT_EQ(Pixel(content.Right - 3, content.Bottom - 3), expected);
+  }
+}
+
 // ---------------------------------------------------------------- the gallery
 
 class QcGridBandedGalleryTest : public QcGridBandedLayoutTest {

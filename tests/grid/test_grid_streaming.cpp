@@ -1,8 +1,14 @@
 // A form with a grid, its levels and views, and a style repository with
 // styles and sheets, written to a stream and read back; stored forms that name
-// what is not there, or chain sheets in a circle, are refused whole.
+// what is not there, or chain sheets in a circle, are refused whole. A banded
+// view streams its columns as its children, in their bands, rows and places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "grid/qcGridBandedTableView.h"
 #include "grid/qcStyles.h"
 #include "grid_test_support.h"
 #include "platform/rtl/Streaming.h"
@@ -221,6 +227,133 @@ TEST_F(GridStreaming, NegativeWidthsAndTimesStoreTheirFloors) {
   TqcGridLevel* t = g->RootLevel()->Items(0);
   EXPECT_EQ(t->Options()->DetailFrameWidth(), 0);
   EXPECT_EQ(t->Items(0)->MaxDetailHeight(), 0);
+}
+
+// ---------------------------------------------------------------- a banded view and its columns
+
+namespace {
+
+class GridStreamingBanded : public GridStreaming {
+protected:
+  struct TColumnSpec {
+    const char* Name;
+    int Band, Row, Col, Lines, Width;
+  };
+  // Stored in view order: the second-row column comes before those of the
+  // first row, so the places must come from the stored indexes.
+  static constexpr TColumnSpec Specs[] = {
+      {"Notes", 1, 1, 0, 2, 200}, {"Code", 0, 0, 0, 1, 50}, {"Name", 1, 0, 0, 1, 90},
+      {"Address", 1, 0, 1, 1, 110}, {"Flag", 2, 0, 0, 1, 40},
+  };
+  void SetUp() override {
+    GridStreaming::SetUp();
+    form->SetName("Form1");
+    banded = qcCreateGridView<TqcGridBandedTableView>(form);
+    banded->SetName("Banded");
+    TqcGridLevel* level = grid->RootLevel()->Add();
+    level->SetName("BandedLevel");
+    level->SetGridView(banded);
+    const struct {
+      const char* Caption;
+      TqcGridBandFixedKind Kind;
+      int Width;
+    } bands[] = {{"Site", fkLeft, 120}, {"Details", fkNone, 0}, {"Flags", fkRight, 60}};
+    for (const auto& b : bands) {
+      TqcGridBand* band = banded->Bands()->Add();
+      band->SetCaption(b.Caption);
+      band->SetFixedKind(b.Kind);
+      band->SetWidth(b.Width);
+    }
+    // made in the stored order, then placed band by band, row by row, left
+    // to right, so each lands at the end of its row
+    for (const TColumnSpec& c : Specs) {
+      TqcGridBandedColumn* column = banded->CreateColumn();
+      column->SetName(c.Name);
+      column->SetCaption(String(c.Name) + " caption");
+      column->SetWidth(c.Width);
+      column->Position()->SetLineCount(c.Lines);
+    }
+    std::vector<TColumnSpec> places(std::begin(Specs), std::end(Specs));
+    std::sort(places.begin(), places.end(), [](const TColumnSpec& A, const TColumnSpec& B) {
+      return std::tie(A.Band, A.Row, A.Col) < std::tie(B.Band, B.Row, B.Col);
+    });
+    for (const TColumnSpec& c : places) {
+      TqcGridBandedColumnPosition* p = Find<TqcGridBandedColumn>(form, c.Name)->Position();
+      p->SetBandIndex(-1);
+      p->SetBandIndex(c.Band);
+      p->SetRowIndex(c.Row);
+    }
+  }
+  void ExpectSpecs(TComponent* root, const char* AWhen) {
+    auto* v = Find<TqcGridBandedTableView>(root, "Banded");
+    ASSERT_NE(v, nullptr) << AWhen;
+    ASSERT_EQ(v->ColumnCount(), int(std::size(Specs))) << AWhen;
+    for (size_t i = 0; i < std::size(Specs); ++i) {
+      const TColumnSpec& c = Specs[i];
+      auto* column = Find<TqcGridBandedColumn>(root, c.Name);
+      ASSERT_NE(column, nullptr) << AWhen << ": " << c.Name;
+      EXPECT_EQ(column->GridView(), v) << AWhen << ": " << c.Name;
+      EXPECT_EQ(column->Index(), int(i)) << AWhen << ": " << c.Name;
+      EXPECT_EQ(column->Caption(), String(c.Name) + " caption") << AWhen;
+      const TqcGridBandedColumnPosition* p = column->Position();
+      EXPECT_EQ((std::vector<int>{p->BandIndex(), p->RowIndex(), p->ColIndex(), p->LineCount()}),
+                (std::vector<int>{c.Band, c.Row, c.Col, c.Lines}))
+          << AWhen << ": " << c.Name << " band, row, place, lines";
+    }
+    ASSERT_EQ(v->Bands()->Count(), 3) << AWhen;
+    EXPECT_EQ(v->Bands()->Items(0)->Caption(), "Site") << AWhen;
+    EXPECT_EQ(v->Bands()->Items(0)->FixedKind(), fkLeft) << AWhen;
+    EXPECT_EQ(v->Bands()->Items(2)->FixedKind(), fkRight) << AWhen;
+    EXPECT_EQ(v->Bands()->Items(2)->Width(), 60) << AWhen;
+  }
+  TqcGridBandedTableView* banded = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GridStreamingBanded, ColumnsAreStoredAsChildrenOfTheirViewAndComeBackInTheirPlaces) {
+  ExpectSpecs(form, "as made");
+  const String stored = Write(form);
+  EXPECT_NE(stored.find("Banded"), String::npos);
+  {
+    TForm back(nullptr);
+    back.SetName("Form1");
+    Read(stored, &back);
+    ExpectSpecs(&back, "read into a new form");
+    EXPECT_EQ(Write(&back), stored) << "written again, the same bytes";
+    for (int i = 0; i < back.ComponentCount(); ++i)
+      EXPECT_EQ(back.Components(i)->ComponentState() & (csLoading | csReading | csUpdating), 0u) << back.Components(i)->Name();
+  }
+  // read over the form that wrote it: the same places, the same bytes
+  Read(stored, form);
+  ExpectSpecs(form, "read over the writer");
+  EXPECT_EQ(Write(form), stored);
+}
+
+// A form read into a view that exists keeps the view's columns where they
+// stand: stored rows and places only fill columns the read makes.
+TEST_F(GridStreamingBanded, ReadIntoAnExistingViewKeepsItsColumnsPlaces) {
+  const String stored = Write(form);
+  auto* address = Find<TqcGridBandedColumn>(form, "Address");
+  address->Position()->SetColIndex(0);
+  ASSERT_EQ(address->Position()->ColIndex(), 0);
+  Read(stored, form);
+  EXPECT_EQ((std::vector<int>{address->Position()->BandIndex(), address->Position()->RowIndex(), address->Position()->ColIndex()}),
+            (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(Find<TqcGridBandedColumn>(form, "Name")->Position()->ColIndex(), 1);
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    EXPECT_EQ(form->Components(i)->ComponentState() & (csLoading | csReading | csUpdating), 0u) << form->Components(i)->Name();
+}
+
+TEST_F(GridStreamingBanded, AColumnStoredUnderAViewThatCannotHoldItRefusesTheForm) {
+  const String stored = Write(form);
+  // a plain table column under the banded view
+  const String banded = String(1, char(19)) + "TqcGridBandedColumn" + String(1, char(4)) + "Flag";
+  const String plain = String(1, char(13)) + "TqcGridColumn" + String(1, char(4)) + "Flag";
+  TForm back(nullptr);
+  back.SetName("Form1");
+  EXPECT_THROW(Read(Patched(stored, banded, plain), &back), EReadError);
+  EXPECT_EQ(back.ComponentCount(), 0) << "no half-linked tree is left";
 }
 
 }  // namespace qcgridtest

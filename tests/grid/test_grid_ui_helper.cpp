@@ -1,6 +1,8 @@
 // The grid operation helper: each operation number read, set and enabled on
 // the grid's focused view through the helper of the view's class.
 #include "grid/qcGridUIHelper.h"
+#include "grid/qcGridBandedTableView.h"
+#include "grid/qcGridCardView.h"
 #include "test_grid_popup_menu_support.h"
 
 namespace qcgridpopuptest {
@@ -65,6 +67,58 @@ TEST_F(QcGridUIHelperTest, EachOptionNumberReadsAndSetsItsOptionOnTheTableView) 
   // numbers of other view kinds are not served by the table view's helper
   EXPECT_FALSE(helper->GetShowing(qcGridOpBandHeaders));
   EXPECT_FALSE(helper->GetShowing(qcGridOpCardLayoutDirection));
+}
+
+// The banded view's helper serves its band headers and the table view's
+// numbers; the card view's its layout direction and the table-like numbers,
+// none of the table view's own.
+TEST_F(QcGridUIHelperTest, BandedAndCardViewsServeTheirOwnNumbersBesideTheInheritedOnes) {
+  MakeSitesView();
+  auto* banded = qcCreateGridView<TqcGridBandedTableView>(form);
+  banded->Bands()->Add();
+  auto* card = qcCreateGridView<TqcGridCardView>(form);
+  grid->RootLevel()->Add()->SetGridView(banded);
+  grid->RootLevel()->Add()->SetGridView(card);
+  struct TCase {
+    const char* Name;
+    TqcCustomGridView* View;
+    int Number;
+    std::function<bool()> Option;  // empty: the number is not served
+  };
+  const TCase cases[] = {
+      {"banded band headers", banded, qcGridOpBandHeaders, [&] { return banded->OptionsView()->BandHeaders(); }},
+      {"banded footer", banded, qcGridOpFooter, [&] { return banded->OptionsView()->Footer(); }},
+      {"banded grid lines", banded, qcGridOpGridLines, [&] { return banded->OptionsView()->GridLines() == glBoth; }},
+      {"banded card layout", banded, qcGridOpCardLayoutDirection, {}},
+      {"card layout direction", card, qcGridOpCardLayoutDirection, [&] { return card->LayoutDirection() == ldVertical; }},
+      {"card edit buttons", card, qcGridOpEditButtons,
+       [&] { return card->OptionsView()->ShowEditButtons() == gsebAlways; }},
+      {"card band headers", card, qcGridOpBandHeaders, {}},
+      {"card footer", card, qcGridOpFooter, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.View->SetFocused(true);
+    Pump();
+    ASSERT_EQ(grid->FocusedView(), c.View);
+    for (bool value : {false, true, false}) {
+      helper->SetShowing(c.Number, value);
+      if (c.Option) {
+        EXPECT_EQ(c.Option(), value);
+        EXPECT_EQ(helper->GetShowing(c.Number), value);
+      } else {
+        EXPECT_FALSE(helper->GetShowing(c.Number));
+      }
+    }
+    EXPECT_TRUE(helper->IsOperationEnabled(c.Number) || !c.Option);
+  }
+  // the card view's other direction reads False and is set by False
+  card->SetFocused(true);
+  Pump();
+  card->SetLayoutDirection(ldHorizontal);
+  EXPECT_FALSE(helper->GetShowing(qcGridOpCardLayoutDirection));
+  helper->SetShowing(qcGridOpCardLayoutDirection, true);
+  EXPECT_EQ(card->LayoutDirection(), ldVertical);
 }
 
 TEST_F(QcGridUIHelperTest, RecordOperationsFollowTheFocusedRecord) {
