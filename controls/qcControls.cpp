@@ -9,6 +9,8 @@ namespace qcControlsImpl {
 constexpr uintptr_t kScrollModeTimer = 0x5C01;
 constexpr int kScrollModeInterval = 20;
 const char* const kScrollImageClass = "TqcScrollModeImage";
+// posted to itself by a control whose drag lost the mouse capture
+constexpr UINT kDragCaptureLost = WM_APP + 0x232;  // 33074
 
 // The image of the middle-button scroll mode: a top-most pop-up that paints its bitmap.
 LRESULT ScrollImageProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
@@ -429,6 +431,9 @@ void TqcControl::WndProc(TMessage& M) {
 void TqcControl::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case QCM_SCROLLBARSIZECHANGED: SystemScrollBarSizeChanged(); return;
+    case qcControlsImpl::kDragCaptureLost:
+      if (FDragAndDropState != ddsNone && GetCapture() != Handle()) FinishDragAndDrop(false);
+      return;
     case WM_GETDLGCODE: {
       LRESULT r = 0;
       if (FKeys & kAll) r += DLGC_WANTALLKEYS;
@@ -440,6 +445,13 @@ void TqcControl::Dispatch(TMessage& M) {
     }
     case WM_CAPTURECHANGED:
       TCustomControl::Dispatch(M);
+      // the mouse went elsewhere during a drag: another window took it, or the
+      // program lost the activation. Our own release on the button's way up
+      // looks the same, and that one ends the drag in MouseUp right after, so
+      // the check waits for the queue: a drag still running then can see no
+      // release any more and ends with nothing dropped.
+      if (FDragAndDropState != ddsNone && HandleAllocated() && LParamToHWnd(M.LParam) != Handle())
+        PostMessage(Handle(), qcControlsImpl::kDragCaptureLost, 0, 0);
       // another window took the capture: the capture object has lost it
       if (FMouseCaptureObject && (!HandleAllocated() || LParamToHWnd(M.LParam) != Handle())) {
         TObject* previous = FMouseCaptureObject;

@@ -400,6 +400,41 @@ TEST_F(QcDragAndDropTest, CancelModeEndsItRefused) {
   Pump();
 }
 
+// A drag whose mouse went elsewhere can see no release: it must end, refused,
+// whether another window took the capture or the program lost the activation;
+// a drag started again before the queue is read keeps going.
+TEST_F(QcDragAndDropTest, LosingTheMouseEndsItRefused) {
+  enum How { OtherWindow, Deactivated, TakenBackAtOnce };
+  for (How how : {OtherWindow, Deactivated, TakenBackAtOnce}) {
+    SCOPED_TRACE(int(how));
+    log.events.clear();
+    AdvanceManualClock(GetDoubleClickTime() + 1);
+    MoveTo(c, 50, 50);
+    InputMouseButton(ibLeft, true);
+    MoveTo(c, 90, 90);
+    Pump();
+    ASSERT_EQ(c->DragAndDropState(), ddsInProcess);
+    if (how == OtherWindow) SetCapture(form->Handle());
+    else if (how == Deactivated) InputAppDeactivated();
+    else { ReleaseCapture(); SetCapture(c->Handle()); }
+    Pump();
+    if (how == TakenBackAtOnce) {
+      EXPECT_EQ(c->DragAndDropState(), ddsInProcess);
+      ReleaseCapture();
+      Pump();
+    }
+    EXPECT_EQ(c->DragAndDropState(), ddsNone);
+    ASSERT_GE(log.events.size(), 2u);
+    EXPECT_EQ(log.events[log.events.size() - 2], "end refused");
+    EXPECT_EQ(log.events.back(), "free");
+    EXPECT_EQ(Screen()->Cursor(), crHandPoint);
+    ReleaseCapture();
+    InputMouseButton(ibLeft, false);
+    Pump();
+    SetActiveWindow(form->Handle());
+  }
+}
+
 // ---------------------------------------------------------------- capture object
 
 struct TCaptureClient : TObject, IqcMouseCaptureClient {
