@@ -173,10 +173,9 @@ void TqcScrollBar::Scroll(TScrollCode ScrollCode, int& ScrollPos) {
 
 void TqcScrollBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (Width() > 0 && Height() > 0) {
-    if (FBuffer) FBuffer->SetSize(Width(), Height());
-    CalcArrowRects();
-  }
+  // the paint buffer follows the size when the bar is first painted: most
+  // bars an editor or a grid makes are sized many times and never shown
+  if (Width() > 0 && Height() > 0) CalcArrowRects();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -298,6 +297,7 @@ TqcButtonState TqcScrollBar::GetPartState(TqcScrollBarPart APart) {
 void TqcScrollBar::Paint() {
   TqcLookAndFeelPainterClass painter = Painter();
   bool horz = IsHorizontal();
+  FBuffer->SetSize(Width(), Height());
   TqcCanvas& c = *FBufferCanvas;
   if (FThumbRect.IsEmpty())
     painter->DrawScrollBarPart(c, horz, TRect(0, 0, Width(), Height()), sbpPageUp, qcbsNormal);

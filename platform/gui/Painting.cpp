@@ -1153,9 +1153,20 @@ void DrawLine(HDC dc, QPoint a, QPoint b) {
   // the operations that ignore the pen's colour draw with a fixed one
   int rop = dc->s.rop2;
   QColor col = rop == R2_NOT || rop == R2_WHITE ? QColor(Qt::white) : rop == R2_BLACK ? QColor(Qt::black) : ToQ(pen->color);
+  bool solid = pen->style == PS_SOLID || pen->style == PS_INSIDEFRAME;
+  if (pen->width <= 1 && solid && rop == R2_COPYPEN && (a.x() == b.x() || a.y() == b.y())) {
+    // grid lines and frames are straight: one fill of the same pixels the
+    // stepping below would set, far cheaper than a point per pixel
+    if (a == b) return;
+    QRect r = a.x() == b.x()
+                  ? QRect(a.x(), a.y() < b.y() ? a.y() : b.y() + 1, 1, std::abs(b.y() - a.y()))
+                  : QRect(a.x() < b.x() ? a.x() : b.x() + 1, a.y(), std::abs(b.x() - a.x()), 1);
+    tp.p.fillRect(r, col);
+    return;
+  }
   if (pen->width <= 1) {
     QPolygon pts = LinePixels(a, b);
-    if (pen->style != PS_SOLID && pen->style != PS_INSIDEFRAME) {
+    if (!solid) {
       // dotted and dashed styles: alternate pixels (dash 6 on 2 off)
       QPolygon keep;
       for (int i = 0; i < pts.size(); ++i) {

@@ -131,6 +131,40 @@ TEST_F(PaintTest, LineToLeavesOutTheEndPoint) {
   EXPECT_EQ(GetWindowPixel(top, 20, 10), RGB(255, 255, 255));
 }
 
+// Straight lines take a faster road than slanted ones: each direction must still
+// set exactly the pixels from the start up to, not including, the end, under a
+// moved window origin too.
+TEST_F(PaintTest, StraightLinesSetTheSteppedPixelsInEveryDirection) {
+  struct Case { TPoint From, To; };
+  const Case cases[] = {
+      {{10, 10}, {20, 10}}, {{20, 12}, {10, 12}}, {{5, 3}, {5, 30}},
+      {{7, 30}, {7, 3}},    {{9, 9}, {9, 9}},     {{3, 40}, {4, 40}},
+  };
+  HWND top = MakeTop(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+  Pump();
+  for (const Case& c : cases) {
+    for (int origin : {0, 2}) {
+      HDC dc = GetDC(top);
+      FillRect(dc, TRect(0, 0, 50, 50), (HBRUSH)GetStockObject(WHITE_BRUSH));
+      SetWindowOrgEx(dc, origin, origin, nullptr);
+      MoveToEx(dc, c.From.X, c.From.Y, nullptr);
+      LineTo(dc, c.To.X, c.To.Y);
+      ReleaseDC(top, dc);
+      int dx = (c.To.X > c.From.X) - (c.To.X < c.From.X), dy = (c.To.Y > c.From.Y) - (c.To.Y < c.From.Y);
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+          int lx = x + origin, ly = y + origin;  // the logical point shown at (x, y)
+          bool on = false;
+          for (TPoint p = c.From; p.X != c.To.X || p.Y != c.To.Y; p.X += dx, p.Y += dy)
+            on = on || (p.X == lx && p.Y == ly);
+          ASSERT_EQ(GetWindowPixel(top, x, y), on ? RGB(0, 0, 0) : RGB(255, 255, 255))
+              << "line " << c.From.X << "," << c.From.Y << " -> " << c.To.X << "," << c.To.Y << " origin " << origin
+              << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(PaintTest, ScrollWindowExRepaintsOnlyTheUncoveredStrip) {
   HWND top = MakeTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
   Pump();
