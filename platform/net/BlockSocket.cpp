@@ -1,6 +1,7 @@
 #include "BlockSocket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -821,8 +822,11 @@ String TTCPBlockSocket::RecvString(int timeoutMs) {
       if (FBuffer[0] == '\n') FBuffer.erase(0, 1);
       FSkipLF = false;
     }
-    size_t at = FBuffer.find_first_of("\r\n", from);
-    if (at != String::npos) {
+    // one pass over what came in: a site list arrives as one line of megabytes,
+    // and a search for either of two characters looks for each at every byte
+    auto end = std::find_if(FBuffer.begin() + std::min(from, FBuffer.size()), FBuffer.end(), [](char c) { return c == '\r' || c == '\n'; });
+    if (end != FBuffer.end()) {
+      size_t at = size_t(end - FBuffer.begin());
       String line = FBuffer.substr(0, at);
       size_t skip = 1;
       if (FBuffer[at] == '\r') {
