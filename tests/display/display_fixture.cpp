@@ -171,6 +171,18 @@ bool DisplayTest::HoldsKeyboard(TCustomForm* f) {
   return a.x == r.Left && a.y == r.Top && a.w == r.Width() && a.h == r.Height();
 }
 
+void DisplayTest::PressAndDrag(const TPoint& AFrom, const TPoint& ATo, int ASteps) {
+  X().MoveTo(AFrom.X, AFrom.Y);
+  Settle();
+  X().Button(1, true);
+  Settle();
+  ASteps = std::max(ASteps, 1);
+  for (int step = 1; step <= ASteps; ++step) {
+    X().MoveTo(AFrom.X + (ATo.X - AFrom.X) * step / ASteps, AFrom.Y + (ATo.Y - AFrom.Y) * step / ASteps);
+    Settle();
+  }
+}
+
 bool DisplayTest::Script(TComponent* AOwner, std::vector<TStep> steps, int timeoutMs) {
   size_t next = 0;
   bool late = false;

@@ -49,6 +49,11 @@ protected:
   // The server sends typed keys to this form's window (it has the display's
   // focus): what a test types next reaches it, not the window before it.
   bool HoldsKeyboard(TCustomForm* f);
+  // Presses the left button at AFrom and moves to ATo in ASteps even steps
+  // (screen coordinates), each handled before the next: the way a hand drags,
+  // past any drag threshold. The button stays down; the caller releases it
+  // or calls the drag off.
+  void PressAndDrag(const TPoint& AFrom, const TPoint& ATo, int ASteps = 6);
 
   // Steps that run inside loops of their own (menus): each runs from a timer,
   // once its condition holds, in order. Past the time limit the menus are
