@@ -62,12 +62,6 @@ protected:
     const TRect& strip = view->ViewInfo()->SeparatorsViewInfo()->Strips(AIndex);
     return view->Site()->ClientToScreen(TPoint((strip.Left + strip.Right) / 2, (strip.Top + strip.Bottom) / 2));
   }
-  void MoveInSteps(const TPoint& AFrom, int ADeltaX) {
-    for (int step = 1; step <= 5; ++step) {
-      X().MoveTo(AFrom.X + ADeltaX * step / 5, AFrom.Y);
-      Settle();
-    }
-  }
   TqcGridCardViewInfo* FirstCard() { return view->ViewInfo()->CardsViewInfo()->FindCard(0); }
 
   TForm* window = nullptr;
@@ -80,11 +74,7 @@ TEST_F(DisplayCard, DraggingASeparatorWidensTheCardsOnTheScreen) {
   ASSERT_GE(view->ViewInfo()->SeparatorsViewInfo()->StripCount(), 2);
   // the second separator: two card columns share 40 pixels
   TPoint from = Separator(1);
-  X().MoveTo(from.X, from.Y);
-  Settle();
-  X().Button(1, true);
-  Settle();
-  MoveInSteps(from, 40);
+  PressAndDrag(from, TPoint(from.X + 40, from.Y), 5);
   ASSERT_TRUE(WaitFor([&] { return view->OptionsView()->CardWidth() == 170; }));
   X().Button(1, false);
   Settle();
@@ -103,11 +93,7 @@ TEST_F(DisplayCard, DraggingASeparatorWidensTheCardsOnTheScreen) {
 
   // Escape in the middle of a drag: the width the drag began with
   from = Separator(0);
-  X().MoveTo(from.X, from.Y);
-  Settle();
-  X().Button(1, true);
-  Settle();
-  MoveInSteps(from, -60);
+  PressAndDrag(from, TPoint(from.X - 60, from.Y), 5);
   ASSERT_TRUE(WaitFor([&] { return view->OptionsView()->CardWidth() == 110; }));
   X().Key(ks::Escape, true);
   X().Key(ks::Escape, false);

@@ -35,14 +35,7 @@ protected:
   }
   // A drag through the server: pressed at AFrom, moved in steps, released at ATo.
   void Drag(const TPoint& AFrom, const TPoint& ATo) {
-    X().MoveTo(AFrom.X, AFrom.Y);
-    Settle();
-    X().Button(1, true);
-    Settle();
-    for (int step = 1; step <= 6; ++step) {
-      X().MoveTo(AFrom.X + (ATo.X - AFrom.X) * step / 6, AFrom.Y + (ATo.Y - AFrom.Y) * step / 6);
-      Settle();
-    }
+    PressAndDrag(AFrom, ATo);
     X().Button(1, false);
     Settle();
   }

@@ -61,17 +61,10 @@ TEST_F(DisplayGridDrag, AHeaderDraggedShowsItsImageAtTheGrabOffsetAndTheArrowsAt
     TPoint grab(source.Left + 12, source.Top + 5);
     TPoint from = OnScreen(grab);
     TPoint to = OnScreen(TPoint(target.Left + 6, (target.Top + target.Bottom) / 2));
-    X().MoveTo(from.X, from.Y);
-    Settle();
     // the last look pressed at this very place: a press within the
     // double-click time would be a double click, not a drag
     if (look > 0) WaitFor([] { return false; }, int(GetDoubleClickTime()) + 50);
-    X().Button(1, true);
-    Settle();
-    for (int step = 1; step <= 6; ++step) {
-      X().MoveTo(from.X + (to.X - from.X) * step / 6, from.Y + (to.Y - from.Y) * step / 6);
-      Settle();
-    }
+    PressAndDrag(from, to);
     TqcGridColumnHeaderMovingObject* moving = nullptr;
     ASSERT_TRUE(WaitFor([&] {
       moving = dynamic_cast<TqcGridColumnHeaderMovingObject*>(view->Site()->DragAndDropObject());
@@ -122,4 +115,86 @@ TEST_F(DisplayGridDrag, AHeaderDraggedShowsItsImageAtTheGrabOffsetAndTheArrowsAt
   EXPECT_EQ(HeaderCaptions(), after);
   ASSERT_TRUE(ScreenShows(window->Handle()));
   Shot("grid-header-dropped", window->BoundsRect());
+}
+
+// Held at the right edge the columns scroll under the drag: the image is away
+// while the pixels move and back after, and the server shows the scrolled grid
+// as drawn, with no trace of the image carried along.
+TEST_F(DisplayGridDrag, HeldAtTheEdgeTheColumnsScrollWithNoTraceOfTheImage) {
+  view->OptionsView()->SetColumnAutoWidth(false);
+  Column("RelayCode")->SetWidth(500);
+  ASSERT_TRUE(ScreenShows(window->Handle()));
+  auto* controller = static_cast<TqcGridTableController*>(view->Controller());
+  const int maxLeftPos = controller->ContentWidth() - controller->VisibleWidth();
+  ASSERT_GT(maxLeftPos, 100);
+  std::vector<bool> imageShown;
+  view->OnLeftPosChanged = [&](TObject*) {
+    auto* moving = dynamic_cast<TqcGridColumnHeaderMovingObject*>(view->Site()->DragAndDropObject());
+    imageShown.push_back(moving && moving->DragImage().Visible());
+  };
+  TRect source = HeaderCell(Column("ClientCode"));
+  const TRect& data = view->ViewInfo()->ClientBounds;
+  TPoint from = OnScreen(TPoint(source.Left + 12, source.Top + 5));
+  TPoint to = OnScreen(TPoint(data.Right - 5, source.Top + 5));
+  PressAndDrag(from, to);
+  ASSERT_TRUE(WaitFor([&] { return controller->LeftPos() == maxLeftPos; })) << controller->LeftPos();
+  auto* moving = dynamic_cast<TqcGridColumnHeaderMovingObject*>(view->Site()->DragAndDropObject());
+  ASSERT_NE(moving, nullptr);
+  ASSERT_FALSE(imageShown.empty());
+  EXPECT_EQ(std::count(imageShown.begin(), imageShown.end(), true), 0) << "the image is away whenever the pixels move";
+  ASSERT_TRUE(WaitFor([&] { return moving->DragImage().Visible(); })) << "and back once they have";
+  EXPECT_TRUE(ScreenShows(window->Handle(), {moving->DragImage().Handle(), moving->Arrow(0).Handle(), moving->Arrow(1).Handle()}));
+  EXPECT_TRUE(ScreenShows(moving->DragImage().Handle(), {moving->Arrow(0).Handle(), moving->Arrow(1).Handle()}));
+  TRect image;
+  GetWindowRect(moving->DragImage().Handle(), image);
+  TRect shot = window->BoundsRect();
+  UnionRect(shot, shot, image);
+  Shot("grid-header-drag-scrolled", shot);
+  X().Key(ks::Escape, true);
+  X().Key(ks::Escape, false);
+  ASSERT_TRUE(WaitFor([&] { return view->Site()->DragAndDropState() == ddsNone; }));
+  X().Button(1, false);
+  Settle();
+  EXPECT_TRUE(ScreenShows(window->Handle()));
+}
+
+// Out of the window and on to the screen's corner, where the pointer stops:
+// the image follows as far as the screen goes; released there, the column
+// stays where it was (the view hides no column dropped away) and the server
+// shows no window of the drag any more.
+TEST_F(DisplayGridDrag, ADragTakenOffTheWindowToTheScreensCornerEndsWithNothingChanged) {
+  view->OptionsCustomize()->SetColumnHiding(false);
+  const std::vector<String> before = HeaderCaptions();
+  TRect source = HeaderCell(Column("Action"));
+  TPoint from = OnScreen(TPoint(source.Left + 12, source.Top + 5));
+  TRect w = window->BoundsRect();
+  PressAndDrag(from, TPoint(w.Right + 60, w.Top + 40));
+  TqcGridColumnHeaderMovingObject* moving = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    moving = dynamic_cast<TqcGridColumnHeaderMovingObject*>(view->Site()->DragAndDropObject());
+    return moving && moving->DragImage().Visible();
+  }));
+  EXPECT_TRUE(ScreenShows(moving->DragImage().Handle())) << "out of the window the image still shows";
+  EXPECT_FALSE(moving->Arrow(0).Visible());
+  // beyond the screen's top-left corner: the server keeps the pointer at 0,0
+  for (int step = 1; step <= 4; ++step) {
+    X().MoveTo(w.Right + 60 - (w.Right + 160) * step / 4, w.Top + 40 - (w.Top + 140) * step / 4);
+    Settle();
+  }
+  TRect image;
+  ASSERT_TRUE(WaitFor([&] {
+    GetWindowRect(moving->DragImage().Handle(), image);
+    return image.Left == -12 && image.Top == -5;
+  })) << image.Left << "," << image.Top;
+  const HWND shown = moving->DragImage().Handle();
+  X().Button(1, false);
+  ASSERT_TRUE(WaitFor([&] { return view->Site()->DragAndDropState() == ddsNone; }));
+  EXPECT_EQ(HeaderCaptions(), before);
+  EXPECT_FALSE(IsWindow(shown) && IsWindowVisible(shown));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const TXServer::TArea& a : X().MappedWindows())
+      if (a.x == -12 && a.y == -5) return false;
+    return true;
+  })) << "the server shows the image no more";
+  EXPECT_TRUE(ScreenShows(window->Handle()));
 }
