@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "controls/qcContainer.h"
+#include "controls/qcInnerScrollBars.h"
 
 namespace qcContainerListBoxImpl {
 
@@ -22,27 +23,15 @@ TqcCustomInnerListBox::TqcCustomInnerListBox(TComponent* AOwner) : TListBox(AOwn
   SetParentFont(true);
   FqcCanvas = std::make_unique<TqcCanvas>(&Canvas());
   FLookAndFeel = std::make_unique<TqcLookAndFeel>(this);
-  auto makeBar = [this](TScrollBarKind AKind) {
-    auto* bar = new TqcScrollBar(nullptr);
-    bar->FreeNotification(this);
-    bar->SetKind(AKind);
-    bar->SetVisible(false);
-    bar->ControlStyle &= ~csFramed;
-    bar->LookAndFeel()->SetMasterLookAndFeel(FLookAndFeel.get());
-    bar->OnScroll = [this, bar](TObject*, TScrollCode ACode, int& APos) { BarScrolled(bar, ACode, APos); };
-    return bar;
-  };
-  FHScrollBar = makeBar(sbHorizontal);
-  FVScrollBar = makeBar(sbVertical);
+  auto scrolled = [this](TqcScrollBar* ABar, TScrollCode ACode, int APos) { BarScrolled(ABar, ACode, APos); };
+  FHScrollBar = qcCreateInnerScrollBar(this, sbHorizontal, FLookAndFeel.get(), scrolled);
+  FVScrollBar = qcCreateInnerScrollBar(this, sbVertical, FLookAndFeel.get(), scrolled);
 }
 
 TqcCustomInnerListBox::~TqcCustomInnerListBox() {
   ++FLockCount;
-  for (TqcScrollBar** bar : {&FHScrollBar, &FVScrollBar})
-    if (TqcScrollBar* b = std::exchange(*bar, nullptr)) {
-      b->RemoveFreeNotification(this);
-      delete b;
-    }
+  qcFreeInnerScrollBar(FHScrollBar, this);
+  qcFreeInnerScrollBar(FVScrollBar, this);
   DestroyHandle();
 }
 
@@ -85,25 +74,8 @@ void TqcCustomInnerListBox::LockScrollBars(bool ALock) {
 }
 
 void TqcCustomInnerListBox::UpdateBar(TqcScrollBar* ABar, LONG AObject, int ABarKind) {
-  HWND wnd = Handle();
-  TScrollBarInfo info;
-  bool shown = GetScrollBarInfo(wnd, AObject, info) && !(info.rgstate[0] & STATE_SYSTEM_INVISIBLE) &&
-               !info.rcScrollBar.IsEmpty();
-  if (!shown || !FContainer || !FContainer->HandleAllocated()) {
-    ABar->SetVisible(false);
-    return;
-  }
-  TRect r = info.rcScrollBar;
-  qcMapWindowRect(nullptr, FContainer->Handle(), r);
-  TScrollInfo si;
-  si.fMask = SIF_ALL;
-  GetScrollInfo(wnd, ABarKind, si);
-  int page = std::min<int>(int(si.nPage), std::max(si.nMax, si.nMin));
-  ABar->SetBoundsRect(r);
-  ABar->SetScrollParams(si.nMin, std::max(si.nMax, si.nMin), si.nPos, std::max(page, 0), true);
-  ABar->SetEnabled(Enabled() && !(info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE));
-  ABar->SetVisible(true);
-  ABar->BringToFront();
+  (void)AObject, (void)ABarKind;  // the bar's kind names both
+  qcUpdateInnerScrollBar(this, FContainer, ABar);
 }
 
 void TqcCustomInnerListBox::UpdateScrollBars() {
@@ -147,21 +119,8 @@ void TqcCustomInnerListBox::WndProc(TMessage& Message) {
 }
 
 // The painted bars lie over the list's own ones; the corner between them stays
-// the list's, and is the button face whatever the window system drew there.
-void TqcCustomInnerListBox::FillBarCorner() {
-  if (!HandleAllocated() || !FHScrollBar || !FVScrollBar || !FHScrollBar->Visible() || !FVScrollBar->Visible()) return;
-  TScrollBarInfo h, v;
-  if (!GetScrollBarInfo(Handle(), OBJID_HSCROLL, h) || !GetScrollBarInfo(Handle(), OBJID_VSCROLL, v)) return;
-  TRect corner(v.rcScrollBar.Left, h.rcScrollBar.Top, v.rcScrollBar.Right, h.rcScrollBar.Bottom);
-  if (corner.IsEmpty()) return;
-  TRect window;
-  GetWindowRect(Handle(), window);
-  OffsetRect(corner, -window.Left, -window.Top);
-  HDC dc = GetWindowDC(Handle());
-  if (!dc) return;
-  FillRect(dc, corner, GetSysColorBrush(COLOR_BTNFACE));
-  ReleaseDC(Handle(), dc);
-}
+// the list's.
+void TqcCustomInnerListBox::FillBarCorner() { qcFillInnerScrollBarCorner(this, FHScrollBar, FVScrollBar); }
 
 // ---------------------------------------------------------------- input to the container
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/qcInnerScrollBars.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 
@@ -14,6 +15,22 @@ int CharCount(const String& S) { return int(Utf8Length(S)); }
 String CopyChars(const String& S, int AIndex, int ACount) {
   if (ACount <= 0) return String();
   return Utf8Copy(S, size_t(std::max(AIndex, 0)), size_t(ACount));
+}
+
+// Messages after which the memo's scroll state may differ.
+bool ChangesScrollState(const TMessage& M) {
+  switch (M.Msg) {
+    case WM_SETTEXT: case WM_CHAR: case WM_KEYDOWN: case WM_VSCROLL: case WM_HSCROLL: case WM_MOUSEWHEEL:
+    case WM_SIZE: case WM_WINDOWPOSCHANGED: case WM_NCCALCSIZE: case WM_SETFONT: case WM_LBUTTONDOWN:
+    case WM_CUT: case WM_PASTE: case WM_CLEAR: case WM_UNDO: case EM_SETSEL: case EM_SETRECT: case EM_SETRECTNP:
+    case EM_SCROLL: case EM_LINESCROLL: case EM_SCROLLCARET: case EM_REPLACESEL: case EM_UNDO: case EM_FMTLINES:
+    case EM_SETMARGINS: case CM_ENABLEDCHANGED:
+      return true;
+    case WM_MOUSEMOVE:  // selecting past the edge scrolls
+      return (M.WParam & MK_LBUTTON) != 0;
+    default:
+      return false;
+  }
 }
 
 int HorzFlag(TAlignment A) {
@@ -254,7 +271,59 @@ TqcCustomInnerMemo::TqcCustomInnerMemo(TqcCustomMemo* AContainer)
 
 TqcCustomInnerMemo::~TqcCustomInnerMemo() {
   OnChange = nullptr;
+  FUpdatingBars = true;
+  qcFreeInnerScrollBar(FHScrollBar, this);
+  qcFreeInnerScrollBar(FVScrollBar, this);
   DestroyHandle();
+}
+
+void TqcCustomInnerMemo::Notification(TComponent* AComponent, TOperation Operation) {
+  TMemo::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FHScrollBar) FHScrollBar = nullptr;
+  if (AComponent == FVScrollBar) FVScrollBar = nullptr;
+}
+
+void TqcCustomInnerMemo::UpdateScrollBars() {
+  if (FUpdatingBars || !HandleAllocated() || !qcIsScrollBarInfoAvailable()) return;
+  if (ComponentState() & csDestroying) return;
+  // Bars are made when first wanted: most memos (cells, no scroll bars) never
+  // show one.
+  const bool AHorz = ScrollBars() == ssHorizontal || ScrollBars() == ssBoth;
+  const bool AVert = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
+  if (!FHScrollBar && !FVScrollBar && !AHorz && !AVert) return;
+  TqcEditFlagScope AScope(FUpdatingBars, true);
+  auto make = [this](TScrollBarKind AKind) {
+    TqcScrollBar* ABar = qcCreateInnerScrollBar(
+        this, AKind, FContainer->LookAndFeel(),
+        [this](TqcScrollBar* AScrolled, TScrollCode ACode, int APos) { BarScrolled(AScrolled, ACode, APos); });
+    ABar->SetParent(FContainer);
+    return ABar;
+  };
+  if (AHorz && !FHScrollBar) FHScrollBar = make(sbHorizontal);
+  if (AVert && !FVScrollBar) FVScrollBar = make(sbVertical);
+  qcUpdateInnerScrollBar(this, FContainer, FHScrollBar);
+  qcUpdateInnerScrollBar(this, FContainer, FVScrollBar);
+}
+
+// A line step on the vertical bar scrolls one line; everything else goes to the
+// memo's window as if its own bar had been used.
+void TqcCustomInnerMemo::BarScrolled(TqcScrollBar* ABar, TScrollCode ACode, int APos) {
+  if (!HandleAllocated()) return;
+  const bool vertical = ABar->Kind() == sbVertical;
+  if (vertical && (ACode == scLineUp || ACode == scLineDown))
+    SendMessage(Handle(), EM_LINESCROLL, 0, ACode == scLineUp ? -1 : 1);
+  else
+    Perform(vertical ? UINT(WM_VSCROLL) : UINT(WM_HSCROLL), MAKEWPARAM(int(ACode), std::clamp(APos, 0, 0xFFFF)), 0);
+  if (ACode != scTrack) UpdateScrollBars();
+}
+
+void TqcCustomInnerMemo::WndProc(TMessage& Message) {
+  TqcDestroyWatch AWatch(this);
+  TMemo::WndProc(Message);
+  if (AWatch.Gone()) return;
+  if (Message.Msg == WM_NCPAINT) qcFillInnerScrollBarCorner(this, FHScrollBar, FVScrollBar);
+  if (qcMemoDetail::ChangesScrollState(Message)) UpdateScrollBars();
 }
 
 String TqcCustomInnerMemo::NormalizeLineBreaks(const String& AText) {
@@ -298,6 +367,7 @@ void TqcCustomInnerMemo::CreateWnd() {
   TMemo::CreateWnd();
   SetInplaceMargins();
   FHelper->HandleCreated();
+  UpdateScrollBars();
 }
 
 void TqcCustomInnerMemo::CMFontChanged(TMessage& Message) {

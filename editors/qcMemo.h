@@ -146,11 +146,19 @@ public:
   // An LF CR pair becomes two line breaks (CR LF CR LF); CR LF stays; any
   // other lone CR or LF becomes CR LF, as the window keeps it.
   static String NormalizeLineBreaks(const String& AText);
+  // The editor's painted bars shown in place of the memo's own (none before
+  // the memo first had a bar of its own).
+  TqcScrollBar* HScrollBar() const { return FHScrollBar; }
+  TqcScrollBar* VScrollBar() const { return FVScrollBar; }
+  // Lays the painted bars over the memo's own ones and gives them its state.
+  void UpdateScrollBars();
+  void WndProc(TMessage& Message) override;
 
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void Dispatch(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Change() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
@@ -160,7 +168,12 @@ protected:
 
 private:
   void SetInplaceMargins();
+  void BarScrolled(TqcScrollBar* ABar, TScrollCode ACode, int APos);
   std::unique_ptr<TqcCustomInnerMemoHelper> FHelper;
+  // Children of the editor, which may free them first (free notification).
+  TqcScrollBar* FHScrollBar = nullptr;
+  TqcScrollBar* FVScrollBar = nullptr;
+  bool FUpdatingBars = false;
   TqcCustomMemo* FContainer;
   bool FKeyHandled = false;
   bool FConstructing = true;

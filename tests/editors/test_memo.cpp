@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "edit_form_fixture.h"
@@ -104,6 +105,14 @@ TEST(InnerMemo, LineBreaksTakeTheirCrLfForm) {
   for (const TCase& C : ACases) EXPECT_EQ(TqcCustomInnerMemo::NormalizeLineBreaks(C.In), C.Out) << C.In;
 }
 
+// The memo's lines: forty, each wider than the memo.
+String LongReport() {
+  String AText;
+  for (int i = 1; i <= 40; ++i)
+    AText += "Line " + IntToStr(i) + " of a report that is wider than the memo shows\r\n";
+  return AText;
+}
+
 class MemoTest : public TEditFormTest<> {
 protected:
   void SetUp() override {
@@ -141,6 +150,35 @@ protected:
     AEdit->Activate(AData);
     ProcessPendingMessages();
     return AEdit;
+  }
+
+  // A sheet of memos to look at: a column per look, rows enabled, disabled and
+  // focused, each set up by ASetUp (memo, row), saved to AFile.
+  void SaveSheet(const String& AFile, int ARowHeight, const std::function<void(TqcMemo*, int)>& ASetUp) {
+    EditPaintSetUp();
+    delete Host;  // the sheet shows memos only
+    Host = nullptr;
+    Form->SetBounds(0, 0, 4 * 160 + 10, 3 * ARowHeight + 10);
+    Form->SetColor(clBtnFace);
+    TqcMemo* AFocused = nullptr;
+    int Col = 0;
+    for (const TEditPaintLook& ALook : kEditPaintLooks) {
+      for (int Row = 0; Row < 3; ++Row) {
+        auto* AMemo = new TqcMemo(Form);
+        AMemo->SetParent(Form);
+        AMemo->SetBounds(5 + Col * 160, 5 + Row * ARowHeight, 150, ARowHeight - 8);
+        AMemo->Style()->LookAndFeel()->SetKind(ALook.Kind);
+        AMemo->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
+        ASetUp(AMemo, Row);
+        if (Row == 1) AMemo->SetEnabled(false);
+        if (Row == 2 && Col == 0) AFocused = AMemo;
+      }
+      ++Col;
+    }
+    ProcessPendingMessages();
+    if (AFocused) AFocused->SetFocus();
+    ProcessPendingMessages();
+    Form->SaveToPng(AFile);
   }
 
   TCustomControl* Host = nullptr;
@@ -377,30 +415,110 @@ TEST_F(MemoCells, SheetOfCellsInEveryLook) {
 TEST_F(MemoTest, WindowsInEveryLook) {
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
   if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
-  EditPaintSetUp();
-  delete Host;  // the sheet shows memos only
-  Host = nullptr;
-  Form->SetBounds(0, 0, 4 * 160 + 10, 3 * 80 + 10);
-  Form->SetColor(clBtnFace);
-  TqcMemo* AFocused = nullptr;
-  int Col = 0;
-  for (const TEditPaintLook& ALook : kEditPaintLooks) {
-    for (int Row = 0; Row < 3; ++Row) {
-      auto* AMemo = new TqcMemo(Form);
-      AMemo->SetParent(Form);
-      AMemo->SetBounds(5 + Col * 160, 5 + Row * 80, 150, 72);
-      AMemo->Style()->LookAndFeel()->SetKind(ALook.Kind);
-      AMemo->Style()->LookAndFeel()->SetNativeStyle(ALook.Native);
-      AMemo->SetEditValue(Variant(String("Line one\r\nLine two is long enough to wrap\r\nthree")));
-      if (Row == 1) AMemo->SetEnabled(false);
-      if (Row == 2 && Col == 0) AFocused = AMemo;
-    }
-    ++Col;
+  SaveSheet(String(ADir) + "/memo-windows.png", 80, [](TqcMemo* AMemo, int) {
+    AMemo->SetEditValue(Variant(String("Line one\r\nLine two is long enough to wrap\r\nthree")));
+  });
+}
+
+// ---------------------------------------------------------------- the editor's own scroll bars
+
+// What a painted bar differs in from the memo's own one ("" when it stands in
+// for it exactly: shown when it is, over it, with its range, page and position).
+String BarMismatch(TqcCustomMemo* AMemo, TScrollBarKind AKind) {
+  TqcCustomInnerMemo* AInner = AMemo->InnerMemo();
+  TqcScrollBar* ABar = AKind == sbVertical ? AInner->VScrollBar() : AInner->HScrollBar();
+  if (!ABar) return AKind == sbVertical ? (AInner->ScrollBars() == ssVertical || AInner->ScrollBars() == ssBoth ? "no painted bar" : "")
+                                         : (AInner->ScrollBars() == ssHorizontal || AInner->ScrollBars() == ssBoth ? "no painted bar" : "");
+  TScrollBarInfo AInfo;
+  bool AShown = GetScrollBarInfo(AInner->Handle(), AKind == sbVertical ? OBJID_VSCROLL : OBJID_HSCROLL, AInfo) &&
+                !(AInfo.rgstate[0] & STATE_SYSTEM_INVISIBLE) && !AInfo.rcScrollBar.IsEmpty();
+  if (ABar->Visible() != AShown) return AShown ? "painted bar hidden" : "painted bar shown";
+  if (!AShown) return "";
+  TRect AOwn = AInfo.rcScrollBar;
+  qcMapWindowRect(nullptr, AMemo->Handle(), AOwn);
+  if (ABar->BoundsRect() != AOwn) return "not over the memo's own bar";
+  TScrollInfo ASi;
+  ASi.fMask = SIF_ALL;
+  GetScrollInfo(AInner->Handle(), AKind == sbVertical ? SB_VERT : SB_HORZ, ASi);
+  if (ABar->Min() != ASi.nMin || ABar->Max() != ASi.nMax || ABar->Position() != ASi.nPos ||
+      ABar->PageSize() != int(ASi.nPage))
+    return "range " + IntToStr(ABar->Min()) + ".." + IntToStr(ABar->Max()) + " page " + IntToStr(ABar->PageSize()) +
+           " at " + IntToStr(ABar->Position()) + ", the memo's " + IntToStr(ASi.nMin) + ".." + IntToStr(ASi.nMax) +
+           " page " + IntToStr(int(ASi.nPage)) + " at " + IntToStr(ASi.nPos);
+  return "";
+}
+
+int FirstVisibleLine(TqcCustomMemo* AMemo) {
+  return int(SendMessage(AMemo->InnerMemo()->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+TEST_F(MemoTest, ThePaintedBarsStandInForTheMemosOwnForEveryScrollStyle) {
+  TqcMemo* AMemo = MakeMemo(LongReport());
+  for (TScrollStyle AStyle : {ssVertical, ssBoth, ssHorizontal, ssNone}) {
+    SCOPED_TRACE(int(AStyle));
+    AMemo->Properties()->SetScrollBars(AStyle);
+    Pump();
+    auto shown = [](TqcScrollBar* ABar) { return ABar && ABar->Visible(); };
+    EXPECT_EQ(shown(AMemo->InnerMemo()->VScrollBar()), AStyle == ssVertical || AStyle == ssBoth);
+    EXPECT_EQ(shown(AMemo->InnerMemo()->HScrollBar()), AStyle == ssHorizontal || AStyle == ssBoth);
+    EXPECT_EQ(BarMismatch(AMemo, sbVertical), "");
+    EXPECT_EQ(BarMismatch(AMemo, sbHorizontal), "");
   }
-  ProcessPendingMessages();
-  if (AFocused) AFocused->SetFocus();
-  ProcessPendingMessages();
-  Form->SaveToPng(String(ADir) + "/memo-windows.png");
+  // a smaller memo moves its bars along
+  AMemo->Properties()->SetScrollBars(ssBoth);
+  AMemo->SetBounds(10, 10, 150, 70);
+  Pump();
+  EXPECT_EQ(BarMismatch(AMemo, sbVertical), "");
+  EXPECT_EQ(BarMismatch(AMemo, sbHorizontal), "");
+  // the bars take the editor's state
+  AMemo->SetEnabled(false);
+  Pump();
+  EXPECT_FALSE(AMemo->InnerMemo()->VScrollBar()->Enabled());
+}
+
+TEST_F(MemoTest, ThePaintedVerticalBarScrollsTheMemoAndFollowsIt) {
+  TqcMemo* AMemo = MakeMemo(LongReport());
+  AMemo->Properties()->SetScrollBars(ssVertical);
+  Pump();
+  TqcScrollBar* ABar = AMemo->InnerMemo()->VScrollBar();
+  ASSERT_TRUE(ABar->Visible());
+  ASSERT_EQ(FirstVisibleLine(AMemo), 0);
+  // a click on the lower arrow scrolls one line
+  const TRect AArrow = ABar->SecondArrowRect();
+  Click(ABar->ClientToScreen(TPoint{(AArrow.Left + AArrow.Right) / 2, (AArrow.Top + AArrow.Bottom) / 2}));
+  EXPECT_EQ(FirstVisibleLine(AMemo), 1);
+  EXPECT_EQ(ABar->Position(), 1);
+  const int APage = ABar->PageSize();
+  ASSERT_GT(APage, 1);
+  struct TCase {
+    TScrollCode Code;
+    int Pos;
+    int Line;  // first visible line after it
+  } const ACases[] = {
+      {scLineDown, 0, 2}, {scLineUp, 0, 1}, {scPageDown, 0, 1 + APage}, {scPosition, 20, 20}, {scTop, 0, 0},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(int(C.Code));
+    int APos = C.Pos;
+    ABar->OnScroll(ABar, C.Code, APos);
+    Pump();
+    EXPECT_EQ(FirstVisibleLine(AMemo), C.Line);
+    EXPECT_EQ(BarMismatch(AMemo, sbVertical), "");
+  }
+  // the memo scrolled by keys: the bar follows
+  Key(VK_END, {VK_CONTROL});
+  EXPECT_GT(FirstVisibleLine(AMemo), 0);
+  EXPECT_EQ(ABar->Position(), FirstVisibleLine(AMemo));
+  EXPECT_EQ(BarMismatch(AMemo, sbVertical), "");
+}
+
+TEST_F(MemoTest, ScrollBarsInEveryLook) {
+  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
+  if (!ADir) GTEST_SKIP() << "QM_EDIT_PNG_DIR not set";
+  SaveSheet(String(ADir) + "/memo-scroll-bars.png", 110, [](TqcMemo* AMemo, int ARow) {
+    AMemo->Properties()->SetScrollBars(ARow == 2 ? ssVertical : ssBoth);
+    AMemo->SetEditValue(Variant(LongReport()));
+  });
 }
 
 }  // namespace
