@@ -4,6 +4,7 @@
 
 #include "controls/qcDBFilter.h"
 #include "editors/qcEditDBRegisteredRepositoryItems.h"
+#include "grid/qcGridRows.h"
 #include "grid/qcGridTableController.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/StringList.h"
@@ -22,6 +23,52 @@ const TClassInfo& TqcGridDBDataController::StaticClassInfo() {
 // summary item class could be reached: they are made again, so summary items
 // are the view's.
 TqcGridDBDataController::TqcGridDBDataController(TComponent* AOwner) : TqcDBDataController(AOwner) { CreateParts(); }
+
+TqcGridDBDataController::~TqcGridDBDataController() {
+  if (FBufferCountUpdateWindow) DeallocateHWnd(FBufferCountUpdateWindow);
+}
+
+namespace qcGridDBDataDefinitionsDetail {
+
+constexpr UINT UpdateBufferCountMessage = WM_USER + 1;
+
+// The data rows the view's rows area shows, the last one perhaps in part;
+// 0 while the view is not laid out or shows no rows.
+int ShownRowCount(TqcCustomGridTableView* AView) {
+  TqcCustomGridTableViewInfo* ALayout = AView ? AView->ViewInfo() : nullptr;
+  auto* ARows = ALayout ? dynamic_cast<TqcGridRowsViewInfo*>(ALayout->RecordsViewInfo()) : nullptr;
+  if (!ARows || ARows->Bounds.Height() <= 0) return 0;
+  int ARowHeight = std::max(ARows->DataRowHeight(), 1);
+  return (ARows->Bounds.Height() + ARowHeight - 1) / ARowHeight;
+}
+
+}  // namespace qcGridDBDataDefinitionsDetail
+
+int TqcGridDBDataController::GetDefaultGridModeBufferCount() {
+  int AShown = qcGridDBDataDefinitionsDetail::ShownRowCount(GridView());
+  return AShown > 0 ? AShown : TqcDBDataController::GetDefaultGridModeBufferCount();
+}
+
+void TqcGridDBDataController::ViewLaidOut() {
+  if (!IsGridMode() || FBufferCountUpdatePending || DataModeController()->GridModeBufferCount() > 0) return;
+  int AShown = qcGridDBDataDefinitionsDetail::ShownRowCount(GridView());
+  if (AShown <= 0 || AShown == Provider()->DataLink()->BufferCount()) return;
+  if (!FBufferCountUpdateWindow)
+    FBufferCountUpdateWindow = AllocateHWnd([this](TMessage& AMessage) { BufferCountUpdateWndProc(AMessage); });
+  FBufferCountUpdatePending =
+      PostMessage(FBufferCountUpdateWindow, qcGridDBDataDefinitionsDetail::UpdateBufferCountMessage);
+}
+
+void TqcGridDBDataController::BufferCountUpdateWndProc(TMessage& AMessage) {
+  if (AMessage.Msg != qcGridDBDataDefinitionsDetail::UpdateBufferCountMessage) {
+    AMessage.Result = DefWindowProc(FBufferCountUpdateWindow, AMessage.Msg, AMessage.WParam, AMessage.LParam);
+    return;
+  }
+  AMessage.Result = 0;
+  FBufferCountUpdatePending = false;
+  // grid mode may have ended since the update was posted
+  if (IsGridMode()) UpdateGridModeBufferCount();
+}
 
 void TqcGridDBDataController::GetFakeComponentLinks(std::vector<TComponent*>& AList) { (void)AList; }
 

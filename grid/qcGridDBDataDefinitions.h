@@ -19,7 +19,18 @@ class TqcGridDBDataController : public TqcDBDataController,
   QM_DECLARE_CLASSINFO()
 public:
   explicit TqcGridDBDataController(TComponent* AOwner = nullptr);
+  ~TqcGridDBDataController() override;
   String ClassName() const override { return "TqcGridDBDataController"; }
+
+  // In grid mode the window holds the rows the view shows (a row shown in
+  // part counts); before the view is laid out, or in a view without rows,
+  // the base's window.
+  int GetDefaultGridModeBufferCount() override;
+  // The view was laid out: when the rows it shows no longer match the window
+  // in effect, the window is sized anew once, from the message loop (never
+  // in the middle of a layout).
+  void ViewLaidOut();
+  bool IsGridModeBufferCountUpdatePending() const { return FBufferCountUpdatePending; }
 
   // IqcGridDataController
   void GetFakeComponentLinks(std::vector<TComponent*>& AList) override;
@@ -60,6 +71,11 @@ public:
   bool GetStoredProperties(TStrings* AProperties) override;
   void GetStoredPropertyValue(const String& AName, Variant& AValue) override;
   void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
+
+private:
+  void BufferCountUpdateWndProc(TMessage& AMessage);
+  HWND FBufferCountUpdateWindow = nullptr;
+  bool FBufferCountUpdatePending = false;
 };
 
 // Editor defaults from the field bound to an item; the display-format answer

@@ -96,6 +96,26 @@ TqcGridDBDataController* TqcGridDBTableView::DataController() const {
   return dynamic_cast<TqcGridDBDataController*>(TqcGridTableView::DataController());
 }
 
+namespace qcGridDBTableViewDetail {
+
+class TqcGridDBTableViewInfo : public TqcGridTableViewInfo {
+public:
+  using TqcGridTableViewInfo::TqcGridTableViewInfo;
+  void AfterCalculating() override {
+    TqcGridTableViewInfo::AfterCalculating();
+    // a layout made only to measure leaves the window alone
+    auto* AView = static_cast<TqcGridDBTableView*>(GridView());
+    if (AView->ViewInfo() == this)
+      if (TqcGridDBDataController* AController = AView->DataController()) AController->ViewLaidOut();
+  }
+};
+
+}  // namespace qcGridDBTableViewDetail
+
+TqcCustomGridViewInfoClass TqcGridDBTableView::GetViewInfoClass() {
+  return qcViewHandlerClass<qcGridDBTableViewDetail::TqcGridDBTableViewInfo>();
+}
+
 TqcCustomGridTableItemClass TqcGridDBTableView::GetItemClass() { return qcGridTableItemClass<TqcGridDBColumn>(); }
 
 TqcGridDataBindingClass TqcGridDBTableView::GetItemDataBindingClass() {

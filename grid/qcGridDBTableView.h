@@ -43,6 +43,9 @@ public:
   // dataset-bound one.
   TqcCustomDataControllerClass GetDataControllerClass() override;
   TqcGridDBDataController* DataController() const;
+  // A layout that tells the data controller when it is done, so the grid-mode
+  // window can follow the rows shown.
+  TqcCustomGridViewInfoClass GetViewInfoClass() override;
 
   TqcCustomGridTableItemClass GetItemClass() override;
   TqcGridDataBindingClass GetItemDataBindingClass() override;

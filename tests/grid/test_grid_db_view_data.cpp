@@ -87,6 +87,15 @@ protected:
     return AText;
   }
   String FocusedName() { return Text(Focused(), 1); }
+  // The rows the view shows on the screen, the last one perhaps in part,
+  // counted from the records area down by the laid-out rows' own heights.
+  int ShownRows() {
+    Pump();
+    auto* ARows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    if (!ARows || ARows->RowCount() == 0) return 0;
+    int ABottom = ARows->Bounds.Bottom, ATop = ARows->Bounds.Top, ARowHeight = ARows->Rows(0)->Bounds.Height();
+    return (ABottom - ATop + ARowHeight - 1) / ARowHeight;
+  }
 
   // The name stored for a key, read through a connection of its own.
   String StoredName(int AId) {
@@ -277,7 +286,8 @@ TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
   MakeOrders(10000);
   MakeDBView({"id", "name"}, true);
   TqcGridDBDataController* ADC = DBView->DataController();
-  EXPECT_EQ(view->ViewData()->RecordCount(), 100) << "a window of the default size";
+  const int AWindow = view->ViewData()->RecordCount();
+  EXPECT_EQ(AWindow, ShownRows()) << "the window holds the rows the view shows";
   EXPECT_EQ(FocusedName(), "Order 00001");
   TqcControlScrollBar* ABar = view->Site()->VScrollBar();
   EXPECT_TRUE(view->Site()->IsVScrollBarVisible());
@@ -287,7 +297,7 @@ TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
   for (int I = 0; I < 150; ++I) Key(VK_DOWN);
   EXPECT_EQ(Table.RecNo(), 151);
   EXPECT_EQ(FocusedName(), "Order 00151");
-  EXPECT_EQ(view->ViewData()->RecordCount(), 100);
+  EXPECT_EQ(view->ViewData()->RecordCount(), AWindow);
 
   Key(VK_END, {VK_CONTROL});
   EXPECT_EQ(Table.RecNo(), 10000);
@@ -315,6 +325,42 @@ TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
   EXPECT_EQ(Table.State(), dsBrowse);
   EXPECT_EQ(StoredName(10000), "Last one");
   EXPECT_EQ(FocusedName(), "Order 09999");
+}
+
+// The window follows the rows the view shows: a taller grid shows more and
+// the window grows once the layout is done; a window size set by the user
+// holds whatever the view shows, and a negative one reads 0.
+TEST_F(GridDBViewData, TheGridModeWindowHoldsTheRowsTheViewShows) {
+  MakeOrders(500);
+  MakeDBView({"id", "name"}, true);
+  TqcDBDataModeController* AModes = DBView->DataController()->DataModeController();
+  struct TCase {
+    int GridHeight;
+    int BufferCount;  // set by the user; 0 leaves it to the view
+  };
+  for (const TCase& C : {TCase{300, 0}, TCase{520, 0}, TCase{140, 0}, TCase{300, 7}, TCase{300, -5}, TCase{60, 0}}) {
+    SCOPED_TRACE(testing::Message() << C.GridHeight << " " << C.BufferCount);
+    grid->SetHeight(C.GridHeight);
+    AModes->SetGridModeBufferCount(C.BufferCount);
+    Pump();
+    Pump();
+    EXPECT_EQ(AModes->GridModeBufferCount(), std::max(C.BufferCount, 0));
+    int AShown = ShownRows();
+    ASSERT_GT(AShown, 0);
+    EXPECT_EQ(view->ViewData()->RecordCount(), C.BufferCount > 0 ? C.BufferCount : AShown);
+    EXPECT_LT(view->ViewData()->RecordCount(), 100);
+    EXPECT_FALSE(DBView->DataController()->IsGridModeBufferCountUpdatePending());
+  }
+  // Keys still walk the whole table through a window of the rows shown.
+  grid->SetHeight(300);
+  AModes->SetGridModeBufferCount(0);
+  Pump();
+  for (int I = 0; I < 40; ++I) Key(VK_DOWN);
+  EXPECT_EQ(Table.RecNo(), 41);
+  EXPECT_EQ(FocusedName(), "Order 00041");
+  Key(VK_END, {VK_CONTROL});
+  EXPECT_EQ(FocusedName(), "Order 00500");
+  EXPECT_EQ(view->ViewData()->RecordCount(), ShownRows());
 }
 
 TEST_F(GridDBViewData, ALookupColumnShowsTheTitleAndATypedTitleSetsTheKey) {
