@@ -5,7 +5,9 @@
 //    painted, then Escape;
 // 2. 10,000 Page Down presses in the open calendar, each painted (beside the
 //    popup's QCalendarWidget);
-// 3. 1,000 dates typed key by key and committed with Enter;
+// 3. 1,000 dates typed key by key (pressed and released) and committed with
+//    Enter, every one read back; Qt's section editing skips the separator of
+//    a section it has left by itself, so it gets fewer keys (both counted);
 // 4. 100,000 texts (short and ISO dates, date words, invalid texts) through
 //    the properties' validation, beside QDateEdit's validate and
 //    dateTimeFromText.
@@ -132,14 +134,21 @@ struct TOurs {
     return ATime;
   }
 
-  double Typing(const std::vector<String>& ATexts, const std::vector<TDateTime>& ADates, int& AMatched) {
+  double Typing(const std::vector<String>& ATexts, const std::vector<TDateTime>& ADates, int& AMatched, long& AKeys) {
     AMatched = 0;
-    HWND AInner = Edit->InnerControl()->Handle();
+    AKeys = 0;
     double AStart = NowMs();
     for (size_t i = 0; i < ATexts.size(); ++i) {
       Edit->SelectAll();
-      for (char C : ATexts[i]) SendMessage(AInner, WM_CHAR, WPARAM(uint8_t(C)), 0);
+      // Each character as a key pressed and released on the display, as Qt's
+      // side gets press and release events.
+      for (char C : ATexts[i]) {
+        const Word AKey = C == '/' ? Word(VK_DIVIDE) : Word(C);
+        InputKey(AKey, true, String(1, C));
+        InputKey(AKey, false);
+      }
       InputKeyStroke(VK_RETURN);
+      AKeys += long(ATexts[i].size()) + 1;
       ProcessPendingMessages();
       if (Edit->Date() == ADates[i]) ++AMatched;
     }
@@ -244,14 +253,30 @@ struct TQt {
     return ATime;
   }
 
-  double Typing(const std::vector<String>& ATexts, const std::vector<TDateTime>& ADates, int& AMatched) {
+  // QDateEdit edits section by section: the typing starts in the month, as
+  // after a click on it, and a section it has already left because no further
+  // digit fits (the month after "2") takes no separator, or the separator
+  // would skip the next section too. It is sent at most the keys ours is.
+  double Typing(const std::vector<String>& ATexts, const std::vector<TDateTime>& ADates, int& AMatched, long& AKeys) {
     AMatched = 0;
+    AKeys = 0;
     const QDate ABase(1899, 12, 30);
     double AStart = NowMs();
     for (size_t i = 0; i < ATexts.size(); ++i) {
-      Edit->selectAll();
-      for (char C : ATexts[i]) SendKey(Edit, C == '/' ? int(Qt::Key_Slash) : int(Qt::Key_0) + (C - '0'), QString(QChar(C)));
+      Edit->setSelectedSection(QDateTimeEdit::MonthSection);
+      QDateTimeEdit::Section ASection = Edit->currentSection();
+      for (char C : ATexts[i]) {
+        if (C == '/') {
+          const bool ALeft = Edit->currentSection() != ASection;
+          ASection = Edit->currentSection();
+          if (ALeft) continue;
+        }
+        SendKey(Edit, C == '/' ? int(Qt::Key_Slash) : int(Qt::Key_0) + (C - '0'), QString(QChar(C)));
+        ++AKeys;
+        if (C == '/') ASection = Edit->currentSection();
+      }
       SendKey(Edit, Qt::Key_Return);
+      ++AKeys;
       QApplication::processEvents();
       if (ABase.daysTo(Edit->date()) == qint64(ADates[i])) ++AMatched;
     }
@@ -339,10 +364,12 @@ int main(int argc, char** argv) {
       ATexts.push_back(FormatDateTime("m/d/yyyy", ADates.back()));
     }
     int AOursMatched = 0, AQtMatched = 0;
-    double AOursMs = Best(ARepeat, [&] { return AOurs.Typing(ATexts, ADates, AOursMatched); });
-    double AQtMs = Best(ARepeat, [&] { return AQt.Typing(ATexts, ADates, AQtMatched); });
+    long AOursKeys = 0, AQtKeys = 0;
+    double AOursMs = Best(ARepeat, [&] { return AOurs.Typing(ATexts, ADates, AOursMatched, AOursKeys); });
+    double AQtMs = Best(ARepeat, [&] { return AQt.Typing(ATexts, ADates, AQtMatched, AQtKeys); });
     Report("dates typed key by key, Enter", ACount, AOursMs, AQtMs);
-    std::printf("  dates read back as typed: ours %d, Qt %d of %d\n", AOursMatched, AQtMatched, ACount);
+    std::printf("  dates read back as typed: ours %d, Qt %d of %d; keys sent: ours %ld, Qt %ld\n", AOursMatched,
+                AQtMatched, ACount, AOursKeys, AQtKeys);
   }
   if (ARuns("validation")) {
     const int ACount = 100000;
