@@ -12,8 +12,9 @@
 //    third with a button, some long texts) and measured with GetEditSize,
 //    beside QStyledItemDelegate::paint and sizeHint on a QImage; plain
 //    QPainter::drawText as the floor;
-// 4. 1,000 characters typed into a text editor with 10,000 lookup items,
-//    beside a QLineEdit with an inline QCompleter;
+// 4. 1,000 characters typed (key down, character, key up) into a text editor
+//    with 10,000 lookup items, beside a focused QLineEdit with an inline
+//    QCompleter (key press and release); both complete every word;
 // 5. masked typing: "5551234567" into the standard mask "(999) 000-0000;1;_"
 //    and "AB123456" into the expression "[A-Z]{2}\d{6}", each key given to
 //    the display as key down and up (Shift held for capitals), translated to
@@ -118,11 +119,20 @@ double OursEditCycle(int ACount, bool ARemoveFirst, int& AChanged) {
   return AResult;
 }
 
+// The key code a character is typed with (0 for one without a key here).
+int QtKeyOf(char C) {
+  if (C >= 'a' && C <= 'z') return Qt::Key_A + (C - 'a');
+  if (C >= 'A' && C <= 'Z') return Qt::Key_A + (C - 'A');
+  if (C >= '0' && C <= '9') return Qt::Key_0 + (C - '0');
+  if (C == '!') return Qt::Key_Exclam;
+  return 0;
+}
+
 void QtTypeKeys(QWidget* AWidget, const char* AKeys) {
   for (const char* P = AKeys; *P; ++P) {
-    QKeyEvent APress(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*P)));
+    QKeyEvent APress(QEvent::KeyPress, QtKeyOf(*P), Qt::NoModifier, QString(QChar(*P)));
     QCoreApplication::sendEvent(AWidget, &APress);
-    QKeyEvent ARelease(QEvent::KeyRelease, 0, Qt::NoModifier, QString(QChar(*P)));
+    QKeyEvent ARelease(QEvent::KeyRelease, QtKeyOf(*P), Qt::NoModifier, QString(QChar(*P)));
     QCoreApplication::sendEvent(AWidget, &ARelease);
   }
 }
@@ -238,7 +248,7 @@ const int kLookupItems = 10000;
 
 String LookupItem(int i) { return "word" + std::to_string(i * 7919 % 100000); }
 
-double OursTyping(int ACount, int& ACompleted) {
+double OursTyping(int ACount, int& ACompleted, String& ALast) {
   TForm AForm(nullptr);
   AForm.SetBounds(0, 0, 300, 100);
   AForm.SetBorderStyle(bsNone);
@@ -263,13 +273,20 @@ double OursTyping(int ACount, int& ACompleted) {
       AEdit->SetText(String());
       continue;
     }
+    // Key down, its character and key up, as Qt's side gets press and release.
+    const WPARAM AKey = WPARAM(C >= U'a' && C <= U'z' ? C - U'a' + U'A' : C);
+    SendMessage(AInner, WM_KEYDOWN, AKey, 0);
     SendMessage(AInner, WM_CHAR, WPARAM(C), 0);
-    if (i % 6 == 4 && AEdit->SelLength() > 0) ++ACompleted;
+    SendMessage(AInner, WM_KEYUP, AKey, LPARAM(0xC0000000));
+    if (i % 6 == 4 && AEdit->SelLength() > 0) {
+      ++ACompleted;
+      ALast = AEdit->Text();
+    }
   }
   return NowMs() - AStart;
 }
 
-double QtTyping(int ACount, int& ACompleted) {
+double QtTyping(int ACount, int& ACompleted, String& ALast) {
   QStringList AList;
   for (int i = 0; i < kLookupItems; ++i) AList << QString::fromStdString(LookupItem(i));
   QLineEdit AEdit;
@@ -279,7 +296,11 @@ double QtTyping(int ACount, int& ACompleted) {
   AEdit.setCompleter(&ACompleter);
   AEdit.resize(200, 21);
   AEdit.show();
+  // The line edit proposes completions only once it has had the focus, as
+  // ours has.
+  AEdit.activateWindow();
   AEdit.setFocus();
+  QCoreApplication::processEvents();
   ACompleted = 0;
   double AStart = NowMs();
   for (int i = 0; i < ACount; ++i) {
@@ -289,7 +310,10 @@ double QtTyping(int ACount, int& ACompleted) {
     }
     char C = "word1"[i % 6];
     QtTypeKeys(&AEdit, std::string(1, C).c_str());
-    if (i % 6 == 4 && AEdit.hasSelectedText()) ++ACompleted;
+    if (i % 6 == 4 && AEdit.hasSelectedText()) {
+      ++ACompleted;
+      ALast = AEdit.text().toStdString();
+    }
   }
   return NowMs() - AStart;
 }
@@ -538,10 +562,12 @@ int main(int argc, char** argv) {
   }
   if (ARuns("type")) {
     int AOurs = 0, AQt = 0;
-    double AOursMs = OursTyping(ATyped, AOurs);
-    double AQtMs = QtTyping(ATyped, AQt);
+    String AOursLast, AQtLast;
+    double AOursMs = OursTyping(ATyped, AOurs, AOursLast);
+    double AQtMs = QtTyping(ATyped, AQt, AQtLast);
     Report("characters typed over 10,000 lookup items", ATyped, AOursMs, AQtMs);
-    std::printf("  words completed: ours %d, Qt %d\n", AOurs, AQt);
+    std::printf("  words completed: ours %d, Qt %d (last \"%s\", \"%s\")\n", AOurs, AQt, AOursLast.c_str(),
+                AQtLast.c_str());
   }
   if (ARuns("mask")) {
     qcInitializeMaskEdit();
