@@ -81,6 +81,14 @@ void Primitive(QPainter& p, QStyle::PrimitiveElement e, const QRect& r, const TS
   Fusion()->drawPrimitive(e, &o, &p, nullptr);
 }
 
+// A disabled menu item under the keyboard: a frame in a pale highlight around it
+// on the menu's own ground, so its grey text reads as well as elsewhere.
+void DisabledHotFrame(QPainter& p, const QRect& r, const QPalette& pal) {
+  p.setPen(pal.color(QPalette::Highlight).lighter(160));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
 void ButtonPanel(QPainter& p, const QRect& r, const TStateBits& b) {
   auto o = Opt<QStyleOptionButton>(r, b);
   Fusion()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, nullptr);
@@ -353,12 +361,11 @@ void DrawMenuPart(QPainter& p, const QRect& r, int part, int state) {
       return;
     case MENU_BARITEM:
       if (state == MBI_HOT || state == MBI_PUSHED) p.fillRect(r, pal.color(QPalette::Highlight));
-      else if (state == MBI_DISABLEDHOT || state == MBI_DISABLEDPUSHED)
-        p.fillRect(r, pal.color(QPalette::Highlight).lighter(160));
+      else if (state == MBI_DISABLEDHOT || state == MBI_DISABLEDPUSHED) DisabledHotFrame(p, r, pal);
       return;
     case MENU_POPUPITEM:
       if (state == MPI_HOT) p.fillRect(r, pal.color(QPalette::Highlight));
-      else if (state == MPI_DISABLEDHOT) p.fillRect(r, pal.color(QPalette::Highlight).lighter(160));
+      else if (state == MPI_DISABLEDHOT) DisabledHotFrame(p, r, pal);
       return;
     default:
       return;

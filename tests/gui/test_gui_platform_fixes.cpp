@@ -125,6 +125,33 @@ TEST_F(PlatformDetailTest, GroupBoxStatesAreNormalAndDisabled) {
   EXPECT_EQ(disabled.At(40, 25), normal.At(40, 25));
 }
 
+// A disabled menu item under the keyboard once sat on a pale highlight that its
+// pale grey text could not be read on: it keeps the ground of the other disabled
+// items, framed, and their text colour.
+TEST_F(PlatformDetailTest, ADisabledHotMenuItemKeepsItsTextReadable) {
+  Pump();
+  HTHEME t = OpenThemeData(nullptr, "Menu");
+  ASSERT_NE(t, nullptr);
+  struct { int part, disabled, disabledHot; } parts[] = {
+      {MENU_POPUPITEM, MPI_DISABLED, MPI_DISABLEDHOT},
+      {MENU_BARITEM, MBI_DISABLED, MBI_DISABLEDHOT},
+  };
+  for (auto& e : parts) {
+    TSurface plain(60, 20), hot(60, 20);
+    TRect r(0, 0, 60, 20);
+    EXPECT_EQ(DrawThemeBackground(t, plain.dc, e.part, e.disabled, &r, nullptr), S_OK);
+    EXPECT_EQ(DrawThemeBackground(t, hot.dc, e.part, e.disabledHot, &r, nullptr), S_OK);
+    COLORREF plainText = 0, hotText = 0;
+    EXPECT_EQ(GetThemeColor(t, e.part, e.disabled, TMT_TEXTCOLOR, &plainText), S_OK);
+    EXPECT_EQ(GetThemeColor(t, e.part, e.disabledHot, TMT_TEXTCOLOR, &hotText), S_OK);
+    EXPECT_EQ(hotText, plainText) << e.part;
+    for (int x = 2; x < 58; x += 5)
+      for (int y = 2; y < 18; y += 3) ASSERT_EQ(hot.At(x, y), plain.At(x, y)) << e.part << " at " << x << "," << y;
+    EXPECT_NE(hot.At(0, 10), plain.At(0, 10)) << "the item under the keyboard shows where it is";
+  }
+  CloseThemeData(t);
+}
+
 TEST_F(PlatformDetailTest, DisabledStatesOfSmallPartsDrawDisabled) {
   Pump();
   struct {
