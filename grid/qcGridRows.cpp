@@ -347,9 +347,8 @@ int TqcGridRowsViewInfo::RecordsTop() {
 
 bool TqcGridRowsViewInfo::CanOffsetRecords(int ADelta) {
   if (ADelta == 0 || ReverseOrder || TopRecordIndex < 0 || IsCalculating()) return false;
-  int count = int(FItems.size());
-  // some rows stay shown; every one of them is laid out
-  if (std::abs(ADelta) >= count) return false;
+  // every row shown is laid out (a jump past them all lays out the new ones)
+  if (FItems.empty()) return false;
   for (const auto& item : FItems)
     if (!item || !item->GridRecord() || !item->Calculated) return false;
   TqcCustomGridTableViewData* data = ViewData();
@@ -359,6 +358,7 @@ bool TqcGridRowsViewInfo::CanOffsetRecords(int ADelta) {
 
 void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
   FLastRecordsShift = 0;
+  FLastRelaidAll = false;
   FLastRelaidRows.clear();
   if (ARecordCountDelta == 0 || !CanOffsetRecords(ARecordCountDelta)) {
     TqcCustomGridRecordsViewInfo::Offset(ARecordCountDelta, DX, DY);
@@ -367,6 +367,15 @@ void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
   TqcGridRecordsCalculation calculation(this);
   int top = RecordsTop();
   int dy = 0;
+  if (std::abs(ARecordCountDelta) >= int(FItems.size())) {
+    // no row stays: the new ones are laid out from the top, the rest of
+    // the view (header, footer, new-item row) keeps its layout
+    FreeItemsFrom(0);
+    TopRecordIndex += ARecordCountDelta;
+    LayOutDownwards(top, 0, 0);
+    FLastRelaidAll = true;
+    return;
+  }
   if (ARecordCountDelta > 0) {
     // the rows above the new top record go; the others move up by their height
     size_t d = size_t(ARecordCountDelta);
@@ -394,6 +403,30 @@ void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
 }
 
 void TqcGridRowsViewInfo::AfterOffset() {}
+
+bool TqcGridRowsViewInfo::CanOffsetColumns(int AContentRight) {
+  if (ReverseOrder || IsCalculating()) return false;
+  int right = AContentRight > 0 ? AContentRight : Bounds.Right;
+  int width = std::max(0, right - Bounds.Left);
+  for (int i = 0; i < RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = Rows(i);
+    if (!row || !row->Calculated || row->Bounds.Width() != width) return false;
+    // cells that wrap their texts may take new heights where they are cut
+    if (dynamic_cast<TqcGridDataRowViewInfo*>(row) && row->AutoHeight()) return false;
+  }
+  return true;
+}
+
+void TqcGridRowsViewInfo::OffsetColumns(int DX) {
+  TqcGridRecordsCalculation calculation(this);
+  for (int i = 0; i < RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = Rows(i);
+    if (!row) continue;
+    if (auto* dataRow = dynamic_cast<TqcGridDataRowViewInfo*>(row)) dataRow->OffsetCells(DX);
+    // the group footers under the row follow the columns too
+    RowCalculated(row);
+  }
+}
 
 TqcCustomGridHitTest* TqcGridRowsViewInfo::GetHitTest(const TPoint& P) {
   if (FNewItemRow)
@@ -552,6 +585,27 @@ void TqcGridDataRowViewInfo::DoCalculate() {
     }
   }
   FCellsArea->Calculate(cells);
+}
+
+void TqcGridDataRowViewInfo::OffsetCells(int DX) {
+  TqcGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows || !ShowsCells()) return;
+  TRect cells = CellsBounds();
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TRect r = rows->GetColumnCellBounds(i, cells);
+    TqcGridDataCellViewInfo* cell = i < int(FCells.size()) ? FCells[size_t(i)].get() : nullptr;
+    if (r.IsEmpty()) {
+      if (cell) FCells[size_t(i)].reset();
+      continue;
+    }
+    // the same rectangle moved: the cell's layout only moves with it
+    TRect moved = cell ? cell->Bounds : TRect();
+    OffsetRect(moved, DX, 0);
+    if (cell && cell->Calculated && cell->Item() == rows->Columns[size_t(i)].Item && moved == r)
+      cell->Offset(DX, 0);
+    else if ((cell = ColumnCells(i)))
+      cell->Calculate(r);
+  }
 }
 
 TqcCustomGridHitTest* TqcGridDataRowViewInfo::GetHitTest(const TPoint& P) {

@@ -171,15 +171,26 @@ public:
   bool HasPartVisibleRow() const { return FPartVisible; }
   void Paint(TqcCanvas* ACanvas) override;
 
-  // Whether a move by ADelta records can keep the layouts of the rows that
-  // stay shown: some of them stay, and the rows run downwards.
+  // Whether a move by ADelta records can be made by the rows alone: the
+  // rows run downwards and the new top record exists. A move by less than
+  // the rows shown keeps the layouts of those that stay.
   bool CanOffsetRecords(int ADelta);
   // A move by records keeps the rows that stay (moved by pixels) and lays
-  // out only the rows that come in; a move by pixels moves every row.
+  // out only the rows that come in (every row after a jump past them all);
+  // a move by pixels moves every row.
   void Offset(int ARecordCountDelta, int DX, int DY) override;
   // The pixels the kept rows moved in the last move by records; 0 when
   // every row was laid out again.
   int LastRecordsShift() const { return FLastRecordsShift; }
+  // The last move by records laid every row out anew (none stayed).
+  bool LastOffsetRelaidAll() const { return FLastRelaidAll; }
+  // Whether the rows can follow the columns sideways without a layout of
+  // their own: every row laid out, none taking its height from its cells
+  // and every one keeping its width at AContentRight.
+  bool CanOffsetColumns(int AContentRight);
+  // The columns (set in Columns before) moved sideways by DX pixels while
+  // the rows stay: each row's cells follow their columns.
+  void OffsetColumns(int DX);
   // The rows the last move kept but laid out again (cut at the bottom before
   // or after it), where they are now: their moved pixels are stale.
   const std::vector<TRect>& LastRelaidRows() const { return FLastRelaidRows; }
@@ -207,6 +218,7 @@ private:
   int FGroupRowHeight = -1;
   int FRowsHeight = 0;
   int FLastRecordsShift = 0;
+  bool FLastRelaidAll = false;
   std::vector<TRect> FLastRelaidRows;
   bool FPartVisible = false;
 };
@@ -255,6 +267,9 @@ public:
   TqcCustomGridCellViewInfo* Cells(int AIndex) override;
   // The row's extent of the cells (without the preview).
   TRect CellsBounds();
+  // The columns moved DX pixels sideways: a cell that keeps its size and
+  // place in its column only moves; one cut anew or coming in is laid out.
+  void OffsetCells(int DX);
   // The part of the row the cells and the preview share (a master row's
   // details lie below it).
   virtual TRect DataBounds() { return ContentBounds(); }

@@ -1121,6 +1121,8 @@ void TqcGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
   if (painter && layout->LastOffsetScroll(area, dy)) {
     painter->ScrollArea(area, 0, dy);
     for (const TRect& r : layout->LastOffsetRepaint()) painter->Invalidate(r);
+  } else if (painter && !layout->LastOffsetRepaint().empty()) {
+    for (const TRect& r : layout->LastOffsetRepaint()) painter->Invalidate(r);
   } else if (Painter())
     Painter()->Invalidate();
   if (Site()) Site()->UpdateScrollBars();

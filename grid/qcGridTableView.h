@@ -1219,7 +1219,8 @@ public:
   // What the last move asks the painter to scroll: the area and its
   // vertical shift; false when the whole view is to be painted again.
   bool LastOffsetScroll(TRect& AArea, int& ADY) const;
-  // What the last move laid out again in place: painted anew after the scroll.
+  // What the last move laid out again in place: painted anew after the
+  // scroll (or without one, when every row is new).
   const std::vector<TRect>& LastOffsetRepaint() const { return FLastOffsetRepaint; }
 
   // Parts.
@@ -1271,6 +1272,12 @@ protected:
   virtual void CalculateRecords();
   // The data cells' borders as grid line rectangles, joined where they meet.
   virtual void CollectGridLines();
+  // A horizontal scroll lays out everything but the rows, whose cells
+  // follow their columns: when the rows keep their width and heights.
+  bool CanOffsetColumns();
+  void OffsetColumns(int DX);
+  // The right edge of the rows' content with the columns scrolled by ALeftPos.
+  int ContentRightAt(int ALeftPos);
   virtual TqcGridHeaderViewInfo* CreateHeaderViewInfo();
   virtual TqcGridFooterViewInfo* CreateFooterViewInfo();
 
@@ -1289,6 +1296,8 @@ private:
   TRect FLastOffsetArea;
   int FLastOffsetDY = 0;
   std::vector<TRect> FLastOffsetRepaint;
+  // Set while a horizontal scroll moves the rows' cells (the pixels moved).
+  int FColumnsOffset = 0;
   bool FMeasuring = false;
   // The windows of details whose master rows left the layout are hidden.
   void HideDetailsNotShown();

@@ -3,6 +3,7 @@
 // the column widths (distributed with ColumnAutoWidth).
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "controls/qcClasses.h"
@@ -1043,20 +1044,52 @@ bool TqcGridTableViewInfo::HasFixedRecordHeight(int& AHeight) {
 }
 
 bool TqcGridTableViewInfo::CanOffset(int ARecordCountDelta, int DX, int DY) {
-  (void)DX, (void)DY;
   TqcGridTableView* view = GridView();
   auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
-  // Only a move by records keeps pixels; a layout made only to count records,
-  // master rows (their details are views of their own) and an open editor
-  // (a window over a cell) are laid out again.
-  if (ARecordCountDelta == 0 || !rows || !view || FirstRecordIndex >= 0 || IsCalculating || view->IsMaster())
+  bool sideways = ARecordCountDelta == 0 && DX != 0 && DY == 0;
+  // A move by records keeps pixels, a move sideways keeps the rows; a
+  // layout made only to count records, master rows (their details are views
+  // of their own) and an open editor (a window over a cell) are laid out again.
+  if ((ARecordCountDelta == 0 && !sideways) || !rows || !view || FirstRecordIndex >= 0 || IsCalculating ||
+      view->IsMaster())
     return false;
   if (TqcCustomGridTableController* controller = view->TableController())
     if (controller->EditingController()->IsEditing()) return false;
   // a bitmap background is drawn by position: moved pixels would not match it
   for (int i = bbBackground; i <= bbPreview; ++i)
     if (TBitmap* bitmap = view->BackgroundBitmaps()->GetBitmap(i); bitmap && !bitmap->Empty()) return false;
+  if (sideways) return CanOffsetColumns();
   return rows->CanOffsetRecords(ARecordCountDelta);
+}
+
+bool TqcGridTableViewInfo::CanOffsetColumns() {
+  // a kind built on this layout may place its columns its own way
+  if (typeid(*this) != typeid(TqcGridTableViewInfo) || !FHeaderViewInfo) return false;
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  // the rows keep their width: the content still reaches as far
+  return rows && ContentRightAt(GridView()->LeftPos()) == rows->ContentRight &&
+         rows->CanOffsetColumns(rows->ContentRight);
+}
+
+int TqcGridTableViewInfo::ContentRightAt(int ALeftPos) {
+  int contentRight = ClientBounds.Left - ALeftPos + FHeaderViewInfo->ItemsWidth();
+  contentRight = std::min(contentRight, ClientBounds.Right);
+  return contentRight <= 0 ? ClientBounds.Left : contentRight;
+}
+
+void TqcGridTableViewInfo::OffsetColumns(int DX) {
+  // the whole layout but the rows, which only follow the columns
+  FColumnsOffset = DX;
+  IsCalculating = true;
+  try {
+    DoCalculate();
+  } catch (...) {
+    FColumnsOffset = 0;
+    IsCalculating = false;
+    throw;
+  }
+  FColumnsOffset = 0;
+  IsCalculating = false;
 }
 
 void TqcGridTableViewInfo::DoOffset(int ARecordCountDelta, int DX, int DY) {
@@ -1065,11 +1098,20 @@ void TqcGridTableViewInfo::DoOffset(int ARecordCountDelta, int DX, int DY) {
   FLastOffsetRepaint.clear();
   auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
   if (!rows) return;
+  if (ARecordCountDelta == 0 && DX != 0 && DY == 0) {
+    OffsetColumns(DX);
+    return;
+  }
   int recordsTop = rows->RecordsTop();
   rows->Offset(ARecordCountDelta, DX, DY);
   // the indicator's row items stand beside the rows as they are now
   FIndicatorViewInfo->CalculateItems();
   CollectGridLines();
+  if (ARecordCountDelta != 0 && rows->LastOffsetRelaidAll()) {
+    // every row is new: the records' area (and the indicator beside it) is drawn again
+    FLastOffsetRepaint.push_back(TRect(Bounds.Left, recordsTop, ClientBounds.Right, ClientBounds.Bottom));
+    return;
+  }
   int dy = rows->LastRecordsShift();
   if (ARecordCountDelta == 0 || dy == 0) return;
   FLastOffsetArea = TRect(Bounds.Left, recordsTop, ClientBounds.Right, ClientBounds.Bottom);
@@ -1275,9 +1317,7 @@ void TqcGridTableViewInfo::CalculateRecords() {
     column.Width = cell->Width;
     rows->Columns.push_back(column);
   }
-  int contentRight = ClientBounds.Left - LeftPos + FHeaderViewInfo->ItemsWidth();
-  rows->ContentRight = std::min(contentRight, ClientBounds.Right);
-  if (rows->ContentRight <= 0) rows->ContentRight = ClientBounds.Left;
+  rows->ContentRight = ContentRightAt(LeftPos);
   TqcCustomGridTableController* controller = GridView()->TableController();
   if (FirstRecordIndex >= 0) {
     rows->TopRecordIndex = FirstRecordIndex;
@@ -1286,7 +1326,10 @@ void TqcGridTableViewInfo::CalculateRecords() {
     rows->TopRecordIndex = controller ? controller->TopRecordIndex() : 0;
     rows->ReverseOrder = false;
   }
-  rows->Calculate();
+  if (FColumnsOffset != 0)
+    rows->OffsetColumns(FColumnsOffset);
+  else
+    rows->Calculate();
 }
 
 TqcCustomGridHitTest* TqcGridTableViewInfo::GetHitTestAt(const TPoint& P) {

@@ -1,9 +1,12 @@
 // Scrolling the table view by rows moves the painted pixels: the picture
 // after a move equals a fresh layout painted whole, rows that stay shown are
 // not painted again, and the grid lines come from one pass that draws what
-// the cells' own borders drew.
+// the cells' own borders drew. A jump past every row lays out only the new
+// rows; a scroll sideways keeps the rows and moves their cells with the
+// columns, to the cells and pixels a fresh layout gives.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "test_grid_table_keys_fixture.h"
@@ -67,6 +70,17 @@ protected:
         places.emplace_back(row->GridRecord() ? row->GridRecord()->Index() : -2, row->Bounds);
     return places;
   }
+  // Each laid-out cell's record index and bounds, row by row.
+  std::vector<std::pair<int, TRect>> CellPlaces() {
+    std::vector<std::pair<int, TRect>> places;
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    for (int i = 0; rows && i < rows->RowCount(); ++i)
+      if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
+        for (int c = 0; c < row->CellCount(); ++c)
+          if (TqcCustomGridCellViewInfo* cell = row->Cells(c))
+            places.emplace_back(row->GridRecord() ? row->GridRecord()->Index() : -2, cell->Bounds);
+    return places;
+  }
   // Logs the records whose cells are painted.
   void WatchPainting() {
     auto log = [this](TqcCustomGridCellViewInfo* ACell) {
@@ -119,6 +133,31 @@ struct TScrollCase {
   TSample Sample;
 };
 
+// Grid lines, no editing, and what the sample shows besides data rows.
+void ConfigureSample(TqcGridTableView* v, TSample ASample) {
+  v->OptionsView()->SetGridLines(glBoth);
+  v->OptionsData()->SetEditing(false);
+  switch (ASample) {
+    case sPlain: break;
+    case sGrouped:
+      v->Columns(2)->SetGroupIndex(0);
+      v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+      v->OptionsView()->SetIndicator(true);
+      break;
+    case sPreview:
+      v->Preview()->SetColumn(v->Columns(1));
+      v->Preview()->SetVisible(true);
+      v->OptionsView()->SetRowSeparatorWidth(2);
+      break;
+    case sParts:
+      v->OptionsView()->SetIndicator(true);
+      v->OptionsView()->SetFooter(true);
+      v->OptionsView()->SetNewItemRow(true);
+      v->Filtering()->SetVisible(fvAlways);
+      break;
+  }
+}
+
 TEST_F(QcGridTableRowScrollTest, AMoveByRowsPaintsWhatAFreshLayoutPaints) {
   const TScrollCase samples[] = {
       {"data rows with grid lines", sPlain},
@@ -130,29 +169,7 @@ TEST_F(QcGridTableRowScrollTest, AMoveByRowsPaintsWhatAFreshLayoutPaints) {
   const int moves[] = {1, 3, -1, 5, -2, 2, -4, 7, -7};
   for (const TScrollCase& sample : samples) {
     SCOPED_TRACE(sample.Name);
-    MakeView({"Timestamp", "Action", "Site"}, HistoryRows(4, 12), [&](TqcGridTableView* v) {
-      v->OptionsView()->SetGridLines(glBoth);
-      v->OptionsData()->SetEditing(false);
-      switch (sample.Sample) {
-        case sPlain: break;
-        case sGrouped:
-          ConfigureHistory(v);
-          v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
-          v->OptionsView()->SetIndicator(true);
-          break;
-        case sPreview:
-          v->Preview()->SetColumn(v->Columns(1));
-          v->Preview()->SetVisible(true);
-          v->OptionsView()->SetRowSeparatorWidth(2);
-          break;
-        case sParts:
-          v->OptionsView()->SetIndicator(true);
-          v->OptionsView()->SetFooter(true);
-          v->OptionsView()->SetNewItemRow(true);
-          v->Filtering()->SetVisible(fvAlways);
-          break;
-      }
-    });
+    MakeView({"Timestamp", "Action", "Site"}, HistoryRows(4, 12), [&](TqcGridTableView* v) { ConfigureSample(v, sample.Sample); });
     if (sample.Sample == sGrouped) Data()->Groups()->FullExpand();
     Controller()->FocusRecord(2, false);
     PaintWhole();
@@ -222,7 +239,7 @@ TEST_F(QcGridTableRowScrollTest, TheFirstLayoutThatBringsTheScrollBarPlacesTheFi
   EXPECT_EQ(FirstDifference(movedPixels, Grab()), "");
 }
 
-TEST_F(QcGridTableRowScrollTest, MovesThatKeepNoRowLayTheViewOutAgain) {
+TEST_F(QcGridTableRowScrollTest, MovesThatKeepNoRowDrawTheRowsAgainWithoutMovingPixels) {
   MakeView({"A", "B"}, HistoryRows(2, 20));
   PaintWhole();
   int visible = Layout()->RecordsViewInfo()->Count();
@@ -255,6 +272,38 @@ TEST_F(QcGridTableRowScrollTest, MovesThatKeepNoRowLayTheViewOutAgain) {
   Pump();
   ASSERT_TRUE(Controller()->EditingController()->IsEditing());
   EXPECT_FALSE(Layout()->CanOffset(1, 0, 0));
+}
+
+TEST_F(QcGridTableRowScrollTest, AJumpPastEveryRowLaysOutTheNewRowsAndPaintsOnlyTheRecordsArea) {
+  MakeView({"A", "B"}, HistoryRows(2, 30), [](TqcGridTableView* v) {
+    v->OptionsView()->SetIndicator(true);
+    v->OptionsView()->SetFooter(true);
+    v->OptionsView()->SetNewItemRow(true);
+  });
+  PaintWhole();
+  int shown = Layout()->RecordsViewInfo()->Count();
+  ASSERT_GT(shown, 2);
+  for (int move : {shown + 2, shown, -shown - 1}) {
+    SCOPED_TRACE("move " + IntToStr(move) + " from " + IntToStr(Top()));
+    ASSERT_TRUE(Layout()->CanOffset(move, 0, 0));
+    TqcGridColumnHeaderViewInfo* header = Layout()->HeaderViewInfo()->Items(0);
+    Controller()->SetTopRecordIndex(Top() + move);
+    // the header kept its layout; the records' area is all that is drawn again
+    EXPECT_EQ(Layout()->HeaderViewInfo()->Items(0), header);
+    ASSERT_EQ(Layout()->LastOffsetRepaint().size(), 1u);
+    TRect repaint = Layout()->LastOffsetRepaint()[0];
+    auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(Layout()->RecordsViewInfo());
+    EXPECT_EQ(repaint.Top, rows->RecordsTop()) << "the new-item row stays as it is";
+    EXPECT_EQ(repaint.Bottom, Layout()->ClientBounds.Bottom);
+    EXPECT_EQ(repaint.Left, Layout()->Bounds.Left) << "the indicator beside the rows too";
+    PaintPending();
+    std::vector<uint32_t> jumped = Grab();
+    std::vector<std::pair<int, TRect>> places = RowPlaces();
+    view->LayoutChanged();
+    PaintWhole();
+    EXPECT_EQ(places, RowPlaces());
+    EXPECT_EQ(FirstDifference(jumped, Grab()), "");
+  }
 }
 
 TEST_F(QcGridTableRowScrollTest, KeysThatScrollMoveThePixels) {
@@ -292,6 +341,109 @@ TEST_F(QcGridTableRowScrollTest, TheIndicatorFollowsAFocusTheDataControllerMoves
   std::vector<uint32_t> followed = Grab();
   PaintWhole();
   EXPECT_EQ(FirstDifference(followed, Grab()), "") << "the mark left row 1 and stands at row 4";
+}
+
+// Seven columns of 100 pixels: wider than the grid, so it scrolls sideways.
+std::vector<std::vector<String>> WideRows(int ASites, int APerSite) {
+  std::vector<std::vector<String>> rows;
+  for (int s = 0; s < ASites; ++s)
+    for (int e = 0; e < APerSite; ++e)
+      rows.push_back({"2026-01-0" + IntToStr(e + 1), "Connect " + IntToStr(e), "S" + IntToStr(s + 1),
+                      "relay R" + IntToStr(e % 3), "client C" + IntToStr(s * 10 + e), IntToStr(e * 7),
+                      "note " + IntToStr(e)});
+  return rows;
+}
+
+const std::vector<String> kWideCaptions = {"Timestamp", "Action", "Site", "Relay", "Client", "Port", "Note"};
+
+TEST_F(QcGridTableRowScrollTest, AScrollSidewaysPlacesCellsAndPixelsAsAFreshLayoutInEveryLook) {
+  const TScrollCase samples[] = {
+      {"data rows with grid lines", sPlain},
+      {"group rows, group footers and the level indent", sGrouped},
+      {"preview lines and row separators", sPreview},
+      {"indicator, footer, filter bar and the new-item row", sParts},
+  };
+  // right by odd amounts, back a little, past the end (clamped) and home
+  const int moves[] = {13, 40, -7, 100000, -25, -100000};
+  const char* const looks[] = {"standard", "flat", "ultraflat", "native"};
+  for (int look = 0; look < 4; ++look)
+    for (bool enabled : {true, false})
+      for (const TScrollCase& sample : samples) {
+        SCOPED_TRACE(String(looks[look]) + (enabled ? "" : " disabled") + ", " + sample.Name);
+        if (look < 3)
+          grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(look));
+        else
+          grid->LookAndFeel()->SetNativeStyle(true);
+        MakeView(kWideCaptions, WideRows(3, 6), [&](TqcGridTableView* v) { ConfigureSample(v, sample.Sample); });
+        if (sample.Sample == sGrouped) Data()->Groups()->FullExpand();
+        Controller()->FocusRecord(2, false);
+        Controller()->SetFocusedItem(view->Columns(3));
+        grid->SetEnabled(enabled);
+        PaintWhole();
+        view->LayoutChanged();
+        PaintWhole();
+        for (int move : moves) {
+          SCOPED_TRACE("left by " + IntToStr(move) + " from " + IntToStr(Controller()->LeftPos()));
+          int before = Controller()->LeftPos();
+          EXPECT_TRUE(Layout()->CanOffset(0, 1, 0)) << "the rows follow the columns without a layout";
+          Controller()->SetLeftPos(before + move);
+          ASSERT_NE(Controller()->LeftPos(), before);
+          PaintPending();
+          std::vector<uint32_t> moved = Grab();
+          std::vector<std::pair<int, TRect>> cells = CellPlaces();
+          if (move == 40)
+            SavePng(String("table_sideways_") + looks[look] + (enabled ? "_" : "_disabled_") +
+                    IntToStr(int(sample.Sample)));
+          // the same left position laid out anew and painted whole
+          view->LayoutChanged();
+          PaintWhole();
+          EXPECT_EQ(cells, CellPlaces()) << "the cells stand where a fresh layout puts them";
+          EXPECT_EQ(FirstDifference(moved, Grab()), "") << "the scrolled pixels are a fresh paint";
+        }
+        TqcGridLevel* level = view->Level();
+        delete view;
+        delete level;
+        view = nullptr;
+        grid->SetEnabled(true);
+        Pump();
+      }
+}
+
+TEST_F(QcGridTableRowScrollTest, AScrollSidewaysLaysTheViewOutWhereRowsCouldChangeHeightOrAnEditorIsOpen) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TqcGridTableView*)> Configure;
+  } cases[] = {
+      {"cells that wrap their texts", [](TqcGridTableView* v) { v->OptionsView()->SetCellAutoHeight(true); }},
+      {"an open editor", [](TqcGridTableView* v) { v->OptionsData()->SetEditing(true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeView(kWideCaptions, WideRows(2, 4), c.Configure);
+    PaintWhole();
+    if (view->OptionsData()->Editing()) {
+      Controller()->FocusRecord(1, false);
+      Controller()->SetFocusedItem(view->Columns(0));
+      Controller()->EditingController()->ShowEdit(view->Columns(0));
+      Pump();
+      ASSERT_TRUE(Controller()->EditingController()->IsEditing());
+    }
+    EXPECT_FALSE(Layout()->CanOffset(0, 10, 0));
+    // the scroll still lands where a fresh layout puts everything
+    Controller()->SetLeftPos(30);
+    PaintPending();
+    EXPECT_EQ(Controller()->LeftPos(), 30);
+    std::vector<std::pair<int, TRect>> cells = CellPlaces();
+    Controller()->EditingController()->HideEdit(false);
+    view->LayoutChanged();
+    PaintWhole();
+    EXPECT_EQ(cells, CellPlaces());
+    TqcGridLevel* level = view->Level();
+    delete view;
+    delete level;
+    view = nullptr;
+    Pump();
+  }
 }
 
 TEST_F(QcGridTableRowScrollTest, GridLinesInOnePassDrawWhatTheCellsBordersDrew) {
