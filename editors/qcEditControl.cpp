@@ -99,6 +99,13 @@ void TqcCustomEdit::Construct(TqcCustomEditPropertiesClass APropertiesClass) {
   SynchronizeDisplayValue();
 }
 
+void TqcCustomEdit::SetDataBinding(std::unique_ptr<TqcEditDataBinding> Value) {
+  if (!Value) return;
+  // The properties leave the old binding's provider before it goes.
+  if (!FIsInplace) FProperties->SetIDefaultValuesProvider(Value->IDefaultValuesProvider());
+  FDataBinding = std::move(Value);
+}
+
 void TqcCustomEdit::CreateInnerEdit() {
   if (FInnerEdit) return;
   FInnerEdit = CreateInnerControl();

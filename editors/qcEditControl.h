@@ -241,6 +241,9 @@ public:
   TqcCustomEditData* EditData() const { return FEditData; }
 
 protected:
+  // Puts a binding of a descendant's own in place of the current one (null is
+  // ignored); a standalone editor's properties take their defaults from it.
+  void SetDataBinding(std::unique_ptr<TqcEditDataBinding> Value);
   TqcCustomEdit(TComponent* AOwner, bool AIsInplace, TqcCustomEditPropertiesClass APropertiesClass);
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;

@@ -73,6 +73,7 @@ public:
     TqcCustomEdit::DoButtonClick(AIndex);
   }
   void Type(char32_t Key) { KeyPress(Key); }
+  void UseBinding(std::unique_ptr<TqcEditDataBinding> ABinding) { SetDataBinding(std::move(ABinding)); }
 
 protected:
   void KeyPress(char32_t& Key) override {
@@ -417,6 +418,45 @@ TEST_F(EditControlTest, ProviderFreedWhileInUse) {
   char32_t AKey = U'x';
   AEdit->FilterTypedChar(AKey);
   EXPECT_EQ(AKey, U'x');
+}
+
+// A binding of a data-aware kind: it takes Escape once the editor is done with it.
+class TKeyTakingBinding : public TqcEditDataBinding {
+public:
+  using TqcEditDataBinding::TqcEditDataBinding;
+  bool ExecuteKey(Word& Key, TShiftState) override {
+    if (Key != VK_ESCAPE) return false;
+    Key = 0;
+    return true;
+  }
+};
+
+TEST_F(EditControlTest, ADescendantPutsItsOwnBindingInPlace) {
+  for (bool AInplace : {false, true}) {
+    SCOPED_TRACE(AInplace ? "in place" : "standalone");
+    TEditControlTestEdit* AEdit = MakeEdit(AInplace);
+    // The base binding leaves every key alone.
+    Word AKey = VK_ESCAPE;
+    EXPECT_FALSE(AEdit->DataBinding()->ExecuteKey(AKey, 0));
+    EXPECT_EQ(AKey, VK_ESCAPE);
+
+    auto ABinding = std::make_unique<TKeyTakingBinding>(AEdit);
+    TqcEditDataBinding* AOwn = ABinding.get();
+    AEdit->UseBinding(std::move(ABinding));
+    ASSERT_EQ(AEdit->DataBinding(), AOwn);
+    // Only a standalone editor's properties take their defaults from the
+    // binding; the old binding's provider is gone from them.
+    EXPECT_EQ(AEdit->Properties()->IDefaultValuesProvider(), AInplace ? nullptr : AOwn->IDefaultValuesProvider());
+    EXPECT_TRUE(AEdit->CanModify());
+    EXPECT_TRUE(AEdit->DataBinding()->ExecuteKey(AKey, 0));
+    EXPECT_EQ(AKey, 0);
+    AKey = VK_RETURN;
+    EXPECT_FALSE(AEdit->DataBinding()->ExecuteKey(AKey, 0));
+
+    AEdit->UseBinding(nullptr);
+    EXPECT_EQ(AEdit->DataBinding(), AOwn);
+    delete AEdit;
+  }
 }
 
 }  // namespace
