@@ -163,9 +163,7 @@ const TqcCustomEditStyle* TqcCustomEditStyle::InheritedEditStyle(TqcContainerSty
   // bound keeps a damaged chain from looping anyway.
   const TqcStyleController* AController = StyleController();
   for (int ADepth = 0; AController && ADepth < 64; ++ADepth) {
-    auto* AEditController = dynamic_cast<const TqcEditStyleController*>(AController);
-    const TqcCustomEditStyle* AStyle = AEditController ? AEditController->EditStyle()
-                                                       : dynamic_cast<const TqcCustomEditStyle*>(AController->Style());
+    const auto* AStyle = dynamic_cast<const TqcCustomEditStyle*>(AController->Style());
     if (AStyle && AStyle->IsOwn(V)) return AStyle;
     AController = AController->Style() ? AController->Style()->StyleController() : nullptr;
   }
@@ -268,27 +266,16 @@ void TqcCustomEditStyle::RestoreDefaults() {
   EndUpdate();
 }
 
-TqcEditStyleController::TqcEditStyleController(TComponent* AOwner)
-    : TqcStyleController(AOwner), FEditStyle(std::make_unique<TqcEditStyle>(this, false)) {
-  // A change of the editor values reaches the listeners as a change of the
-  // controller's style.
-  FEditStyle->OnChanged = [this](TObject*, TqcContainerStyle*) {
-    if (!IsDestroying()) Style()->Changed();
-  };
-}
-
-TqcEditStyleController::~TqcEditStyleController() { FEditStyle->OnChanged = nullptr; }
-
-void TqcEditStyleController::SetEditStyle(TqcContainerStyle* Value) {
-  Style()->BeginUpdate();
-  try {
-    Style()->Assign(Value);
-    if (dynamic_cast<TqcCustomEditStyle*>(Value)) FEditStyle->Assign(Value);
-  } catch (...) {
-    Style()->EndUpdate();
-    throw;
-  }
-  Style()->EndUpdate();
+const TClassInfo& TqcEditStyleController::StaticClassInfo() {
+  static const TClassInfo AInfo = [] {
+    using C = TqcEditStyleController;
+    TPublisher<C> p;
+    p.Obj("Style", [](const C& AController) { return AController.Style(); },
+          [](C& AController, TObject* Value) { AController.SetStyle(dynamic_cast<TqcContainerStyle*>(Value)); },
+          &TqcEditStyle::StaticClassInfo());
+    return p.Build("TqcEditStyleController", &TComponent::StaticClassInfo());
+  }();
+  return AInfo;
 }
 
 // ================================================================ button view info

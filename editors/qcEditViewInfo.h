@@ -104,20 +104,18 @@ public:
   using TqcCustomEditStyle::TqcCustomEditStyle;
 };
 
+// Lends an editor style: the container values and the editor values (button
+// style, transparency, popup border) alike. Publishes Style (writing it
+// assigns); OnStyleChanged is the controller's.
 class TqcEditStyleController : public TqcStyleController {
+  QM_DECLARE_CLASSINFO()
 public:
-  explicit TqcEditStyleController(TComponent* AOwner = nullptr);
+  explicit TqcEditStyleController(TComponent* AOwner = nullptr) : TqcStyleController(AOwner) {}
   String ClassName() const override { return "TqcEditStyleController"; }
-  ~TqcEditStyleController() override;
   TqcContainerStyleClass GetStyleClass() const override { return qcContainerStyleClass<TqcEditStyle>(); }
-  // The editor values (button style, transparency, popup border) the
-  // controller lends; the container values stay in Style().
-  TqcEditStyle* EditStyle() const { return FEditStyle.get(); }
-  // Assigns both: the container values and, from an editor style, its own.
-  void SetEditStyle(TqcContainerStyle* Value);
-
-private:
-  std::unique_ptr<TqcEditStyle> FEditStyle;
+  TqcEditStyle* Style() const { return static_cast<TqcEditStyle*>(TqcStyleController::Style()); }
+  // Assigns the container values and, from an editor style, the editor ones.
+  void SetStyle(TqcContainerStyle* Value) { TqcStyleController::SetStyle(Value); }
 };
 
 // ================================================================ button view info

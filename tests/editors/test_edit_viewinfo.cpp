@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "controls/qcThemeManager.h"
 #include "controls/qcUxTheme.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/UxTheme.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/Streaming.h"
 
 namespace {
 
@@ -280,9 +282,9 @@ TEST(EditStyle, ValuesComeFromTheControllerChain) {
 
   AStyle.SetStyleController(&ALower);
   ANotices = 0;
-  AUpper.EditStyle()->SetButtonStyle(btsHotFlat);
-  AUpper.EditStyle()->SetPopupBorderStyle(epbsFlat);
-  ALower.EditStyle()->SetButtonTransparency(ebtAlways);
+  AUpper.Style()->SetButtonStyle(btsHotFlat);
+  AUpper.Style()->SetPopupBorderStyle(epbsFlat);
+  ALower.Style()->SetButtonTransparency(ebtAlways);
   EXPECT_GE(ANotices, 3);  // each controller change reaches the listener
   EXPECT_EQ(AStyle.ButtonStyle(), btsHotFlat);
   EXPECT_EQ(AStyle.ButtonTransparency(), ebtAlways);
@@ -312,6 +314,55 @@ TEST(EditStyle, ValuesComeFromTheControllerChain) {
   AStyle.SetButtonTransparency(ebtNone);
   EXPECT_EQ(ANotices, 2);
   EXPECT_TRUE(AStyle.IsValueAssigned(svButtonTransparency));
+}
+
+TEST(EditStyle, ControllerLendsOneEditorStyleThatStreamsAndReportsEachChange) {
+  TqcEditStyleController AController;
+  ASSERT_NE(AController.Style(), nullptr);
+  EXPECT_EQ(AController.Style()->ClassName(), "TqcEditStyle");
+  TqcEditStyle AFirst(nullptr, false), ASecond(nullptr, false);
+  AFirst.SetStyleController(&AController);
+  ASecond.SetStyleController(&AController);
+  std::vector<TqcContainerStyle*> ATold;
+  AController.OnStyleChanged = [&](TObject* Sender, TqcContainerStyle* AStyle) {
+    EXPECT_EQ(Sender, &AController);
+    ATold.push_back(AStyle);
+  };
+
+  // An editor value set on the controller's style reaches its listeners, and
+  // the event hears of the controller's style once and of each listener once.
+  AController.Style()->SetButtonStyle(btsHotFlat);
+  EXPECT_EQ(AFirst.ButtonStyle(), btsHotFlat);
+  EXPECT_EQ(ASecond.ButtonStyle(), btsHotFlat);
+  ASSERT_EQ(ATold.size(), 3u);
+  EXPECT_EQ(ATold[0], AController.Style());
+  EXPECT_EQ(std::count(ATold.begin(), ATold.end(), &AFirst), 1);
+  EXPECT_EQ(std::count(ATold.begin(), ATold.end(), &ASecond), 1);
+
+  // Writing Style assigns container and editor values in one change.
+  TqcEditStyle ASource(nullptr, false);
+  ASource.SetBorderStyle(cbsFlat);
+  ASource.SetButtonTransparency(ebtAlways);
+  ATold.clear();
+  AController.SetStyle(&ASource);
+  EXPECT_EQ(AFirst.BorderStyle(), cbsFlat);
+  EXPECT_EQ(AFirst.ButtonTransparency(), ebtAlways);
+  EXPECT_EQ(AFirst.ButtonStyle(), btsDefault);
+  EXPECT_EQ(std::count(ATold.begin(), ATold.end(), AController.Style()), 1);
+
+  // The published Style carries both kinds of values through a stream.
+  AController.Style()->SetPopupBorderStyle(epbsFlat);
+  TMemoryStream AStream;
+  TWriter(AStream).WriteRootObject(&AController);
+  TqcEditStyleController ACopy;
+  AStream.SetPosition(0);
+  TReader(AStream).ReadRootObject(&ACopy);
+  EXPECT_EQ(ACopy.Style()->BorderStyle(), cbsFlat);
+  EXPECT_EQ(ACopy.Style()->ButtonTransparency(), ebtAlways);
+  EXPECT_EQ(ACopy.Style()->PopupBorderStyle(), epbsFlat);
+  EXPECT_FALSE(ACopy.Style()->IsValueAssigned(svButtonStyle));
+  AFirst.SetStyleController(nullptr);
+  ASecond.SetStyleController(nullptr);
 }
 
 TEST(EditStyle, NamesCountAndAssign) {
