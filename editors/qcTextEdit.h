@@ -323,6 +323,7 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void DrawItem(int Index, TRect Rect, TOwnerDrawState State) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
+  void CMShowingChanged(TMessage& M) override;
 
 private:
   TqcCustomTextEditLookupData* FLookupData = nullptr;

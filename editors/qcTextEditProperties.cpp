@@ -578,6 +578,19 @@ void TqcCustomEditListBox::MouseMove(TShiftState Shift, int X, int Y) {
   if (AIndex >= 0) SetItemIndexHot(AIndex);
 }
 
+void TqcCustomEditListBox::CMShowingChanged(TMessage& M) {
+  TqcCustomInnerListBox::CMShowingChanged(M);
+  // The keyboard stays in the editor while the list is dropped down, yet the
+  // list is where the user's choice is: its current item is drawn as focused.
+  // Only the list window hears of it, so neither the form's active control nor
+  // the container's focus state moves.
+  if (Showing() && HandleAllocated()) {
+    TMessage AFocus{};
+    AFocus.Msg = WM_SETFOCUS;
+    DefaultHandler(AFocus);
+  }
+}
+
 // ================================================================ registration
 
 TqcCustomEditClass TqcCustomTextEditProperties::ContainerClass() { return qcEditClass<TqcTextEdit>(); }

@@ -1,12 +1,15 @@
 // Text edit properties and the lookup data: bounds, display text, assigned
-// values, streaming, completion and navigation through the lookup items.
+// values, streaming, completion and navigation through the lookup items, and
+// the list that shows the items.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editors/qcTextEdit.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/Streaming.h"
 
 namespace {
@@ -233,4 +236,69 @@ TEST(TextEditLookupData, GoMovesTheCurrentItemAndNothingWithoutItems) {
   AEmpty.Data()->Go(egdLast, false);
   EXPECT_EQ(AEmpty.Data()->GetCurrentKey(), -1);
   EXPECT_EQ(AChanges, 0);
+}
+
+// ---------------------------------------------------------------- the lookup list
+
+namespace {
+
+// Records the state each item was last drawn with.
+class TRecordingEditListBox : public TqcCustomEditListBox {
+public:
+  using TqcCustomEditListBox::TqcCustomEditListBox;
+  std::vector<TOwnerDrawState> States;
+
+protected:
+  void DrawItem(int Index, TRect Rect, TOwnerDrawState State) override {
+    if (Index >= int(States.size())) States.resize(size_t(Index) + 1, 0);
+    States[size_t(Index)] = State;
+    TqcCustomEditListBox::DrawItem(Index, Rect, State);
+  }
+};
+
+}  // namespace
+
+TEST(TextEditListBox, ShownListDrawsItsCurrentItemFocusedWithoutTakingTheFocus) {
+  TLookupFixture ALookup({"apple", "apricot", "banana"});
+  TForm AForm(nullptr);
+  AForm.SetBounds(40, 40, 200, 120);
+  AForm.SetBorderStyle(bsNone);
+  auto* AOther = new TqcTextEdit(&AForm);
+  AOther->SetParent(&AForm);
+  AOther->SetBounds(0, 0, 150, 21);
+  auto* AList = new TRecordingEditListBox(&AForm);
+  AList->SetLookupData(ALookup.Data());
+  AList->SetVisible(false);
+  AList->SetParent(&AForm);
+  AList->SetBounds(0, 30, 150, 60);
+  AList->SetItemCount(3);
+  AList->SetItemIndex(1);
+  AForm.Show();
+  AOther->SetFocus();
+  ProcessPendingMessages();
+  HWND AFocus = GetFocus();
+  TWinControl* AActive = AForm.ActiveControl();
+  ASSERT_NE(AActive, nullptr);
+
+  // Hidden, the list draws nothing; shown, its current item has the focus look.
+  AList->SetVisible(true);
+  AList->Update();
+  ProcessPendingMessages();
+  ASSERT_EQ(AList->States.size(), 3u);
+  EXPECT_NE(AList->States[1] & odFocused, 0);
+  EXPECT_NE(AList->States[1] & odSelected, 0);
+  EXPECT_EQ(AList->States[0] & odFocused, 0);
+  EXPECT_EQ(AList->States[2] & odFocused, 0);
+  // The keyboard and the form's active control stay where they were.
+  EXPECT_EQ(GetFocus(), AFocus);
+  EXPECT_EQ(AForm.ActiveControl(), AActive);
+
+  // The look follows the current item as the pointer moves over the list.
+  AList->States.assign(3, 0);
+  AList->SetItemIndexHot(2);
+  AList->Update();
+  EXPECT_NE(AList->States[2] & odFocused, 0);
+  EXPECT_EQ(ALookup.Data()->ItemIndex(), 2);
+
+  if (const char* ADir = std::getenv("QM_EDIT_PNG_DIR")) AForm.SaveToPng(String(ADir) + "/edit-list-focus-look.png");
 }
