@@ -264,6 +264,99 @@ TEST_F(GridHeaderDrag, ADragOutlivesALayoutAndEndsWhenItsColumnOrViewGoes) {
   grid = new TqcGrid(form);
 }
 
+// Drags whose pointer leaves the window or the screen: while away the drag
+// goes on (the site keeps the mouse, the image follows, no arrows mark a drop
+// place); it ends where it is released, or is called off with nothing changed
+// when another window or program takes the mouse.
+class GridHeaderDragAway : public GridHeaderDrag {
+public:
+  enum TEnd { Released, BackOnTheHeader, OtherWindowTakesTheMouse, ProgramLosesTheFocus };
+  struct TCase {
+    const char* Name;
+    bool Hiding;  // ColumnHiding
+    TPoint Away;  // where the pointer goes, in screen coordinates
+    TEnd End;
+    bool Changed;  // Action hidden (released away) or first (back on the header)
+  };
+  const TPoint rightOfWindow{100 + 600 + 80, 200}, offScreen{-60, -40};
+  TPoint PastScreen() const { return TPoint(GetSystemMetrics(SM_CXSCREEN) + 50, GetSystemMetrics(SM_CYSCREEN) + 50); }
+
+  void Check(const TCase& c) {
+    SCOPED_TRACE(c.Name);
+    MakeHistory();
+    view->OptionsCustomize()->SetColumnHiding(c.Hiding);
+    TqcGridColumnHeaderViewInfo* action = HeaderCell("Action");
+    TPoint grab = Middle(action);
+    TPoint offset(grab.X - action->Bounds.Left, grab.Y - action->Bounds.Top);
+    DragTo(grab, view->Site()->ScreenToClient(c.Away));
+    TqcGridColumnHeaderMovingObject* moving = Moving();
+    ASSERT_NE(nullptr, moving);
+    EXPECT_EQ(view->Site()->Handle(), GetCapture()) << "the site keeps the mouse";
+    EXPECT_EQ(cmdNone, moving->Destination());
+    EXPECT_EQ(c.Hiding, moving->CanDrop());
+    ASSERT_TRUE(moving->DragImage().Visible());
+    TRect image;
+    GetWindowRect(moving->DragImage().Handle(), image);
+    EXPECT_EQ(TPoint(c.Away.X - offset.X, c.Away.Y - offset.Y), TPoint(image.Left, image.Top)) << "the image follows";
+    EXPECT_FALSE(moving->Arrow(0).Visible());
+    EXPECT_FALSE(moving->Arrow(1).Visible());
+    const HWND shown[] = {moving->DragImage().Handle(), moving->Arrow(0).Handle(), moving->Arrow(1).Handle()};
+    switch (c.End) {
+      case Released: Release(); break;
+      case BackOnTheHeader:
+        MoveTo(HeaderZone(0));
+        Release();
+        break;
+      case OtherWindowTakesTheMouse: {
+        TForm other(nullptr);
+        other.SetBounds(720, 500, 80, 60);
+        other.Show();
+        Pump();
+        SetCapture(other.Handle());
+        Pump();
+        ReleaseCapture();
+        Release();
+        break;
+      }
+      case ProgramLosesTheFocus:
+        InputAppDeactivated();
+        Pump();
+        Release();
+        InputAppActivated(form->Handle());
+        Pump();
+        break;
+    }
+    std::vector<TColumnState> expected = HistoryStates();
+    if (c.Changed && c.End == BackOnTheHeader) {
+      Set(expected, "Action", 0, true, -1);
+      Set(expected, "Timestamp", 1, true, -1);
+      Set(expected, "", 2, true, -1);
+    } else if (c.Changed) {
+      Set(expected, "Action", 2, false, -1);
+    }
+    EXPECT_EQ(expected, States());
+    EXPECT_EQ(c.Changed ? 1 : 0, events);
+    EXPECT_EQ(nullptr, Controller()->DragAndDropObject()) << "the drag is over";
+    EXPECT_EQ(ddsNone, view->Site()->DragAndDropState());
+    EXPECT_NE(view->Site()->Handle(), GetCapture()) << "the mouse is free";
+    for (HWND w : shown) EXPECT_FALSE(IsWindow(w) && IsWindowVisible(w)) << "no window of the drag left on the screen";
+    EXPECT_EQ(soAscending, Column("Timestamp")->SortOrder()) << "nothing sorted";
+    AdvanceManualClock(1000);
+  }
+};
+
+TEST_F(GridHeaderDragAway, DragsThatLeaveTheWindowOrTheScreenEndWhereReleased) {
+  const TCase cases[] = {
+      {"out of the window, released there", false, rightOfWindow, Released, false},
+      {"out of the window, released there, ColumnHiding on", true, rightOfWindow, Released, true},
+      {"out of the window and back onto the header", false, rightOfWindow, BackOnTheHeader, true},
+      {"above and left of the screen, released there", false, offScreen, Released, false},
+      {"past the screen's far corner, released there, ColumnHiding on", true, PastScreen(), Released, true},
+      {"past the screen's far corner and back onto the header", true, PastScreen(), BackOnTheHeader, true},
+  };
+  for (const TCase& c : cases) Check(c);
+}
+
 class GridDragScrolling : public GridHeaderDrag {
 public:
   // The sites window with columns wider than the view.
