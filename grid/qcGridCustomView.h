@@ -153,6 +153,8 @@ public:
   virtual void FocusLost();
   virtual void FocusGained();
   virtual void SiteFocusChanged() {}
+  // A detail view of this view took the focus.
+  virtual void DetailFocused(TqcCustomGridView* ADetail) { (void)ADetail; }
   // The grid's focus changed: what depends on it is redrawn.
   virtual void ControlFocusChanged();
   virtual bool GetDesignHitTest(TqcCustomGridHitTest* AHitTest) { (void)AHitTest; return false; }

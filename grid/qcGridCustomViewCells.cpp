@@ -436,13 +436,17 @@ void TqcCustomGridController::ControlFocusChanged() { GridView()->ViewChanged();
 
 void TqcCustomGridController::FocusGained() {
   TqcCustomGridView* view = GridView();
-  TqcGridSite* site = Site();
-  if (!site) return;
-  site->TWinControl::SetTabStop(view->GetTabStop());
-  if (view->ViewInfo()) view->ViewInfo()->SetSiteVisible(view->IsVisible());
-  TqcCustomGrid* grid = Control();
-  if (grid && view->IsGridFocused() && site->HandleAllocated() && site->CanFocus() && !site->Focused())
-    site->SetFocus();
+  if (TqcGridSite* site = Site()) {
+    site->TWinControl::SetTabStop(view->GetTabStop());
+    if (view->ViewInfo()) view->ViewInfo()->SetSiteVisible(view->IsVisible());
+    TqcCustomGrid* grid = Control();
+    if (grid && view->IsGridFocused() && site->HandleAllocated() && site->CanFocus() && !site->Focused())
+      site->SetFocus();
+  }
+  // the master learns which of its details has the focus
+  if (view->IsDetail())
+    if (TqcCustomGridView* master = view->MasterGridView())
+      if (TqcCustomGridController* controller = master->Controller()) controller->DetailFocused(view);
 }
 
 void TqcCustomGridController::FocusLost() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/qcLookAndFeelPaintersTabs.h"
+#include "grid/qcGridViewData.h"
 
 // ---------------------------------------------------------------- details site
 
@@ -339,9 +340,10 @@ void TqcGridDetailsSiteTabPainter::Paint() {
     Canvas->GetBrush().SetStyle(bsClear);
     TRect text = tab->TextBoundsForPaint();
     if (!tab->IsActive() && !vertical) text.Top += 1;  // the lower face of a tab that stands back
-    TqcControl* control = tab->GetControl();
+    // A master row's site is a window inside the grid's: a disabled grid
+    // leaves the site's own flag set, so the windows around it count too.
     Canvas->DrawText(tab->Text, text, qcAlignHCenter | qcAlignVCenter | qcSingleLine | qcShowEndEllipsis,
-                     !control || control->Enabled());
+                     qcControlEnabledWithParents(tab->GetControl()));
     Canvas->GetBrush().SetStyle(bsSolid);
   }
 }

@@ -1,6 +1,7 @@
 #include "grid/qcGridTableController.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 #include "editors/qcEditControl.h"
@@ -398,6 +399,7 @@ TqcCustomGridTableController::TqcCustomGridTableController(TqcCustomGridView* AG
 }
 
 TqcCustomGridTableController::~TqcCustomGridTableController() {
+  FScrollPendingTimer.reset();
   FSelectScrollTimer.reset();
   FDragScrollTimer.reset();
   FEditingController.reset();
@@ -441,6 +443,10 @@ void TqcCustomGridTableController::FocusedChanged() {
 void TqcCustomGridTableController::FocusLost() {
   TqcCustomGridController::FocusLost();
   if (qcGridTableControllerDetail::ViewGoing(TqcGridViewHandler::GridView())) return;
+  // Another view of the grid took the focus (a detail's record, its master
+  // row): the typed text belonged to this view's records, and typing in the
+  // other view starts a search of its own.
+  CancelIncSearch();
   // an editor that cannot stay open goes; one that may stay keeps its place
   if (FEditingController->IsEditing() && FEditingController->CanRemoveEditFocus() &&
       FEditingController->NeedsEditorOnDemand())
@@ -679,7 +685,9 @@ void TqcCustomGridTableController::CheckTopRecordIndex(int& AIndex) {
   if (FCheckingTopRecord) return;
   TqcEditFlagScope checking(FCheckingTopRecord, true);
   TqcCustomDataController* dc = GridView()->DataController();
-  bool dataSetMode = dc->IsGridMode();
+  // a layout only keeps the top within the records it has: it never moves
+  // the dataset (and so its current record)
+  bool dataSetMode = dc->IsGridMode() && !FLayingOut;
   if (AIndex < 0) {
     if (dataSetMode && !dc->IsBOF()) dc->Scroll(AIndex);
     AIndex = 0;
@@ -964,7 +972,10 @@ void TqcCustomGridTableController::ScrollPageDown() {
 }
 
 void TqcCustomGridTableController::ScrollPageUp() {
-  int count = FTopRecordIndex > 0 ? GetVisibleRecordCount(FTopRecordIndex - 1, false) : 1;
+  // at the first record at hand (a dataset's window may have more before
+  // it) the page back is the one shown
+  int count = FTopRecordIndex > 0 ? GetVisibleRecordCount(FTopRecordIndex - 1, false)
+                                  : GetVisibleRecordCount(FTopRecordIndex, true);
   SetTopRecordIndex(FTopRecordIndex - std::max(1, count));
 }
 
@@ -1025,13 +1036,61 @@ void TqcCustomGridTableController::ProcessIncSearchKey(Word& Key, TShiftState Sh
     case VK_UP:
     case VK_DOWN:
       if (shift == ssCtrl) {
-        dc->Search()->LocateNext(Key == VK_DOWN);
+        if (!dc->Search()->LocateNext(Key == VK_DOWN)) ContinueIncSearchInOtherDetails(Key == VK_DOWN);
         Key = 0;
       }
       break;
     default:
       break;
   }
+}
+
+namespace qcGridTableControllerDetail {
+// The incremental search's rule: the record's text of the item begins with
+// the searched text, letters compared in upper case.
+bool IncSearchMatches(TqcCustomGridRecord* ARecord, int AItemIndex, const String& AText) {
+  String shown;
+  ARecord->GetDisplayText(AItemIndex, shown);
+  if (AText.empty()) return shown.empty();
+  if (shown.size() < AText.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+  for (size_t i = 0; i < AText.size(); ++i)
+    if (upper(shown[i]) != upper(AText[i])) return false;
+  return true;
+}
+}  // namespace qcGridTableControllerDetail
+
+bool TqcCustomGridTableController::ContinueIncSearchInOtherDetails(bool AForward) {
+  TqcCustomGridTableView* view = GridView();
+  TqcCustomDataController* dc = view->DataController();
+  // grid mode searches its dataset, past the records at hand, itself
+  if (!view->IsDetail() || dc->IsGridMode()) return false;
+  int itemIndex = dc->Search()->ItemIndex();
+  String text = dc->Search()->SearchText();
+  if (itemIndex < 0 || text.empty()) return false;
+  TqcCustomGridView* pattern = view->PatternGridView();
+  // the records in the order Down (Up) visits them, from this detail's last
+  // (first) record on, through master rows and every expanded detail
+  int start = AForward ? FindNextRecordIndex(RecordCount(), false) : FindNextRecordIndex(-1, true);
+  TqcCustomGridRecord* record = GetRecord(start);
+  std::set<std::pair<TqcCustomGridView*, int>> seen;
+  while (record) {
+    TqcCustomGridTableView* owner = record->GridView();
+    TqcCustomGridTableController* controller = owner ? owner->TableController() : nullptr;
+    if (!controller || !seen.insert({owner, record->Index()}).second) return false;
+    record = AForward ? controller->FindRecordBelow(record->Index(), true) : controller->FindRecordAbove(record->Index());
+    if (!record || record->GridView() == view || record->GridView()->PatternGridView() != pattern) continue;
+    TqcCustomGridTableItem* item = itemIndex < record->GridView()->ItemCount() ? record->GridView()->Items(itemIndex) : nullptr;
+    if (!item || !item->CanIncSearch() || !qcGridTableControllerDetail::IncSearchMatches(record, itemIndex, text))
+      continue;
+    // the detail found takes the focus, and the search goes on there
+    TqcCustomGridTableView* target = record->GridView();
+    qcGridTableControllerDetail::TViewWatch watch(target);
+    if (!FocusRecordOfAnotherView(record, false) || watch.Gone()) return false;
+    target->DataController()->Search()->Locate(itemIndex, text);
+    return true;
+  }
+  return false;
 }
 
 TqcGridEditingControllerClass TqcCustomGridTableController::GetEditingControllerClass() {
@@ -1097,6 +1156,14 @@ void TqcCustomGridTableController::MakeRecordVisible(TqcCustomGridRecord* ARecor
   }
   int index = ARecord->Index();
   if (index < 0) return;
+  // In grid mode the records that fit decide whether the dataset must move:
+  // without the view's bounds no top chosen now would be right (a record
+  // put on top would later scroll the dataset past the user's record), so
+  // the request waits until the view is laid out.
+  if (view->DataController()->IsGridMode() && !RecordsAreaKnown()) {
+    StartScrollPending();
+    return;
+  }
   if (FTopRecordIndex < 0) RecheckTopRecord();
   if (FTopRecordIndex < 0 || index < FTopRecordIndex) {
     SetTopRecordIndex(index);
@@ -1187,6 +1254,21 @@ TqcCustomGridRecord* TqcCustomGridTableController::FindRecordAbove(int AIndex) {
   }
   // above a detail's first record: its master row
   return qcGridTableControllerDetail::MasterRecordOf(GridView());
+}
+
+void TqcCustomGridTableController::DetailFocused(TqcCustomGridView* ADetail) {
+  auto* detail = dynamic_cast<TqcCustomGridTableView*>(ADetail);
+  TqcCustomGridRecord* master = detail ? qcGridTableControllerDetail::MasterRecordOf(detail) : nullptr;
+  if (master && master->GridView() == GridView() && !master->Focused()) {
+    // the master row follows the detail; the detail keeps the grid's focus
+    TqcEditFlagScope keepFocus(FFocusViewOnRecordFocus, false);
+    FocusRecordIndex(master->Index());
+  }
+  // and so on up to the grid's top view
+  TqcCustomGridTableView* view = GridView();
+  if (view->IsDetail())
+    if (TqcCustomGridView* above = view->MasterGridView())
+      if (TqcCustomGridController* controller = above->Controller()) controller->DetailFocused(view);
 }
 
 bool TqcCustomGridTableController::FocusRecordOfAnotherView(TqcCustomGridRecord* ARecord, bool ASelect) {
@@ -1383,7 +1465,10 @@ void TqcCustomGridTableController::FocusedRecordChanged(int APrevRecordIndex, in
 void TqcCustomGridTableController::BeforeViewInfoCalculate() {
   // records came or went since the last layout: the top record stays within them
   int top = FTopRecordIndex;
-  CheckTopRecordIndex(top);
+  {
+    TqcEditFlagScope layingOut(FLayingOut, true);
+    CheckTopRecordIndex(top);
+  }
   if (top != FTopRecordIndex) {
     FTopRecordIndex = top;
     GridView()->DoTopRecordIndexChanged();
@@ -1391,7 +1476,39 @@ void TqcCustomGridTableController::BeforeViewInfoCalculate() {
   FEditingController->BeforeViewInfoCalculate();
 }
 
-void TqcCustomGridTableController::AfterViewInfoCalculate() { AfterLayoutChanged(); }
+void TqcCustomGridTableController::AfterViewInfoCalculate() {
+  AfterLayoutChanged();
+  // the view has its bounds now: a scroll that waited for them runs, out of
+  // the layout, from the message loop
+  if (FScrollPending && FScrollPendingTimer && RecordsAreaKnown()) FScrollPendingTimer->SetEnabled(true);
+}
+
+bool TqcCustomGridTableController::RecordsAreaKnown() {
+  TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
+  if (!viewInfo) return false;
+  TRect bounds = viewInfo->RecordsViewInfo() ? viewInfo->RecordsViewInfo()->GetBounds() : viewInfo->GetClientBounds();
+  return !bounds.IsEmpty();
+}
+
+void TqcCustomGridTableController::StartScrollPending() {
+  FScrollPending = true;
+  if (!FScrollPendingTimer) {
+    FScrollPendingTimer = std::make_unique<TTimer>(nullptr);
+    FScrollPendingTimer->SetEnabled(false);
+    FScrollPendingTimer->SetInterval(1);
+    FScrollPendingTimer->OnTimer = [this](TObject*) { ScrollPendingTimerFired(); };
+  }
+  FScrollPendingTimer->SetEnabled(true);
+}
+
+void TqcCustomGridTableController::ScrollPendingTimerFired() {
+  // only switched off: this runs inside the timer's own tick
+  if (FScrollPendingTimer) FScrollPendingTimer->SetEnabled(false);
+  // still without bounds: the next layout that gives them starts it again
+  if (!FScrollPending || !RecordsAreaKnown()) return;
+  FScrollPending = false;
+  MakeFocusedRecordVisible();
+}
 
 void TqcCustomGridTableController::DataChanged() {
   FPressedRecordIndex = -1;

@@ -180,6 +180,9 @@ public:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DoCancelMode() override;
+  // A detail of this view took the focus: its master row becomes the
+  // focused one, and the views above follow.
+  void DetailFocused(TqcCustomGridView* ADetail) override;
 
   // The operations the table controller adds, in the order views know them.
   virtual void AfterLayoutChanged();
@@ -270,6 +273,10 @@ public:
   TqcCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
   TTimer* SelectScrollTimer() const { return FSelectScrollTimer.get(); }
   TTimer* DragScrollTimer() const { return FDragScrollTimer.get(); }
+  // Grid mode: a request to make a record visible that came while the view
+  // had no bounds waits for them; the timer runs it out of the layout.
+  bool ScrollPending() const { return FScrollPending; }
+  TTimer* ScrollPendingTimer() const { return FScrollPendingTimer.get(); }
   // The record under a pressed mouse button (drawn active while pressed).
   TqcCustomGridRecord* PressedRecord() const;
 
@@ -317,6 +324,10 @@ protected:
   TqcCustomGridRecord* FindRecordAbove(int AIndex);
   // Focuses a record of a master or detail view and gives that view the focus.
   bool FocusRecordOfAnotherView(TqcCustomGridRecord* ARecord, bool ASelect);
+  // The incremental search of a detail found no further match in it: the
+  // next (previous) record of another expanded detail of the same level that
+  // matches takes the focus, and the search goes on in that detail.
+  bool ContinueIncSearchInOtherDetails(bool AForward);
   void ToggleFocusedRecordSelection();
   void SelectFocusedRecordOnly();
   void SetSelectionAnchorToFocused();
@@ -328,6 +339,10 @@ private:
   void DragScrollTimerFired();
   void StopDragScrolling();
   void EndDragHovering();
+  // The records' area of the last layout is not empty.
+  bool RecordsAreaKnown();
+  void StartScrollPending();
+  void ScrollPendingTimerFired();
 
   bool FAllowMakeVisible = true;
   bool FFromEditor = false;
@@ -348,4 +363,8 @@ private:
   int FDeferredRecordIndex = -1;
   // The view-data index of the record pressed by the mouse, -1 when none.
   int FPressedRecordIndex = -1;
+  bool FScrollPending = false;
+  std::unique_ptr<TTimer> FScrollPendingTimer;
+  // Set while the top record is checked before a layout.
+  bool FLayingOut = false;
 };

@@ -1112,12 +1112,14 @@ void TqcCustomGridRecordsViewInfo::EndCalculation() {
   if (FCalculationCount > 0 && --FCalculationCount == 0) SetItemsSharedViewData(false);
 }
 
-bool qcGridSiteEnabled(TqcCustomGridViewInfo* AViewInfo) {
-  TqcGridSite* site = AViewInfo ? AViewInfo->Site() : nullptr;
-  if (!site) return true;
-  for (TWinControl* control = site; control; control = control->Parent())
+bool qcControlEnabledWithParents(TWinControl* AControl) {
+  for (TWinControl* control = AControl; control; control = control->Parent())
     if (!control->Enabled()) return false;
   return true;
+}
+
+bool qcGridSiteEnabled(TqcCustomGridViewInfo* AViewInfo) {
+  return qcControlEnabledWithParents(AViewInfo ? AViewInfo->Site() : nullptr);
 }
 
 namespace qcGridViewDataDetail {

@@ -653,6 +653,9 @@ public:
 // enabled. A disabled view draws its texts grey and its buttons and
 // editors disabled.
 bool qcGridSiteEnabled(TqcCustomGridViewInfo* AViewInfo);
+// Whether a window takes input: it and every window around it are enabled
+// (a window's own flag stays set while a window around it is disabled).
+bool qcControlEnabledWithParents(TWinControl* AControl);
 
 // The view info of a table-like view: what the controllers ask about the
 // records' layout.
