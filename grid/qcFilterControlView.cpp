@@ -5,6 +5,7 @@
 
 #include "controls/qcGraphics.h"
 #include "controls/qcLookAndFeelPainters.h"
+#include "editors/qcDropDownEdit.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
@@ -508,6 +509,13 @@ void TqcCustomFilterControl::ValueClick(int AMode, char32_t AKey) {
   c->Helper->InitializeEdit(FValueEditor, c->ItemProperties());
   FValueEditor->Style()->SetFont(FontValue());
   c->Helper->SetFilterValue(FValueEditor, c->ItemProperties(), c->Values.Values[size_t(FFocusedValue)].Value);
+  // Enter and Escape are the builder's before the editor's own use of them (it
+  // takes Enter to validate and Escape to undo the typing, and the builder
+  // would never see them); an open drop-down of the editor keeps them.
+  FValueEditor->OnKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) {
+    if (auto* d = dynamic_cast<TqcCustomDropDownEdit*>(Sender); d && d->DroppedDown()) return;
+    if (Key == VK_RETURN || Key == VK_ESCAPE) KeyInValueEditor(Sender, Key, Shift);
+  };
   FValueEditor->OnAfterKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) {
     KeyInValueEditor(Sender, Key, Shift);
   };
@@ -544,6 +552,7 @@ bool TqcCustomFilterControl::CloseValueEditor(bool AValidate) {
   }
   TqcCustomEdit* AEditor = FValueEditor;
   FValueEditor = nullptr;
+  AEditor->OnKeyDown = nullptr;
   AEditor->OnAfterKeyDown = nullptr;
   AEditor->OnExit = nullptr;
   bool AHadFocus = AEditor->IsFocused();

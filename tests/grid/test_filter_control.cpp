@@ -466,6 +466,41 @@ TEST_F(FilterControl, TypingALetterOnAValueOpensTheEditorWithIt) {
   EXPECT_EQ(Rows(), "AND[Age equals <4>]");
 }
 
+// Enter and Escape typed into an open value editor through the window system
+// (not handed to its key event) close it, taking or dropping the text, for
+// every kind of item's editor.
+TEST_F(FilterControl, EnterAndEscapeTypedIntoTheValueEditorCloseIt) {
+  link->Criteria.AddItem(nullptr, TTestFilterLink::L(7), foEqual, Str("a"), "a");
+  link->Criteria.AddItem(nullptr, TTestFilterLink::L(9), foEqual, Variant(1), "1");
+  link->Criteria.AddItem(nullptr, TTestFilterLink::L(10), foEqual, Variant::Null(), "");
+  Load();
+  ShowForm();
+  struct Case {
+    int Row;
+    const char* Typed;
+    Word Key;
+    const char* Shown;  // the row's value text afterwards
+  } const cases[] = {
+      {1, "Lima", VK_RETURN, "Lima"}, {1, "Oslo", VK_ESCAPE, "Lima"}, {2, "50", VK_RETURN, "50"},
+      {2, "7", VK_ESCAPE, "50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Typed) + (c.Key == VK_RETURN ? " Enter" : " Escape"));
+    static_cast<TWinControl*>(control)->SetFocus();
+    control->SetFocus(control->Rows(c.Row), fhtValue, 0);
+    Pump();
+    InputText(c.Typed);  // the first character opens the editor with it
+    Pump();
+    ASSERT_NE(control->ValueEditor(), nullptr);
+    EXPECT_EQ(qcFilterEditText(control->ValueEditor()), c.Typed);
+    InputKeyStroke(c.Key);
+    Pump();
+    EXPECT_EQ(control->ValueEditor(), nullptr);
+    EXPECT_EQ(Condition(c.Row)->ValueText(0), c.Shown);
+    EXPECT_TRUE(control->Focused());
+  }
+}
+
 TEST_F(FilterControl, ListsDropDownOverTheirPart) {
   link->Criteria.AddItem(nullptr, TTestFilterLink::L(9), foEqual, Variant(1), "1");
   Load();
