@@ -993,6 +993,14 @@ void TqcCustomDropDownEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
       CloseUp(AKey == VK_RETURN && HasPopupValueToAccept());
       if (AWatch.Gone()) return;
     }
+    // Closed, the key is still the data binding's to act on (a data-aware one
+    // may end its record's editing); the closing took it either way, so that
+    // no default or cancel button of the form sees it as well.
+    if (!DroppedDown() && DataBinding()) {
+      Word ABindingKey = AKey;
+      DataBinding()->ExecuteKey(ABindingKey, Shift);
+      if (AWatch.Gone()) return;
+    }
     if (AKey == VK_ESCAPE && GetCapture()) ReleaseCapture();
     Key = 0;
     return;
