@@ -300,9 +300,10 @@ bool TqcGridEditingController::HideEdit(bool AAccept) {
     if (editHadFocus && site && site->CanFocus()) focusSite();
     edit->SetParent(nullptr);
     FEdit = nullptr;
-    // The focus was in a window of the editor's own (its open drop-down),
-    // which went with it: no window holds the keyboard, the view takes it back.
-    if (!editHadFocus && !GetFocus() && site && view->Focused() && site->CanFocus()) focusSite();
+    // Whichever window of the editor held the keyboard (its open drop-down, or
+    // its inner edit when the site could not take the focus from it) went with
+    // it: no window holds the keyboard, the view takes it back.
+    if (!GetFocus() && site && view->Focused() && site->CanFocus()) focusSite();
   }
   return true;
 }

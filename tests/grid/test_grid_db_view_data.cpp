@@ -420,6 +420,7 @@ TEST_F(GridDBViewData, ALookupComboOnTheKeyColumnShowsTitlesAndPostsTheChosenKey
   Key(VK_RETURN);
   EXPECT_FALSE(ACombo->DroppedDown());
   EXPECT_FALSE(Controller()->EditingController()->IsEditing());
+  EXPECT_EQ(GetFocus(), DBView->Site()->Handle()) << "the keyboard is back with the view";
   EXPECT_EQ(Table.State(), dsEdit) << "the chosen key is in the dataset's record";
   DBView->DataController()->Post();
   EXPECT_EQ(AShown(0), "Modems");
