@@ -357,6 +357,14 @@ TEST_F(GridHeaderDragAway, DragsThatLeaveTheWindowOrTheScreenEndWhereReleased) {
   for (const TCase& c : cases) Check(c);
 }
 
+TEST_F(GridHeaderDragAway, ACaptureTakenMidDragCallsTheDragOff) {
+  const TCase cases[] = {
+      {"out of the window, another window takes the mouse", true, rightOfWindow, OtherWindowTakesTheMouse, false},
+      {"out of the window, the program loses the focus", true, rightOfWindow, ProgramLosesTheFocus, false},
+  };
+  for (const TCase& c : cases) Check(c);
+}
+
 class GridDragScrolling : public GridHeaderDrag {
 public:
   // The sites window with columns wider than the view.
