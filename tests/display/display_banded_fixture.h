@@ -45,16 +45,10 @@ protected:
     for (int r = 0; r < 12; ++r)
       for (int c = 0; c < 5; ++c) dc->SetValue(r, c, Variant(String(columns[c].Caption) + " " + IntToStr(r)));
     grid->RootLevel()->Add()->SetGridView(view);
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-    ASSERT_TRUE(ScreenShows(window->Handle()));
+    ASSERT_TRUE(ShowOnScreen(window, false));
   }
   void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
+    FreeForm(window);
     if (!IsSkipped()) qcFinalizeEditors();
     DisplayTest::TearDown();
   }

@@ -171,6 +171,19 @@ bool DisplayTest::HoldsKeyboard(TCustomForm* f) {
   return a.x == r.Left && a.y == r.Top && a.w == r.Width() && a.h == r.Height();
 }
 
+::testing::AssertionResult DisplayTest::ShowOnScreen(TCustomForm* AForm, bool AHoldingKeyboard) {
+  AForm->Show();
+  if (!WaitFor([&] { return IsWindowVisible(AForm->Handle()) && AForm->Active(); }))
+    return ::testing::AssertionFailure() << "the form never showed active";
+  // on a loaded machine the server maps the window well after we show it:
+  // a click sent before then lands on whatever lay there
+  ::testing::AssertionResult shown = ScreenShows(AForm->Handle());
+  if (!shown) return shown;
+  if (AHoldingKeyboard && !WaitFor([&] { return HoldsKeyboard(AForm); }))
+    return ::testing::AssertionFailure() << "the form never took the keyboard";
+  return ::testing::AssertionSuccess();
+}
+
 void DisplayTest::PressAndDrag(const TPoint& AFrom, const TPoint& ATo, int ASteps) {
   X().MoveTo(AFrom.X, AFrom.Y);
   Settle();

@@ -54,6 +54,17 @@ protected:
   // past any drag threshold. The button stays down; the caller releases it
   // or calls the drag off.
   void PressAndDrag(const TPoint& AFrom, const TPoint& ATo, int ASteps = 6);
+  // Shows a test's form and waits until the server shows it active as drawn
+  // and, when asked, holding the keyboard, so that input reaches it.
+  ::testing::AssertionResult ShowOnScreen(TCustomForm* AForm, bool AHoldingKeyboard = true);
+  // Frees a test's form, if it made one, and lets the server catch up.
+  template <class TFormClass>
+  void FreeForm(TFormClass*& AForm) {
+    if (!AForm) return;
+    delete AForm;
+    AForm = nullptr;
+    Settle();
+  }
 
   // Steps that run inside loops of their own (menus): each runs from a timer,
   // once its condition holds, in order. Past the time limit the menus are

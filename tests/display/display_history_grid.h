@@ -27,19 +27,10 @@ protected:
     sample = qcgridsamples::MakeHistoryGrid(grid, window, 12);
     view = sample.View;
     grid->SetActiveLevel(view->Level());
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-    // on a loaded machine the server maps the window well after we show it:
-    // a click sent before then lands on whatever lay there
-    ASSERT_TRUE(ScreenShows(window->Handle()));
-    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(window); }));
+    ASSERT_TRUE(ShowOnScreen(window));
   }
   void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
+    FreeForm(window);
     sample = qcgridsamples::TSampleGrid();
     if (!IsSkipped()) qcFinalizeEditors();
     DisplayTest::TearDown();

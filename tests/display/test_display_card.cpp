@@ -43,17 +43,10 @@ protected:
       dc->SetValue(r, 2, Variant("C" + IntToStr(r)));
     }
     grid->RootLevel()->Add()->SetGridView(view);
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-    ASSERT_TRUE(ScreenShows(window->Handle()));
-    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(window); }));
+    ASSERT_TRUE(ShowOnScreen(window));
   }
   void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
+    FreeForm(window);
     if (!IsSkipped()) qcFinalizeEditors();
     DisplayTest::TearDown();
   }

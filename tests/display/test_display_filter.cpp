@@ -242,17 +242,10 @@ protected:
     grid->RootLevel()->Add()->SetGridView(view);
     dc->EndUpdate();
     grid->SetActiveLevel(view->Level());
-    window->Show();
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window->Handle()) && window->Active(); }));
-    ASSERT_TRUE(ScreenShows(window->Handle()));
-    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(window); }));
+    ASSERT_TRUE(ShowOnScreen(window));
   }
   void TearDown() override {
-    if (window) {
-      delete window;
-      window = nullptr;
-      Settle();
-    }
+    FreeForm(window);
     if (!dir.empty()) std::filesystem::remove_all(dir);
     if (!IsSkipped()) qcFinalizeEditors();
     DisplayTest::TearDown();

@@ -57,11 +57,7 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(form); }));
   }
   void TearDown() override {
-    if (form) {
-      delete form;
-      form = nullptr;
-      Settle();
-    }
+    FreeForm(form);
     if (!IsSkipped()) qcFinalizeEditors();
     DisplayTest::TearDown();
   }

@@ -145,6 +145,11 @@ TEST_F(PlatformDetailTest, ADisabledHotMenuItemKeepsItsTextReadable) {
     EXPECT_EQ(GetThemeColor(t, e.part, e.disabled, TMT_TEXTCOLOR, &plainText), S_OK);
     EXPECT_EQ(GetThemeColor(t, e.part, e.disabledHot, TMT_TEXTCOLOR, &hotText), S_OK);
     EXPECT_EQ(hotText, plainText) << e.part;
+    if (const char* dir = getenv("QM_GUI_PNG_DIR")) {
+      std::string name = std::string(dir) + (e.part == MENU_POPUPITEM ? "/menu-popup-item" : "/menu-bar-item");
+      SaveBitmapImage(plain.bmp, name + "-disabled.png");
+      SaveBitmapImage(hot.bmp, name + "-disabled-hot.png");
+    }
     for (int x = 2; x < 58; x += 5)
       for (int y = 2; y < 18; y += 3) ASSERT_EQ(hot.At(x, y), plain.At(x, y)) << e.part << " at " << x << "," << y;
     EXPECT_NE(hot.At(0, 10), plain.At(0, 10)) << "the item under the keyboard shows where it is";
