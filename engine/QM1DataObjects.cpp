@@ -109,14 +109,18 @@ const TClassInfo& TBlockedReason::StaticClassInfo() {
 
 void TSiteServer::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TSiteServer*>(Source)) {
-    SiteCode = s->SiteCode;
-    SiteName = s->SiteName;
-    Online = s->Online;
-    OnlineSince = s->OnlineSince;
-    ClientVpnParams = s->ClientVpnParams;
+    AssignSite(*s);
     return;
   }
   TCollectionItem::Assign(Source);
+}
+
+void TSiteServer::AssignSite(const TSiteServer& Source) {
+  SiteCode = Source.SiteCode;
+  SiteName = Source.SiteName;
+  Online = Source.Online;
+  OnlineSince = Source.OnlineSince;
+  ClientVpnParams = Source.ClientVpnParams;
 }
 
 String TSiteServer::GetDisplayName() const { return SiteCode + " - " + SiteName; }

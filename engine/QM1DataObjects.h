@@ -31,6 +31,8 @@ public:
   // From another TSiteServer copies SiteCode, SiteName, Online, OnlineSince and
   // ClientVpnParams only; from any other object the default applies (it fails).
   void Assign(const TPersistent* Source) override;
+  // The same copy from a site known to be one.
+  void AssignSite(const TSiteServer& Source);
 
   String SiteCode;
   String SiteName;

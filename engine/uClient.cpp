@@ -1,8 +1,10 @@
 #include "uClient.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "QM1Log.h"
@@ -11,6 +13,18 @@
 #include "uDirectoryManager.h"
 
 // ------------------------------------------------------------- the merged list
+
+namespace uClientDetail {
+
+// The merged list's items are nearly always of its own class: their exact type
+// answers without the search a cast through the hierarchy makes, which a list
+// of 100,000 sites would make twice per site.
+TSiteServerEx* AsSiteEx(TCollectionItem* Item) {
+  if (Item && typeid(*Item) == typeid(TSiteServerEx)) return static_cast<TSiteServerEx*>(Item);
+  return dynamic_cast<TSiteServerEx*>(Item);
+}
+
+}  // namespace uClientDetail
 
 const TClassInfo& TSiteServerEx::StaticClassInfo() {
   static const TClassInfo info = [] {
@@ -41,7 +55,7 @@ void TSiteServerEx::Assign(const TPersistent* Source) {
 
 void TSiteServerListEx::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TSiteServerList::Notify(Item, Action);
-  auto* site = dynamic_cast<TSiteServerEx*>(Item);
+  auto* site = uClientDetail::AsSiteEx(Item);
   if (!site) return;
   if (Action == cnAdded) {
     FPending.push_back(site);
@@ -129,7 +143,7 @@ void TSiteServerListEx::DropIndex() {
   FIndex.clear();
   FPending.clear();
   for (int i = 0; i < Count(); ++i)
-    if (auto* site = dynamic_cast<TSiteServerEx*>(TCollection::Items(i))) {
+    if (auto* site = uClientDetail::AsSiteEx(TCollection::Items(i))) {
       site->FIndexed = false;
       site->FIndexedCode.clear();
       FPending.push_back(site);
@@ -159,6 +173,18 @@ bool DisplayNameLess(const TSiteServer& a, const TSiteServer& b) {
   }
 }
 
+// The first 8 bytes of the display name, the first one highest, zeros past its
+// end: two keys that differ order their names as DisplayNameLess does; equal
+// keys leave it to DisplayNameLess.
+uint64_t DisplayNameKey(const TSiteServer& Site) {
+  const std::string_view parts[3] = {Site.SiteCode, " - ", Site.SiteName};
+  uint64_t key = 0;
+  int bytes = 0;
+  for (std::string_view part : parts)
+    for (size_t i = 0; i < part.size() && bytes < 8; ++i, ++bytes) key = key << 8 | static_cast<unsigned char>(part[i]);
+  return bytes < 8 ? key << (8 * (8 - bytes)) : key;
+}
+
 }  // namespace uClientDetail
 
 void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource>& Sources) {
@@ -168,6 +194,7 @@ void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource
   struct TWinner {
     const TSiteServer* Site;
     const TSiteListSource* Source;
+    uint64_t Key;  // DisplayNameKey of Site
   };
   size_t total = 0;
   for (const TSiteListSource& source : Sources) total += size_t(source.Sites->Count());
@@ -180,7 +207,7 @@ void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource
       const TSiteServer* site = source.Sites->Items(i);
       auto [it, added] = byCode.try_emplace(std::string_view(site->SiteCode), winners.size());
       if (added) {
-        winners.push_back({site, &source});
+        winners.push_back({site, &source, uClientDetail::DisplayNameKey(*site)});
         continue;
       }
       TWinner& w = winners[it->second];
@@ -188,13 +215,17 @@ void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource
       // and with equal times the later relay.
       if (w.Site->Online && !site->Online) continue;
       if (w.Site->Online == site->Online && site->OnlineSince < w.Site->OnlineSince) continue;
-      w = {site, &source};
+      w = {site, &source, uClientDetail::DisplayNameKey(*site)};
     }
   }
-  // Ascending by display name; equal names keep the order their codes first came in.
-  std::stable_sort(winners.begin(), winners.end(), [](const TWinner& a, const TWinner& b) {
+  // Ascending by display name; equal names keep the order their codes first
+  // came in. A relay mostly sends its list in that order already, which one
+  // pass finds.
+  const auto less = [](const TWinner& a, const TWinner& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
     return uClientDetail::DisplayNameLess(*a.Site, *b.Site);
-  });
+  };
+  if (!std::is_sorted(winners.begin(), winners.end(), less)) std::stable_sort(winners.begin(), winners.end(), less);
 
   TUpdateGuard guard(Target);
   // the items go all at once: unfiling them one by one would only be undone
@@ -202,7 +233,8 @@ void MergeSiteLists(TSiteServerListEx& Target, const std::vector<TSiteListSource
   Target.Clear();
   for (const TWinner& w : winners) {
     TSiteServerEx* entry = Target.Add();
-    entry->Assign(w.Site);
+    // a new entry is filed later, by the code it then has
+    entry->AssignSite(*w.Site);
     entry->Controller = w.Source->Controller;
     entry->RelayAddress = w.Source->RelayAddress;
   }

@@ -167,6 +167,11 @@ TEST(SiteListMerge, GivesTheOrderAndEntriesOfTheScanningMerge) {
       {"equal display names keep their first order", {{{"A - x", "y", true, 1}, {"A", "x - y", true, 1}}, {{"A - x", "y", true, 2}}}},
       {"a later name moves the site", {{{"B", "b", true, 1}, {"C", "c", true, 1}}, {{"B", "z", true, 2}}}},
       {"empty, control and UTF-8 codes", {{{"", "", true, 1}, {"\x01", "a", false, 0}, {"\xC3\x84", "u", true, 1}, {"a", "&b", true, 1}}}},
+      {"already in order", {{{"A", "a", true, 1}, {"B", "b", true, 1}, {"C", "c", false, 1}}}},
+      {"names alike in their first 8 bytes", {{{"PLANT-0001", "b", true, 1}, {"PLANT-0000", "z", true, 1},
+                                               {"PLANT-00", "a", true, 1}, {"PLANT-00", "", true, 1}}}},
+      {"names shorter than 8 bytes and a NUL", {{{"AB", "", true, 1}, {"A", "", true, 1}, {std::string("AB\0", 3), "x", true, 1},
+                                                 {"A", "\xFF", true, 1}, {"AB", "c", true, 1}}}},
   };
   for (const auto& [name, relays] : cases) {
     TSiteServerListEx target, expected;
