@@ -14,6 +14,9 @@
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
+#include "grid/qcFilterDialog.h"
+#include "grid/qcGridTableView.h"
+#include "grid_table_test_view.h"
 #include "grid_test_support.h"
 #include "tests/controls/DataControllerTestSupport.h"
 
@@ -699,6 +702,97 @@ TEST_F(FilterControl, AHundredThousandConditionsOpenAndScroll) {
   control->Repaint();
   Pump();
   EXPECT_EQ(Condition(100000)->ValueText(0), "99999");
+}
+
+// A grid view as the builder's link: what the builder applies reads, in the
+// view's filter, as what the custom filter dialog writes for the same typed
+// condition (the same texts, both forms, the same records passing), and the
+// caption form names each column by its caption.
+TEST_F(FilterControl, AConditionAppliedToAGridViewReadsAsTheCustomDialogWritesIt) {
+  auto* view = qcCreateGridView<TqcGridTableView>(form);
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  TTableTestDataSource source;
+  source.Rows = {{Str("Lima"), Variant(60)}, {Str("Oslo"), Variant(70)}, {Str("Lima"), Variant(9)},
+                 {Str("Kyiv"), Variant(100)}, {Str("Lima"), Variant::Null()}};
+  dc->BeginUpdate();
+  for (auto [ACaption, AType] : {std::pair{"City", qcValueType<TqcStringValueType>()},
+                                 std::pair{"Seats", qcValueType<TqcIntegerValueType>()}}) {
+    TqcGridColumn* column = view->CreateColumn();
+    column->SetCaption(ACaption);
+    column->SetPropertiesClass(qcEditPropertiesClass<TqcTextEditProperties>());
+    column->DataBinding()->SetValueTypeClass(AType);
+  }
+  dc->SetCustomDataSource(&source);
+  grid->RootLevel()->Add()->SetGridView(view);
+  dc->EndUpdate();
+  ShowForm();
+  struct TFiltered {
+    String Text, Caption;
+    std::vector<int> Records;
+  };
+  auto filtered = [&] {
+    TFiltered r{dc->Filter()->GetFilterText(), dc->Filter()->GetFilterCaption(), {}};
+    for (int i = 0; i < dc->GetRowCount(); ++i) r.Records.push_back(dc->GetRowInfo(i).RecordIndex);
+    return r;
+  };
+  struct Case {
+    int Column;
+    TqcFilterControlOperator Operator;
+    const char* Typed;  // "" types nothing
+    const char* Caption;
+    std::vector<int> Records;
+  } const cases[] = {
+      {0, fopEqual, "Lima", "(City = Lima)", {0, 2, 4}},
+      {1, fopGreater, "50", "(Seats > 50)", {0, 1, 3}},  // 100 as a number, not as text
+      {1, fopLessEqual, "9", "(Seats <= 9)", {2, 4}},  // a blank sorts before every number
+      {0, fopLike, "L%", "(City LIKE L%)", {0, 2, 4}},
+      {1, fopBlanks, "", "(Seats = blank)", {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(view->Items(c.Column)->Caption()) + " " + GetFilterControlOperatorText(c.Operator) + " " +
+                 c.Typed);
+    // by the builder, the value typed into its editor
+    dc->Filter()->Clear();
+    control->SetLinkComponent(nullptr);
+    control->SetLinkComponent(view);
+    TqcConditionViewInfo* condition = control->AddCondition(control->Root());
+    ASSERT_NE(condition, nullptr);
+    condition->SetItem(c.Column);
+    condition->SetOperator(c.Operator);
+    if (*c.Typed) {
+      static_cast<TWinControl*>(control)->SetFocus();
+      control->SetFocus(condition, fhtValue, 0);
+      Pump();
+      InputText(c.Typed);
+      InputKeyStroke(VK_RETURN);
+      Pump();
+      ASSERT_EQ(control->ValueEditor(), nullptr);
+    }
+    control->ApplyFilter();
+    dc->Filter()->SetActive(true);
+    const TFiltered built = filtered();
+    EXPECT_EQ(built.Caption, c.Caption);
+    EXPECT_EQ(built.Records, c.Records);
+    // by the custom filter dialog, the same value typed
+    dc->Filter()->Clear();
+    TqcCustomGridTableItem* item = view->Items(c.Column);
+    TqcCustomEditProperties* properties = item->GetProperties(nullptr);
+    TqcFilterDialog dialog(nullptr);
+    dialog.Init(dc->Filter(), dc->GetItemField(c.Column), properties, FindHelper(properties->ClassInfo()), nullptr,
+                item->DataBinding()->ValueTypeClass(), item->Caption());
+    dialog.SetOperator(1, c.Operator);
+    dialog.ValueEdit(1)->SetEditValue(Str(c.Typed));
+    dialog.SetModalResult(mrOk);
+    bool can = false;
+    dialog.FormCloseQuery(&dialog, can);
+    ASSERT_TRUE(can);
+    dialog.ApplyChanges();
+    const TFiltered written = filtered();
+    EXPECT_EQ(built.Text, written.Text);
+    EXPECT_EQ(built.Caption, written.Caption);
+    EXPECT_EQ(built.Records, written.Records);
+  }
+  control->SetLinkComponent(nullptr);
 }
 
 }  // namespace
