@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/qcContainer.h"
 #include "editors/qcDBEdit.h"
 #include "platform/db/DB.h"
 
@@ -55,9 +56,18 @@ const TClassInfo& TqcCustomDBLookupEditProperties::StaticClassInfo() {
 }
 
 TqcCustomDBLookupEditProperties::TqcCustomDBLookupEditProperties(TPersistent* AOwner)
-    : TqcCustomLookupEditProperties(AOwner), FInnerDataSource(std::make_unique<TDataSource>(nullptr)) {}
+    : TqcCustomLookupEditProperties(AOwner),
+      FLookupFieldWatch(std::make_unique<TqcFreeNotificator>()),
+      FInnerDataSource(std::make_unique<TDataSource>(nullptr)) {
+  FLookupFieldWatch->OnFreeNotification = [this](TComponent* ASender) {
+    if (ASender == FLookupField) Unbind();
+  };
+}
 
-TqcCustomDBLookupEditProperties::~TqcCustomDBLookupEditProperties() = default;
+TqcCustomDBLookupEditProperties::~TqcCustomDBLookupEditProperties() {
+  FLookupFieldWatch->RemoveSender(FLookupField);
+  FLookupFieldWatch->OnFreeNotification = nullptr;
+}
 
 TqcTextEditLookupDataClass TqcCustomDBLookupEditProperties::GetLookupDataClass() const {
   return [](TPersistent* AOwner) -> TqcCustomTextEditLookupData* { return new TqcCustomDBLookupEditLookupData(AOwner); };
@@ -142,7 +152,9 @@ void TqcCustomDBLookupEditProperties::BindToLookupField(TField* AField) {
     }
     AGrid->DataController()->SetKeyFieldNames(AField->LookupKeyFields());
     SetListFieldIndex(0);
+    FLookupFieldWatch->RemoveSender(FLookupField);
     FLookupField = AField;
+    FLookupFieldWatch->AddSender(AField);
   } catch (...) {
     FLookupFieldAssigning = false;
     FInnerDataSource->SetDataSet(nullptr);
@@ -157,6 +169,8 @@ void TqcCustomDBLookupEditProperties::BindToLookupField(TField* AField) {
 
 void TqcCustomDBLookupEditProperties::Unbind() {
   if (!FLookupField) return;
+  // The field may be mid-destruction here: stop watching it before forgetting it.
+  FLookupFieldWatch->RemoveSender(FLookupField);
   FLookupField = nullptr;
   TqcCustomLookupDBGrid* AGrid = GetDBListGrid();
   if (AGrid && AGrid->DataSource() == FInnerDataSource.get()) AGrid->SetDataSource(nullptr);

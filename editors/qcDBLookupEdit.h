@@ -10,6 +10,8 @@
 #include "editors/qcLookupDBGrid.h"
 #include "editors/qcLookupEdit.h"
 
+class TqcFreeNotificator;
+
 class TqcCustomDBLookupEditLookupData : public TqcCustomLookupEditLookupData {
   QM_DECLARE_CLASSINFO()
 public:
@@ -75,6 +77,9 @@ protected:
 
 private:
   TField* FLookupField = nullptr;
+  // Unbinds when the lookup field is destroyed: properties shared by the
+  // items of several views outlive the datasets of each.
+  std::unique_ptr<TqcFreeNotificator> FLookupFieldWatch;
   std::unique_ptr<TDataSource> FInnerDataSource;
   std::unique_ptr<TqcLookupList> FLookupCache;
   bool FLookupFieldAssigning = false;

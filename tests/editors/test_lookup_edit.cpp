@@ -369,6 +369,34 @@ TEST_F(LookupFieldBindingTest, ALookupFieldWithAMissingKeyFieldCannotBeModified)
   EXPECT_FALSE(Provider.CanModify());
 }
 
+// One properties object serves the lookup columns of every view and outlives
+// their datasets: a destroyed lookup field lets the list go, and the next
+// field bound (which may take the old one's address) brings its own.
+TEST_F(LookupFieldBindingTest, ADestroyedLookupFieldLetsTheListGo) {
+  Db->Orders.Close();
+  auto AGone = std::make_unique<TStringField>(nullptr);
+  AGone->SetFieldName("gone");
+  AGone->SetFieldKind(fkLookup);
+  AGone->SetLookupDataSet(&Db->Cats);
+  AGone->SetKeyFields("cat");
+  AGone->SetLookupKeyFields("id");
+  AGone->SetLookupResultField("title");
+  AGone->SetDataSet(&Db->Orders);
+  Db->Orders.Open();
+  Provider.SetField(AGone.get());
+  Props.SetIDefaultValuesProvider(&Provider);
+  ASSERT_EQ(Props.LookupField(), AGone.get());
+  Db->Orders.Close();
+  AGone.reset();
+  EXPECT_FALSE(Props.IsLookupFieldBound());
+  EXPECT_EQ(Props.Grid()->DataSource(), nullptr);
+  EXPECT_EQ(Props.InnerDataSource()->DataSet(), nullptr);
+  Db->Orders.Open();
+  Bind();
+  EXPECT_EQ(Props.LookupField(), &Lookup);
+  EXPECT_EQ(Props.GetDisplayLookupText(Variant(IdOf("Cherry"))), "C105");
+}
+
 // ---------------------------------------------------------------- default editors by field
 
 TEST(LookupEditorsRegistration, TheLookupComboBoxIsRegistered) {
