@@ -352,7 +352,9 @@ void Redraw(TEdit& e) {
   UpdateCaret(e);
 }
 
-void ScrollCaret(TEdit& e) {
+// Scrolls the caret into view and redraws; with redrawAlways off (nothing
+// drawn changed), only a scroll redraws and the caret is merely placed.
+void ScrollCaret(TEdit& e, bool redrawAlways = true) {
   TRect r = FormatRect(e);
   int oldX = e.xOffset, oldLine = e.firstLine;
   int li = LineFromChar(e, e.caret);
@@ -379,7 +381,8 @@ void ScrollCaret(TEdit& e) {
   }
   if (oldX != e.xOffset) NotifyParent(e.wnd, EN_HSCROLL);
   if (oldLine != e.firstLine) NotifyParent(e.wnd, EN_VSCROLL);
-  Redraw(e);
+  if (redrawAlways || oldX != e.xOffset || oldLine != e.firstLine) Redraw(e);
+  else UpdateCaret(e);
 }
 
 void SetSel(TEdit& e, int anchor, int caret) {
@@ -860,7 +863,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE:
-      TextChangedInternally(e);
+      // a single line's layout and measured runs do not depend on the width
+      if (e.Multi()) TextChangedInternally(e);
       ScrollCaret(e);
       return DefWindowProc(wnd, msg, w, l);
     case WM_ENABLE:
@@ -983,6 +987,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     }
     case EM_SETSEL: {
       int a = int(intptr_t(w)), b = int(l);
+      int oldAnchor = e.anchor, oldCaret = e.caret;
       if (a == -1) {
         SetSel(e, e.caret, e.caret);
       } else {
@@ -992,7 +997,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
       }
       e.typingGroup = false;
       e.desiredX = -1;
-      ScrollCaret(e);
+      // the selection it already has draws nothing new
+      ScrollCaret(e, e.anchor != oldAnchor || e.caret != oldCaret);
       return 0;
     }
     case EM_REPLACESEL:
@@ -1107,12 +1113,15 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
         GetTextMetrics(m.dc(), tm);
         avg = std::max(1, tm.tmAveCharWidth / 2);
       }
+      int oldL = e.marginL, oldR = e.marginR;
       if (w == EC_USEFONTINFO) {
         e.marginL = e.marginR = avg;
       } else {
         if (w & EC_LEFTMARGIN) e.marginL = lo == EC_USEFONTINFO ? avg : lo;
         if (w & EC_RIGHTMARGIN) e.marginR = hi == EC_USEFONTINFO ? avg : hi;
       }
+      // owners set the same margins again at every resize: that lays out nothing anew
+      if (e.marginL == oldL && e.marginR == oldR) return 0;
       TextChangedInternally(e);
       ScrollCaret(e);
       return 0;

@@ -52,8 +52,12 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
 }
 
 void TCustomEdit::CreateWnd() {
+  FTextSynced = false;
   TWinControl::CreateWnd();
   HWND h = Handle();
+  // the window may hold the text in another form than it was given (case,
+  // line breaks)
+  SyncText();
   SendMessage(h, WM_SETFONT, WPARAM(Font().Handle()), 0);
   SendMessage(h, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
   if (FPasswordChar) SendMessage(h, EM_SETPASSWORDCHAR, WPARAM(FPasswordChar), 0);
@@ -67,6 +71,7 @@ void TCustomEdit::SyncText() {
   String t = GetWindowText(FHandle);
   TMessage m(WM_SETTEXT, 0, LPARAM(t.c_str()));
   TControl::DefaultHandler(m);
+  FTextSynced = true;
 }
 
 void TCustomEdit::DestroyWnd() {
@@ -75,10 +80,11 @@ void TCustomEdit::DestroyWnd() {
   FSavedSelStart = SelStart();
   FSavedSelLength = SelLength();
   TWinControl::DestroyWnd();
+  FTextSynced = false;
 }
 
 String TCustomEdit::GetText() const {
-  if (HandleAllocated()) return GetWindowText(FHandle);
+  if (HandleAllocated() && !FTextSynced) return GetWindowText(FHandle);
   return TWinControl::GetText();
 }
 

@@ -171,6 +171,9 @@ protected:
 private:
   void SyncText();
   void ChangeEditStyle(DWORD Mask, DWORD Bits);
+  // The control's copy of the text matches the window's (kept at every change
+  // the window reports), so reading the text sends no messages.
+  bool FTextSynced = false;
   int FMaxLength = 0;
   TAlignment FAlignment = taLeftJustify;
   bool FReadOnly = false;

@@ -107,14 +107,38 @@ int LineHeight(HDC dc) {
   return std::max(1, tm.tmHeight);
 }
 
+namespace {
+// One context serves every measurement with a font: making a context costs
+// more than most measurements made with it. Each use selects its font and
+// puts the one before back, so uses inside uses measure with their own.
+HDC SharedMeasureDC() {
+  static HDC dc = [] {
+    HDC d = CreateCompatibleDC(nullptr);
+    SelectObject(d, CreateBitmap(1, 1));
+    SelectObject(d, GetStockObject(DEFAULT_GUI_FONT));
+    return d;
+  }();
+  return dc;
+}
+}  // namespace
+
 TMeasureDC::TMeasureDC(HFONT font) {
+  if (font) {
+    FDC = SharedMeasureDC();
+    FOldFont = SelectObject(FDC, font);
+    return;
+  }
+  // the context's own default font, as a new context has it
   FDC = CreateCompatibleDC(nullptr);
   FBitmap = CreateBitmap(1, 1);
   SelectObject(FDC, FBitmap);
-  if (font) SelectObject(FDC, font);
 }
 
 TMeasureDC::~TMeasureDC() {
+  if (!FBitmap) {
+    SelectObject(FDC, FOldFont);
+    return;
+  }
   DeleteDC(FDC);
   DeleteObject(static_cast<void*>(FBitmap));
 }

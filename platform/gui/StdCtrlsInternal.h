@@ -36,7 +36,8 @@ public:
 
 private:
   HDC FDC;
-  HBITMAP FBitmap;
+  HBITMAP FBitmap = nullptr;  // a context of its own (measuring without a font)
+  void* FOldFont = nullptr;
 };
 
 // WM_COMMAND notification from a child control to its parent.
