@@ -282,6 +282,9 @@ public:
   virtual bool IsEditValueChangedOnEdit() const { return false; }
   virtual bool IsTabKeyWanted() const { return false; }
   virtual bool IsNavigationKeyWanted() const { return false; }
+  // Whether a key typed into an in-place editor belongs to its host (a
+  // grid's menu shortcuts): a Ctrl combination the editor does not use itself.
+  virtual bool IsHostShortCut(Word Key, TShiftState Shift) const;
   virtual TqcCustomEditClass GetContainerClass() const { return ContainerClass(); }
   virtual TqcContainerStyleClass GetStyleClass() const;
   virtual TqcContainerViewInfoClass GetViewInfoClass() const;

@@ -535,6 +535,13 @@ void TqcCustomEdit::Dispatch(TMessage& Message) {
       }
       TqcContainer::Dispatch(Message);
       return;
+    case CM_VISIBLECHANGED: {
+      TqcDestroyWatch AWatch(this);
+      TqcContainer::Dispatch(Message);
+      // What changed while hidden shows now.
+      if (!AWatch.Gone() && FRefreshWhenShown && Visible()) ShortRefreshContainer(false);
+      return;
+    }
     case QCM_EDITERROR:
       // Only a queued text is raised; a message from elsewhere finds none.
       if (!FErrorTexts.empty()) {
@@ -730,9 +737,18 @@ void TqcCustomEdit::InitializeViewData(TqcCustomEditViewData* AViewData) {
   AViewData->WindowHandle = HandleAllocated() ? Handle() : nullptr;
 }
 
+bool TqcCustomEdit::DeferViewWhileHidden() {
+  // An in-place editor is hidden between cells, and rebuilt for each cell.
+  if (!FIsInplace || Visible()) return false;
+  FRefreshWhenShown = true;
+  return true;
+}
+
 bool TqcCustomEdit::RefreshContainer(const TPoint& P, int Button, TShiftState Shift, bool IsMouseEvent) {
   TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
   if (!AViewInfo || !HandleAllocated() || IsDesigning() || FDestroyingEdit || IsDestroying()) return false;
+  if (DeferViewWhileHidden()) return false;
+  FRefreshWhenShown = false;
   std::unique_ptr<TqcCustomEditViewInfo> AOld;
   if (IsMouseEvent) {
     AOld.reset(dynamic_cast<TqcCustomEditViewInfo*>(GetViewInfoClass()()));

@@ -270,6 +270,9 @@ protected:
   // Stores the value without updating the display (a descendant whose display
   // already shows it).
   void SetEditValueField(const Variant& Value) { FEditValue = Value; }
+  // True for a hidden in-place editor: it shows nothing, so its view is
+  // worked out once it shows again instead of now.
+  bool DeferViewWhileHidden();
 
   bool FInFocusChange = false;
 
@@ -307,6 +310,7 @@ private:
   TWinControl* FInnerControlObject = nullptr;  // freed by the editor
   bool FInnerEditSyncLocked = false;
   bool FInRefresh = false;
+  bool FRefreshWhenShown = false;
   std::function<void(TMessage&)> FInnerDefWndProc;
   bool FInnerSubclassed = false;
   std::unique_ptr<TTimer> FClickTimer;

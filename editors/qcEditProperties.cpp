@@ -5,6 +5,7 @@
 #include "editors/qcEdit.h"
 #include "editors/qcTextEdit.h"
 #include "controls/qcEditConsts.h"
+#include "platform/gui/Menus.h"
 #include "platform/rtl/Streaming.h"
 
 namespace qcEditProperties {
@@ -375,6 +376,26 @@ void TqcCustomEditProperties::GetDisplayText(const Variant& AEditValue, String& 
 
 TqcEditSupportedOperations TqcCustomEditProperties::GetSupportedOperations() const {
   return FButtons->Count() > 0 ? TqcEditSupportedOperations(esoHasButtons) : TqcEditSupportedOperations(0);
+}
+
+bool TqcCustomEditProperties::IsHostShortCut(Word Key, TShiftState Shift) const {
+  // Only Ctrl combinations can be shortcuts here (Alt ones reach the menus
+  // anyway); those that edit, move, select, type or work the clipboard, and the
+  // editor's own clear and click keys, stay the editor's.
+  if (!(Shift & ssCtrl) || (Shift & ssAlt)) return false;
+  switch (Key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU:
+    case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: case VK_SPACE:
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+    case VK_INSERT: case VK_DELETE:
+    case 'A': case 'C': case 'H': case 'I': case 'J': case 'M': case 'V': case 'X': case 'Z':
+      return false;
+    default:
+      break;
+  }
+  TShortCut AShortCut = ShortCut(Key, Shift);
+  return AShortCut != scNone && AShortCut != ClearKey && AShortCut != ClickKey;
 }
 
 bool TqcCustomEditProperties::IsEditValueValid(Variant& EditValue, bool AEditFocused) const {

@@ -492,6 +492,9 @@ protected:
 
 private:
   void SetMargins();
+  // Offers a key to the host of an in-place editor when the properties call
+  // it the host's shortcut; True when the host took it.
+  bool HostTakesShortCut(TMessage& Message, Word AKey, TShiftState AShift);
   void InnerKeyDownMessage(TMessage& Message);
   void InnerCharMessage(TMessage& Message);
 
@@ -608,6 +611,10 @@ private:
   bool FLookupTextChanged = false;
 };
 
+// The input-method modes a form stores for an editor (kept, not acted on here).
+enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
+                imSHanguel, imHanguel };
+
 class TqcTextEdit : public TqcCustomTextEdit {
 public:
   TqcTextEdit(TComponent* AOwner = nullptr, bool AIsInplace = false) : TqcCustomTextEdit(AOwner, AIsInplace) {}
@@ -621,6 +628,10 @@ public:
   }
   // Unless a repository item is set: assigns to the own properties.
   void SetProperties(TqcTextEditProperties* Value);
+  // Stored with a form only; there is no input method to tell.
+  TImeMode ImeMode = imDontCare;
+  String ImeName;
+  bool ParentShowHint = true;
 };
 
 // Registers the text properties under "TextEdit|Represents a single line text editor".

@@ -42,6 +42,41 @@ String CopyChars(const String& S, int AIndex, int ACount) {
 
 int CharCount(const String& S) { return int(Utf8Length(S)); }
 
+// The selection of an edit, asked of its window once.
+void GetSelection(TCustomEdit* AEdit, int& AStart, int& ALength) {
+  if (!AEdit->HandleAllocated()) {
+    AStart = AEdit->SelStart();
+    ALength = AEdit->SelLength();
+    return;
+  }
+  uint32_t A = 0, B = 0;
+  SendMessage(AEdit->Handle(), EM_GETSEL, WPARAM(&A), LPARAM(&B));
+  AStart = int(A);
+  ALength = int(B - A);
+}
+
+// The type names a stream of a form shows for the published layout and drag
+// properties.
+const TTypeInfo* AnchorsTypeInfo() {
+  static const TTypeInfo AKind = MakeEnumTypeInfo("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
+  static const TTypeInfo AInfo = MakeSetTypeInfo("TAnchors", &AKind);
+  return &AInfo;
+}
+const TTypeInfo* DragKindTypeInfo() {
+  static const TTypeInfo AInfo = MakeEnumTypeInfo("TDragKind", {"dkDrag", "dkDock"});
+  return &AInfo;
+}
+const TTypeInfo* ImeModeTypeInfo() {
+  static const TTypeInfo AInfo =
+      MakeEnumTypeInfo("TImeMode", {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha", "imHira",
+                                    "imSKata", "imKata", "imChinese", "imSHanguel", "imHanguel"});
+  return &AInfo;
+}
+const TTypeInfo* DragModeTypeInfo() {
+  static const TTypeInfo AInfo = MakeEnumTypeInfo("TDragMode", {"dmManual", "dmAutomatic"});
+  return &AInfo;
+}
+
 }  // namespace qcTextEditControl
 
 // ================================================================ inner edit helper
@@ -233,25 +268,42 @@ void TqcCustomInnerTextEdit::DoEnter() {
   AutoSelect = AAutoSelect;
 }
 
+bool TqcCustomInnerTextEdit::HostTakesShortCut(TMessage& Message, Word AKey, TShiftState AShift) {
+  if (!FContainer->IsInplace() || !FContainer->GetActiveProperties()->IsHostShortCut(AKey, AShift)) return false;
+  TWinControl* AHost = FContainer->Parent();
+  if (!AHost || !AHost->HandleAllocated()) return false;
+  Message.Result = SendMessage(AHost->Handle(), WM_KEYDOWN, Message.WParam, Message.LParam);
+  return Message.Result != 0;
+}
+
 void TqcCustomInnerTextEdit::InnerKeyDownMessage(TMessage& Message) {
   Word AKey = Word(Message.WParam);
   TShiftState AShift = KeyDataToShiftState(Message.LParam);
+  {
+    // A shortcut of the host (a grid's menus) that the host takes is done with.
+    TqcDestroyWatch AWatch(this);
+    if (HostTakesShortCut(Message, AKey, AShift) || AWatch.Gone()) return;
+    Message.Result = 0;
+  }
   String AText = Text();
-  int AStart = SelStart(), ALength = SelLength();
+  int AStart = 0, ALength = 0;
+  qcTextEditControl::GetSelection(this, AStart, ALength);
   FKeyHandled = false;
   TqcDestroyWatch AWatch(this);
   TCustomEdit::Dispatch(Message);
   if (AWatch.Gone()) return;
   // A key that neither the editor nor the edit used (Left at the start, Up
   // in a single line) goes on to the host.
-  if (!FKeyHandled && Text() == AText && SelStart() == AStart && SelLength() == ALength &&
-      FContainer->OnAfterKeyDown)
-    FContainer->OnAfterKeyDown(FContainer, AKey, AShift);
+  if (FKeyHandled || !FContainer->OnAfterKeyDown || Text() != AText) return;
+  int ANewStart = 0, ANewLength = 0;
+  qcTextEditControl::GetSelection(this, ANewStart, ANewLength);
+  if (ANewStart == AStart && ANewLength == ALength) FContainer->OnAfterKeyDown(FContainer, AKey, AShift);
 }
 
 void TqcCustomInnerTextEdit::InnerCharMessage(TMessage& Message) {
   String AText = Text();
-  int AStart = SelStart(), ALength = SelLength();
+  int AStart = 0, ALength = 0;
+  qcTextEditControl::GetSelection(this, AStart, ALength);
   FKeyHandled = false;
   TqcDestroyWatch AWatch(this);
   TCustomEdit::Dispatch(Message);
@@ -529,7 +581,7 @@ void TqcCustomTextEdit::SynchronizeEditValue() {
 
 void TqcCustomTextEdit::UpdateDrawValue() {
   TqcCustomTextEditViewInfo* AViewInfo = TextViewInfo();
-  if (!AViewInfo) return;
+  if (!AViewInfo || DeferViewWhileHidden()) return;
   String AText = CurrentText();
   ActiveProperties()->DisplayValueToDisplayText(AText);
   TqcEditEditingStyle AStyle = ActiveProperties()->GetEditingStyle();
@@ -979,13 +1031,36 @@ void TqcCustomTextEdit::Dispatch(TMessage& Message) {
 
 const TClassInfo& TqcTextEdit::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
-    TPublisher<TqcTextEdit> p;
+    using C = TqcTextEdit;
+    TPublisher<C> p;
+    p.Ordinal("Anchors", qcTextEditControl::AnchorsTypeInfo(), &C::Anchors, &C::SetAnchors, akLeft | akTop);
     p.Bool("AutoSize", &TqcTextEdit::AutoSize, &TqcTextEdit::SetAutoSize, 1);
     p.Bool("BeepOnEnter", [](const TqcTextEdit& E) { return E.BeepOnEnter; },
            [](TqcTextEdit& E, bool V) { E.BeepOnEnter = V; }, 1);
+    p.Obj("Constraints", [](const C& E) { return &const_cast<C&>(E).Constraints(); }, nullptr,
+          &TPersistent::StaticClassInfo());
+    p.Int("DragCursor", [](const C& E) { return int(E.DragCursor); }, [](C& E, int64_t V) { E.DragCursor = TCursor(V); },
+          crDrag);
+    p.Enum("DragKind", qcTextEditControl::DragKindTypeInfo(), [](const C& E) { return int(E.DragKind); },
+           [](C& E, int64_t V) {
+             E.SetDragKind(TDragKind(qcEditCheckEnumValue(qcTextEditControl::DragKindTypeInfo(), V)));
+           },
+           dkDrag);
+    p.Enum("DragMode", qcTextEditControl::DragModeTypeInfo(), [](const C& E) { return int(E.DragMode); },
+           [](C& E, int64_t V) {
+             E.SetDragMode(TDragMode(qcEditCheckEnumValue(qcTextEditControl::DragModeTypeInfo(), V)));
+           },
+           dmManual);
     p.Bool("Enabled", &TqcTextEdit::Enabled, [](TqcTextEdit& E, bool V) { E.SetEnabled(V); }, 1);
+    p.Enum("ImeMode", qcTextEditControl::ImeModeTypeInfo(), [](const C& E) { return int(E.ImeMode); },
+           [](C& E, int64_t V) { E.ImeMode = TImeMode(qcEditCheckEnumValue(qcTextEditControl::ImeModeTypeInfo(), V)); },
+           imDontCare);
+    p.Str("ImeName", &C::ImeName);
     p.Bool("ParentColor", &TqcTextEdit::ParentColor, &TqcTextEdit::SetParentColor, 0);
     p.Bool("ParentFont", &TqcTextEdit::ParentFont, &TqcTextEdit::SetParentFont, 1);
+    p.Bool("ParentShowHint", &C::ParentShowHint, &C::ParentShowHint, 1);
+    p.Obj("PopupMenu", [](const C& E) { return E.PopupMenu; },
+          [](C& E, TObject* V) { E.PopupMenu = dynamic_cast<TComponent*>(V); }, &TComponent::StaticClassInfo());
     p.Obj("Properties", [](const TqcTextEdit& E) { return E.Properties(); },
           [](TqcTextEdit& E, TObject* V) { E.SetProperties(dynamic_cast<TqcTextEditProperties*>(V)); },
           &TqcTextEditProperties::StaticClassInfo());
@@ -994,6 +1069,7 @@ const TClassInfo& TqcTextEdit::StaticClassInfo() {
     p.Obj("Style", [](const TqcTextEdit& E) { return E.Style(); },
           [](TqcTextEdit& E, TObject* V) { E.SetStyle(dynamic_cast<TqcContainerStyle*>(V)); },
           &TqcContainerStyle::StaticClassInfo());
+    p.Int("TabOrder", &C::TabOrder, &C::SetTabOrder);
     p.Bool("TabStop", &TqcTextEdit::TabStop, &TqcTextEdit::SetTabStop, 1);
     p.Str("Text", [](const TqcTextEdit& E) { return E.Text(); },
           [](TqcTextEdit& E, const String& V) { E.SetText(V); });

@@ -1,5 +1,6 @@
 // Text edit properties, the lookup data that completes typed text from the
 // lookup items, and the list box of a drop-down.
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cwctype>
@@ -36,7 +37,12 @@ String Map(const String& S, bool AUpper) {
 }
 }  // namespace
 
-String Sanitize(const String& S) { return Utf32ToUtf8(Utf8ToUtf32(S)); }
+String Sanitize(const String& S) {
+  // Plain ASCII is valid as it stands; only other text is decoded and encoded
+  // again, which turns invalid sequences into replacement characters.
+  if (std::all_of(S.begin(), S.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) return S;
+  return Utf32ToUtf8(Utf8ToUtf32(S));
+}
 String UpperCase(const String& S) { return Map(S, true); }
 String LowerCase(const String& S) { return Map(S, false); }
 

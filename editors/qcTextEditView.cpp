@@ -3,6 +3,7 @@
 // tells whether a cut-off text needs a hint. Its text rectangle is where the
 // inner edit of an editor shows the same text, pixel for pixel.
 #include <algorithm>
+#include <vector>
 
 #include "controls/qcVariants.h"
 #include "editors/qcTextEdit.h"
@@ -24,6 +25,33 @@ int VertFlag(TqcEditVertAlignment A) {
 }
 
 TColor OrDefault(TColor AColor, TColor ADefault) { return AColor == clDefault ? ADefault : AColor; }
+
+// The height of a text row in the canvas's font. Measuring a font's metrics is
+// costly and every refresh of an editor asks again, so the answers are kept
+// by the font's description (a handful of fonts are in use at a time).
+int RowHeight(TqcCanvas& ACanvas, int AFlags) {
+  struct TEntry {
+    String Name;
+    int Height, PixelsPerInch;
+    TFontStyles Style;
+    TFontCharset Charset;
+    bool ExternalLeading;
+    int RowHeight;
+  };
+  static std::vector<TEntry> AKnown;
+  const TFont& AFont = ACanvas.GetFont();
+  bool AExternal = (AFlags & qctoExternalLeading) != 0;
+  for (const TEntry& E : AKnown)
+    if (E.Height == AFont.Height() && E.PixelsPerInch == AFont.PixelsPerInch && E.Style == AFont.Style() &&
+        E.Charset == AFont.Charset() && E.ExternalLeading == AExternal && E.Name == AFont.Name())
+      return E.RowHeight;
+  TqcTextParams AParams;
+  qcPrepareCanvasTextParams(&ACanvas, AFlags, AParams);
+  if (AKnown.size() >= 32) AKnown.clear();
+  AKnown.push_back({AFont.Name(), AFont.Height(), AFont.PixelsPerInch, AFont.Style(), AFont.Charset(), AExternal,
+                    AParams.RowHeight});
+  return AParams.RowHeight;
+}
 }  // namespace qcTextEditView
 
 // ================================================================ view info
@@ -165,9 +193,7 @@ void TqcCustomTextEditViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABoun
   int ARowHeight = R.Height();
   if (ACanvas) {
     if (AInfo->Font) ACanvas->SetFont(AInfo->Font);
-    TqcTextParams AParams;
-    qcPrepareCanvasTextParams(ACanvas, AInfo->DrawTextFlags, AParams);
-    ARowHeight = AParams.RowHeight;
+    ARowHeight = qcTextEditView::RowHeight(*ACanvas, AInfo->DrawTextFlags);
   }
   int ATop = R.Top;
   if (VertAlignment == taVCenter) ATop = R.Top + (R.Height() - ARowHeight) / 2;

@@ -367,6 +367,58 @@ TEST_F(TextEditKeysTest, SentTextMessagesCountBytesAndRefusedTextsAnswerZero) {
   EXPECT_EQ(AEdit->Text(), "a\xEF\xBF\xBD");
 }
 
+// The edit control keeps a copy of its window's text: every way the window's
+// text can change reaches the copy, so what the editor reads is what shows.
+TEST_F(TextEditKeysTest, TheInnerEditReadsWhatItsWindowHoldsAfterEveryKindOfChange) {
+  TqcTextEdit* AEdit = MakeEdit(false, nullptr, Variant(String("ab")));
+  auto* AInner = static_cast<TCustomEdit*>(AEdit->InnerControl());
+  HWND AWnd = AInner->Handle();
+  auto AWindowText = [&] {
+    char ABuffer[64] = {};
+    SendMessage(AWnd, WM_GETTEXT, sizeof(ABuffer), LPARAM(ABuffer));
+    return String(ABuffer);
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Act;
+    const char* Text;
+  };
+  const TStep ASteps[] = {
+      {"sent text", [&] { SendMessage(AWnd, WM_SETTEXT, 0, LPARAM("one two")); }, "one two"},
+      {"replaced selection", [&] {
+         SendMessage(AWnd, EM_SETSEL, 0, 3);
+         SendMessage(AWnd, EM_REPLACESEL, 1, LPARAM("six"));
+       }, "six two"},
+      {"undone", [&] { SendMessage(AWnd, EM_UNDO, 0, 0); }, "one two"},
+      {"typed", [&] {
+         Key(VK_END);
+         Type("!");
+       }, "one two!"},
+      {"deleted by key", [&] { Key(VK_BACK); }, "one two"},
+      {"upper case style", [&] { AInner->SetCharCase(ecUpperCase); }, "ONE TWO"},
+  };
+  for (const TStep& AStep : ASteps) {
+    SCOPED_TRACE(AStep.Name);
+    AStep.Act();
+    EXPECT_EQ(AWindowText(), AStep.Text);
+    EXPECT_EQ(AInner->Text(), AStep.Text);
+    EXPECT_EQ(AEdit->Text(), AStep.Text);
+  }
+  // A window made from a text it holds in another form (case, line breaks)
+  // reads back as it holds it.
+  auto* AUpper = new TEdit(Form);
+  AUpper->SetCharCase(ecUpperCase);
+  AUpper->SetText("mixed Case");
+  AUpper->SetParent(Form);
+  AUpper->HandleNeeded();
+  EXPECT_EQ(AUpper->Text(), "MIXED CASE");
+  auto* AMemo = new TMemo(Form);
+  AMemo->SetText("one\ntwo");
+  AMemo->SetParent(Form);
+  AMemo->HandleNeeded();
+  EXPECT_EQ(AMemo->Text(), "one\r\ntwo");
+}
+
 // Text properties that accept only their lookup items.
 class TListOnlyProperties : public TqcTextEditProperties {
 public:
@@ -544,6 +596,68 @@ TEST_F(TextEditKeysTest, InnerEditDrawsOnThePixelsOfThePaintedCell) {
   SetAntialiasing(true);
 }
 
+// An in-place editor hidden between cells catches up, when it shows again, on
+// what changed meanwhile (bounds, buttons, alignment, value): it looks exactly
+// as a new editor made for that cell, focused or only shown.
+TEST_F(TextEditKeysTest, AnEditorShownAgainLooksAsANewOneWithWhatChangedWhileHidden) {
+  SetAntialiasing(false);
+  auto AGrab = [](TqcTextEdit* AEdit) {
+    ProcessPendingMessages();
+    HideCaret(AEdit->InnerControl()->Handle());
+    AEdit->Repaint();
+    ProcessPendingMessages();
+    std::vector<COLORREF> APixels;
+    HDC ADC = GetDC(AEdit->Handle());
+    HDC AInnerDC = GetDC(AEdit->InnerControl()->Handle());
+    const TRect AInner = AEdit->InnerControl()->BoundsRect();
+    for (int Y = 0; Y < AEdit->Height(); ++Y)
+      for (int X = 0; X < AEdit->Width(); ++X)
+        APixels.push_back(AInner.Contains(TPoint{X, Y}) ? GetPixel(AInnerDC, X - AInner.Left, Y - AInner.Top)
+                                                        : GetPixel(ADC, X, Y));
+    ReleaseDC(AEdit->InnerControl()->Handle(), AInnerDC);
+    ReleaseDC(AEdit->Handle(), ADC);
+    return APixels;
+  };
+  // The next cell's settings and how the editor comes up there.
+  auto ANextCell = [](TqcTextEdit* AEdit, bool AFocus) {
+    AEdit->SetBounds(4, 6, 140, 24);
+    AEdit->SetEditValue(Variant(String("cdef")));
+    if (AFocus) {
+      TqcCustomEditData* AData = nullptr;
+      AEdit->Activate(AData);
+    } else {
+      AEdit->SetVisible(true);
+    }
+  };
+  for (bool AFocus : {true, false}) {
+    SCOPED_TRACE(AFocus ? "activated" : "only shown");
+    TqcTextEdit* AEdit = MakeEdit(true, nullptr, Variant(String("ab")));
+    // Left as a grid leaves a cell, then set up for the next one while hidden.
+    AEdit->Deactivate();
+    AEdit->SetVisible(false);
+    ProcessPendingMessages();
+    Column->Buttons()->Add();
+    Column->SetUseLeftAlignmentOnEditing(false);
+    Column->Alignment()->SetHorz(taRightJustify);
+    ASSERT_EQ(List->GetEdit(Column.get()), AEdit);
+    AEdit->SetParent(Host);
+    ANextCell(AEdit, AFocus);
+    EXPECT_EQ(AEdit->EditViewInfo()->ButtonCount(), 1);
+    std::vector<COLORREF> AShown = AGrab(AEdit);
+
+    List = std::make_unique<TqcInplaceEditList>();
+    auto* AFresh = static_cast<TqcTextEdit*>(List->GetEdit(Column.get()));
+    AFresh->SetParent(Host);
+    ANextCell(AFresh, AFocus);
+    std::vector<COLORREF> AExpected = AGrab(AFresh);
+    EXPECT_EQ(AShown.size(), AExpected.size());
+    EXPECT_TRUE(AShown == AExpected);
+    List.reset();
+    Column.reset();
+  }
+  SetAntialiasing(true);
+}
+
 // A long cell text: the hint test answers from the first row that is too wide.
 TEST_F(TextEditKeysTest, HugeCellTextPaintsAndAsksForAHint) {
   TqcTextEditProperties AProperties;
@@ -690,6 +804,14 @@ TEST_F(TextEditKeysTest, WindowStyleBeepWheelAndStreaming) {
   // The published properties come back from a stream.
   AEdit->OwnProperties()->SetMaxLength(9);
   AEdit->BeepOnEnter = false;
+  AEdit->SetAnchors(akRight | akBottom);
+  AEdit->DragMode = dmAutomatic;
+  AEdit->DragKind = dkDock;
+  AEdit->DragCursor = crHandPoint;
+  AEdit->SetTabOrder(0);
+  AEdit->ImeMode = imHira;
+  AEdit->ImeName = "kana";
+  AEdit->ParentShowHint = false;
   TMemoryStream AStream;
   TWriter(AStream).WriteRootObject(AEdit);
   auto* ACopy = new TqcTextEdit(Form);
@@ -704,6 +826,82 @@ TEST_F(TextEditKeysTest, WindowStyleBeepWheelAndStreaming) {
   EXPECT_EQ(ACopy->Properties()->LookupItems()->CommaText(), "one,two,three");
   EXPECT_FALSE(ACopy->ComponentState() & (csLoading | csReading));
   EXPECT_EQ(static_cast<TCustomEdit*>(ACopy->InnerControl())->MaxLength(), 9);
+  EXPECT_EQ(ACopy->Anchors(), TAnchors(akRight | akBottom));
+  EXPECT_EQ(ACopy->DragMode, dmAutomatic);
+  EXPECT_EQ(ACopy->DragKind, dkDock);
+  // The inner edit follows, so a press on the text starts the drag.
+  EXPECT_EQ(ACopy->InnerControl()->DragMode, dmAutomatic);
+  EXPECT_EQ(ACopy->InnerControl()->DragKind, dkDock);
+  EXPECT_EQ(ACopy->DragCursor, crHandPoint);
+  EXPECT_EQ(ACopy->TabOrder(), 0);
+  EXPECT_EQ(ACopy->ImeMode, imHira);
+  EXPECT_EQ(ACopy->ImeName, "kana");
+  EXPECT_FALSE(ACopy->ParentShowHint);
+}
+
+// A host whose menus take Ctrl+B, as a grid's popup menus take their
+// shortcuts, telling so in the key's answer; it notes every key it is offered.
+class TShortCutHost : public TCustomControl {
+public:
+  using TCustomControl::TCustomControl;
+  std::vector<String> Offered;
+
+protected:
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_KEYDOWN) {
+      Offered.push_back(String(1, char(M.WParam)));
+      if (M.WParam == 'B') {
+        M.Result = 1;
+        return;
+      }
+    }
+    TCustomControl::WndProc(M);
+  }
+};
+
+TEST_F(TextEditKeysTest, AnInPlaceEditorOffersCtrlShortcutsToItsHostFirst) {
+  struct TRow {
+    const char* Name;
+    Word Key;
+    bool Inplace;
+    bool Offered;     // the host saw the key
+    bool EditorSaw;   // the editor's key-down event ran
+    const char* Text;
+  };
+  const TRow ARows[] = {
+      {"host's shortcut", 'B', true, true, false, "ab"},
+      {"not the host's", 'K', true, true, true, "ab"},
+      {"the editor's clear key", 'D', true, false, true, ""},
+      {"copy stays the editor's", 'C', true, false, true, "ab"},
+      {"select all stays the editor's", 'A', true, false, true, "ab"},
+      {"word move stays the editor's", VK_LEFT, true, false, true, "ab"},
+      {"a standalone editor has no host", 'B', false, false, true, "ab"},
+  };
+  auto* AHost = new TShortCutHost(Form);
+  AHost->SetParent(Form);
+  AHost->SetBounds(10, 110, 200, 30);
+  Host = AHost;
+  ProcessPendingMessages();
+  for (const TRow& R : ARows) {
+    SCOPED_TRACE(R.Name);
+    TqcTextEdit* AEdit = MakeEdit(R.Inplace, [](TqcTextEditProperties& A) { A.ClearKey = scCtrl | 'D'; },
+                                  Variant(String("ab")));
+    AHost->Offered.clear();
+    bool ASaw = false;
+    AEdit->OnKeyDown = [&](TObject*, Word& AKey, TShiftState) { ASaw = ASaw || AKey == R.Key; };
+    Key(R.Key, {VK_CONTROL});
+    EXPECT_EQ(!AHost->Offered.empty(), R.Offered);
+    EXPECT_EQ(ASaw, R.EditorSaw);
+    EXPECT_EQ(AEdit->Text(), R.Text);
+    EXPECT_EQ(GetFocus(), AEdit->InnerControl()->Handle());
+    AEdit->OnKeyDown = nullptr;
+    if (R.Inplace) {
+      List.reset();
+    } else {
+      delete AEdit;
+    }
+    ProcessPendingMessages();
+  }
 }
 
 }  // namespace
