@@ -240,6 +240,21 @@ TCursor TDragControlObject::GetDragCursor(bool accepted, int X, int Y) {
   return TDragObject::GetDragCursor(accepted, X, Y);
 }
 
+// ---------------------------------------------------------------- size constraints
+
+const TClassInfo& TSizeConstraints::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TSizeConstraints;
+    TPublisher<C> p;
+    p.Int("MaxHeight", &C::MaxHeight, &C::SetMaxHeight, 0);
+    p.Int("MaxWidth", &C::MaxWidth, &C::SetMaxWidth, 0);
+    p.Int("MinHeight", &C::MinHeight, &C::SetMinHeight, 0);
+    p.Int("MinWidth", &C::MinWidth, &C::SetMinWidth, 0);
+    return p.Build("TSizeConstraints", &TPersistent::StaticClassInfo());
+  }();
+  return info;
+}
+
 // ---------------------------------------------------------------- control canvas
 
 TControlCanvas::~TControlCanvas() { FreeHandle(); }

@@ -92,6 +92,8 @@ struct TCreateParams {
 };
 
 class TSizeConstraints : public TPersistent {
+  // the four limits stream with the control that publishes its constraints
+  QM_DECLARE_CLASSINFO()
 public:
   String ClassName() const override { return "TSizeConstraints"; }
   int MaxHeight() const { return FMaxHeight; }

@@ -381,6 +381,24 @@ TEST_F(ControlTest, AlignAndAnchorsLayOutChildrenAndConstraintsLimitSizes) {
   EXPECT_EQ(anchored->Width(), 20);
 }
 
+TEST_F(ControlTest, SizeConstraintsPublishTheirFourLimitsWrittenOnlyWhenSet) {
+  TSizeConstraints constraints;
+  int changes = 0;
+  constraints.OnChange = [&](TObject*) { ++changes; };
+  for (const char* name : {"MaxHeight", "MaxWidth", "MinHeight", "MinWidth"}) {
+    SCOPED_TRACE(name);
+    const TPropInfo* prop = GetPropInfo(&constraints, name);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_TRUE(IsDefaultPropValue(&constraints, prop));
+    SetOrdProp(&constraints, prop, 37);
+    EXPECT_EQ(GetOrdProp(&constraints, prop), 37);
+    EXPECT_FALSE(IsDefaultPropValue(&constraints, prop));
+  }
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(constraints.MaxHeight(), 37);
+  EXPECT_EQ(constraints.MinWidth(), 37);
+}
+
 TEST_F(ControlTest, FontAndColourFollowTheParentUntilSetOwn) {
   TForm* form = NewForm();
   auto* c = new TLogControl(form);
