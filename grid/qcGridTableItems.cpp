@@ -25,6 +25,11 @@ public:
 
 }  // namespace qcGridTableItemsDetail
 
+const TTypeInfo* qcGridDataSortOrderTypeInfo() {
+  static const TTypeInfo type = MakeEnumTypeInfo("TqcDataSortOrder", {"soNone", "soAscending", "soDescending"});
+  return &type;
+}
+
 // ---------------------------------------------------------------- options
 
 const TClassInfo& TqcCustomGridTableItemCustomOptions::StaticClassInfo() {
@@ -653,11 +658,17 @@ void TqcCustomGridTableItem::SetMinWidth(int Value) {
 }
 
 TqcDataSortOrder TqcCustomGridTableItem::SortOrder() const {
+  if (FSortOrderLoaded) return FLoadedSortOrder;
   TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
   return dc && FIndex >= 0 ? dc->GetItemSortOrder(FIndex) : soNone;
 }
 
 void TqcCustomGridTableItem::SetSortOrder(TqcDataSortOrder Value) {
+  if (IsLoading()) {
+    FLoadedSortOrder = Value;
+    FSortOrderLoaded = true;
+    return;
+  }
   TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
   if (!dc || FIndex < 0 || Value == SortOrder()) return;
   qcGridTableItemsDetail::THourglass hourglass;
@@ -677,16 +688,64 @@ void TqcCustomGridTableItem::SetSortIndex(int Value) {
 }
 
 int TqcCustomGridTableItem::GroupIndex() const {
+  if (FGroupIndexLoaded) return FLoadedGroupIndex;
   TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
   return dc && FIndex >= 0 ? dc->GetItemGroupIndex(FIndex) : -1;
 }
 
 void TqcCustomGridTableItem::SetGroupIndex(int Value) {
+  if (IsLoading()) {
+    FLoadedGroupIndex = std::max(Value, -1);
+    FGroupIndexLoaded = true;
+    return;
+  }
   TqcCustomDataController* dc = FGridView ? FGridView->TqcCustomGridView::DataController() : nullptr;
   if (!dc || FIndex < 0 || Value == GroupIndex()) return;
+  ChangeGroupIndex(dc, Value);
+}
+
+void TqcCustomGridTableItem::ChangeGroupIndex(TqcCustomDataController* ADataController, int Value) {
   qcGridTableItemsDetail::THourglass hourglass;
   if (GroupIndex() == -1) FWasVisibleBeforeGrouping = GetVisible();
-  dc->ChangeGrouping(FIndex, Value);
+  ADataController->ChangeGrouping(FIndex, Value);
+}
+
+void TqcCustomGridTableItem::Loaded() {
+  TComponent::Loaded();
+  if (FGridView)
+    ApplyLoadedSorting(FGridView);
+  else
+    FGroupIndexLoaded = FSortOrderLoaded = false;
+}
+
+void TqcCustomGridTableItem::ApplyLoadedSorting(TqcCustomGridTableView* AView) {
+  std::vector<TqcCustomGridTableItem*> grouped, sorted;
+  for (int i = 0; i < AView->ItemCount(); ++i) {
+    TqcCustomGridTableItem* item = AView->Items(i);
+    if (item->FGroupIndexLoaded) grouped.push_back(item);
+    if (item->FSortOrderLoaded) sorted.push_back(item);
+  }
+  if (grouped.empty() && sorted.empty()) return;
+  // each item inserted at its place in ascending order lands where it was
+  std::stable_sort(grouped.begin(), grouped.end(), [](TqcCustomGridTableItem* A, TqcCustomGridTableItem* B) {
+    return A->FLoadedGroupIndex < B->FLoadedGroupIndex;
+  });
+  for (TqcCustomGridTableItem* item : grouped) item->FGroupIndexLoaded = false;
+  for (TqcCustomGridTableItem* item : sorted) item->FSortOrderLoaded = false;
+  TqcCustomDataController* dc = AView->TqcCustomGridView::DataController();
+  if (!dc) return;
+  dc->BeginUpdate();
+  try {
+    for (TqcCustomGridTableItem* item : grouped)
+      if (item->FLoadedGroupIndex >= 0 || item->GroupIndex() >= 0) item->ChangeGroupIndex(dc, item->FLoadedGroupIndex);
+    // a grouped item already shows the order its group sorts by
+    for (TqcCustomGridTableItem* item : sorted)
+      if (item->FLoadedSortOrder != item->SortOrder()) dc->ChangeSorting(item->Index(), item->FLoadedSortOrder);
+  } catch (...) {
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
 }
 
 // ---- what the item asks of the data controller

@@ -45,6 +45,10 @@ bool qcGridStoreChanged(V& AField, V AValue) {
   return true;
 }
 
+// The published type of an item's SortOrder (soNone, soAscending,
+// soDescending), for the descendants that publish it.
+const TTypeInfo* qcGridDataSortOrderTypeInfo();
+
 // Saving and restoring a layout by names: an object offers named values,
 // each read and written as a variant (texts where the value has no natural
 // variant form). Values come from stored layouts, which are untrusted: a
@@ -186,6 +190,11 @@ public:
   // "IsCaptionAssigned": written only for an assigned empty caption, so that
   // it survives storing.
   void DefineProperties(TFiler* Filer) override;
+  // A group index or sort order read from a form waits until the read ends:
+  // the first item of a view to hear of it applies every waiting one, group
+  // indexes in ascending order, so that they come back as they were written
+  // whatever order the items were read in.
+  void Loaded() override;
 
   // IqcGridStoredObject: "Index", "Visible", "Caption", "SortOrder", "SortIndex".
   String GetStoredObjectName() override;
@@ -369,6 +378,8 @@ private:
   void ReleaseLastDefaultRepositoryItem();
   void ReleaseInplaceEdit(TqcCustomEditProperties* AProperties);
   int MinWidthInForce();
+  void ChangeGroupIndex(TqcCustomDataController* ADataController, int Value);
+  static void ApplyLoadedSorting(TqcCustomGridTableView* AView);
 
   String FCaption;
   std::vector<IqcGridItemCellLink*> FCellViewInfos;
@@ -403,4 +414,9 @@ private:
   int FVisibleIndex = -1;
   bool FWasVisibleBeforeGrouping = true;
   int FWidth = 0;
+  // Read while loading, applied once the read ends (see Loaded).
+  int FLoadedGroupIndex = -1;
+  bool FGroupIndexLoaded = false;
+  TqcDataSortOrder FLoadedSortOrder = soNone;
+  bool FSortOrderLoaded = false;
 };

@@ -108,7 +108,10 @@ const TClassInfo& TqcGridColumnOptions::StaticClassInfo() {
   static const TClassInfo info = [] {
     using C = TqcGridColumnOptions;
     TPublisher<C> p;
+    p.Bool("Grouping", &C::Grouping, &C::SetGrouping, 1);
     p.Bool("HorzSizing", &C::HorzSizing, &C::SetHorzSizing, 1);
+    p.Bool("Moving", &C::Moving, &C::SetMoving, 1);
+    p.Bool("Sorting", &C::Sorting, &C::SetSorting, 1);
     return p.Build("TqcGridColumnOptions", &TqcCustomGridTableItemOptions::StaticClassInfo());
   }();
   return info;
@@ -181,6 +184,11 @@ const TClassInfo& TqcGridColumn::StaticClassInfo() {
     p.Enum("FooterAlignmentHorz", TypeInfo_TAlignment(),
            [](const C& c) { return const_cast<C&>(c).FooterAlignmentHorz(); }, &C::SetFooterAlignmentHorz)
         .StoredFn = [](const TObject& o) { return const_cast<C&>(static_cast<const C&>(o)).IsFooterAlignmentHorzStored(); };
+    p.Int("GroupIndex", &C::GroupIndex, &C::SetGroupIndex, -1);
+    p.Enum("HeaderAlignmentHorz", TypeInfo_TAlignment(), &C::HeaderAlignmentHorz, &C::SetHeaderAlignmentHorz);
+    p.StoredWhen(&C::IsHeaderAlignmentHorzStored);
+    p.Enum("HeaderAlignmentVert", AlignmentVertType(), &C::HeaderAlignmentVert, &C::SetHeaderAlignmentVert);
+    p.StoredWhen(&C::IsHeaderAlignmentVertStored);
     p.Obj("HeaderGlyph", &C::HeaderGlyph, [](C& c, TObject* v) { c.SetHeaderGlyph(dynamic_cast<TBitmap*>(v)); },
           &TBitmap::StaticClassInfo());
     p.Enum("HeaderGlyphAlignmentHorz", TypeInfo_TAlignment(), &C::HeaderGlyphAlignmentHorz,
@@ -190,6 +198,13 @@ const TClassInfo& TqcGridColumn::StaticClassInfo() {
     p.Bool("Hidden", &C::Hidden, &C::SetHidden, 0).StoredFn = [](const TObject& o) {
       return static_cast<const C&>(o).IsHiddenStored();
     };
+    // the readers ask the item's capabilities, which are not const
+    p.Int("MinWidth", [](const C& c) { return const_cast<C&>(c).MinWidth(); }, &C::SetMinWidth, 20);
+    p.Obj("Options", &C::Options, nullptr, &TqcGridColumnOptions::StaticClassInfo());
+    p.Enum("SortOrder", qcGridDataSortOrderTypeInfo(), &C::SortOrder, &C::SetSortOrder, soNone);
+    p.Obj("Styles", &C::Styles, nullptr, &TqcGridColumnStyles::StaticClassInfo());
+    p.Int("Width", [](const C& c) { return const_cast<C&>(c).Width(); }, &C::SetWidth);
+    p.StoredWhen(&C::IsWidthAssigned);
     return p.Build("TqcGridColumn", &TqcCustomGridTableItem::StaticClassInfo());
   }();
   return info;
@@ -1335,6 +1350,8 @@ TqcRegisteredClasses* qcGridRegisteredViews() {
 
 void qcInitializeGridTableView() {
   qcGridRegisteredViews()->Register(&TqcGridTableView::StaticClassInfo(), "Table");
+  // a form holding a table view is read back by the view's class name
+  RegisterClass(TqcGridTableView::StaticClassInfo());
   RegisterClass(TqcGridColumn::StaticClassInfo());
   RegisterClass(TqcGridTableViewStyleSheet::StaticClassInfo());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -227,6 +228,113 @@ TEST_F(GridStreaming, NegativeWidthsAndTimesStoreTheirFloors) {
   TqcGridLevel* t = g->RootLevel()->Items(0);
   EXPECT_EQ(t->Options()->DetailFrameWidth(), 0);
   EXPECT_EQ(t->Items(0)->MaxDetailHeight(), 0);
+}
+
+// ---------------------------------------------------------------- columns of a table view
+
+namespace {
+
+// What a column shows of its stored settings, in one comparable row.
+struct TColumnLook {
+  String Name;
+  int Width, MinWidth, GroupIndex;
+  TqcDataSortOrder SortOrder;
+  TAlignment HeaderHorz;
+  TqcAlignmentVert HeaderVert;
+  bool Grouping, HorzSizing, Moving, Sorting;
+  String Content, Header;
+  bool operator==(const TColumnLook&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TColumnLook& c) {
+  return os << c.Name << " width " << c.Width << " min " << c.MinWidth << " group " << c.GroupIndex << " sort "
+            << int(c.SortOrder) << " header " << int(c.HeaderHorz) << "/" << int(c.HeaderVert) << " options "
+            << c.Grouping << c.HorzSizing << c.Moving << c.Sorting << " styles " << c.Content << "/" << c.Header;
+}
+
+std::vector<TColumnLook> LooksOf(TqcGridTableView* AView) {
+  std::vector<TColumnLook> looks;
+  auto nameOf = [](TqcStyle* AStyle) { return AStyle ? AStyle->Name() : String("-"); };
+  for (int i = 0; i < AView->ColumnCount(); ++i) {
+    TqcGridColumn* c = AView->Columns(i);
+    TqcGridColumnOptions* o = c->Options();
+    looks.push_back({c->Name(), c->Width(), c->MinWidth(), c->GroupIndex(), c->SortOrder(), c->HeaderAlignmentHorz(),
+                     c->HeaderAlignmentVert(), o->Grouping(), o->HorzSizing(), o->Moving(), o->Sorting(),
+                     nameOf(c->Styles()->Content()), nameOf(c->Styles()->Header())});
+  }
+  return looks;
+}
+
+}  // namespace
+
+// Columns come back with their widths, grouping (in the order of the groups,
+// though the columns are read in another), sorting, header alignments,
+// options and styles; a column without an assigned width keeps its default.
+TEST_F(GridStreaming, GroupedSortedSizedAndAlignedColumnsComeBackAsWritten) {
+  form->SetName("Form1");
+  auto* table = qcCreateGridView<TqcGridTableView>(form);
+  table->SetName("Table");
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  level->SetName("TableLevel");
+  level->SetGridView(table);
+  auto add = [&](const char* AName) {
+    TqcGridColumn* column = table->CreateColumn();
+    column->SetName(AName);
+    return column;
+  };
+  TqcGridColumn* region = add("Region");
+  TqcGridColumn* city = add("City");
+  TqcGridColumn* street = add("Street");
+  TqcGridColumn* price = add("Price");
+  TqcGridColumn* notes = add("Notes");
+  TqcGridColumn* plain = add("Plain");
+  region->SetWidth(150);
+  region->SetHeaderAlignmentHorz(taCenter);
+  region->SetHeaderAlignmentVert(vaBottom);
+  region->Options()->SetMoving(false);
+  // the groups run against the columns' order
+  street->SetGroupIndex(0);
+  city->SetGroupIndex(1);
+  region->SetGroupIndex(2);
+  city->SetSortOrder(soDescending);
+  price->SetMinWidth(30);
+  price->SetWidth(90);
+  price->SetSortOrder(soDescending);
+  price->SetHeaderAlignmentHorz(taRightJustify);
+  notes->SetSortOrder(soAscending);
+  notes->SetWidth(10);  // below the minimum: stored as 20
+  plain->Options()->SetGrouping(false);
+  plain->Options()->SetHorzSizing(false);
+  plain->Options()->SetSorting(false);
+  plain->Styles()->SetContent(red);
+  plain->Styles()->SetHeader(blue);
+  const std::vector<TColumnLook> made = LooksOf(table);
+  ASSERT_EQ(table->GroupedColumnCount(), 3);
+  ASSERT_EQ(made[2].GroupIndex, 0);
+  EXPECT_EQ(made[5].Width, 64) << "an unassigned width is the default";
+  const String stored = Write(form);
+
+  TForm back(nullptr);
+  back.SetName("Form1");
+  Read(stored, &back);
+  auto* tableBack = Find<TqcGridTableView>(&back, "Table");
+  ASSERT_NE(tableBack, nullptr);
+  EXPECT_EQ(LooksOf(tableBack), made);
+  ASSERT_EQ(tableBack->GroupedColumnCount(), 3);
+  EXPECT_EQ(tableBack->GroupedColumns(0)->Name(), "Street");
+  EXPECT_EQ(tableBack->GroupedColumns(1)->Name(), "City");
+  EXPECT_EQ(tableBack->GroupedColumns(2)->Name(), "Region");
+  EXPECT_EQ(Find<TqcGridColumn>(&back, "Notes")->SortIndex(), table->Columns(4)->SortIndex());
+  EXPECT_EQ(Find<TqcGridColumn>(&back, "Price")->SortIndex(), table->Columns(3)->SortIndex());
+  EXPECT_EQ(Find<TqcGridColumn>(&back, "Plain")->IsWidthAssigned(), false);
+  // grouped columns hide (ColumnHidingOnGrouping): the visible list follows the read
+  EXPECT_EQ(tableBack->VisibleColumnCount(), 3);
+  EXPECT_EQ(Write(&back), stored) << "written again, the same bytes";
+
+  // read over the form that wrote it: nothing moves
+  Read(stored, form);
+  EXPECT_EQ(LooksOf(table), made);
+  EXPECT_EQ(Write(form), stored);
 }
 
 // ---------------------------------------------------------------- a banded view and its columns
