@@ -11,18 +11,25 @@
 // 2. paging down to the last record: Page Down pressed from the first record
 //    until the last one is focused, each press painted (the total, the
 //    presses and the mean per press); Qt's list moves its current item by
-//    the items its viewport shows whole and scrolls to it, since its own
-//    Page Down in icon mode moves by one line.
+//    the items its viewport shows whole (read from its own layout) and
+//    scrolls to it, since its own Page Down in icon mode moves by one line;
+//    its posted paints (the scroll bar) are done in each press, as ours are.
 //
-// The record focused at the end is printed for both, so a fast figure cannot
-// come from keys that did nothing. The banded half comes from
+// Both lay the same cards out alike (six across, five rows shown whole), so
+// both page by the same count. The cards shown whole, the presses and the
+// record focused at the end are printed for both, so a fast figure cannot
+// come from keys that did nothing or from pages of other sizes. The banded half comes from
 // grid_views_banded.h and prints its own lines.
 //
-//   qm_bench_grid-views [--records N] [--repeat R]
+//   qm_bench_grid-views [--records N] [--repeat R] [--presses N] [--part cards|banded]
+//
+// --presses stops paging after N presses and --part runs one half only: both
+// for profiling a few steps under valgrind.
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QListView>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
@@ -96,7 +103,27 @@ private:
 
 void Pump() { ProcessPendingMessages(); }
 
-TFigures RunOurCards(int ARecords, TSize& ACardSize) {
+// The measured steps stand apart (and are never inlined) so that a profiler
+// can collect them alone: valgrind --toggle-collect='*OurCardsFirstPaint*'.
+[[gnu::noinline]] double OurCardsFirstPaint(TqcGridCardView* AView, TBenchSource& ASource) {
+  double t0 = NowMs();
+  AView->TqcCustomGridView::DataController()->SetCustomDataSource(&ASource);
+  Pump();
+  return NowMs() - t0;
+}
+
+[[gnu::noinline]] double OurCardsPaging(TqcCustomDataController* ADataController, int ARecords, int AMaxPresses,
+                                        int& APresses) {
+  double t0 = NowMs();
+  while (ADataController->GetFocusedRowIndex() != ARecords - 1 && APresses < AMaxPresses) {
+    InputKeyStroke(VK_NEXT);
+    Pump();
+    ++APresses;
+  }
+  return NowMs() - t0;
+}
+
+TFigures RunOurCards(int ARecords, int AMaxPresses, TSize& ACardSize, int& APage) {
   TFigures f;
   TForm form(nullptr);
   form.SetBorderStyle(bsNone);
@@ -119,24 +146,16 @@ TFigures RunOurCards(int ARecords, TSize& ACardSize) {
   Pump();
   TBenchSource source(ARecords);
 
-  double t0 = NowMs();
-  view->TqcCustomGridView::DataController()->SetCustomDataSource(&source);
-  Pump();
-  f.FirstPaint = NowMs() - t0;
-  if (TqcGridCardViewInfo* card = view->ViewInfo()->CardsViewInfo()->FindCard(0))
-    ACardSize = TSize{card->Bounds.Width(), card->Bounds.Height()};
+  f.FirstPaint = OurCardsFirstPaint(view, source);
+  TqcGridCardsViewInfo* cards = view->ViewInfo()->CardsViewInfo();
+  if (TqcGridCardViewInfo* card = cards->FindCard(0)) ACardSize = TSize{card->Bounds.Width(), card->Bounds.Height()};
+  APage = cards->VisibleCount();
 
   view->Site()->SetFocus();
   TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
   dc->ChangeFocusedRowIndex(0);
   Pump();
-  t0 = NowMs();
-  while (dc->GetFocusedRowIndex() != ARecords - 1 && f.Presses < ARecords) {
-    InputKeyStroke(VK_NEXT);
-    Pump();
-    ++f.Presses;
-  }
-  f.Paging = NowMs() - t0;
+  f.Paging = OurCardsPaging(dc, ARecords, AMaxPresses, f.Presses);
   f.Focused = dc->GetFocusedRowIndex();
   dc->SetCustomDataSource(nullptr);
   return f;
@@ -187,7 +206,39 @@ private:
   int FCaptionWidth;
 };
 
-TFigures RunQt(int ARecords, const QFont& AFont, const TSize& ACardSize) {
+[[gnu::noinline]] double QtCardsFirstPaint(QListView& AList, TQtModel& AModel) {
+  double t0 = NowMs();
+  AList.setModel(&AModel);
+  AList.viewport()->repaint();
+  QApplication::processEvents();
+  // the list shows its scroll bar a turn of the event loop later; ours
+  // paints its own in the first paint, so Qt's first paint ends with it
+  for (int i = 0; i < 10 && !AList.verticalScrollBar()->isVisible(); ++i) QApplication::processEvents();
+  QApplication::processEvents();
+  return NowMs() - t0;
+}
+
+// Page Down of an icon-mode list moves by a line of items, not a page: the
+// current item moves by pages of APage items, what the viewport shows whole,
+// as ours does.
+[[gnu::noinline]] double QtCardsPaging(QListView& AList, TQtModel& AModel, int ARecords, int APage, int AMaxPresses,
+                                       int& APresses) {
+  double t0 = NowMs();
+  while (AList.currentIndex().row() != ARecords - 1 && APresses < AMaxPresses) {
+    // as ours: to the last item shown whole, then a page further each time
+    int current = AList.currentIndex().row();
+    QModelIndex next = AModel.index(std::min(ARecords - 1, ((current + 1) / APage + 1) * APage - 1), 0);
+    AList.setCurrentIndex(next);
+    AList.scrollTo(next);
+    AList.viewport()->repaint();
+    // the moved scroll bar paints too, as ours does in its press
+    QApplication::processEvents();
+    ++APresses;
+  }
+  return NowMs() - t0;
+}
+
+TFigures RunQt(int ARecords, int AMaxPresses, const QFont& AFont, const TSize& ACardSize, int& APage) {
   TFigures f;
   QListView list;
   list.setFont(AFont);
@@ -206,30 +257,16 @@ TFigures RunQt(int ARecords, const QFont& AFont, const TSize& ACardSize) {
   QApplication::processEvents();
   TQtModel model(ARecords);
 
-  double t0 = NowMs();
-  list.setModel(&model);
-  list.viewport()->repaint();
-  QApplication::processEvents();
-  f.FirstPaint = NowMs() - t0;
+  f.FirstPaint = QtCardsFirstPaint(list, model);
 
   list.setFocus();
   list.setCurrentIndex(model.index(0, 0));
   QApplication::processEvents();
-  // Page Down of an icon-mode list moves by a line of items, not a page: a
-  // page here is what the viewport shows whole, as ours pages by
-  QSize item = delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()) + QSize(2 * list.spacing(), 2 * list.spacing());
-  int perRow = std::max(1, list.viewport()->width() / std::max(1, item.width()));
-  int rows = std::max(1, list.viewport()->height() / std::max(1, item.height()));
-  int page = perRow * rows;
-  t0 = NowMs();
-  while (list.currentIndex().row() != ARecords - 1 && f.Presses < ARecords) {
-    int next = std::min(ARecords - 1, list.currentIndex().row() + page);
-    list.setCurrentIndex(model.index(next, 0));
-    list.scrollTo(model.index(next, 0));
-    list.viewport()->repaint();
-    ++f.Presses;
-  }
-  f.Paging = NowMs() - t0;
+  // the items the viewport shows whole from the top, read from the list's
+  // own layout
+  APage = 0;
+  while (APage < ARecords && list.viewport()->rect().contains(list.visualRect(model.index(APage, 0)))) ++APage;
+  f.Paging = QtCardsPaging(list, model, ARecords, std::max(1, APage), AMaxPresses, f.Presses);
   f.Focused = list.currentIndex().row();
   return f;
 }
@@ -239,6 +276,15 @@ TFigures RunQt(int ARecords, const QFont& AFont, const TSize& ACardSize) {
 int main(int argc, char** argv) {
   const TBenchArgs args = ReadBenchArgs(argc, argv, "--records", 100000);
   const int records = args.Count, repeat = args.Repeat;
+  int maxPresses = records;
+  bool cards = true, banded = true;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--presses")) maxPresses = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--part")) {
+      cards = !std::strcmp(argv[i + 1], "cards");
+      banded = !std::strcmp(argv[i + 1], "banded");
+    }
+  }
   StartGridBench();
   qcInitializeEditors();
   qcInitializeGridCardView();
@@ -248,24 +294,30 @@ int main(int argc, char** argv) {
   std::printf("grid views benchmark: %d records, best of %d, offscreen %dx%d, font %s %d px\n", records, repeat, kWidth,
               kHeight, font.family().toStdString().c_str(), font.pixelSize());
 
-  std::printf("card view (%d rows per card, vertical layout) beside QListView in icon mode:\n", kFields);
-  TFigures ours, qt;
-  TSize card{200, 8 * 20};
-  for (int r = 0; r < repeat; ++r) {
-    ours.Keep(RunOurCards(records, card));
-    qt.Keep(RunQt(records, font, card));
+  if (cards) {
+    std::printf("card view (%d rows per card, vertical layout) beside QListView in icon mode:\n", kFields);
+    TFigures ours, qt;
+    TSize card{200, 8 * 20};
+    int ourPage = 0, qtPage = 0;
+    for (int r = 0; r < repeat; ++r) {
+      ours.Keep(RunOurCards(records, maxPresses, card, ourPage));
+      qt.Keep(RunQt(records, maxPresses, font, card, qtPage));
+    }
+    Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
+    Report("paging down to the last record", "ms", ours.Paging, qt.Paging);
+    Report("paging down, mean per press, painted", "ms", ours.Paging / std::max(1, ours.Presses),
+           qt.Paging / std::max(1, qt.Presses));
+    std::printf("  cards %dx%d; shown whole: ours %d, Qt %d; presses: ours %d, Qt %d; focused at the end: ours %d, Qt %d\n",
+                int(card.cx), int(card.cy), ourPage, qtPage, ours.Presses, qt.Presses, ours.Focused, qt.Focused);
+    // the card figures show before the banded half starts
+    std::fflush(stdout);
   }
-  Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
-  Report("paging down to the last record", "ms", ours.Paging, qt.Paging);
-  Report("paging down, mean per press, painted", "ms", ours.Paging / std::max(1, ours.Presses),
-         qt.Paging / std::max(1, qt.Presses));
-  std::printf("  cards %dx%d; presses to the last record: ours %d, Qt %d; focused at the end: ours %d, Qt %d\n",
-              int(card.cx), int(card.cy), ours.Presses, qt.Presses, ours.Focused, qt.Focused);
 
 #ifdef QM_GRID_VIEWS_BANDED
-  gridviewsbanded::RunBandedBench(records, repeat, font, rowHeight);
+  if (banded) gridviewsbanded::RunBandedBench(records, repeat, font, rowHeight);
 #else
   (void)rowHeight;
+  (void)banded;
   std::printf("banded view: not built in\n");
 #endif
   qcFinalizeGridCardView();
