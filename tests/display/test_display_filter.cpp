@@ -202,6 +202,8 @@ int Seats(int r) { return (r * 37) % 100; }
 bool Online(int r) { return r % 3 != 1; }
 // The filter the user builds: City equals Lima and Seats is greater than 50.
 bool Passes(int r) { return City(r) == "Lima" && Seats(r) > 50; }
+// What the filter bar reads for it.
+const char* const kFilterCaption = "(City = Lima) and (Seats > 50)";
 
 class DisplayFilterTrial : public DisplayTest {
 protected:
@@ -483,11 +485,13 @@ TEST_F(DisplayFilterTrial, BuiltByMouseAndKeysSavedClearedOpenedAndApplied) {
       Step([&] { return Data()->Filter()->Active() && Data()->GetRowCount() < kRecords; },
        [&] {
          EXPECT_TRUE(ShowsPassingRows()) << "after Apply, with the builder still open";
+         EXPECT_EQ(Data()->Filter()->GetFilterCaption(), kFilterCaption) << "each column named by its caption";
          ClickButton(Builder()->btOk);
        }),
       Step([&] { return !Builder() && ScreenShows(window->Handle(), {}, 2000); },
        [&] {
          EXPECT_TRUE(ShowsPassingRows()) << "after OK";
+         EXPECT_EQ(view->ViewInfo()->FilterViewInfo()->Text, kFilterCaption) << "the filter bar's text";
          shot("applied", window);
          ClickBar(Bar()->CloseButton());  // the bar's X clears the filter
        }),
@@ -521,6 +525,7 @@ TEST_F(DisplayFilterTrial, BuiltByMouseAndKeysSavedClearedOpenedAndApplied) {
       Step([&] { return !Builder() && Data()->GetRowCount() < kRecords && ScreenShows(window->Handle(), {}, 2000); },
        [&] {
          EXPECT_TRUE(ShowsPassingRows()) << "after opening the file";
+         EXPECT_EQ(view->ViewInfo()->FilterViewInfo()->Text, kFilterCaption) << "the filter bar's text";
          shot("reopened", window);
        }),
   }, 60000);

@@ -3,6 +3,7 @@
 // and close it, and a dragged size kept standalone and per cell.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -435,6 +436,94 @@ TEST_F(DropDownTest, ResizedPopupKeepsItsSizePerCell) {
 }
 
 }  // namespace
+
+// A binding of a data-aware kind: it hears each key the editor hands it
+// (taking Escape, as one that ends its record's editing would) and may free
+// the editor while it acts on one.
+class TKeyHearingBinding : public TqcEditDataBinding {
+public:
+  using TqcEditDataBinding::TqcEditDataBinding;
+  bool ExecuteKey(Word& Key, TShiftState Shift) override {
+    Heard.push_back(Key);
+    HeardShift.push_back(Shift);
+    if (OnKey) OnKey();
+    if (Key != VK_ESCAPE) return false;
+    Key = 0;
+    return true;
+  }
+  std::vector<Word> Heard;
+  std::vector<TShiftState> HeardShift;
+  std::function<void()> OnKey;
+};
+
+// A combo box that puts its own binding in place, as a data-aware one does.
+class TBoundComboBox : public TqcComboBox {
+public:
+  TBoundComboBox(TComponent* AOwner, bool AIsInplace) : TqcComboBox(AOwner, AIsInplace) {
+    auto ABinding = std::make_unique<TKeyHearingBinding>(this);
+    Binding = ABinding.get();
+    SetDataBinding(std::move(ABinding));
+  }
+  TKeyHearingBinding* Binding = nullptr;
+};
+
+// Enter or Escape that closes the open list is still offered to the binding,
+// once the list is closed; keys that only open, close or move in the list are
+// not, nor Enter and Escape typed with the list closed.
+TEST_F(DropDownTest, AKeyThatClosedTheListIsOfferedToTheBinding) {
+  for (bool AInplace : {false, true}) {
+    SCOPED_TRACE(AInplace ? "in place" : "standalone");
+    auto* ACombo = new TBoundComboBox(Form, AInplace);
+    ACombo->SetParent(Form);
+    ACombo->SetBounds(10, 10, 150, 21);
+    for (int i = 0; i < 5; ++i) ACombo->Properties()->Items()->Add("Item " + std::to_string(i));
+    TqcCustomEditData* AData = nullptr;
+    if (AInplace)
+      ACombo->Activate(AData);
+    else
+      ACombo->SetFocus();
+    Pump();
+    TKeyHearingBinding* ABinding = ACombo->Binding;
+    ASSERT_EQ(ACombo->DataBinding(), ABinding);
+    bool AOpenWhenHeard = true;
+    ABinding->OnKey = [&] { AOpenWhenHeard = ACombo->DroppedDown(); };
+    struct Step {
+      Word Key;
+      std::vector<Word> Modifiers;
+      bool Open;                // the list afterwards
+      std::vector<Word> Heard;  // every key heard so far
+    } const steps[] = {
+        {VK_F4, {}, true, {}},
+        {VK_DOWN, {}, true, {}},
+        {VK_ESCAPE, {}, false, {VK_ESCAPE}},
+        {VK_ESCAPE, {}, false, {VK_ESCAPE}},  // nothing to close
+        {VK_DOWN, {VK_MENU}, true, {VK_ESCAPE}},
+        {VK_DOWN, {}, true, {VK_ESCAPE}},
+        {VK_RETURN, {VK_SHIFT}, false, {VK_ESCAPE, VK_RETURN}},
+        {VK_RETURN, {}, false, {VK_ESCAPE, VK_RETURN}},  // nothing to close
+        {VK_F4, {}, true, {VK_ESCAPE, VK_RETURN}},
+        {VK_F4, {}, false, {VK_ESCAPE, VK_RETURN}},  // closed by its toggle key
+    };
+    for (const Step& s : steps) {
+      Key(s.Key, s.Modifiers);
+      EXPECT_EQ(ACombo->DroppedDown(), s.Open) << "after key " << s.Key;
+      EXPECT_EQ(ABinding->Heard, s.Heard) << "after key " << s.Key;
+    }
+    EXPECT_FALSE(AOpenWhenHeard) << "the binding hears the key once the list is closed";
+    ASSERT_EQ(ABinding->HeardShift.size(), 2u);
+    EXPECT_TRUE(ABinding->HeardShift[1] & ssShift) << "with the key's shift state";
+    EXPECT_EQ(ACombo->Text(), "Item 0") << "Enter took the list's item";
+    // A binding that frees its editor on the key (a grid ending the edit):
+    // the closing ends there, with nothing touching the freed editor.
+    Key(VK_F4);
+    ASSERT_TRUE(ACombo->DroppedDown());
+    ABinding->OnKey = [&] { delete ACombo; };
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Form->ControlCount(), 1) << "only the other edit is left";
+    delete AData;
+    Pump();
+  }
+}
 
 TEST(DropDownRegistration, ComboBoxAndPopupEditPropertiesAreFoundByName) {
   Application();
