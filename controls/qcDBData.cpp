@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/qcDataUtils.h"
+
 TqcValueTypeClass qcGetValueTypeClassByField(const TField* AField) {
   if (!AField) return qcValueType<TqcStringValueType>();
   switch (AField->DataType()) {
@@ -825,6 +827,37 @@ bool TqcDBDataController::IsDisplayFormatDefined(int AItemIndex, bool AIgnoreSim
 bool TqcDBDataController::CanEditItem(int AItemIndex) {
   TField* f = GetItemField(AItemIndex);
   return f && f->CanModify() && Provider()->CanModify();
+}
+
+bool TqcDBDataController::DoSearchInGridMode(const String& ASubText, bool AForward, bool ANext) {
+  TqcDBDataProvider* p = Provider();
+  TDataSet* ds = GetDataSet();
+  int item = Search()->ItemIndex();
+  TField* f = ds && p->IsActive() && item >= 0 ? DBField(item)->Field() : nullptr;
+  if (!f) return false;
+  int from = 0, step = AForward || !ANext ? 1 : -1;
+  if (ANext) {
+    int focused = GetFocusedRecordIndex();
+    from = (focused >= 0 ? p->RecordPosition(focused) : ds->CurrentPosition()) + step;
+  }
+  // The records are read where they stand: the dataset moves once, to the match.
+  int found = -1;
+  try {
+    for (int pos = from; pos >= 0 && pos < ds->PositionCount(); pos += step) {
+      ds->SetReadPosition(pos);
+      if (qcDataMatchText(f->DisplayText(), ASubText, true)) {
+        found = pos;
+        break;
+      }
+    }
+  } catch (...) {
+    ds->SetReadPosition(-1);
+    throw;
+  }
+  ds->SetReadPosition(-1);
+  if (found < 0) return false;
+  ds->MoveBy(found - ds->CurrentPosition());
+  return true;
 }
 
 String TqcDBDataController::KeyText(const Variant& AKeyValue) const {

@@ -324,6 +324,12 @@ public:
   bool IsDisplayFormatDefined(int AItemIndex, bool AIgnoreSimpleCurrency);
   // Whether the item's field can be edited (a lookup field through its key fields).
   bool CanEditItem(int AItemIndex);
+  // The incremental search in grid mode reads the dataset's records, not
+  // only the window's: the first record whose field text (a lookup field's
+  // title) begins with the text, from the first record on, or on from the
+  // focused record in a direction; the dataset moves there and the window
+  // follows it. Answers whether a record was found.
+  bool DoSearchInGridMode(const String& ASubText, bool AForward, bool ANext) override;
 
   // Settings.
   TDataSource* DataSource() const { return Provider() ? Provider()->DataLink()->DataSource() : nullptr; }

@@ -327,6 +327,61 @@ TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
   EXPECT_EQ(FocusedName(), "Order 09999");
 }
 
+// In grid mode a typed search reads the whole dataset, not only the window:
+// the first record from the top whose text begins with it (a lookup field's
+// title for its column), Ctrl+Down and Ctrl+Up the next match from the
+// focused record on; the dataset moves there and the window follows.
+TEST_F(GridDBViewData, GridModeIncrementalSearchFindsRecordsOutsideTheWindow) {
+  MakeOrders(3000);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "category_name"}, true);
+  view->OptionsBehavior()->SetIncSearch(true);
+  view->OptionsSelection()->SetCellSelect(false);
+  const int AWindow = view->ViewData()->RecordCount();
+  ASSERT_LT(AWindow, 100);
+  struct TStep {
+    int Column;          // the searched column
+    const char* Typed;   // typed text, or "^D" / "^U" for Ctrl+Down / Ctrl+Up, "<" for Backspace
+    int RecNo;           // the dataset's record afterwards
+    const char* Search;  // the search text afterwards
+  };
+  // Categories go 2, 3, 1, 2, 3, ... from record 1: "Modems" (3) first on record 2.
+  const TStep ASteps[] = {
+      {1, "order 025", 2500, "order 025"},   // far past the window
+      {1, "^D", 2501, "order 025"},
+      {1, "^U", 2500, "order 025"},
+      {1, "^U", 2500, "order 025"},          // no match before it: the focus stays
+      {1, "9", 2590, "order 0259"},
+      {1, "x", 2590, "order 0259"},          // nothing begins so: the search keeps its text
+      {1, "<", 2500, "order 025"},           // from the top again
+      {2, "MOD", 2, "MOD"},                  // a title, from the top, not from the focused record
+      {2, "^D", 5, "MOD"},
+      {2, "^U", 2, "MOD"},
+  };
+  int AColumn = -1;
+  for (const TStep& C : ASteps) {
+    SCOPED_TRACE(C.Typed);
+    if (C.Column != AColumn) {
+      Key(VK_ESCAPE);
+      AColumn = C.Column;
+      view->OptionsBehavior()->SetIncSearchItem(DBView->Columns(AColumn));
+    }
+    String ATyped = C.Typed;
+    if (ATyped == "^D" || ATyped == "^U")
+      Key(ATyped == "^D" ? VK_DOWN : VK_UP, {VK_CONTROL});
+    else if (ATyped == "<")
+      Key(VK_BACK);
+    else
+      Type(ATyped);
+    EXPECT_EQ(Controller()->IncSearchingText(), C.Search);
+    EXPECT_EQ(Table.RecNo(), C.RecNo);
+    EXPECT_EQ(Text(Focused(), 1), Format("Order %05d", C.RecNo)) << "the focus is on the dataset's record";
+    EXPECT_NE(RowLayout(Focused()), nullptr) << "and shown";
+    EXPECT_EQ(view->ViewData()->RecordCount(), AWindow) << "the window keeps its size";
+    EXPECT_FALSE(Controller()->IsEditing());
+  }
+}
+
 // The window follows the rows the view shows: a taller grid shows more and
 // the window grows once the layout is done; a window size set by the user
 // holds whatever the view shows, and a negative one reads 0.
