@@ -4,6 +4,7 @@
 
 #include "editors/qcEditViewInfo.h"
 #include "editors/qcCheckBox.h"
+#include "editors/qcLookupEdit.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcGridCustomTableView.h"
 #include "grid/qcGridRows.h"
@@ -621,6 +622,8 @@ void PutValue(TqcCustomEditViewData* AViewData, TqcCanvas* ACanvas, const Varian
 }
 
 bool TakesDisplayText(TqcCustomEditViewData* AViewData) {
+  // A lookup editor's value is a key: it shows the text of the key itself.
+  if (dynamic_cast<TqcCustomLookupEditProperties*>(AViewData->Properties())) return false;
   return dynamic_cast<TqcCustomTextEditViewData*>(AViewData) != nullptr;
 }
 
@@ -836,7 +839,8 @@ TqcBorders TqcGridTableDataCellViewInfo::GetBorders() {
   TqcBorders result = 0;
   if (options->VertGridLines()) result |= qcBorderBit(bRight);
   if (options->HorzGridLines()) result |= qcBorderBit(bBottom);
-  return result;
+  TqcCustomGridRecordsViewInfo* records = RecordsViewInfo();
+  return records ? records->GetCellBorders(this, result) : result;
 }
 
 TColor TqcGridTableDataCellViewInfo::BorderColor(TqcBorder ASide) {

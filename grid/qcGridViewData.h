@@ -522,6 +522,11 @@ public:
   virtual TqcCustomGridHitTest* GetHitTest(const TPoint& P);
   // The left edge of expand buttons within a record.
   int ExpandButtonLeftOffset() const { return 3; }
+  // The borders a data cell of these records draws; ABorders: those of the grid lines.
+  virtual TqcBorders GetCellBorders(TqcGridTableDataCellViewInfo* ACell, TqcBorders ABorders) {
+    (void)ACell;
+    return ABorders;
+  }
 
   // While records are laid out every item holds one editor view data that
   // its cells share; it goes at the end of the outermost calculation.
