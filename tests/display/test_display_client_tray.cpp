@@ -32,6 +32,9 @@ using namespace display;
 namespace {
 
 const char* const kChildFlag = "QM_TEST_TRAY_CHILD";
+// Set for the balloon road: the program starts under a tray, a click on its
+// icon shows a balloon, and a click on the balloon ends the program.
+const char* const kBalloonFlag = "QM_TEST_TRAY_BALLOON";
 
 void Say(const String& line) {
   std::printf("%s\n", line.c_str());
@@ -58,7 +61,15 @@ TEST(DisplayClientTrayChild, Program) {
   item->Caption = "&Exit";
   menu->Items().Add(item);
   tray->PopupMenu = menu;
-  tray->OnClick = [](TObject*) { Say("click"); };
+  const bool balloonRoad = std::getenv(kBalloonFlag) != nullptr;
+  tray->OnClick = [tray, balloonRoad](TObject*) {
+    Say("click");
+    if (balloonRoad) tray->ShowBalloonHint("Connected", "Connected to\r\nPump station", NIIF_INFO, 60);
+  };
+  tray->OnBalloonHintClick = [](TObject*) {
+    Say("balloon click");
+    Application()->Terminate();
+  };
   tray->OnDblClick = [](TObject*) { Say("dblclick"); };
   menu->OnPopup = [](TObject*) {
     TPoint p;
@@ -88,9 +99,11 @@ TEST(DisplayClientTrayChild, Program) {
 
   tray->SetIconVisible(true);
   Say(IsTrayAvailable() ? "tray" : "no tray");
-  tray->ShowBalloonHint("Connected", "Connected to Pump station", NIIF_INFO, 10);
-  tray->HideMainForm();
-  Say(IsIconic(form->Handle()) ? "minimised" : form->Visible() ? "shown" : "hidden");
+  if (!balloonRoad) {
+    tray->ShowBalloonHint("Connected", "Connected to Pump station", NIIF_INFO, 10);
+    tray->HideMainForm();
+    Say(IsIconic(form->Handle()) ? "minimised" : form->Visible() ? "shown" : "hidden");
+  }
   Application()->Run();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -111,7 +124,7 @@ protected:
   }
 
   // Starts the program on this test's X server, its output into Output.
-  bool StartChild() {
+  bool StartChild(bool BalloonRoad = false) {
     FOutput = qmtest::MakeTempDir("qm-display-tray-") + "/output.txt";
     const std::string common = FOutput.substr(0, FOutput.rfind('/')) + "/common";
     std::vector<std::string> vars;
@@ -125,6 +138,7 @@ protected:
       vars.push_back(v);
     }
     vars.push_back(std::string(kChildFlag) + "=1");
+    if (BalloonRoad) vars.push_back(std::string(kBalloonFlag) + "=1");
     vars.push_back("QM_COMMON_APPDATA_DIR=" + common);
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
@@ -142,6 +156,17 @@ protected:
   }
 
   std::string Output() const { return qmtest::ReadFileBytes(FOutput); }
+  // Waits until the program's icon shows in the tray.
+  bool WaitForDockedIcon(clienttray::TTrayHost& Host, clienttray::TTrayHost::TIcon& Icon) {
+    return WaitFor([&] {
+      for (const auto& i : Host.Icons())
+        if (i.Viewable && i.w > 0) {
+          Icon = i;
+          return true;
+        }
+      return false;
+    });
+  }
   bool Said(const std::string& line) const { return ("\n" + Output()).find("\n" + line) != std::string::npos; }
   int Count(const std::string& line) const {
     const std::string out = "\n" + Output();
@@ -184,14 +209,7 @@ TEST_F(DisplayClientTray, WithoutATrayItMinimisesThenDocksWhenOneAppearsAndTakes
   clienttray::TTrayHost host(":" + std::to_string(X().DisplayNumber()));
   ASSERT_TRUE(host.Running());
   clienttray::TTrayHost::TIcon icon{};
-  ASSERT_TRUE(WaitFor([&] {
-    for (const auto& i : host.Icons())
-      if (i.Viewable && i.w > 0) {
-        icon = i;
-        return true;
-      }
-    return false;
-  })) << Output();
+  ASSERT_TRUE(WaitForDockedIcon(host, icon)) << Output();
   const int x = icon.x + icon.w / 2, y = icon.y + icon.h / 2;
   Settle();
   Shot("tray-icon-docked", TRect(1280 - 160, 0, 1280, 32));
@@ -218,6 +236,49 @@ TEST_F(DisplayClientTray, WithoutATrayItMinimisesThenDocksWhenOneAppearsAndTakes
   X().Tap(ks::Escape);
   ASSERT_TRUE(WaitFor([&] { return Said("menu closed"); })) << Output();
   EXPECT_TRUE(EndedCleanly()) << Output();
+}
+
+// A tray without a notification service: the toolkit draws the balloon itself
+// next to the icon, and a click on it reaches the program as a balloon click,
+// not as a click on the icon.
+TEST_F(DisplayClientTray, AClickOnTheBalloonReachesTheProgramAsABalloonClick) {
+  clienttray::TTrayHost host(":" + std::to_string(X().DisplayNumber()));
+  ASSERT_TRUE(host.Running());
+  ASSERT_TRUE(StartChild(true));
+  ASSERT_TRUE(WaitFor([&] { return Said("tray") || Said("no tray"); })) << Output();
+  ASSERT_FALSE(Said("no tray")) << Output();
+  clienttray::TTrayHost::TIcon icon{};
+  ASSERT_TRUE(WaitForDockedIcon(host, icon)) << Output();
+  Settle();
+  const auto before = X().MappedWindows();
+  const auto isNew = [&before](const TXServer::TArea& a) {
+    for (const auto& b : before)
+      if (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h) return false;
+    return true;
+  };
+
+  // the icon's click shows the balloon: a window of its own below the tray
+  X().Click(icon.x + icon.w / 2, icon.y + icon.h / 2);
+  ASSERT_TRUE(WaitFor([&] { return Said("click"); })) << Output();
+  TXServer::TArea balloon{};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& a : X().MappedWindows())
+      if (isNew(a) && a.w > 40 && a.h > 20) {
+        balloon = a;
+        return true;
+      }
+    return false;
+  })) << "no balloon window came: " << Output();
+  Settle();
+  Shot("tray-balloon", TRect(balloon.x, balloon.y, balloon.x + balloon.w, balloon.y + balloon.h));
+  EXPECT_FALSE(Said("balloon click")) << Output();
+
+  // its left half, away from its close button
+  X().Click(balloon.x + balloon.w / 4, balloon.y + balloon.h / 2);
+  ASSERT_TRUE(WaitFor([&] { return Said("balloon click"); })) << Output();
+  EXPECT_TRUE(EndedCleanly()) << Output();
+  EXPECT_EQ(Count("click"), 1) << "the balloon's click is no click on the icon: " << Output();
+  EXPECT_EQ(Count("balloon click"), 1) << Output();
 }
 
 }  // namespace
