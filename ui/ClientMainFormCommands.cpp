@@ -454,6 +454,15 @@ void TFrm_ClientMain::CreateGrid() {
   static_cast<TqcCheckBoxProperties*>(MainGridViewColumnOnline->Properties())->SetDisplayUnchecked("False");
   MainGridViewColumnRelay->SetVisible(false);
   v->OptionsBehavior()->SetIncSearchItem(MainGridViewColumnName);
+  // 41 pixels hold "Online" in the font the window was designed with; ours is
+  // wider, and a caption cut to "Onlin" reads as a fault. The column is never
+  // narrower than its caption needs; the auto width takes the pixels from the
+  // other columns, so nothing scrolls.
+  const int captionWidth = MainGridViewColumnOnline->GetBestFitWidth();
+  if (captionWidth > MainGridViewColumnOnline->Width()) {
+    MainGridViewColumnOnline->SetMinWidth(captionWidth);
+    MainGridViewColumnOnline->SetWidth(captionWidth);
+  }
 
   // the row menu on the rows; the header and footer keep their built-in menus
   qcGridPopupMenu1 = new TqcGridPopupMenu(this);

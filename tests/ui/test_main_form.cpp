@@ -128,7 +128,8 @@ TEST_F(MainWindow, IsLaidOutAsDesigned) {
   const TColumnCase columns[] = {
       {Form->MainGridViewColumnCode, "Code", 65, 65, true, false},
       {Form->MainGridViewColumnName, "Name", 293, -1, true, false},
-      {Form->MainGridViewColumnOnline, "Online", 41, 41, true, true},
+      // its width is the caption's (TheOnlineCaptionIsShownWhole)
+      {Form->MainGridViewColumnOnline, "Online", -1, -1, true, true},
       {Form->MainGridViewColumnSince, "Since", 116, -1, true, false},
       {Form->MainGridViewColumnRelay, "Relay", -1, -1, false, true},
   };
@@ -521,4 +522,27 @@ TEST_F(MainWindow, TheAboutBoxOfADamagedCertificateHasEmptyLines) {
   }
   ::unlink((DataDir + "client.crt").c_str());
   EXPECT_NE(Form->AboutText().find(" Expire: "), String::npos);
+}
+
+// "Online" in our font needs more than the 41 designed pixels: its header
+// shows the whole caption, and the columns still fill the grid without a
+// horizontal scroll bar.
+TEST_F(MainWindow, TheOnlineCaptionIsShownWhole) {
+  MakeForm();
+  Form->Show();
+  Form->Update();
+  TqcGridColumn* online = Form->MainGridViewColumnOnline;
+  EXPECT_GE(online->Width(), 41);
+  EXPECT_EQ(online->MinWidth(), online->Width());
+  TqcGridTableViewInfo* info = Form->MainGridView->ViewInfo();
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->HeaderViewInfo(), nullptr);
+  TqcGridColumnHeaderViewInfo* cell = info->HeaderViewInfo()->ItemByColumn(online);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_GE(cell->Width, cell->GetBestFitWidth()) << "the caption is cut";
+  int right = 0;
+  for (TqcGridColumn* c : {Form->MainGridViewColumnCode, Form->MainGridViewColumnName, online,
+                           Form->MainGridViewColumnSince})
+    if (TqcGridColumnHeaderViewInfo* h = info->HeaderViewInfo()->ItemByColumn(c)) right = std::max(right, h->Bounds.Right);
+  EXPECT_LE(right, Form->MainGrid->ClientWidth()) << "the columns fit the grid";
 }
