@@ -159,14 +159,45 @@ void TqcGridBandedDataRowCellsAreaItemPainter::Paint() {
     if (!DrawBackground(part)) Canvas->FillRect(part, item->Params.Color);
 }
 
+void TqcGridBandedRowsPainter::DrawFixedCells(TqcCustomGridRowViewInfo* ARow,
+                                              TqcGridBandedDataRowCellsAreaViewInfo* AArea, std::vector<TRect>& AParts) {
+  for (int b = 0; b < AArea->Count(); ++b) {
+    TqcGridBandedDataRowCellsAreaItemViewInfo* part = AArea->Items(b);
+    if (part->Band()->FixedKind() == fkNone || part->Bounds.IsEmpty()) continue;
+    AParts.push_back(part->Bounds);
+    Canvas->SaveClipRegion();
+    Canvas->IntersectClipRect(part->Bounds);
+    for (int c = 0; c < ARow->CellCount(); ++c) {
+      auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(ARow->Cells(c));
+      auto* column = cell ? dynamic_cast<TqcGridBandedColumn*>(cell->Item()) : nullptr;
+      if (column && column->Position()->Band() == part->Band()) cell->Paint(Canvas);
+    }
+    Canvas->RestoreClipRegion();
+  }
+}
+
 void TqcGridBandedRowsPainter::Paint() {
   auto* rows = dynamic_cast<TqcGridBandedRowsViewInfo*>(ViewInfo);
-  if (rows)
-    for (int i = 0; i < rows->RowCount(); ++i)
-      if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
-        if (TqcGridBandedDataRowCellsAreaViewInfo* area = rows->CalculateCellsArea(row)) area->PaintItems(Canvas);
+  if (!rows) {
+    TqcGridRowsPainter::Paint();
+    return;
+  }
+  // Cells keep their whole bounds while their band scrolls: the fixed bands'
+  // parts of the data rows are painted first, each clipped to itself, and
+  // then kept out of the rest, so that a scrolled cell shows only between
+  // the fixed bands.
+  std::vector<TRect> fixedParts;
+  for (int i = 0; i < rows->RowCount(); ++i)
+    if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
+      if (TqcGridBandedDataRowCellsAreaViewInfo* area = rows->CalculateCellsArea(row)) {
+        area->PaintItems(Canvas);
+        DrawFixedCells(row, area, fixedParts);
+      }
+  Canvas->SaveClipRegion();
+  for (const TRect& part : fixedParts) Canvas->ExcludeClipRect(part);
   TqcGridRowsPainter::Paint();
-  if (rows) qcGridDrawBandSeparators(Canvas, rows->BandedViewInfo(), rows->Bounds);
+  Canvas->RestoreClipRegion();
+  qcGridDrawBandSeparators(Canvas, rows->BandedViewInfo(), rows->Bounds);
 }
 
 // ---------------------------------------------------------------- the view

@@ -18,6 +18,8 @@
 
 #include "grid/qcGridTablePainters.h"
 
+class TqcCustomGridRowViewInfo;
+class TqcGridBandedDataRowCellsAreaViewInfo;
 class TqcGridBandedTableViewInfo;
 
 // Fills the separator strips of a banded layout (clipped to AClip when it is not empty).
@@ -66,13 +68,20 @@ public:
   void Paint() override;
 };
 
-// The rows: each data row's band parts first, then the table's rows over
-// them, then the fixed-band separators.
+// The rows: each data row's band parts and the cells of its fixed bands
+// first, then the table's rows with the fixed parts kept out, then the
+// fixed-band separators.
 class TqcGridBandedRowsPainter : public TqcGridRowsPainter {
 public:
   using TqcGridRowsPainter::TqcGridRowsPainter;
   String ClassName() const override { return "TqcGridBandedRowsPainter"; }
   void Paint() override;
+
+protected:
+  // The cells of ARow's fixed bands, each band's part clipped to itself; the
+  // parts are added to AParts.
+  virtual void DrawFixedCells(TqcCustomGridRowViewInfo* ARow, TqcGridBandedDataRowCellsAreaViewInfo* AArea,
+                              std::vector<TRect>& AParts);
 };
 
 class TqcGridBandedTablePainter : public TqcGridTablePainter {

@@ -970,8 +970,12 @@ TRect TqcGridBandedRowsViewInfo::GetColumnCellBounds(int AColumn, const TRect& A
     r.Top = std::min<long long>((long long)ACells.Top + qcBandedDetail::MulSizes(LineHeight(), place.LineOffset), ACells.Bottom);
     r.Bottom = std::min<long long>((long long)r.Top + qcBandedDetail::MulSizes(LineHeight(), place.LineCount), ACells.Bottom);
   }
-  r = qcBandedDetail::CutHorizontally(r, std::max({ACells.Left, place.ClipLeft, Bounds.Left}), std::min({ACells.Right, place.ClipRight, Bounds.Right}));
-  if (r.Bottom <= r.Top) return TRect();
+  // A cell keeps its whole bounds, so that its text stays in place while its
+  // band scrolls under a fixed one: the rows painter clips it to where its
+  // band shows. Only a cell with nothing to show there is left out.
+  int left = std::max({ACells.Left, place.ClipLeft, Bounds.Left});
+  int right = std::min({ACells.Right, place.ClipRight, Bounds.Right});
+  if (r.Bottom <= r.Top || r.Right <= left || r.Left >= right) return TRect();
   return r;
 }
 
@@ -1168,6 +1172,46 @@ void TqcGridBandedTableViewInfo::PlaceFooterCells(TqcGridFooterViewInfo* AFooter
     else
       cell->Calculate(r);
   }
+}
+
+void TqcGridBandedTableViewInfo::CollectGridLines() {
+  TqcGridTableViewInfo::CollectGridLines();
+  TqcGridBandsViewInfo* bands = BandsViewInfo();
+  auto* rows = BandedRowsViewInfo();
+  if (!bands || !rows || (bands->FixedWidth(fkLeft) == 0 && bands->FixedWidth(fkRight) == 0)) return;
+  // The joined lines keep only what lies between the fixed bands (a scrolled
+  // cell's line may pass under a fixed band); in the fixed areas each cell
+  // that shows there gives its own lines again, cut to where it shows.
+  const int scrollLeft = bands->ScrollingAreaLeft, scrollRight = bands->ScrollingAreaRight;
+  std::vector<TRect>& lines = GridLineRects();
+  std::vector<TRect> kept;
+  kept.reserve(lines.size());
+  for (const TRect& line : lines)
+    if (TRect r = qcBandedDetail::CutHorizontally(line, scrollLeft, scrollRight); !r.IsEmpty()) kept.push_back(r);
+  const std::pair<int, int> fixedAreas[] = {{ClientBounds.Left, scrollLeft}, {scrollRight, ClientBounds.Right}};
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+    if (!row || !row->Calculated) continue;
+    if (auto* newItem = dynamic_cast<TqcGridNewItemRowViewInfo*>(row); newItem && newItem->ShowsInfoText()) continue;
+    for (int c = 0; c < row->CellCount(); ++c) {
+      auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(c));
+      if (!cell || !cell->Calculated || cell->Bounds.IsEmpty() || !cell->Borders) continue;
+      // a banded column's cell shows where its band does
+      int shownLeft = ClientBounds.Left, shownRight = ClientBounds.Right;
+      if (auto* column = dynamic_cast<TqcGridBandedColumn*>(cell->Item()))
+        if (TqcGridBandViewInfo* band = bands->ItemByBand(column->Position()->Band())) {
+          shownLeft = band->ClipBounds.Left;
+          shownRight = band->ClipBounds.Right;
+        }
+      for (TqcBorder side : {bLeft, bTop, bRight, bBottom}) {
+        if (!(cell->Borders & qcBorderBit(side))) continue;
+        TRect r = qcBandedDetail::CutHorizontally(cell->GetBorderBounds(side), shownLeft, shownRight);
+        for (const auto& [left, right] : fixedAreas)
+          if (TRect piece = qcBandedDetail::CutHorizontally(r, left, right); !piece.IsEmpty()) kept.push_back(piece);
+      }
+    }
+  }
+  lines.swap(kept);
 }
 
 void TqcGridBandedTableViewInfo::CalculateRecords() {

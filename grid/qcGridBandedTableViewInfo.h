@@ -453,4 +453,7 @@ protected:
   TqcGridFooterViewInfo* CreateFooterViewInfo() override;
   TqcCustomGridRecordsViewInfo* CreateRecordsViewInfo() override;
   void CalculateRecords() override;
+  // The lines of the cells, those of scrolled cells only where their bands
+  // show: between the fixed bands.
+  void CollectGridLines() override;
 };

@@ -287,11 +287,12 @@ TEST_F(QcGridBandedLayoutTest, FixedBandsStayAtTheEdgesWhileTheRestScrolls) {
   EXPECT_EQ(BandInfo(1)->Bounds.Left, fixedLeft.Right - 150);
   EXPECT_EQ(BandInfo(1)->ClipBounds.Left, fixedLeft.Right) << "the unfixed band shows only between the fixed ones";
   EXPECT_EQ(BandInfo(1)->ClipBounds.Right, fixedRight.Left);
-  // the data cells of the unfixed band are cut at the fixed bands
+  // the data cells of the unfixed band keep their whole bounds under the
+  // fixed band (the painter clips them), so their texts scroll with them
   TqcGridDataRowViewInfo* row = DataRow(0);
   ASSERT_NE(row, nullptr);
   TRect u1 = row->GetCellBoundsByItem(view->Columns(1));
-  EXPECT_EQ(u1.Left, fixedLeft.Right);
+  EXPECT_EQ(u1.Left, fixedLeft.Right - 150);
   EXPECT_EQ(u1.Right, fixedLeft.Right + 50);
   TRect r = row->GetCellBoundsByItem(view->Columns(0));
   EXPECT_EQ(r.Left, fixedRight.Left + 2) << "right of the separator";

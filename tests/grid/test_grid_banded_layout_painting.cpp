@@ -167,8 +167,17 @@ TEST_F(QcGridBandedPaintingTest, EachBandPaintsItsOwnPartOfADataRowInItsContentS
       // inside the bands' parts every point is under exactly one cell, empty
       // piece or fixed-band separator
       std::vector<TRect> covers = Layout()->SeparatorStrips();
+      // (a cell of the scrolled band keeps its whole bounds and shows only between the fixed bands)
       for (int c = 0; c < row->CellCount(); ++c)
-        if (TqcCustomGridCellViewInfo* cell = row->Cells(c)) covers.push_back(cell->Bounds);
+        if (auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(c))) {
+          TRect shown = cell->Bounds;
+          if (auto* column = dynamic_cast<TqcGridBandedColumn*>(cell->Item());
+              column && column->Position()->Band()->FixedKind() == fkNone) {
+            shown.Left = std::max(shown.Left, area.Left);
+            shown.Right = std::min(shown.Right, area.Right);
+          }
+          if (shown.Right > shown.Left) covers.push_back(shown);
+        }
       for (int b = 0; b < 3; ++b)
         for (const TRect& part : parts->Items(b)->EmptyParts) covers.push_back(part);
       for (int b = 0; b < 3; ++b) {
@@ -201,6 +210,39 @@ TEST_F(QcGridBandedPaintingTest, EachBandPaintsItsOwnPartOfADataRowInItsContentS
   Key(VK_UP);
   Repaint();
   checkRows("one up");
+}
+
+// A cell of the scrolled band keeps its whole bounds: scrolled sideways, its
+// text moves with it under the fixed band instead of staying at the edge of
+// the scrolling area, and every pixel between the fixed bands is the one that
+// stood as many pixels to the right before.
+TEST_F(QcGridBandedPaintingTest, ScrolledCellsMoveWholeUnderTheFixedBandInsteadOfBeingCut) {
+  MakeBanded({{"Site", fkLeft}, {"Details"}, {"Flags", fkRight}},
+             {{"Code", 0, 0, 80}, {"Name", 1, 0, 150}, {"Address", 1, 0, 150}, {"Notes", 1, 1, 300, 2}, {"Flag", 2, 0, 60}},
+             6, [](TqcGridBandedTableView* v) { v->OptionsView()->SetGridLines(glBoth); });
+  Repaint();
+  TqcGridDataRowViewInfo* row = DataRow(2);
+  ASSERT_NE(row, nullptr);
+  const TRect area = Layout()->ScrollingAreaBounds();
+  const TRect cells = row->CellsBounds();
+  const TRect name = row->GetCellBoundsByItem(view->Columns(1));
+  ASSERT_EQ(name.Left, area.Left);
+  for (int shift : {1, 37, 60}) {
+    SCOPED_TRACE(shift);
+    Controller()->SetLeftPos(0);
+    Repaint();
+    std::vector<COLORREF> before = Pixels(TRect(area.Left + shift, cells.Top, area.Right, cells.Bottom));
+    Controller()->SetLeftPos(shift);
+    Repaint();
+    ASSERT_EQ(Controller()->LeftPos(), shift);
+    row = DataRow(2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetCellBoundsByItem(view->Columns(1)), TRect(name.Left - shift, name.Top, name.Right - shift, name.Bottom))
+        << "the scrolled cell keeps its width";
+    EXPECT_TRUE(Pixels(TRect(area.Left, cells.Top, area.Right - shift, cells.Bottom)) == before)
+        << "the scrolled band's pixels moved left by the scroll, \"Name2\" with them";
+  }
+  if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_scrolled_cells.png");
 }
 
 // A cell's colour comes from its column's content style, which falls back

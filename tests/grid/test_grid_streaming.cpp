@@ -403,6 +403,7 @@ protected:
       EXPECT_EQ(column->GridView(), v) << AWhen << ": " << c.Name;
       EXPECT_EQ(column->Index(), int(i)) << AWhen << ": " << c.Name;
       EXPECT_EQ(column->Caption(), String(c.Name) + " caption") << AWhen;
+      EXPECT_EQ(column->Width(), c.Width) << AWhen << ": " << c.Name << " width";
       const TqcGridBandedColumnPosition* p = column->Position();
       EXPECT_EQ((std::vector<int>{p->BandIndex(), p->RowIndex(), p->ColIndex(), p->LineCount()}),
                 (std::vector<int>{c.Band, c.Row, c.Col, c.Lines}))
