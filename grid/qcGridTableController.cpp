@@ -351,6 +351,9 @@ void TqcGridEditingController::UpdateValue() {
   if (!FEdit || !FEditingItem || !FEdit->ModifiedAfterEnter()) return;
   FEdit->ValidateEdit(true);
   Variant value = FEdit->EditValue();
+  // the first value typed into the new-item row starts the record it adds
+  TqcCustomDataController* dc = GridView()->DataController();
+  if (dc->IsNewItemRowFocused() && !dc->Provider()->IsEditing()) dc->Insert();
   FEditingItem->SetEditValue(value);
   if (FEdit) FEdit->SetModifiedAfterEnter(false);
 }
@@ -433,6 +436,13 @@ bool ViewGoing(TqcCustomGridView* AView) {
   auto* view = dynamic_cast<TqcCustomGridTableView*>(AView);
   return !view || AView->IsDestroying() || !view->OptionsData();
 }
+
+// A focused new-item row shows its cells only while its view has the grid's
+// focus, its information text otherwise: a focus change lays it out anew.
+void NewItemRowFocusChanged(TqcCustomGridTableController* AController) {
+  TqcCustomGridRecord* record = AController->GetFocusedRecord();
+  if (record && record->IsNewItemRecord()) record->Invalidate();
+}
 }  // namespace qcGridTableControllerDetail
 
 void TqcCustomGridTableController::FocusedChanged() {
@@ -452,11 +462,13 @@ void TqcCustomGridTableController::FocusLost() {
   if (FEditingController->IsEditing() && FEditingController->CanRemoveEditFocus() &&
       FEditingController->NeedsEditorOnDemand())
     FEditingController->HideEdit(true);
+  qcGridTableControllerDetail::NewItemRowFocusChanged(this);
 }
 
 void TqcCustomGridTableController::FocusGained() {
   TqcCustomGridController::FocusGained();
   if (qcGridTableControllerDetail::ViewGoing(TqcGridViewHandler::GridView())) return;
+  qcGridTableControllerDetail::NewItemRowFocusChanged(this);
   if (GridView()->OptionsBehavior()->AlwaysShowEditor()) FEditingController->ShowEdit();
 }
 
@@ -726,9 +738,9 @@ bool TqcCustomGridTableController::CanCancelOnExit() {
   return GridView()->OptionsData()->CancelOnExit() && dc->Provider()->IsEditing() && !dc->Provider()->IsModified();
 }
 
-TqcCustomGridRecord* TqcCustomGridTableController::GetFocusedRecord() {
-  return GetRecord(GridView()->DataController()->GetFocusedRowIndex());
-}
+// The focused new-item row is the focused record too: it takes the keys
+// that type a new record into it.
+TqcCustomGridRecord* TqcCustomGridTableController::GetFocusedRecord() { return GridView()->FocusedRecord(); }
 
 int TqcCustomGridTableController::GetMaxTopRecordIndex() {
   int count = RecordCount();
@@ -1079,7 +1091,8 @@ bool TqcCustomGridTableController::ContinueIncSearchInOtherDetails(bool AForward
     TqcCustomGridTableView* owner = record->GridView();
     TqcCustomGridTableController* controller = owner ? owner->TableController() : nullptr;
     if (!controller || !seen.insert({owner, record->Index()}).second) return false;
-    record = AForward ? controller->FindRecordBelow(record->Index(), true) : controller->FindRecordAbove(record->Index());
+    record = AForward ? controller->FindRecordBelow(record->Index(), true)
+                      : controller->FindRecordAbove(record->Index(), record->IsNewItemRecord());
     if (!record || record->GridView() == view || record->GridView()->PatternGridView() != pattern) continue;
     TqcCustomGridTableItem* item = itemIndex < record->GridView()->ItemCount() ? record->GridView()->Items(itemIndex) : nullptr;
     if (!item || !item->CanIncSearch() || !qcGridTableControllerDetail::IncSearchMatches(record, itemIndex, text))
@@ -1245,8 +1258,15 @@ TqcCustomGridRecord* TqcCustomGridTableController::FindRecordBelow(int AIndex, b
   return master->GridView()->TableController()->FindRecordBelow(master->Index(), false);
 }
 
-TqcCustomGridRecord* TqcCustomGridTableController::FindRecordAbove(int AIndex) {
-  int index = AIndex < 0 ? FindNextRecordIndex(RecordCount(), false) : FindNextRecordIndex(AIndex, false);
+TqcCustomGridRecord* TqcCustomGridTableController::FindRecordAbove(int AIndex, bool AFromNewItemRow) {
+  TqcCustomGridTableViewData* viewData = GridView()->ViewData();
+  TqcCustomGridRecord* newItem = viewData ? viewData->NewItemRecord() : nullptr;
+  // the new-item row is the view's first row: nothing of the view lies above it
+  bool onNewItem = newItem && AFromNewItemRow;
+  int index = -1;
+  if (!onNewItem) index = AIndex < 0 ? FindNextRecordIndex(RecordCount(), false) : FindNextRecordIndex(AIndex, false);
+  // above the first record: the new-item row shown over it
+  if (index < 0 && !onNewItem && AIndex >= 0 && newItem) return newItem;
   if (index >= 0) {
     TqcCustomGridRecord* record = GetRecord(index);
     // an expanded master row above: the last record of its (innermost) detail
@@ -1290,19 +1310,33 @@ bool TqcCustomGridTableController::FocusRecordOfAnotherView(TqcCustomGridRecord*
       c->MakeRecordVisible(*it);
     }
   if (ARecord->IsNewItemRecord())
-    controller->SetFocusedRecord(ARecord);
+    target->DataController()->SetNewItemRowFocusing(true);
   else
     controller->FocusRecord(ARecord->Index(), ASelect);
-  if (controller->GetFocusedRecord() != ARecord) return false;
+  // the view answers for its new-item row too
+  if (target->FocusedRecord() != ARecord) return false;
   if (target->Grid() && target->CanFocus()) target->SetFocused(true);
   controller->MakeFocusedRecordVisible();
   return true;
 }
 
+namespace qcGridTableControllerDetail {
+// A record typed into the focused new-item row is added before the focus
+// leaves the row (leaving drops it otherwise); answers whether it was added,
+// the focus then on it.
+bool PostNewItemRecord(TqcCustomDataController* ADataController) {
+  if (!ADataController->IsNewItemRowFocused() || !ADataController->Provider()->IsInserting()) return false;
+  ADataController->Post();
+  return !ADataController->IsNewItemRowFocused();
+}
+}  // namespace qcGridTableControllerDetail
+
 bool TqcCustomGridTableController::FocusNextRecord(bool ASelect) {
   TqcCustomDataController* dc = GridView()->DataController();
+  if (qcGridTableControllerDetail::PostNewItemRecord(dc)) return true;
   TqcCustomGridRecord* target = FindRecordBelow(dc->GetFocusedRowIndex(), true);
-  if (target && target->GridView() != GridView()) return FocusRecordOfAnotherView(target, ASelect);
+  if (target && (target->GridView() != GridView() || target->IsNewItemRecord()))
+    return FocusRecordOfAnotherView(target, ASelect);
   int index = target ? target->Index() : -1;
   if (index < 0) {
     if (dc->IsGridMode() && !dc->IsEOF()) {
@@ -1316,8 +1350,10 @@ bool TqcCustomGridTableController::FocusNextRecord(bool ASelect) {
 
 bool TqcCustomGridTableController::FocusPrevRecord(bool ASelect) {
   TqcCustomDataController* dc = GridView()->DataController();
-  TqcCustomGridRecord* target = FindRecordAbove(dc->GetFocusedRowIndex());
-  if (target && target->GridView() != GridView()) return FocusRecordOfAnotherView(target, ASelect);
+  if (qcGridTableControllerDetail::PostNewItemRecord(dc)) return true;
+  TqcCustomGridRecord* target = FindRecordAbove(dc->GetFocusedRowIndex(), dc->IsNewItemRowFocused());
+  if (target && (target->GridView() != GridView() || target->IsNewItemRecord()))
+    return FocusRecordOfAnotherView(target, ASelect);
   int index = target ? target->Index() : -1;
   if (index < 0) {
     if (dc->IsGridMode() && !dc->IsBOF()) {

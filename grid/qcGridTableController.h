@@ -321,7 +321,7 @@ protected:
   // rows and their expanded details: into a master row's detail (below, when
   // AEnterDetails), out of a detail past its ends; none at the ends.
   TqcCustomGridRecord* FindRecordBelow(int AIndex, bool AEnterDetails);
-  TqcCustomGridRecord* FindRecordAbove(int AIndex);
+  TqcCustomGridRecord* FindRecordAbove(int AIndex, bool AFromNewItemRow);
   // Focuses a record of a master or detail view and gives that view the focus.
   bool FocusRecordOfAnotherView(TqcCustomGridRecord* ARecord, bool ASelect);
   // The incremental search of a detail found no further match in it: the

@@ -12,6 +12,14 @@
 namespace qcGridViewDataDetail {
 // The key an input method sends while it composes.
 constexpr Word kProcessKey = 229;
+
+// The record the new-item row shows: the data controller's internal record of
+// an insert under way. With none under way the controller's index is 0, which
+// must not read as the data's first record: the row then shows no record.
+int NewItemRowRecordIndex(const TqcCustomDataController* ADataController) {
+  int index = ADataController->NewItemRecordIndex();
+  return index < 0 ? index : qcNoEditingRecord;
+}
 }  // namespace qcGridViewDataDetail
 
 
@@ -38,7 +46,7 @@ void TqcCustomGridRecord::RefreshRecordInfo() {
   if (IsNewItemRecord()) {
     FExpanded = false;
     FLevel = 0;
-    FRecordIndex = dc->NewItemRecordIndex();
+    FRecordIndex = qcGridViewDataDetail::NewItemRowRecordIndex(dc);
   } else if (FIndex >= 0 && FIndex < dc->GetRowCount()) {
     AssignRowInfo(dc->GetRowInfo(FIndex));
   }
@@ -102,14 +110,20 @@ bool TqcCustomGridRecord::IsShown() {
   return false;
 }
 
+// The new-item row reads the record being inserted (an internal one) while
+// there is one.
+bool TqcCustomGridRecord::HasRecordToRead() const {
+  return FRecordIndex >= 0 || (FRecordIndex != qcNoEditingRecord && IsNewItemRecord());
+}
+
 void TqcCustomGridRecord::GetDisplayText(int AItemIndex, String& AText) {
   TqcCustomDataController* dc = DataController();
-  AText = dc && FRecordIndex >= 0 ? dc->GetDisplayText(FRecordIndex, AItemIndex) : String();
+  AText = dc && HasRecordToRead() ? dc->GetDisplayText(FRecordIndex, AItemIndex) : String();
 }
 
 void TqcCustomGridRecord::GetValue(int AItemIndex, Variant& AValue) {
   TqcCustomDataController* dc = DataController();
-  AValue = dc && FRecordIndex >= 0 ? dc->GetValue(FRecordIndex, AItemIndex) : Variant::Null();
+  AValue = dc && HasRecordToRead() ? dc->GetValue(FRecordIndex, AItemIndex) : Variant::Null();
 }
 
 void TqcCustomGridRecord::Invalidate(TqcCustomGridTableItem* AItem) {
@@ -253,7 +267,8 @@ TqcCustomGridRecord* TqcCustomGridTableViewData::GetRecordByIndex(int AIndex) {
 TqcCustomGridRecord* TqcCustomGridTableViewData::GetRecordByRecordIndex(int ARecordIndex) {
   TqcCustomDataController* dc = DataController();
   if (!dc) return nullptr;
-  if (HasNewItemRecord() && FNewItemRecord && ARecordIndex == dc->NewItemRecordIndex()) return FNewItemRecord.get();
+  if (HasNewItemRecord() && FNewItemRecord && ARecordIndex == qcGridViewDataDetail::NewItemRowRecordIndex(dc))
+    return FNewItemRecord.get();
   if (ARecordIndex < 0 || ARecordIndex >= dc->GetRecordCount()) return nullptr;
   return GetRecordByIndex(dc->GetRowIndexByRecordIndex(ARecordIndex, false));
 }
@@ -279,7 +294,7 @@ void TqcCustomGridTableViewData::CheckNewItemRecord() {
   FNewItemRecord.reset();
   if (HasNewItemRecord()) {
     TqcRowInfo info;
-    if (TqcCustomDataController* dc = DataController()) info.RecordIndex = dc->NewItemRecordIndex();
+    if (TqcCustomDataController* dc = DataController()) info.RecordIndex = qcGridViewDataDetail::NewItemRowRecordIndex(dc);
     FNewItemRecord.reset(GetNewItemRecordClass()(this, -1, info));
   }
 }

@@ -126,6 +126,7 @@ protected:
 private:
   friend class TqcCustomGridTableViewData;
   void AssignRowInfo(const TqcRowInfo& ARowInfo);
+  bool HasRecordToRead() const;
   int FIndex;
   bool FExpanded = false;
   int FLevel = 0;

@@ -223,6 +223,71 @@ TEST_F(QcGridMasterRowsTest, UpAndDownMoveIntoExpandedDetailsAndBackOut) {
   }
 }
 
+TEST_F(QcGridMasterRowsTest, DownAndUpStopAtADetailsNewItemRow) {
+  MakeMaster(4);
+  static_cast<TqcGridTableView*>(view->Level()->Items(0)->GridView())->OptionsView()->SetNewItemRow(true);
+  TqcGridTableView* d1 = Expand(1, 2);
+  TqcGridTableView* d2 = Expand(2, 0);  // nothing but its new-item row
+  ASSERT_NE(d1, nullptr);
+  ASSERT_NE(d2, nullptr);
+  ASSERT_TRUE(d1->DataController()->UseNewItemRow());
+  ASSERT_TRUE(d2->DataController()->UseNewItemRow());
+  Controller()->FocusRecord(0, false);
+  view->Site()->SetFocus();
+  Pump();
+  std::vector<std::pair<String, TqcGridTableView*>> views = {{"master", view}, {"d1", d1}, {"d2", d2}};
+  ASSERT_EQ(FocusedPlace(views), "master:0");
+  struct TStep {
+    Word Key;
+    const char* Place;
+  } steps[] = {
+      {VK_DOWN, "master:1"}, {VK_DOWN, "d1:new"},   {VK_DOWN, "d1:0"},   {VK_DOWN, "d1:1"},
+      {VK_DOWN, "master:2"}, {VK_DOWN, "d2:new"},   {VK_DOWN, "master:3"},
+      {VK_UP, "d2:new"},     {VK_UP, "master:2"},   {VK_UP, "d1:1"},     {VK_UP, "d1:0"},
+      {VK_UP, "d1:new"},     {VK_UP, "master:1"},   {VK_UP, "master:0"},
+  };
+  for (const TStep& step : steps) {
+    String before = FocusedPlace(views);
+    Key(step.Key);
+    EXPECT_EQ(FocusedPlace(views), step.Place) << (step.Key == VK_DOWN ? "Down" : "Up") << " from " << before;
+  }
+}
+
+TEST_F(QcGridMasterRowsTest, TypingInADetailsNewItemRowAddsADetailRecord) {
+  MakeMaster(3);
+  auto* pattern = static_cast<TqcGridTableView*>(view->Level()->Items(0)->GridView());
+  pattern->OptionsView()->SetNewItemRow(true);
+  pattern->OptionsData()->SetEditing(true);
+  TqcGridTableView* d1 = Expand(1, 2);
+  ASSERT_NE(d1, nullptr);
+  Controller()->FocusRecord(1, false);
+  view->Site()->SetFocus();
+  Pump();
+  std::vector<std::pair<String, TqcGridTableView*>> views = {{"master", view}, {"d1", d1}};
+  Key(VK_DOWN);
+  ASSERT_EQ(FocusedPlace(views), "d1:new");
+  // the row shows no record until something is typed: not the detail's first entry
+  TqcCustomGridRecord* newItem = d1->ViewData()->NewItemRecord();
+  ASSERT_NE(newItem, nullptr);
+  String text = "?";
+  newItem->GetDisplayText(0, text);
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(newItem->IsData());
+  EXPECT_NE(d1->ViewData()->GetRecordByRecordIndex(0), newItem);
+  Type("typed");
+  Key(VK_RETURN);
+  EXPECT_EQ(FocusedPlace(views), "d1:new") << "Enter keeps the row and its record open";
+  // leaving the row adds the record, and the focus goes with it
+  Key(VK_DOWN);
+  EXPECT_EQ(FocusedPlace(views), "d1:2");
+  TqcCustomDataController* dc = d1->DataController();
+  ASSERT_EQ(dc->GetRecordCount(), 3);
+  std::vector<String> entries;
+  for (int i = 0; i < dc->GetRecordCount(); ++i) entries.push_back(VarToStr(dc->GetValue(i, 0)));
+  EXPECT_EQ(entries, (std::vector<String>{"entry 1.0", "entry 1.1", "typed"}));
+  EXPECT_EQ(view->DataController()->GetRecordCount(), 3) << "the master keeps its records";
+}
+
 TEST_F(QcGridMasterRowsTest, ADetailsSearchGoesOnIntoTheOtherExpandedDetails) {
   MakeMaster(5);
   auto* pattern = static_cast<TqcGridTableView*>(view->Level()->Items(0)->GridView());
