@@ -538,7 +538,10 @@ const TClassInfo& TqcCustomGridStyles::StaticClassInfo() {
 
 TqcCustomGridStyles::TqcCustomGridStyles(TPersistent* AOwner) : TqcStyles(AOwner) {}
 
-TqcCustomGridView* TqcCustomGridStyles::GridView() const { return dynamic_cast<TqcCustomGridView*>(Owner()); }
+TqcCustomGridView* TqcCustomGridStyles::GridView() const {
+  if (!FGridView) FGridView = dynamic_cast<TqcCustomGridView*>(Owner());
+  return FGridView;
+}
 
 void TqcCustomGridStyles::DoChanged(int AIndex) {
   (void)AIndex;
@@ -627,7 +630,14 @@ TqcCustomGridView::~TqcCustomGridView() {
   if (TqcCustomGrid* grid = dynamic_cast<TqcCustomGrid*>(FHomeControl)) (void)grid;
 }
 
-TqcCustomGrid* TqcCustomGridView::Grid() const { return dynamic_cast<TqcCustomGrid*>(Control()); }
+TqcCustomGrid* TqcCustomGridView::Grid() const {
+  TqcControl* AControl = Control();
+  if (AControl != FGridControl || !FGrid) {
+    FGridControl = AControl;
+    FGrid = dynamic_cast<TqcCustomGrid*>(AControl);
+  }
+  return FGrid;
+}
 
 bool TqcCustomGridView::IsDestroying() const {
   if (TqcControlChildComponent::IsDestroying()) return true;

@@ -453,6 +453,10 @@ public:
 
 protected:
   void DoChanged(int AIndex) override;
+
+private:
+  // the owner never changes: the view found once is kept (every style query asks)
+  mutable TqcCustomGridView* FGridView = nullptr;
 };
 
 enum : int { vsBackground = 0, vsCustomGridViewLast = vsBackground };
@@ -771,6 +775,10 @@ private:
   std::unique_ptr<TqcCustomGridViewInfo> FViewInfo;
   std::unique_ptr<TqcCustomGridViewInfoCache> FViewInfoCache;
   String FDisplayAlias;
+  // Grid() is asked for by nearly every layout and paint step: the grid found
+  // for a control is kept until the control changes.
+  mutable TqcControl* FGridControl = nullptr;
+  mutable TqcCustomGrid* FGrid = nullptr;
 };
 
 template <class T>

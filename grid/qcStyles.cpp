@@ -195,8 +195,9 @@ TqcCustomStyles::~TqcCustomStyles() {
 }
 
 TComponent* TqcCustomStyles::OwnerComponent() const {
+  if (FOwnerComponent) return FOwnerComponent;
   for (TPersistent* o = Owner(); o;) {
-    if (auto* c = dynamic_cast<TComponent*>(o)) return c;
+    if (auto* c = dynamic_cast<TComponent*>(o)) return FOwnerComponent = c;
     auto* ip = dynamic_cast<TqcInterfacedPersistent*>(o);
     o = ip ? ip->Owner() : nullptr;
   }

@@ -165,6 +165,9 @@ private:
   std::vector<std::unique_ptr<TSlot>> FSlots;
   TqcCustomStyleSheet* FStyleSheet = nullptr;
   TqcCustomStyleSheet* FOwningSheet = nullptr;
+  // Owners never change, so the component found once is the answer for good;
+  // every style query that finds no own style asks for it.
+  mutable TComponent* FOwnerComponent = nullptr;
 };
 
 class TqcStyles : public TqcCustomStyles, public IqcFontListener {
