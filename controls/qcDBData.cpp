@@ -118,16 +118,30 @@ void TqcDBDataField::SetFieldName(const String& Value) {
 
 void TqcDBDataField::BindTo(TDataSet* ADataSet) {
   FField = nullptr;
+  FLookupKeys.clear();
   for (TqcDBDataField* f : FFields) f->BindTo(ADataSet);
   if (!IsMultiple() && ADataSet && !FFieldName.empty()) FField = ADataSet->FindField(FFieldName);
+  if (!FField || FField->FieldKind() != fkLookup) return;
+  // A key field that is missing leaves the lookup field its text: it cannot be modified then.
+  for (const String& n : DBSplitFieldNames(FField->KeyFields())) {
+    TField* k = ADataSet->FindField(n);
+    if (!k || k == FField) {
+      FLookupKeys.clear();
+      return;
+    }
+    FLookupKeys.push_back(k);
+  }
 }
 
 Variant TqcDBDataField::ReadValue() const {
+  if (HoldsLookupKey()) return qcGetFieldsValue(FLookupKeys);
   if (!IsMultiple()) return FField ? FField->Value() : Variant::Null();
   Variant r = Variant::CreateArray({0, int(FFields.size()) - 1}, varVariant);
   for (size_t i = 0; i < FFields.size(); ++i) VarArrayItem(r, int(i)) = FFields[i]->ReadValue();
   return r;
 }
+
+String TqcDBDataField::ReadDisplayText() const { return FField ? FField->DisplayText() : String(); }
 
 Variant TqcValueDefDBReader::GetValue(TqcValueDef* AValueDef) {
   auto* f = dynamic_cast<TqcDBDataField*>(AValueDef->LinkObject());
@@ -136,7 +150,7 @@ Variant TqcValueDefDBReader::GetValue(TqcValueDef* AValueDef) {
 
 String TqcValueDefDBReader::GetDisplayText(TqcValueDef* AValueDef) {
   auto* f = dynamic_cast<TqcDBDataField*>(AValueDef->LinkObject());
-  return f && f->Field() ? f->Field()->DisplayText() : String();
+  return f ? f->ReadDisplayText() : String();
 }
 
 bool TqcValueDefDBReader::IsInternal(TqcValueDef* AValueDef) {
@@ -261,7 +275,7 @@ Variant TqcDBDataProvider::GetValue(int ARecordIndex, TqcCustomDataField* AField
 String TqcDBDataProvider::GetDisplayText(int ARecordIndex, TqcCustomDataField* AField) {
   if (FLoadingRecords && ARecordIndex >= 0) {
     auto* f = dynamic_cast<TqcDBDataField*>(AField);
-    return f && f->Field() ? f->Field()->DisplayText() : String();
+    return f ? f->ReadDisplayText() : String();
   }
   return TqcCustomDataProvider::GetDisplayText(ARecordIndex, AField);
 }
@@ -397,7 +411,10 @@ bool TqcDBDataProvider::RefreshCurrentRecord() {
   TqcDataStorage* st = dc->DataStorage();
   for (int i = 0; i < dc->ItemCount(); ++i) {
     auto* f = static_cast<TqcDBDataField*>(dc->TqcCustomDataController::GetItemField(i));
-    if (f->ValueDef() && !f->ReferenceField()) st->SetValue(r, f->ValueDef(), f->ReadValue());
+    if (!f->ValueDef() || f->ReferenceField()) continue;
+    st->SetValue(r, f->ValueDef(), f->ReadValue());
+    if (f->ValueDef()->EffectiveTextStored())
+      st->SetDisplayText(r, f->ValueDef(), f->ReadDisplayText());
   }
   dc->DataChanged(1, -1, r);
   return true;
@@ -556,6 +573,10 @@ void TqcDBDataProvider::SetEditValue(TqcCustomDataField* AField, const Variant& 
     for (int i = 0; i < f->SubFieldCount(); ++i)
       if (TField* sf = f->SubFields(i)->Field()) fields.push_back(sf);
     qcSetFieldsValue(fields, AValue);
+  } else if (f->HoldsLookupKey() && !AIsText) {
+    // A lookup editor gives the key; a text goes through the lookup field.
+    if (!f->Field()->CanModify()) DatabaseError(Format(SFieldReadOnly, f->Field()->DisplayLabel().c_str()));
+    qcSetFieldsValue(f->LookupKeys(), AValue);
   } else if (TField* field = f->Field()) {
     if (AIsText)
       field->SetAsString(VarToStr(AValue));
@@ -751,8 +772,13 @@ void TqcDBDataController::BindFields() {
     for (int i = 0; i < ItemCount(); ++i) {
       TqcDBDataField* f = DBField(i);
       if (f->ReferenceField()) continue;
-      TqcValueTypeClass t = f->IsMultiple() ? qcValueType<TqcVariantValueType>() : qcGetValueTypeClassByField(f->Field());
+      TqcValueTypeClass t = f->IsMultiple() || f->LookupKeys().size() > 1 ? qcValueType<TqcVariantValueType>()
+                            : f->HoldsLookupKey()                    ? qcGetValueTypeClassByField(f->LookupKeys()[0])
+                                                                     : qcGetValueTypeClassByField(f->Field());
       if (f->ValueTypeClass() != t || !f->ValueDef()) SetItemValueTypeClass(i, t);
+      // A lookup item keeps the key as its value: its title is kept beside it
+      // for what goes by the text (a sort by display text, the filter's list).
+      if (f->HoldsLookupKey()) f->SetTextStored(true);
     }
     FKeyFields.clear();
     if (ds)
@@ -784,7 +810,10 @@ void TqcDBDataController::ChangeFieldName(int AItemIndex, const String& AFieldNa
 String TqcDBDataController::GetFilterItemFieldName(TObject* AItem) {
   TqcCustomDataField* f = Fields()->FieldByItem(AItem);
   auto* db = dynamic_cast<TqcDBDataField*>(f);
-  return db ? db->FieldName() : String();
+  if (!db) return String();
+  // A lookup item filters by the key it holds: its key field's name.
+  if (db->LookupKeys().size() == 1) return db->LookupKeys()[0]->FieldName();
+  return db->FieldName();
 }
 
 String TqcDBDataController::GetFilterItemFieldCaption(TObject* AItem) {

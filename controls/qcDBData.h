@@ -101,7 +101,15 @@ public:
   TField* Field() const { return FField; }
   // Resolves the names against a dataset (nullptr clears).
   void BindTo(TDataSet* ADataSet);
+  // The value the controller keeps: a lookup field's is its key (the values
+  // of its KeyFields), which a lookup editor edits, while its text is the
+  // display text; every other field's is its value.
   Variant ReadValue() const;
+  // The field's text as the dataset shows it (a lookup field's title); empty without a field.
+  String ReadDisplayText() const;
+  // A lookup field whose key fields are all there.
+  bool HoldsLookupKey() const { return !FLookupKeys.empty(); }
+  const std::vector<TField*>& LookupKeys() const { return FLookupKeys; }
   bool IsMultiple() const { return !FFields.empty(); }
   int SubFieldCount() const { return int(FFields.size()); }
   TqcDBDataField* SubFields(int Index) const { return FFields.at(size_t(Index)); }
@@ -113,6 +121,7 @@ public:
 private:
   String FFieldName;
   TField* FField = nullptr;
+  std::vector<TField*> FLookupKeys;
   std::vector<TqcDBDataField*> FFields;  // owned
   TqcDBDataField* FParentField = nullptr;
 };

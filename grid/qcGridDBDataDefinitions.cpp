@@ -137,6 +137,14 @@ String TqcGridDBDataController::GetFilterItemFieldCaption(TObject* AItem) {
   return AGridItem ? AGridItem->Caption() : TqcDBDataController::GetFilterItemFieldCaption(AItem);
 }
 
+bool TqcGridDBDataController::GetItemSortByDisplayText(int AItemIndex) {
+  return AItemIndex >= 0 && AItemIndex < ItemCount() && DBField(AItemIndex)->HoldsLookupKey();
+}
+
+bool TqcGridDBDataController::GetFilterDataValueSortByDisplayText(int AItemIndex) {
+  return HasOption(dcoSortByDisplayText) && GetItemSortByDisplayText(AItemIndex);
+}
+
 bool TqcGridDBDataController::CanSelectRow(int ARowIndex) {
   TqcCustomGridTableView* AView = GridView();
   if (!AView || ARowIndex < 0 || ARowIndex >= GetRowCount()) return TqcDBDataController::CanSelectRow(ARowIndex);
@@ -270,12 +278,15 @@ String TqcGridItemDBDataBinding::GetDefaultCaption() {
 
 namespace qcGridDBDataDefinitionsDetail {
 
-// The field whose type chooses an item's editor. A lookup field's values in
-// the controller are its looked-up texts, not the keys a lookup combo box
-// edits: it keeps the text editor of its value type.
+// The field whose type chooses an item's editor. The controller keeps a
+// lookup field's key, which the lookup combo box edits; a lookup field
+// missing a key field holds its text and keeps its value type's editor.
 TField* EditorField(const TqcGridItemDBDataBinding* ABinding) {
   TField* AField = ABinding->Field();
-  return AField && AField->FieldKind() != fkLookup ? AField : nullptr;
+  if (!AField || AField->FieldKind() != fkLookup) return AField;
+  TqcDBDataController* AController = ABinding->DBDataController();
+  int AIndex = AController ? AController->GetItemIndex(ABinding->Item()) : -1;
+  return AIndex >= 0 && AController->DBField(AIndex)->HoldsLookupKey() ? AField : nullptr;
 }
 
 }  // namespace qcGridDBDataDefinitionsDetail

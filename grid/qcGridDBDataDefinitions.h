@@ -51,6 +51,11 @@ public:
   void UpdateData() override;
   String GetDisplayText(int ARecordIndex, int AItemIndex) override;
   String GetFilterItemFieldCaption(TObject* AItem) override;
+  // A lookup field's column holds keys and shows titles: with
+  // dcoSortByDisplayText its records, and the values its filter offers, go
+  // by the titles; otherwise by the keys.
+  bool GetItemSortByDisplayText(int AItemIndex) override;
+  bool GetFilterDataValueSortByDisplayText(int AItemIndex) override;
   bool CanSelectRow(int ARowIndex) override;
   void UpdateControl(TqcUpdateControlInfo* AInfo) override;
   // Fields bound anew: each column's editor and its defaults follow its field.

@@ -96,6 +96,13 @@ protected:
     int ABottom = ARows->Bounds.Bottom, ATop = ARows->Bounds.Top, ARowHeight = ARows->Rows(0)->Bounds.Height();
     return (ABottom - ATop + ARowHeight - 1) / ARowHeight;
   }
+  // The text a laid-out cell paints: its editor's text for the cell's value.
+  String Shown(int ARecord, int AColumn) {
+    TqcCustomGridRowViewInfo* ARow = RowLayout(ARecord);
+    auto* ACell = ARow ? dynamic_cast<TqcGridTableDataCellViewInfo*>(ARow->GetCellViewInfoByItem(DBView->Columns(AColumn)))
+                       : nullptr;
+    return ACell ? ACell->DisplayText : String("(no cell)");
+  }
 
   // The name stored for a key, read through a connection of its own.
   String StoredName(int AId) {
@@ -432,9 +439,18 @@ TEST_F(GridDBViewData, ALookupColumnShowsTheTitleAndATypedTitleSetsTheKey) {
   }
   Controller()->FocusRecord(0, false);
   Controller()->SetFocusedItem(DBView->Columns(2));
+  // The lookup combo completes the title; Enter chooses it and ends the edit.
   Type("Cables");
+  auto* ACombo = dynamic_cast<TqcCustomLookupEdit*>(Controller()->EditingController()->Edit());
+  ASSERT_NE(ACombo, nullptr);
+  EXPECT_TRUE(ACombo->DroppedDown()) << "typing dropped the list down";
   Key(VK_RETURN);
+  EXPECT_FALSE(Controller()->EditingController()->IsEditing());
+  EXPECT_EQ(GetFocus(), view->Site()->Handle()) << "the view takes the keyboard back from the closed list";
+  EXPECT_EQ(Table.State(), dsEdit) << "the key of the title is in the dataset's record";
+  // The next key is the view's: Down moves to the next record and posts.
   Key(VK_DOWN);
+  EXPECT_EQ(Focused(), 1);
   EXPECT_EQ(Table.State(), dsBrowse);
   EXPECT_EQ(Text(0, 2), "Cables");
   EXPECT_EQ(Text(0, 3), "1") << "the key field took the key of the title";
@@ -482,6 +498,83 @@ TEST_F(GridDBViewData, ALookupComboOnTheKeyColumnShowsTitlesAndPostsTheChosenKey
   EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE id = 1 AND category = 3"), 1) << "the key was posted";
 }
 
+// A lookup field's column holds the key and shows the looked-up title; its
+// in-place lookup combo box lists the lookup table and posts the chosen key.
+TEST_F(GridDBViewData, ALookupFieldColumnEditsTheKeyWithTheLookupCombo) {
+  MakeOrders(12);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "category_name"});
+  TqcGridDBDataController* ADC = DBView->DataController();
+  struct TCase {
+    int Record;
+    int Key;
+    const char* Title;
+  };
+  for (const TCase& C : {TCase{0, 2, "Routers"}, TCase{1, 3, "Modems"}, TCase{2, 1, "Cables"}}) {
+    SCOPED_TRACE(C.Record);
+    EXPECT_EQ(ADC->GetValue(C.Record, 2).AsInteger(), C.Key) << "the controller keeps the key";
+    EXPECT_EQ(ADC->GetDisplayText(C.Record, 2), C.Title);
+    EXPECT_EQ(Text(C.Record, 2), C.Title) << "the record's text is the title";
+    EXPECT_EQ(Shown(C.Record, 2), C.Title) << "the cell paints the title";
+  }
+  Controller()->FocusRecord(0, false);
+  Controller()->SetFocusedItem(DBView->Columns(2));
+  Key(VK_F2);
+  auto* ACombo = dynamic_cast<TqcCustomLookupEdit*>(Controller()->EditingController()->Edit());
+  ASSERT_NE(ACombo, nullptr);
+  EXPECT_EQ(ACombo->Text(), "Routers");
+  Key(VK_F4);
+  ASSERT_TRUE(ACombo->DroppedDown());
+  auto* AProperties = static_cast<TqcLookupComboBoxProperties*>(ACombo->ActiveProperties());
+  EXPECT_EQ(AProperties->Grid()->RecordCount(), 3) << "the list is the lookup table";
+  Key(VK_DOWN);  // Routers to Modems
+  Key(VK_RETURN);
+  EXPECT_FALSE(ACombo->DroppedDown());
+  EXPECT_EQ(Table.State(), dsEdit);
+  ADC->Post();
+  Pump();
+  EXPECT_EQ(ADC->GetValue(0, 2).AsInteger(), 3);
+  EXPECT_EQ(Text(0, 2), "Modems");
+  EXPECT_EQ(Conn.ExecSQL("UPDATE orders SET note = note WHERE id = 1 AND category = 3"), 1) << "the key was posted";
+
+  // A lookup field whose key field is missing holds its (empty) text and cannot be edited.
+  Table.Close();
+  CategoryName.SetKeyFields("nothing");
+  Table.Open();
+  Pump();
+  EXPECT_EQ(DBView->Columns(2)->PropertiesValue()->ClassName(), "TqcTextEditProperties");
+  EXPECT_FALSE(ADC->CanEditItem(2));
+  EXPECT_TRUE(ADC->GetValue(0, 2).IsNull());
+}
+
+// A lookup field's column sorts by the keys it holds, or by the titles it
+// shows when the controller is told to sort by display text.
+TEST_F(GridDBViewData, ALookupFieldColumnSortsByKeyOrByItsTitles) {
+  MakeOrders(9);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "category_name", "category"});
+  TqcGridDBDataController* ADC = DBView->DataController();
+  struct TCase {
+    bool ByText;
+    std::vector<String> Titles;  // of rows 0, 3 and 6 (three records per category)
+  };
+  // Keys: Cables 1, Routers 2, Modems 3.
+  for (const TCase& C : {TCase{false, {"Cables", "Routers", "Modems"}}, TCase{true, {"Cables", "Modems", "Routers"}}}) {
+    SCOPED_TRACE(C.ByText);
+    TqcDataControllerOptions AOptions = ADC->GetOptions() & ~qcDcoBit(dcoSortByDisplayText);
+    ADC->SetOptions(C.ByText ? AOptions | qcDcoBit(dcoSortByDisplayText) : AOptions);
+    DBView->Columns(2)->SetSortOrder(soNone);
+    DBView->Columns(2)->SetSortOrder(soAscending);
+    Pump();
+    EXPECT_EQ((std::vector<String>{Text(0, 2), Text(3, 2), Text(6, 2)}), C.Titles);
+    EXPECT_EQ(Shown(0, 2), C.Titles[0]);
+    for (int ARow = 0; ARow + 1 < 9; ++ARow) {
+      bool AInOrder = C.ByText ? Text(ARow, 2) <= Text(ARow + 1, 2) : Text(ARow, 3) <= Text(ARow + 1, 3);
+      EXPECT_TRUE(AInOrder) << "row " << ARow;
+    }
+  }
+}
+
 TEST_F(GridDBViewData, EachColumnTakesTheEditorItsFieldCallsFor) {
   MakeOrders(5);
   AddCategoryLookup();
@@ -490,9 +583,10 @@ TEST_F(GridDBViewData, EachColumnTakesTheEditorItsFieldCallsFor) {
     const char* FieldName;
     const char* Properties;
   };
-  // A lookup field's values are its texts: it keeps the text editor.
+  // The controller keeps a lookup field's key: the lookup combo box edits it.
   for (const TCase& C : {TCase{"id", "TqcMaskEditProperties"}, TCase{"name", "TqcMaskEditProperties"},
-                         TCase{"price", "TqcCurrencyEditProperties"}, TCase{"category_name", "TqcTextEditProperties"},
+                         TCase{"price", "TqcCurrencyEditProperties"},
+                         TCase{"category_name", "TqcLookupComboBoxProperties"},
                          TCase{"missing", "TqcTextEditProperties"}}) {
     SCOPED_TRACE(C.FieldName);
     TqcCustomEditProperties* AProperties = DBView->GetColumnByFieldName(C.FieldName)->PropertiesValue();
