@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/gui/ControlTypeInfo.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace qcScrollBarImpl {
@@ -39,19 +40,6 @@ const TTypeInfo* ScrollBarAlignTypeInfo() {
       MakeEnumTypeInfo("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
   return &info;
 }
-const TTypeInfo* ScrollBarAnchorsTypeInfo() {
-  static const TTypeInfo kind = MakeEnumTypeInfo("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
-  static const TTypeInfo info = MakeSetTypeInfo("TAnchors", &kind);
-  return &info;
-}
-const TTypeInfo* ScrollBarDragKindTypeInfo() {
-  static const TTypeInfo info = MakeEnumTypeInfo("TDragKind", {"dkDrag", "dkDock"});
-  return &info;
-}
-const TTypeInfo* ScrollBarDragModeTypeInfo() {
-  static const TTypeInfo info = MakeEnumTypeInfo("TDragMode", {"dmManual", "dmAutomatic"});
-  return &info;
-}
 
 }  // namespace qcScrollBarImpl
 
@@ -65,15 +53,15 @@ const TClassInfo& TqcScrollBar::StaticClassInfo() {
     using C = TqcScrollBar;
     TPublisher<C> p;
     p.Enum("Align", ScrollBarAlignTypeInfo(), &C::Align, &C::SetAlign, alNone);
-    p.Ordinal("Anchors", ScrollBarAnchorsTypeInfo(), &C::Anchors, &C::SetAnchors, akLeft | akTop);
+    p.Ordinal("Anchors", TypeInfo_TAnchors(), &C::Anchors, &C::SetAnchors, akLeft | akTop);
     p.Obj("Constraints", [](const C& c) { return &const_cast<C&>(c).Constraints(); }, nullptr,
           &TPersistent::StaticClassInfo());
     p.Bool("Ctl3D", &C::Ctl3D, &C::SetCtl3D);
     p.Int("DragCursor", [](const C& c) { return int(c.DragCursor); }, [](C& c, int64_t v) { c.DragCursor = TCursor(v); },
           crDrag);
-    p.Enum("DragKind", ScrollBarDragKindTypeInfo(), [](const C& c) { return int(c.DragKind); },
+    p.Enum("DragKind", TypeInfo_TDragKind(), [](const C& c) { return int(c.DragKind); },
            [](C& c, int64_t v) { c.DragKind = TDragKind(v); }, dkDrag);
-    p.Enum("DragMode", ScrollBarDragModeTypeInfo(), [](const C& c) { return int(c.DragMode); },
+    p.Enum("DragMode", TypeInfo_TDragMode(), [](const C& c) { return int(c.DragMode); },
            [](C& c, int64_t v) { c.DragMode = TDragMode(v); }, dmManual);
     p.Bool("Enabled", &C::Enabled, [](C& c, int64_t v) { c.SetEnabled(v != 0); }, 1);
     p.Enum("Kind", ScrollBarKindTypeInfo(), &C::Kind, &C::SetKind, sbHorizontal);

@@ -8,6 +8,7 @@
 #include "controls/qcVariants.h"
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/ControlTypeInfo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 
@@ -55,25 +56,11 @@ void GetSelection(TCustomEdit* AEdit, int& AStart, int& ALength) {
   ALength = int(B - A);
 }
 
-// The type names a stream of a form shows for the published layout and drag
-// properties.
-const TTypeInfo* AnchorsTypeInfo() {
-  static const TTypeInfo AKind = MakeEnumTypeInfo("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
-  static const TTypeInfo AInfo = MakeSetTypeInfo("TAnchors", &AKind);
-  return &AInfo;
-}
-const TTypeInfo* DragKindTypeInfo() {
-  static const TTypeInfo AInfo = MakeEnumTypeInfo("TDragKind", {"dkDrag", "dkDock"});
-  return &AInfo;
-}
+// The type name a stream of a form shows for the published input-method mode.
 const TTypeInfo* ImeModeTypeInfo() {
   static const TTypeInfo AInfo =
       MakeEnumTypeInfo("TImeMode", {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha", "imHira",
                                     "imSKata", "imKata", "imChinese", "imSHanguel", "imHanguel"});
-  return &AInfo;
-}
-const TTypeInfo* DragModeTypeInfo() {
-  static const TTypeInfo AInfo = MakeEnumTypeInfo("TDragMode", {"dmManual", "dmAutomatic"});
   return &AInfo;
 }
 
@@ -1033,7 +1020,7 @@ const TClassInfo& TqcTextEdit::StaticClassInfo() {
   static const TClassInfo AInfo = [] {
     using C = TqcTextEdit;
     TPublisher<C> p;
-    p.Ordinal("Anchors", qcTextEditControl::AnchorsTypeInfo(), &C::Anchors, &C::SetAnchors, akLeft | akTop);
+    p.Ordinal("Anchors", TypeInfo_TAnchors(), &C::Anchors, &C::SetAnchors, akLeft | akTop);
     p.Bool("AutoSize", &TqcTextEdit::AutoSize, &TqcTextEdit::SetAutoSize, 1);
     p.Bool("BeepOnEnter", [](const TqcTextEdit& E) { return E.BeepOnEnter; },
            [](TqcTextEdit& E, bool V) { E.BeepOnEnter = V; }, 1);
@@ -1041,14 +1028,14 @@ const TClassInfo& TqcTextEdit::StaticClassInfo() {
           &TPersistent::StaticClassInfo());
     p.Int("DragCursor", [](const C& E) { return int(E.DragCursor); }, [](C& E, int64_t V) { E.DragCursor = TCursor(V); },
           crDrag);
-    p.Enum("DragKind", qcTextEditControl::DragKindTypeInfo(), [](const C& E) { return int(E.DragKind); },
+    p.Enum("DragKind", TypeInfo_TDragKind(), [](const C& E) { return int(E.DragKind); },
            [](C& E, int64_t V) {
-             E.SetDragKind(TDragKind(qcEditCheckEnumValue(qcTextEditControl::DragKindTypeInfo(), V)));
+             E.SetDragKind(TDragKind(qcEditCheckEnumValue(TypeInfo_TDragKind(), V)));
            },
            dkDrag);
-    p.Enum("DragMode", qcTextEditControl::DragModeTypeInfo(), [](const C& E) { return int(E.DragMode); },
+    p.Enum("DragMode", TypeInfo_TDragMode(), [](const C& E) { return int(E.DragMode); },
            [](C& E, int64_t V) {
-             E.SetDragMode(TDragMode(qcEditCheckEnumValue(qcTextEditControl::DragModeTypeInfo(), V)));
+             E.SetDragMode(TDragMode(qcEditCheckEnumValue(TypeInfo_TDragMode(), V)));
            },
            dmManual);
     p.Bool("Enabled", &TqcTextEdit::Enabled, [](TqcTextEdit& E, bool V) { E.SetEnabled(V); }, 1);

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "ControlTypeInfo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -238,6 +239,22 @@ TCursor TDragObject::GetDragCursor(bool accepted, int, int) { return accepted ? 
 TCursor TDragControlObject::GetDragCursor(bool accepted, int X, int Y) {
   if (accepted) return Control() ? Control()->DragCursor : TCursor(crDrag);
   return TDragObject::GetDragCursor(accepted, X, Y);
+}
+
+// ---------------------------------------------------------------- published types
+
+const TTypeInfo* TypeInfo_TAnchors() {
+  static const TTypeInfo kind = MakeEnumTypeInfo("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
+  static const TTypeInfo info = MakeSetTypeInfo("TAnchors", &kind);
+  return &info;
+}
+const TTypeInfo* TypeInfo_TDragKind() {
+  static const TTypeInfo info = MakeEnumTypeInfo("TDragKind", {"dkDrag", "dkDock"});
+  return &info;
+}
+const TTypeInfo* TypeInfo_TDragMode() {
+  static const TTypeInfo info = MakeEnumTypeInfo("TDragMode", {"dmManual", "dmAutomatic"});
+  return &info;
 }
 
 // ---------------------------------------------------------------- size constraints
