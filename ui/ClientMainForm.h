@@ -75,6 +75,10 @@ public:
   bool IsSelectedSiteOnline();
   // The focused row's code, trimmed; empty without a focused row.
   String SelectedSiteCode();
+  // After the site list changed: the site focused before (its code) keeps the
+  // focus wherever it moved; without it, and with no focused row, the first
+  // row takes the focus, so that Connect acts on the row the user sees marked.
+  void RefocusSite(const String& SiteCode);
   // The test-report window's Refresh: asks the relays again.
   void RefreshTestReports();
   void RefreshSiteServerList();
@@ -234,6 +238,7 @@ private:
   bool FShowDetailsPending = false;
   // The site list changed since the tray's site menu was built.
   bool FConnectPopupStale = false;
+  String FFocusedSiteCode;  // the focused row's code when it took the focus
   String FPassphrase;
   TDateTime FPassphraseTime = 0;
   std::vector<std::unique_ptr<TBasicActionLink>> FMenuLinks;

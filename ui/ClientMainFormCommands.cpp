@@ -477,6 +477,10 @@ void TFrm_ClientMain::CreateGrid() {
 void TFrm_ClientMain::BindGrid() {
   MainGridView->DataController()->SetCustomDataSource(FDataSource.get());
   if (TqcGridSite* site = MainGridView->Site()) site->OnDblClick = [this](TObject* s) { MainGridViewDblClick(s); };
+  // the engine changes its site list in place before it tells the window: the
+  // focused site is known by the code it had when it took the focus
+  MainGridView->OnFocusedRecordChanged = [this](TqcCustomGridTableView*, TqcCustomGridRecord*, TqcCustomGridRecord*,
+                                                bool) { FFocusedSiteCode = SelectedSiteCode(); };
 }
 
 void TFrm_ClientMain::UnbindGrid() {

@@ -9,6 +9,7 @@
 #include "engine/uClientSettings.h"
 #include "platform/gui/Icons.h"
 #include "platform/gui/Tray.h"
+#include "grid/qcGridTableView.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientHistoryForm.h"
 #include "ui/ClientTestReportsForm.h"
@@ -35,12 +36,29 @@ void TFrm_ClientMain::TestReportsReceived(const String& Payload) {
 }
 
 void TFrm_ClientMain::SiteServersChanged() {
+  const String focused = FFocusedSiteCode;
   FDataSource->SetCollection(FClient ? FClient->Sites.get() : nullptr);
+  RefocusSite(focused);
   // A relay may list 100,000 sites and refresh them often: the tray's site
   // menu is built when the tray menu opens, not on every change; a menu that
   // is open now shows the new list at once.
   FConnectPopupStale = true;
   if (!TPopupMenu::OpenMenuWindows().empty()) UpdateConnectPopup();
+}
+
+void TFrm_ClientMain::RefocusSite(const String& SiteCode) {
+  TqcCustomDataController* dc = MainGridView->DataController();
+  // the records are re-read in the list's new order: the same record index
+  // may now hold another site
+  if (!SiteCode.empty() && SelectedSiteCode() != SiteCode) {
+    const int code = MainGridViewColumnCode->Index();
+    for (int record = 0; record < dc->GetRecordCount(); ++record)
+      if (Trim(VarToStr(dc->GetValue(record, code))) == SiteCode) {
+        dc->ChangeFocusedRecordIndex(record);
+        break;
+      }
+  }
+  if (dc->GetFocusedRecordIndex() < 0 && dc->GetRowCount() > 0) dc->ChangeFocusedRowIndex(0);
 }
 
 void TFrm_ClientMain::RelayStateChanged() {

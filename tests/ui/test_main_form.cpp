@@ -255,6 +255,39 @@ TEST_F(MainWindow, ConnectIsOfferedForAFocusedOnlineRowWithACode) {
   }
 }
 
+// After the site list changes a site is focused: the first row when none was,
+// the site focused before wherever the new list puts it, so that Connect
+// always acts on the row the user sees marked.
+TEST_F(MainWindow, TheFocusStaysOnASiteWhenTheListChanges) {
+  MakeWithEngine();
+  Form->SiteServersChanged();
+  EXPECT_EQ(Form->SelectedSiteCode(), "") << "no rows, no focus";
+  AddSite(Form->Client(), "PLANT-02", "Water works", true);
+  AddSite(Form->Client(), "PLANT-01", "Pump station north", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(Form->SelectedSiteCode(), "PLANT-01") << "the first row as the grid sorts them";
+  Form->ActionList1->UpdateActions();
+  EXPECT_TRUE(Form->actn_ConnectToSiteServer->Enabled());
+
+  // the user picks PLANT-02 (the engine's first site); the next list puts
+  // another site first
+  auto* dc = Form->MainGridView->DataController();
+  dc->ChangeFocusedRecordIndex(0);
+  ASSERT_EQ(Form->SelectedSiteCode(), "PLANT-02");
+  Form->Client()->Sites->Clear();
+  AddSite(Form->Client(), "ALPHA", "New site", true);
+  AddSite(Form->Client(), "PLANT-01", "Pump station north", true);
+  AddSite(Form->Client(), "PLANT-02", "Water works", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(Form->SelectedSiteCode(), "PLANT-02");
+
+  // the focused site gone: another site is focused, never none
+  Form->Client()->Sites->Clear();
+  AddSite(Form->Client(), "PLANT-01", "Pump station north", true);
+  Form->SiteServersChanged();
+  EXPECT_EQ(Form->SelectedSiteCode(), "PLANT-01");
+}
+
 TEST_F(MainWindow, HistoryOfABlankCodeOpensTheWindowWithoutAQuery) {
   MakeWithEngine();
   TFrm_ClientHistory history(nullptr);
