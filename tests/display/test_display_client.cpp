@@ -8,7 +8,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <map>
+
 #include "LogReader.h"
+#include "platform/gui/Pictures.h"
 
 // the road, its steps and its fixture are the offscreen test's own
 #include "../ui/test_client_e2e_road.cpp"
@@ -163,6 +166,72 @@ int DrawnBands(const TPixels& Image, int Top, int Bottom, int Left, int Right) {
   return bands;
 }
 
+// A text as the program's windows paint it (their default font, no
+// antialiasing): which places of the box around its ink are ink.
+struct TInk {
+  int w = 0, h = 0;
+  std::vector<char> On;
+  bool At(int x, int y) const { return On[size_t(y) * size_t(w) + size_t(x)] != 0; }
+};
+
+TInk InkOf(const String& Text) {
+  TBitmap bm(1, 1);
+  TCanvas& c = bm.Canvas();
+  const TSize size = c.TextExtent(Text);
+  bm.SetSize(size.cx + 4, size.cy + 4);
+  c.Brush().SetColor(clWhite);
+  c.FillRect(TRect(0, 0, bm.Width(), bm.Height()));
+  c.Font().SetColor(clBlack);
+  c.TextOut(2, 2, Text);
+  auto inked = [&](int x, int y) { return (static_cast<const uint32_t*>(bm.ScanLine(y))[x] & 0xFFFFFF) != 0xFFFFFF; };
+  int left = bm.Width(), top = bm.Height(), right = -1, bottom = -1;
+  for (int y = 0; y < bm.Height(); ++y)
+    for (int x = 0; x < bm.Width(); ++x)
+      if (inked(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  TInk ink;
+  if (right < 0) return ink;
+  ink.w = right - left + 1;
+  ink.h = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) ink.On.push_back(inked(x, y) ? 1 : 0);
+  return ink;
+}
+
+constexpr uint32_t kAnyColour = 0xFF000000;
+
+// The boxes (image coordinates) where Image shows the text, its ink in one
+// colour that nothing else in the box has, inside the lines Top to Bottom.
+// Colour: the ink's colour must be this one (a disabled button's grey text is
+// not its enabled black one); kAnyColour takes any (a selected row's text).
+std::vector<TXServer::TArea> FindText(const TPixels& Image, const String& Text, uint32_t Colour = kAnyColour,
+                                      int Top = 0, int Bottom = -1) {
+  static std::map<String, TInk> inks;
+  auto it = inks.find(Text);
+  if (it == inks.end()) it = inks.emplace(Text, InkOf(Text)).first;
+  const TInk& ink = it->second;
+  std::vector<TXServer::TArea> found;
+  if (ink.w == 0) return found;
+  int firstX = 0;
+  while (!ink.At(firstX, 0)) ++firstX;
+  if (Bottom < 0 || Bottom > Image.h) Bottom = Image.h;
+  for (int y = std::max(Top, 0); y + ink.h <= Bottom; ++y)
+    for (int x = 0; x + ink.w <= Image.w; ++x) {
+      const uint32_t c = Image.At(x + firstX, y) & 0xFFFFFF;
+      if (Colour != kAnyColour && c != Colour) continue;
+      bool same = true;
+      for (int iy = 0; same && iy < ink.h; ++iy)
+        for (int ix = 0; same && ix < ink.w; ++ix)
+          same = ((Image.At(x + ix, y + iy) & 0xFFFFFF) == c) == ink.At(ix, iy);
+      if (same) found.push_back({x, y, ink.w, ink.h});
+    }
+  return found;
+}
+
 // The program, started as a user starts it, in a process of its own on this
 // test's X server, against the road's relay server and home. Its output goes
 // to a file the failure messages show.
@@ -210,6 +279,132 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // What the program did so far, for a failure's message: its output and what
+  // the relay server got.
+  std::string Told() {
+    std::string t = "relay got:";
+    for (const auto& line : FRelay->Lines()) t += " \"" + line.Line + "\"";
+    return t + "\nstand-ins running: " + std::to_string(RunningStandIns()) + "\nprogram output:\n" + Output();
+  }
+
+  // Keeps a picture of the screen in QM_DISPLAY_SHOTS for looking at.
+  static void Keep(const TPixels& Image, const std::string& Name) {
+    if (const char* dir = std::getenv("QM_DISPLAY_SHOTS")) SavePng(Image, std::string(dir) + "/client-program-" + Name + ".png");
+  }
+
+  // The window holding the server's keyboard, when one does.
+  static bool Focused(TXServer::TArea& Out) { return TXServer::Get().FocusArea(Out); }
+  static bool SameArea(const TXServer::TArea& A, const TXServer::TArea& B) {
+    return A.x == B.x && A.y == B.y && A.w == B.w && A.h == B.h;
+  }
+  // The icon the desktop reads from the top-level window titled Title.
+  static TPixels IconOf(const std::string& Title) {
+    for (unsigned long w : TXServer::Get().WindowsTitled(Title)) {
+      TPixels icon = TXServer::Get().WindowIcon(w);
+      if (!icon.Empty()) return icon;
+    }
+    return {};
+  }
+
+  // The prompt over the main window: "demo" typed and Enter, then the three
+  // sample sites painted, a row of text each. Answers the main window's area
+  // and the middle of PLANT-01's code on the screen.
+  ::testing::AssertionResult SignIn(TXServer::TArea& Main, TPoint& Plant) {
+    TXServer& x = TXServer::Get();
+    TXServer::TArea prompt{};
+    if (!WaitFor([&] {
+          return !x.WindowsTitled("Enter password").empty() && x.FocusArea(prompt) && LargestWindow(Main) &&
+                 prompt.w < Main.w;
+        }))
+      return ::testing::AssertionFailure() << "no password prompt\n" << Told();
+    Settle();
+    // the grid's code column, left of the prompt: empty below its header,
+    // where the rows will come
+    const int left = 8, right = std::min(60, prompt.x - Main.x);
+    if (right <= left + 20) return ::testing::AssertionFailure() << "the prompt covers the code column";
+    // once the program has painted it: its status bar drawn, the picture steady
+    TPixels before, previous;
+    int rowsTop = -1;
+    const bool steady = WaitFor([&] {
+      previous = before;
+      before = x.Grab(Main.x, Main.y, Main.w, Main.h);
+      rowsTop = EmptySpaceTop(before, left, right);
+      const bool statusBarDrawn = !Blank(before, before.h - 8, left, right);
+      return statusBarDrawn && rowsTop > 0 && previous.w == before.w && previous.h == before.h &&
+             previous.px == before.px;
+    });
+    Keep(before, "01-password");
+    if (!steady) return ::testing::AssertionFailure() << "the main window was not painted\n" << Told();
+
+    x.Type("demo");
+    x.Tap(ks::Return);
+
+    TPixels sites;
+    int bands = -1;
+    std::vector<TXServer::TArea> plant;
+    const bool painted = WaitFor([&] {
+      TXServer::TArea focus{};
+      if (!Focused(focus) || !SameArea(focus, Main)) return false;
+      sites = x.Grab(Main.x, Main.y, Main.w, Main.h);
+      const int emptyTop = EmptySpaceTop(sites, left, right);
+      bands = emptyTop > rowsTop ? DrawnBands(sites, rowsTop, emptyTop, left, right) : 0;
+      plant = FindText(sites, "PLANT-01");
+      return bands == 3 && plant.size() == 1;
+    });
+    Keep(sites, "02-sites");
+    if (!painted)
+      return ::testing::AssertionFailure() << "rows of text: " << bands << ", PLANT-01 seen " << plant.size()
+                                           << " times\n" << Told();
+    Plant = TPoint(Main.x + plant[0].x + plant[0].w / 2, Main.y + plant[0].y + plant[0].h / 2);
+    return ::testing::AssertionSuccess();
+  }
+
+  // A double click on the site's row: the Connecting dialog over the main
+  // window (whose caption names the site), then the same dialog as the
+  // Connected one showing the tunnel's addresses. Answers the dialog's area.
+  ::testing::AssertionResult Connect(const TXServer::TArea& Main, TPoint Plant, TXServer::TArea& Dialog) {
+    TXServer& x = TXServer::Get();
+    x.Click(Plant.X, Plant.Y);
+    x.Click(Plant.X, Plant.Y);
+    // the dialog drawn on the server: its Abort button shows
+    TPixels connecting;
+    const bool shown = WaitFor(
+        [&] {
+          if (x.WindowsTitled("Connecting").empty() || !Focused(Dialog) || Dialog.w >= Main.w ||
+              x.WindowsTitled(clientroad::kSiteCaption).empty())
+            return false;
+          connecting = x.Grab(Dialog.x, Dialog.y, Dialog.w, Dialog.h);
+          return FindText(connecting, "Abort", 0).size() == 1;
+        },
+        30000);
+    Keep(connecting, "03-connecting");
+    if (!shown) return ::testing::AssertionFailure() << "no Connecting dialog\n" << Told();
+    Keep(x.Grab(Main.x, Main.y, Main.w, Main.h), "04-connecting-main");
+    TPixels connected;
+    const bool up = WaitFor(
+        [&] {
+          TXServer::TArea focus{};
+          if (x.WindowsTitled("Connected").empty() || !Focused(focus) || !SameArea(focus, Dialog)) return false;
+          connected = x.Grab(Dialog.x, Dialog.y, Dialog.w, Dialog.h);
+          return FindText(connected, "10.99.0.2", 0).size() == 1 && FindText(connected, "10.99.0.1", 0).size() == 1 &&
+                 FindText(connected, "255.255.255.0", 0).size() == 1;
+        },
+        30000);
+    Keep(connected, "05-connected");
+    if (!up) return ::testing::AssertionFailure() << "no Connected dialog with the addresses\n" << Told();
+    return ::testing::AssertionSuccess();
+  }
+
+  // The main window holds the server's keyboard again.
+  ::testing::AssertionResult BackToMain(const TXServer::TArea& Main) {
+    if (WaitFor([&] {
+          TXServer::TArea focus{};
+          return Focused(focus) && SameArea(focus, Main);
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the main window did not get the keyboard back\n" << Told();
+  }
+
   pid_t FChild = 0;
   std::string FOutput;
 };
@@ -218,60 +413,108 @@ protected:
 
 using displayclientprogram::DisplayClientProgram;
 
-// The password typed through the server, the sites painted, Exit from the
-// Connection menu: the program ends with exit code 0 and saves its position.
-TEST_F(DisplayClientProgram, RunsAsAUserStartsItAndEndsByItsMenu) {
+
+// The program as a user meets it, every key and click through the server and
+// what it shows read back from the server: the password, the three sites, a
+// double click on PLANT-01, the Connecting and Connected dialogs, OK; the row
+// menu's History, filled from the relay's reply, Close; the tool bar's
+// Disconnect: idle again, the relay told, OpenVPN stopped; Exit from the
+// Connection menu: exit code 0, the position saved.
+TEST_F(DisplayClientProgram, ConnectsShowsTheHistoryDisconnectsAndExitsAsAUser) {
   using namespace displayclientprogram;
   ASSERT_TRUE(StartProgram());
   TXServer& x = TXServer::Get();
+  const std::string title = "Quillmere Remote Client";
+  TXServer::TArea main{}, dialog{};
+  TPoint plant;
+  ASSERT_TRUE(SignIn(main, plant));
+  const TPixels idleIcon = IconOf(title);
+  EXPECT_FALSE(idleIcon.Empty()) << "the main window shows its state icon";
 
-  // the prompt over the main window, holding the keyboard
-  TXServer::TArea main{}, prompt{};
-  ASSERT_TRUE(WaitFor([&] {
-    return !x.WindowsTitled("Enter password").empty() && x.FocusArea(prompt) && LargestWindow(main) &&
-           prompt.w < main.w;
-  })) << Output();
-  Settle();
-  // the grid's code column, left of the prompt: empty below its header, where
-  // the rows will come
-  const int left = 8, right = std::min(60, prompt.x - main.x);
-  ASSERT_GT(right, left + 20) << "the prompt covers the code column";
-  // once the program has painted it: its status bar drawn, the picture steady
-  TPixels before, previous;
-  int rowsTop = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    previous = before;
-    before = x.Grab(main.x, main.y, main.w, main.h);
-    rowsTop = EmptySpaceTop(before, left, right);
-    const bool statusBarDrawn = !Blank(before, before.h - 8, left, right);
-    return statusBarDrawn && rowsTop > 0 && previous.w == before.w && previous.h == before.h &&
-           previous.px == before.px;
-  })) << Output();
-  if (const char* dir = std::getenv("QM_DISPLAY_SHOTS")) SavePng(before, std::string(dir) + "/client-program-01-password.png");
-
-  x.Type("demo");
+  ASSERT_TRUE(Connect(main, plant, dialog));
+  const TPixels connectedIcon = IconOf(clientroad::kSiteCaption);
+  EXPECT_FALSE(connectedIcon.Empty());
+  EXPECT_NE(connectedIcon.px, idleIcon.px) << "the state icon changed";
+  EXPECT_EQ(RunningStandIns(), 1);
+  // Enter presses OK
   x.Tap(ks::Return);
+  ASSERT_TRUE(BackToMain(main));
+  Settle();
 
-  // the three sample sites painted, one row of text each
-  TPixels after;
-  int bands = -1;
-  const bool painted = WaitFor([&] {
-    TXServer::TArea focus{};
-    if (!x.FocusArea(focus) || focus.w != main.w || focus.h != main.h) return false;
-    after = x.Grab(main.x, main.y, main.w, main.h);
-    const int emptyTop = EmptySpaceTop(after, left, right);
-    bands = emptyTop > rowsTop ? DrawnBands(after, rowsTop, emptyTop, left, right) : 0;
-    return bands == 3;
+  // the row menu's last item, History: the history window fills from the
+  // relay's reply, one row per entry (all six at relay-1)
+  size_t windows = x.MappedWindows().size();
+  x.Click(plant.X, plant.Y, 3);
+  ASSERT_TRUE(WaitFor([&] { return x.MappedWindows().size() > windows; })) << Told();
+  Settle();
+  x.Tap(0xff57);  // End
+  x.Tap(ks::Return);
+  TXServer::TArea history{};
+  TPixels historyShown;
+  size_t entries = 0;
+  const bool filled = WaitFor([&] {
+    if (x.WindowsTitled("History").empty() || !Focused(history) || SameArea(history, main)) return false;
+    historyShown = x.Grab(history.x, history.y, history.w, history.h);
+    entries = FindText(historyShown, "relay-1").size();
+    return entries == 6;
   });
-  if (const char* dir = std::getenv("QM_DISPLAY_SHOTS")) SavePng(after, std::string(dir) + "/client-program-02-sites.png");
-  ASSERT_TRUE(painted) << "rows of text: " << bands << "\n" << Output();
+  Keep(historyShown, "06-history");
+  ASSERT_TRUE(filled) << "entries shown: " << entries << "\n" << Told();
+  EXPECT_EQ(FRelay->CountLines("QUERY-SITE-HISTORY PLANT-01"), 1);
+
+  // its Close button
+  const std::vector<TXServer::TArea> close = FindText(historyShown, "Close", 0);
+  ASSERT_EQ(close.size(), 1u);
+  x.Click(history.x + close[0].x + close[0].w / 2, history.y + close[0].y + close[0].h / 2);
+  ASSERT_TRUE(BackToMain(main));
+
+  // the tool bar's Disconnect, enabled (black, not grey) while connected
+  std::vector<TXServer::TArea> disconnect;
+  TPixels toolBar;
+  ASSERT_TRUE(WaitFor([&] {
+    toolBar = x.Grab(main.x, main.y, main.w, main.h);
+    disconnect = FindText(toolBar, "Disconnect", 0, 0, main.h / 3);
+    return disconnect.size() == 1;
+  })) << Told();
+  Keep(toolBar, "07-connected-main");
+  x.Click(main.x + disconnect[0].x + disconnect[0].w / 2, main.y + disconnect[0].y + disconnect[0].h / 2);
+
+  // idle again: the relay told, OpenVPN stopped, the plain caption and the idle icon
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return FRelay->CountLines("DISCONNECT-FROM-SITE") == 1 && RunningStandIns() == 0 &&
+               !x.WindowsTitled(title).empty() && IconOf(title).px == idleIcon.px;
+      },
+      30000))
+      << Told();
+  Settle();
+  Keep(x.Grab(main.x, main.y, main.w, main.h), "08-disconnected");
 
   // Alt+C opens the Connection menu, X its Exit
-  const size_t windows = x.MappedWindows().size();
+  windows = x.MappedWindows().size();
   x.Tap('c', {ks::Alt_L});
-  ASSERT_TRUE(WaitFor([&] { return x.MappedWindows().size() > windows; })) << Output();
+  ASSERT_TRUE(WaitFor([&] { return x.MappedWindows().size() > windows; })) << Told();
   Settle();
   x.Tap('x');
-  EXPECT_EQ(ExitCode(30000), 0) << Output();
+  EXPECT_EQ(ExitCode(30000), 0) << Told();
   EXPECT_NE(SavedPosition(), "");
+  EXPECT_EQ(FRelay->CountLines("DISCONNECT-FROM-SITE"), 1);
+}
+
+// SIGTERM, as a session manager sends it, while a site is connected: the
+// program ends within seconds with exit code 0, its position saved, OpenVPN
+// stopped and the relay connection closed.
+TEST_F(DisplayClientProgram, SigtermWhileConnectedEndsTheProgramCleanly) {
+  using namespace displayclientprogram;
+  ASSERT_TRUE(StartProgram());
+  TXServer::TArea main{}, dialog{};
+  TPoint plant;
+  ASSERT_TRUE(SignIn(main, plant));
+  ASSERT_TRUE(Connect(main, plant, dialog));
+  ASSERT_EQ(RunningStandIns(), 1);
+  ASSERT_EQ(::kill(FChild, SIGTERM), 0);
+  EXPECT_EQ(ExitCode(10000), 0) << Told();
+  EXPECT_NE(SavedPosition(), "");
+  EXPECT_TRUE(StandInsStopped());
+  EXPECT_TRUE(FRelay->WaitForActive(0)) << "the relay connection is closed";
 }

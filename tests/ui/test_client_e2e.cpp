@@ -20,6 +20,7 @@
 #include "platform/gui/Tray.h"
 #include "platform/gui/UxTheme.h"
 #include "platform/os/Ipc.h"
+#include "platform/os/Registry.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientHistoryForm.h"
 #include "ui/ClientMainForm.h"
@@ -85,6 +86,101 @@ TEST_F(ClientEndToEnd, ExitFromTheTrayMenuWhileConnecting) {
   EXPECT_TRUE(FRelay->WaitForActive(0));
   EXPECT_NE(SavedPosition(), "");
   EXPECT_TRUE(StandInsStopped());
+}
+
+// A relay's blocked notice without a description, for the account: one box
+// saying so, and the window is left without an engine (the relays dropped).
+TEST_F(ClientEndToEnd, ABlockedNoticeDropsTheRelaysAndSaysWhy) {
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { FRelay->SendLine(R"(BLOCKED {"ReasonCode":"brAccountBlocked"})"); };
+  steps.push_back({"the blocked box", [&] { return !FBoxes.empty() && !Frm_ClientMain->Client(); },
+                   [&] {
+                     EXPECT_EQ(FBoxes, std::vector<String>{"Your account has been blocked"});
+                     EXPECT_EQ(Frm_ClientMain->StatusBar1->SimpleText(), "Disconnected");
+                     Grab(Frm_ClientMain, "60-blocked");
+                   }});
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_TRUE(FRelay->WaitForActive(0));
+  EXPECT_EQ(FBoxes.size(), 1u);
+}
+
+// OpenVPN failing for good after the server's push (no right to make its
+// device): the Connecting dialog closes, one box tells OpenVPN's reason, the
+// site connection is dropped and OpenVPN stopped; the relays stay.
+TEST_F(ClientEndToEnd, AFatalOpenVpnErrorEndsTheSiteConnectionWithOneBox) {
+  std::vector<std::string> output = qmtest::RealOpenVpnClientOutput();
+  output.resize(7);  // up to the server's push
+  output.push_back("ERROR: Cannot ioctl TUNSETIFF tun: Operation not permitted (errno=1)");
+  output.push_back("Exiting due to fatal error");
+  {
+    std::ofstream out(FRoot + "/output.txt");
+    for (const std::string& line : output) out << line << "\n";
+  }
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { FInput->DoubleClick(SiteRowPoint(Frm_ClientMain, "PLANT-01")); };
+  steps.push_back({"the fatal error's box",
+                   [&] { return !FBoxes.empty() && !ConnectedDialogUp() && Frm_ClientMain->Client()->State == 0; },
+                   [&] {
+                     EXPECT_EQ(FBoxes, std::vector<String>{
+                                           "Fatal error:\r\nCannot ioctl TUNSETIFF tun: Operation not permitted (errno=1)"});
+                     EXPECT_EQ(Frm_ClientMain->Caption(), "Quillmere Remote Client");
+                     EXPECT_EQ(Frm_ClientMain->StatusBar1->SimpleText(), "RelayServers 1/1");
+                     Grab(Frm_ClientMain, "61-fatal-openvpn-error");
+                   }});
+  steps.push_back({"OpenVPN stopped", [&] { return RunningStandIns() == 0; }, {}});
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_EQ(FBoxes.size(), 1u);
+}
+
+// Closing the window while connected, with "MinimizeToSystemTray" on: the
+// window goes to the tray, the site connection is dropped (the relay told,
+// OpenVPN stopped), the relays stay; a click on the tray icon brings it back.
+TEST_F(ClientEndToEnd, ClosingToTheTrayWhileConnectedDropsOnlyTheSite) {
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quillmere\\Remote Client", true));
+    reg.WriteBool("MinimizeToSystemTray", true);
+  }
+  std::vector<TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] { FInput->DoubleClick(SiteRowPoint(Frm_ClientMain, "PLANT-01")); };
+  steps.push_back({"connected", [] { return ConnectedDialogUp() && Frm_ClientConnected->Caption() == "Connected"; },
+                   [&] { FInput->Key(VK_RETURN); }});
+  steps.push_back({"the Connected dialog closed", [] { return !Frm_ClientConnected->Visible(); },
+                   [] { PostMessage(Frm_ClientMain->Handle(), WM_CLOSE, 0, 0); }});
+  TQM1Client* engine = nullptr;
+  steps.push_back({"in the tray, the site dropped",
+                   [&] {
+                     TQM1Client* c = Frm_ClientMain->Client();
+                     return !Frm_ClientMain->Visible() && c && c->State == 0 &&
+                            FRelay->CountLines("DISCONNECT-FROM-SITE") == 1 && RunningStandIns() == 0;
+                   },
+                   [&] {
+                     engine = Frm_ClientMain->Client();
+                     EXPECT_EQ(Frm_ClientMain->Client()->ConnectedRelayCount(), 1);
+                     qmtray::ClickTestTray(TQM1TrayIcon::MessageWindow(), Frm_ClientMain->TrayIcon()->Id(),
+                                           qmtray::tcLeft);
+                   }});
+  steps.push_back({"back from the tray", [] { return Frm_ClientMain->Showing(); },
+                   [&] {
+                     EXPECT_EQ(Frm_ClientMain->Client(), engine) << "the same engine, no new start";
+                     Grab(Frm_ClientMain, "62-back-from-the-tray");
+                   }});
+  for (TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  TRoad road(steps);
+  EXPECT_EQ(RunClient(road), 0);
+  EXPECT_TRUE(road.Finished()) << road.Failure();
+  EXPECT_TRUE(FRelay->WaitForActive(0));
+  EXPECT_NE(SavedPosition(), "");
 }
 
 // SIGTERM, as a session manager sends it: the program ends as by Exit.
