@@ -265,6 +265,11 @@ void TqcGridSite::ClientSizeChanged() {
 }
 
 void TqcGridSite::Dispatch(TMessage& M) {
+  if (M.Msg == QCM_GRIDRELEASERECORDS) {
+    if (TqcCustomGridView* view = GridView())
+      if (TqcCustomGridViewData* data = view->ViewData()) data->ReleaseUnusedRecords();
+    return;
+  }
   if (M.Msg == QCM_GRIDSITESIZECHANGED) {
     // a burst of deferred size changes runs once
     TMsg msg;
@@ -277,7 +282,13 @@ void TqcGridSite::Dispatch(TMessage& M) {
   TqcControl::Dispatch(M);
 }
 
+int TqcGridSite::FHandlerDepth = 0;
+
 void TqcGridSite::WndProc(TMessage& M) {
+  struct TDepth {
+    TDepth() { ++FHandlerDepth; }
+    ~TDepth() { --FHandlerDepth; }
+  } depth;
   if ((M.Msg == WM_KEYDOWN || M.Msg == WM_SYSKEYDOWN) && Grid()) {
     TqcDestroyWatch gone(this);
     M.Result = 0;

@@ -37,6 +37,9 @@ class TqcGridSite;
 // The message a site posts itself to take a size change later, when the view
 // cannot calculate at once.
 constexpr UINT QCM_GRIDSITESIZECHANGED = WM_USER + 1;
+// The message a site posts itself to free the records its view data made and
+// no longer shows, once no handler of a site is running.
+constexpr UINT QCM_GRIDRELEASERECORDS = WM_USER + 2;
 // Where a hidden site that holds the focus waits, out of sight.
 constexpr int qcGridSiteParkingLeft = 30000;
 
@@ -250,6 +253,9 @@ class TqcCustomGridViewData : public TqcGridViewHandler {
 public:
   using TqcGridViewHandler::TqcGridViewHandler;
   String ClassName() const override { return "TqcCustomGridViewData"; }
+  // Frees what the view data made on demand and no longer needs; the site
+  // calls it from its message loop, never from inside the view's own work.
+  virtual void ReleaseUnusedRecords() {}
 };
 
 class TqcCustomGridViewInfo : public TqcGridViewHandler {
@@ -349,6 +355,9 @@ public:
   bool IsFocused() override;
   void SetParent(TWinControl* AParent) override;
   int SizeChangedCount() const { return FSizeChangedCount; }
+  // How many messages the sites are handling now, one inside another (a
+  // handler that runs a message loop of its own lets a second one in).
+  static int HandlerDepth() { return FHandlerDepth; }
 
 protected:
   void Paint() override;
@@ -386,6 +395,7 @@ private:
   int FLastClientWidth = -1;
   int FLastClientHeight = -1;
   int FSizeChangedCount = 0;
+  static int FHandlerDepth;
 };
 
 // ---------------------------------------------------------------- options and styles

@@ -1,6 +1,7 @@
 #include "grid/qcGridViewData.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "editors/qcEditViewInfo.h"
 #include "editors/qcCheckBox.h"
@@ -245,19 +246,69 @@ void TqcCustomGridTableViewData::Refresh(int ARecordCount) {
   CheckNewItemRecord();
   FEditingRecord = nullptr;
   FRecords.clear();
-  FRecords.resize(size_t(ARecordCount < 0 ? 0 : ARecordCount));
+  FRecordCount = ARecordCount < 0 ? 0 : ARecordCount;
   RefreshEditingRecord();
   GridView()->SizeChanged();
 }
 
+namespace qcGridViewDataDetail {
+// Made records beyond this many are looked over for release: far more than a
+// screen shows, so the release is rare and a record asked for twice in a row
+// is the same object.
+constexpr size_t kMadeRecordsKept = 1024;
+}  // namespace qcGridViewDataDetail
+
 TqcCustomGridRecord* TqcCustomGridTableViewData::Records(int AIndex) {
-  std::unique_ptr<TqcCustomGridRecord>& slot = FRecords.at(size_t(AIndex));
+  if (AIndex < 0 || AIndex >= FRecordCount) throw std::out_of_range("TqcCustomGridTableViewData::Records");
+  // an element of the map stays where it is while others come and go
+  std::unique_ptr<TqcCustomGridRecord>& slot = FRecords[AIndex];
   if (!slot) {
     TqcCustomDataController* dc = DataController();
     TqcRowInfo info = dc && AIndex < dc->GetRowCount() ? dc->GetRowInfo(AIndex) : TqcRowInfo();
-    slot.reset(GetRecordClass(info)(this, AIndex, info));
+    try {
+      slot.reset(GetRecordClass(info)(this, AIndex, info));
+    } catch (...) {
+      FRecords.erase(AIndex);
+      throw;
+    }
+    if (FRecords.size() > qcGridViewDataDetail::kMadeRecordsKept && !FReleasePosted) {
+      // freed later, from the site's message loop: a caller up the stack may
+      // hold any record made so far
+      TqcCustomGridTableView* view = GridView();
+      TqcGridSite* site = view ? view->Site() : nullptr;
+      if (site && site->HandleAllocated()) {
+        PostMessage(site->Handle(), QCM_GRIDRELEASERECORDS);
+        FReleasePosted = true;
+      }
+    }
   }
   return slot.get();
+}
+
+void TqcCustomGridTableViewData::ReleaseUnusedRecords() {
+  FReleasePosted = false;
+  TqcCustomGridTableView* view = GridView();
+  if (!view || FRecords.size() <= qcGridViewDataDetail::kMadeRecordsKept) return;
+  // Only between whole messages: not from a message loop that a site's
+  // handler runs (a popup menu, a drag, a dialog), not while the mouse is
+  // captured or a value edited, not inside an update of the data; the next
+  // record made asks again.
+  TqcCustomDataController* dc = DataController();
+  TqcCustomGridTableController* controller = view->TableController();
+  if (TqcGridSite::HandlerDepth() > 1 || GetCapture() || (dc && dc->LockCount() > 0) ||
+      (controller && controller->IsEditing()))
+    return;
+  int focused = dc && !dc->IsNewItemRowFocused() ? dc->GetFocusedRowIndex() : -1;
+  const TqcCustomGridRecord* highlighted = controller ? controller->DragHighlightedRecord() : nullptr;
+  for (auto it = FRecords.begin(); it != FRecords.end();) {
+    const TqcCustomGridRecord* record = it->second.get();
+    bool used = record->HasViewInfo() || record->Index() == focused || record == FEditingRecord || record == highlighted;
+    if (used) ++it;
+    else it = FRecords.erase(it);
+  }
+  // a row's measures go with its record: they are taken again with it
+  auto* cache = dynamic_cast<TqcCustomGridTableViewInfoCache*>(view->ViewInfoCache());
+  if (cache) cache->ReleaseItems([this](int AIndex) { return IsRecordMade(AIndex); });
 }
 
 TqcCustomGridRecord* TqcCustomGridTableViewData::GetRecordByIndex(int AIndex) {
@@ -285,8 +336,7 @@ void TqcCustomGridTableViewData::Expand(bool ARecursive) {
 
 void TqcCustomGridTableViewData::RefreshRecordsInfo() {
   if (FNewItemRecord) FNewItemRecord->RefreshRecordInfo();
-  for (auto& record : FRecords)
-    if (record) record->RefreshRecordInfo();
+  for (auto& made : FRecords) made.second->RefreshRecordInfo();
   RefreshEditingRecord();
 }
 
@@ -1240,6 +1290,13 @@ TqcCustomGridTableViewInfoCacheItem* TqcCustomGridTableViewInfoCache::GetItem(in
   auto& slot = FRecordItems[AIndex];
   if (!slot) slot.reset(NewItem(AIndex));
   return slot.get();
+}
+
+void TqcCustomGridTableViewInfoCache::ReleaseItems(const std::function<bool(int AIndex)>& AKeep) {
+  for (auto it = FRecordItems.begin(); it != FRecordItems.end();) {
+    if (AKeep(it->first)) ++it;
+    else it = FRecordItems.erase(it);
+  }
 }
 
 TqcCustomGridTableViewInfoCacheItem* TqcCustomGridTableViewInfoCache::FindItem(int AIndex) const {

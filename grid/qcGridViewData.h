@@ -3,9 +3,11 @@
 //
 // - TqcCustomGridRecord: one row of the data controller as the view shows it
 //   (data, new-item, group and master rows); made only when first asked for,
-//   kept until the next refresh;
-// - TqcCustomGridTableViewData, TqcGridViewData: one slot per row, filled on
-//   demand, and at most one new-item record;
+//   kept while laid out, focused, edited or drag-highlighted, else until the
+//   next refresh or release;
+// - TqcCustomGridTableViewData, TqcGridViewData: the records made on demand,
+//   by row; those that nothing shows any longer are freed after a while;
+//   and at most one new-item record;
 // - TqcGridTableCellViewInfo, TqcGridTableDataCellViewInfo: a cell of a record
 //   and one item's value in it, drawn through the item's editor;
 // - TqcCustomGridRecordViewInfo, TqcCustomGridRecordsViewInfo: one record's
@@ -273,9 +275,15 @@ public:
   // Drops every record and keeps ARecordCount empty slots; then a size change.
   virtual void Refresh(int ARecordCount);
   virtual bool HasNewItemRecord() { return false; }
+  // Frees the records nothing shows or names any longer (no layout, not
+  // focused, edited or drag-highlighted) and the cache items of the rows
+  // freed; they are made again when next asked for.
+  void ReleaseUnusedRecords() override;
+  // How many records are made now (the new-item record aside).
+  int MadeRecordCount() const { return int(FRecords.size()); }
 
   TqcCustomGridTableView* GridView() const;
-  int RecordCount() const { return int(FRecords.size()); }
+  int RecordCount() const { return FRecordCount; }
   // The record of a slot, made on first request.
   TqcCustomGridRecord* Records(int AIndex);
   // None outside 0 .. count - 1.
@@ -294,13 +302,16 @@ public:
   TqcCustomGridRecord* EditingRecord() const { return FEditingRecord; }
   TqcCustomGridRecord* NewItemRecord() const { return FNewItemRecord.get(); }
   // Whether the slot holds a record already (no record is made).
-  bool IsRecordMade(int AIndex) const { return IsRecordIndexValid(AIndex) && FRecords[size_t(AIndex)] != nullptr; }
+  bool IsRecordMade(int AIndex) const { return FRecords.count(AIndex) != 0; }
   void RefreshEditingRecord();
 
 private:
   TqcCustomGridRecord* FEditingRecord = nullptr;
   std::unique_ptr<TqcCustomGridRecord> FNewItemRecord;
-  std::vector<std::unique_ptr<TqcCustomGridRecord>> FRecords;
+  // Only the records made, by index: a large view keeps no slot per row.
+  std::unordered_map<int, std::unique_ptr<TqcCustomGridRecord>> FRecords;
+  int FRecordCount = 0;
+  bool FReleasePosted = false;
 };
 
 // The view data of the table view: data, group, master and new-item rows.
@@ -606,6 +617,8 @@ public:
   // The item when made, else none.
   TqcCustomGridTableViewInfoCacheItem* FindItem(int AIndex) const;
   int ItemCount() const { return int(FRecordItems.size()); }
+  // Drops the items of the indexes AKeep refuses.
+  void ReleaseItems(const std::function<bool(int AIndex)>& AKeep);
 
 protected:
   virtual TqcCustomGridTableViewInfoCacheItem* NewItem(int AIndex) {

@@ -44,6 +44,87 @@ TEST_F(GridRecords, OnlyTheRowsLaidOutHaveRecordsAndCacheItems) {
   EXPECT_EQ(cache->ItemCount(), MadeRecordCount(data));
 }
 
+// Paging far through a large view leaves only the records and cache items of
+// the rows shown (and the focused one) once the messages are handled; a
+// record freed comes back as it was when asked for again.
+TEST_F(GridRecords, RecordsNoLongerShownAreFreedBetweenMessages) {
+  source.Generator = [](int ARecord, int AColumn) { return Variant("v" + IntToStr(ARecord) + "_" + IntToStr(AColumn)); };
+  TRowsView* view = AddRowsView(100000, 4);
+  ShowForm();
+  view->Layout();
+  TqcCustomGridTableViewData* data = view->ViewData();
+  TqcCustomGridTableController* controller = view->TableController();
+  auto* cache = dynamic_cast<TqcCustomGridTableViewInfoCache*>(view->ViewInfoCache());
+  ASSERT_NE(cache, nullptr);
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  dc->ChangeFocusedRowIndex(5);
+  Pump();
+  int page = view->Rows()->Count();
+  ASSERT_GT(page, 0);
+  TqcCustomGridRecord* focused = data->Records(5);
+  for (int i = 0; i < 300; ++i) {
+    controller->ScrollPage(true);
+    Pump();
+  }
+  view->Layout();
+  ASSERT_GT(controller->TopRecordIndex(), 1024);
+  EXPECT_LE(data->MadeRecordCount(), 1024 + 2 * page);
+  EXPECT_EQ(MadeRecordCount(data), data->MadeRecordCount());
+  EXPECT_LE(cache->ItemCount(), data->MadeRecordCount());
+  // what the layout shows and the focused record are the same objects
+  EXPECT_EQ(data->Records(5), focused);
+  EXPECT_TRUE(data->IsRecordMade(5));
+  TqcCustomGridRecord* top = view->Rows()->Items(0)->GridRecord();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(data->Records(top->Index()), top);
+  EXPECT_EQ(top->ViewInfo(), view->Rows()->Items(0));
+  // records asked for far away go at the next message unless still shown
+  for (int i = 50000; i < 52000; ++i) data->Records(i);
+  EXPECT_GT(data->MadeRecordCount(), 2000);
+  Pump();
+  EXPECT_LE(data->MadeRecordCount(), page + 2);
+  EXPECT_FALSE(data->IsRecordMade(50000));
+  EXPECT_LE(cache->ItemCount(), data->MadeRecordCount());
+  TqcCustomGridRecord* again = data->GetRecordByRecordIndex(50000);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Index(), 50000);
+  EXPECT_EQ(again->RecordIndex(), 50000);
+  String text;
+  again->GetDisplayText(1, text);
+  EXPECT_EQ(text, "v50000_1");
+}
+
+// Records stay while a caller may still hold one: the mouse captured (a drag
+// or a selection by the mouse) or the data inside an update; the next record
+// made after that asks again.
+TEST_F(GridRecords, RecordsStayWhileTheMouseIsCapturedOrTheDataLocked) {
+  TRowsView* view = AddRowsView(10000, 2);
+  ShowForm();
+  view->Layout();
+  TqcCustomGridTableViewData* data = view->ViewData();
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  const char* guards[] = {"capture", "update"};
+  for (const char* guard : guards) {
+    SCOPED_TRACE(guard);
+    String g = guard;
+    if (g == "capture") SetCapture(view->Site()->Handle());
+    else dc->BeginUpdate();
+    for (int i = 3000; i < 5000; ++i) data->Records(i);
+    TqcCustomGridRecord* held = data->Records(4000);
+    Pump();
+    EXPECT_TRUE(data->IsRecordMade(4000));
+    EXPECT_EQ(data->Records(4000), held);
+    EXPECT_GT(data->MadeRecordCount(), 2000);
+    if (g == "capture") ReleaseCapture();
+    else dc->EndUpdate();
+    Pump();
+    data->Records(6000);
+    Pump();
+    EXPECT_FALSE(data->IsRecordMade(4000));
+    EXPECT_LT(data->MadeRecordCount(), 1024);
+  }
+}
+
 TEST_F(GridRecords, RowKindsFollowTheGroupingAndTheDetailLevels) {
   TRowsView* view = AddSitesView(6, 2);
   view->NewItemRowValue = true;
