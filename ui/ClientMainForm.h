@@ -238,7 +238,9 @@ private:
   bool FShowDetailsPending = false;
   // The site list changed since the tray's site menu was built.
   bool FConnectPopupStale = false;
-  String FFocusedSiteCode;  // the focused row's code when it took the focus
+  String FFocusedSiteCode;  // the focused row's code (as it is) when it took the focus
+  // The focused row's code as it is, not trimmed; empty without a focused row.
+  String FocusedRowCode();
   String FPassphrase;
   TDateTime FPassphraseTime = 0;
   std::vector<std::unique_ptr<TBasicActionLink>> FMenuLinks;

@@ -480,7 +480,7 @@ void TFrm_ClientMain::BindGrid() {
   // the engine changes its site list in place before it tells the window: the
   // focused site is known by the code it had when it took the focus
   MainGridView->OnFocusedRecordChanged = [this](TqcCustomGridTableView*, TqcCustomGridRecord*, TqcCustomGridRecord*,
-                                                bool) { FFocusedSiteCode = SelectedSiteCode(); };
+                                                bool) { FFocusedSiteCode = FocusedRowCode(); };
 }
 
 void TFrm_ClientMain::UnbindGrid() {
@@ -491,11 +491,13 @@ void TFrm_ClientMain::UnbindGrid() {
 
 // ------------------------------------------------------------- selection
 
-String TFrm_ClientMain::SelectedSiteCode() {
+String TFrm_ClientMain::SelectedSiteCode() { return Trim(FocusedRowCode()); }
+
+String TFrm_ClientMain::FocusedRowCode() {
   TqcCustomDataController* dc = MainGridView->DataController();
   int record = dc->GetFocusedRecordIndex();
   if (record < 0) return String();
-  return Trim(VarToStr(dc->GetValue(record, MainGridViewColumnCode->Index())));
+  return VarToStr(dc->GetValue(record, MainGridViewColumnCode->Index()));
 }
 
 bool TFrm_ClientMain::IsSelectedSiteOnline() {

@@ -48,16 +48,10 @@ void TFrm_ClientMain::SiteServersChanged() {
 
 void TFrm_ClientMain::RefocusSite(const String& SiteCode) {
   TqcCustomDataController* dc = MainGridView->DataController();
-  // the records are re-read in the list's new order: the same record index
-  // may now hold another site
-  if (!SiteCode.empty() && SelectedSiteCode() != SiteCode) {
-    const int code = MainGridViewColumnCode->Index();
-    for (int record = 0; record < dc->GetRecordCount(); ++record)
-      if (Trim(VarToStr(dc->GetValue(record, code))) == SiteCode) {
-        dc->ChangeFocusedRecordIndex(record);
-        break;
-      }
-  }
+  // the records are the engine's list in its new order: the same record may
+  // now hold another site; the list's index by code finds the site at once
+  if (!SiteCode.empty() && FClient && FocusedRowCode() != SiteCode)
+    if (TSiteServerEx* site = FClient->Sites->FindBySiteCode(SiteCode)) dc->ChangeFocusedRecordIndex(site->Index());
   if (dc->GetFocusedRecordIndex() < 0 && dc->GetRowCount() > 0) dc->ChangeFocusedRowIndex(0);
 }
 
