@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -453,6 +454,70 @@ TEST_F(BlobEditTest, ReadOnlyReportPopup) {
   Pump();
   EXPECT_FALSE(Edit->DroppedDown());
   EXPECT_EQ(VarToStr(Edit->EditValue()), AReport);
+}
+
+// The popup as the user opens it: a click on the button, with the popup's own
+// modal loop running while it shows (what is checked while it is open runs
+// from a timer inside that loop). It opens with the report, the Close button
+// and Escape close it, and it opens again each time.
+TEST_F(BlobEditTest, ReportPopupOpenedByAClickRunsItsModalLoop) {
+  Edit->Properties()->SetReadOnly(true);
+  Edit->Properties()->SetPopupWidth(350);
+  Edit->Properties()->SetPopupHeight(300);
+  String AReport;
+  for (int i = 1; i <= 80; ++i) AReport += "Step " + IntToStr(i) + ": tunnel answered\r\n";
+  Edit->SetEditValue(Variant(AReport));
+  ASSERT_TRUE(Edit->PopupWindow()->ModalMode);
+  const TRect AButtonRect = Edit->EditViewInfo()->Buttons(0)->Bounds;
+  const TPoint AButton = Edit->ClientToScreen(
+      TPoint{(AButtonRect.Left + AButtonRect.Right) / 2, (AButtonRect.Top + AButtonRect.Bottom) / 2});
+  enum class TClose { CloseButton, Escape };
+  for (TClose AHow : {TClose::CloseButton, TClose::Escape, TClose::CloseButton}) {
+    SCOPED_TRACE(AHow == TClose::Escape ? "Escape" : "Close button");
+    bool AShown = false, AInLoop = false, AForced = false;
+    TTimer AWhileOpen(nullptr), ALimit(nullptr);
+    AWhileOpen.SetInterval(10);
+    AWhileOpen.OnTimer = [&](TObject*) {
+      if (!Edit->DroppedDown()) return;
+      AWhileOpen.SetEnabled(false);
+      AInLoop = true;
+      TqcCustomEditPopupWindow* APopup = Edit->PopupWindowIfMade();
+      AShown = APopup->Visible() && IsWindowVisible(APopup->Handle()) && APopup->Width() == 350 &&
+               APopup->Height() == 300 && Edit->PopupMemo() && Edit->PopupMemo()->Text() == AReport &&
+               IsWindowVisible(Edit->PopupMemo()->Handle()) && Edit->CancelButton()->Caption() == "&Close" &&
+               IsWindowVisible(Edit->CancelButton()->Handle());
+      if (AHow == TClose::Escape) {
+        InputKeyStroke(VK_ESCAPE);
+      } else {
+        TqcButton* AClose = Edit->CancelButton();
+        const TPoint P = AClose->ClientToScreen(TPoint{AClose->Width() / 2, AClose->Height() / 2});
+        InputMouseMove(P.X, P.Y);
+        InputMouseButton(ibLeft, true);
+        InputMouseButton(ibLeft, false);
+      }
+    };
+    // a popup the closing did not reach ends the loop, and that fails
+    ALimit.SetInterval(5000);
+    ALimit.OnTimer = [&](TObject*) {
+      ALimit.SetEnabled(false);
+      if (!Edit->DroppedDown()) return;
+      AForced = true;
+      Edit->PopupWindowIfMade()->ClosePopup(false);
+    };
+    InputMouseMove(AButton.X, AButton.Y);
+    InputMouseButton(ibLeft, true);
+    InputMouseButton(ibLeft, false);
+    const auto ADeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(AInLoop && !Edit->DroppedDown()) && !AForced && std::chrono::steady_clock::now() < ADeadline) {
+      Pump();
+      usleep(5000);
+    }
+    EXPECT_TRUE(AInLoop) << "a click on the button did not drop the popup down";
+    EXPECT_TRUE(AShown) << "the popup shows the report with its Close button";
+    EXPECT_FALSE(AForced) << "the popup did not close";
+    EXPECT_FALSE(Edit->DroppedDown());
+    EXPECT_EQ(VarToStr(Edit->EditValue()), AReport);
+  }
 }
 
 // A picture chosen from a file in the popup becomes the value, opens again

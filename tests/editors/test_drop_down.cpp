@@ -267,6 +267,22 @@ TEST_F(DropDownTest, ClickOnTheOpenPopupsButtonClosesItWithoutReopening) {
   EXPECT_TRUE(ACombo->DroppedDown()) << "the next click opens again";
 }
 
+// The press that focuses the editor opens it from the button as well: the
+// focus change draws the button pressed before the press itself is handled.
+TEST_F(DropDownTest, TheClickThatFocusesTheEditorOpensItFromTheButton) {
+  TqcComboBox* ACombo = MakeCombo();
+  Other->SetFocus();
+  Pump();
+  ASSERT_FALSE(ACombo->Focused());
+  TRect AButton = ACombo->EditViewInfo()->Buttons(0)->Bounds;
+  TPoint AAt = ACombo->ClientToScreen(TPoint{(AButton.Left + AButton.Right) / 2, (AButton.Top + AButton.Bottom) / 2});
+  Click(AAt);
+  EXPECT_TRUE(ACombo->Focused());
+  EXPECT_TRUE(ACombo->DroppedDown()) << "the first click on the button opens";
+  Click(AAt);
+  EXPECT_FALSE(ACombo->DroppedDown()) << "the next one closes";
+}
+
 TEST_F(DropDownTest, LeavingTheEditorClosesThePopup) {
   TqcComboBox* ACombo = MakeCombo();
   ACombo->SetFocus();
