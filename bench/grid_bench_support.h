@@ -1,6 +1,7 @@
-// What the grid benchmarks share: the clock, the resident set, Qt's notes kept
-// quiet, the start-up of both sides, the grid's font for Qt, a Qt table set up
-// as our grids are, and a key given to a Qt item view until painted.
+// What the grid benchmarks share: the clock, the resident set, the heap in use,
+// Qt's notes kept quiet, the start-up of both sides, the grid's font for Qt, a
+// Qt table set up as our grids are, and a key given to a Qt item view until
+// painted.
 #pragma once
 
 #include <QAbstractItemView>
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QStyleFactory>
 #include <QTableView>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +40,15 @@ inline long RssKB() {
   if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(f);
   return resident * 4;
+}
+
+// The bytes the allocator has handed out and not yet had back (heap and
+// mapped blocks). Unlike the resident set it does not hide an allocation that
+// reuses memory freed earlier in the run, nor count freed memory still mapped,
+// so two sides measured one after the other are measured alike.
+inline long long HeapBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return (long long)(m.uordblks + m.hblkhd);
 }
 
 inline void QuietQtNotes(QtMsgType, const QMessageLogContext&, const QString&) {}

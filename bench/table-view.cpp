@@ -13,7 +13,8 @@
 //    Qt: a QTreeView over a two-level model built from the proxy's rows
 //    sorted by that column, expandAll, painted;
 // 4. memory per record beyond what the data alone takes (ours: the data
-//    controller bound without a view; Qt: the bare model), in the first run;
+//    controller bound without a view; Qt: the bare model), in the first run,
+//    counted as the heap bytes in use after the page downs;
 // 5. the filter drop-down of a column with a distinct text per record, from
 //    the press on its filter button to the painted list; Qt: the same texts
 //    sorted and de-duplicated into a QStringListModel shown in a popup
@@ -155,8 +156,8 @@ void OurKey(Word AKey, std::vector<Word> AModifiers = {}) {
 }
 
 // The data alone: a data controller with the same items over the same source.
-long OurDataKB(int ARecords) {
-  long rss0 = RssKB();
+long long OurDataBytes(int ARecords) {
+  long long heap0 = HeapBytes();
   TBenchSource source(ARecords);
   auto dc = std::make_unique<TqcDataController>(nullptr);
   std::vector<std::unique_ptr<TObject>> items;
@@ -168,7 +169,7 @@ long OurDataKB(int ARecords) {
   }
   dc->SetCustomDataSource(&source);
   dc->EndUpdate();
-  long grown = RssKB() - rss0;
+  long long grown = HeapBytes() - heap0;
   dc->SetCustomDataSource(nullptr);
   return grown;
 }
@@ -186,9 +187,9 @@ TqcGridTableView* NewGridView(TForm& AForm) {
   return view;
 }
 
-TFigures RunOurs(int ARecords, long ADataKB) {
+TFigures RunOurs(int ARecords, long long ADataBytes) {
   TFigures f;
-  long rss0 = RssKB();
+  long long heap0 = HeapBytes();
   TForm form(nullptr);
   auto* view = NewGridView(form);
   for (int c = 0; c < kColumns; ++c) {
@@ -215,7 +216,7 @@ TFigures RunOurs(int ARecords, long ADataKB) {
   for (int i = 0; i < kPages; ++i) OurKey(VK_NEXT);
   f.PageDown = (NowMs() - t0) / kPages;
   f.FocusedRow = view->DataController()->GetFocusedRowIndex();
-  f.BytesPerRecord = double(RssKB() - rss0 - ADataKB) * 1024.0 / ARecords;
+  f.BytesPerRecord = double(HeapBytes() - heap0 - ADataBytes) / ARecords;
 
   OurKey(VK_HOME, {VK_CONTROL});
   t0 = NowMs();
@@ -302,18 +303,21 @@ private:
 
 TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   TFigures f;
-  long rss0 = RssKB();
-  TQtModel model(ARecords);
-  long dataKB = RssKB() - rss0;  // the model generates its values: nothing kept
-  auto proxy = std::make_unique<QSortFilterProxyModel>();
+  long long heap0 = HeapBytes();
+  // The models and the tree are left to the process's exit on purpose: a
+  // QTreeView torn down after expandAll releases its persistent indexes one by
+  // one, which takes minutes at this size and is no part of any figure.
+  auto* model = new TQtModel(ARecords);
+  long long dataBytes = HeapBytes() - heap0;  // the model generates its values: nothing kept
+  auto* proxy = new QSortFilterProxyModel();
   auto view = std::make_unique<QTableView>();
   SetUpQtTable(*view, AFont, kWidth, kHeight, ARowHeight);
   view->show();
   QApplication::processEvents();
 
   double t0 = NowMs();
-  proxy->setSourceModel(&model);
-  view->setModel(proxy.get());
+  proxy->setSourceModel(model);
+  view->setModel(proxy);
   view->viewport()->repaint();
   QApplication::processEvents();
   f.FirstPaint = NowMs() - t0;
@@ -325,22 +329,24 @@ TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   for (int i = 0; i < kPages; ++i) QtKey(*view, Qt::Key_PageDown);
   f.PageDown = (NowMs() - t0) / kPages;
   f.FocusedRow = view->currentIndex().row();
-  f.BytesPerRecord = double(RssKB() - rss0 - dataKB) * 1024.0 / ARecords;
+  f.BytesPerRecord = double(HeapBytes() - heap0 - dataBytes) / ARecords;
   view.reset();
 
   t0 = NowMs();
-  TQtGroupModel groups(proxy.get());
-  QTreeView tree;
-  tree.setFont(AFont);
-  tree.setUniformRowHeights(true);
-  tree.resize(kWidth, kHeight);
-  tree.setModel(&groups);
-  tree.expandAll();
-  tree.show();
-  tree.viewport()->repaint();
+  auto* groups = new TQtGroupModel(proxy);
+  auto* tree = new QTreeView();
+  tree->setFont(AFont);
+  tree->setUniformRowHeights(true);
+  tree->resize(kWidth, kHeight);
+  tree->setModel(groups);
+  tree->expandAll();
+  tree->show();
+  tree->viewport()->repaint();
   QApplication::processEvents();
   f.Grouping = NowMs() - t0;
-  f.GroupRows = groups.rowCount();
+  f.GroupRows = groups->rowCount();
+  tree->hide();
+  QApplication::processEvents();
   return f;
 }
 
@@ -516,10 +522,13 @@ int main(int argc, char** argv) {
   const QFont font = GridFont();
   std::printf("table view benchmark: %d records, %d columns, best of %d, offscreen %dx%d, font %s %d px\n", records,
               kColumns, repeat, kWidth, kHeight, font.family().toStdString().c_str(), font.pixelSize());
-  long dataKB = OurDataKB(records);
+  // A figure printed is never lost to a run stopped later (output to a pipe is
+  // otherwise held back until the exit).
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  long long dataBytes = OurDataBytes(records);
   TFigures ours, qt;
   for (int r = 0; r < repeat; ++r) {
-    ours.Keep(RunOurs(records, dataKB));
+    ours.Keep(RunOurs(records, dataBytes));
     qt.Keep(RunQt(records, font, rowHeight));
   }
   Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
