@@ -45,7 +45,9 @@ TqcDataRecordHandle TQM1RttiCustomDataSource::GetRecordHandleByIndex(int ARecord
 TqcDataItemHandle TQM1RttiCustomDataSource::GetItemHandle(int AItemIndex) {
   TqcCustomDataController* dc = GetDataController();
   if (!dc || !ItemPropInfo || AItemIndex < 0 || AItemIndex >= dc->ItemCount()) return 0;
-  return reinterpret_cast<TqcDataItemHandle>(ItemPropInfo(dc->GetItem(AItemIndex)));
+  // The field's own item: the controller's GetItem may have to search its view
+  // for it, and this runs for every value the controller reads.
+  return reinterpret_cast<TqcDataItemHandle>(ItemPropInfo(dc->GetItemField(AItemIndex)->Item()));
 }
 
 Variant TQM1RttiCustomDataSource::GetValue(TqcDataRecordHandle ARecordHandle, TqcDataItemHandle AItemHandle) {

@@ -62,8 +62,9 @@ void TQM1RttiCustomDataSource::BindColumn(TBinding* DataBinding, const String& P
   DataBinding->SetValueTypeClass(ValueTypeClassOf(prop));
   if (!ItemPropInfo) {
     using TItem = std::remove_pointer_t<decltype(std::declval<TBinding&>().Item())>;
-    ItemPropInfo = [](TObject* Item) -> const TPropInfo* {
-      auto* item = dynamic_cast<TItem*>(Item);
+    // asked at every value read: the items' class is checked once, not per call
+    ItemPropInfo = [asItem = TRememberedCast<TItem>()](TObject* Item) mutable -> const TPropInfo* {
+      auto* item = asItem(Item);
       auto* binding = item ? item->DataBinding() : nullptr;
       return binding ? static_cast<const TPropInfo*>(binding->Data) : nullptr;
     };

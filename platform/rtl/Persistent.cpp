@@ -123,7 +123,7 @@ TCollection::~TCollection() {
 TCollectionItem* TCollection::Add() {
   if (!FItemClass->Create) throw EInvalidOperation(Format("Cannot create an item of class %s", FItemClass->ClassName.c_str()));
   std::unique_ptr<TObject> obj(FItemClass->Create());
-  auto* item = dynamic_cast<TCollectionItem*>(obj.get());
+  TCollectionItem* item = FAsItem(obj.get());
   if (!item) throw EInvalidOperation(Format("%s is not a collection item class", FItemClass->ClassName.c_str()));
   obj.release();
   InsertItem(item);

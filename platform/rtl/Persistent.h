@@ -5,14 +5,48 @@
 // item knows its collection, its index and a display name.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "Classes.h"
 #include "TypInfo.h"
 
 class TFiler;
+
+// A checked downcast for a stream of objects that are nearly always of one
+// class (the items a class's factory makes, the columns of a grid): the full
+// dynamic_cast, which walks the class hierarchy, runs once per class met; after
+// that an object of the same class is recognised by its type alone and the
+// remembered offset of T inside it is applied. Answers null for null and for an
+// object that is no T.
+template <class T>
+class TRememberedCast {
+public:
+  T* operator()(TObject* Obj) {
+    if (!Obj) return nullptr;
+    const std::type_info& type = typeid(*Obj);
+    // Offsets are taken from the complete object, so an object reached through
+    // another of its TObject parts still finds the same T.
+    char* whole = static_cast<char*>(dynamic_cast<void*>(Obj));
+    ptrdiff_t part = reinterpret_cast<char*>(Obj) - whole;
+    if (FType && *FType == type && FPart == part) return reinterpret_cast<T*>(whole + FOffset);
+    T* cast = dynamic_cast<T*>(Obj);
+    if (cast) {
+      FType = &type;
+      FPart = part;
+      FOffset = reinterpret_cast<char*>(cast) - whole;
+    }
+    return cast;
+  }
+
+private:
+  const std::type_info* FType = nullptr;
+  ptrdiff_t FPart = 0;
+  ptrdiff_t FOffset = 0;
+};
 
 class TPersistent : public TObject {
 public:
@@ -120,6 +154,7 @@ private:
   void InsertItem(TCollectionItem* item);                        // takes ownership
   std::unique_ptr<TCollectionItem> RemoveItem(TCollectionItem* item);
   const TClassInfo* FItemClass;
+  TRememberedCast<TCollectionItem> FAsItem;  // what the item class's factory makes
   std::vector<std::unique_ptr<TCollectionItem>> FItems;
   int FUpdateCount = 0;
   int FNextID = 0;

@@ -107,6 +107,23 @@ void TColumnBinding::SetValueTypeClass(TqcValueTypeClass Value) {
   Owner->DC->SetItemValueTypeClass(Owner->DC->GetItemIndex(Owner), Value);
 }
 
+// A column whose TColumn part does not start the object: another polymorphic
+// base comes first, so the column sits at an offset inside it.
+struct TBadge {
+  virtual ~TBadge() = default;
+  int Colour = 0;
+};
+class TBadgedColumn : public TBadge, public TColumn {
+public:
+  using TColumn::TColumn;
+};
+
+// An object with two TObject parts, reachable through either of them.
+struct TTagObject : TObject {
+  int Tag = 0;
+};
+class TTaggedItem : public TTagObject, public TCollectionItem {};
+
 class RttiDataSource : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -314,4 +331,72 @@ TEST_F(RttiDataSource, ALargeListIsShownAndSorted) {
     EXPECT_GE(t, previous);
     previous = t;
   }
+}
+
+TEST(RememberedCast, AnswersAsDynamicCastWhateverClassesAndPartsComeInTurn) {
+  TKindsItem kinds;
+  TCollectionItem plainItem;
+  TPersistent notAnItem;
+  TTaggedItem tagged;
+  TObject* taggedAsTag = static_cast<TTagObject*>(&tagged);
+  TObject* taggedAsItem = static_cast<TCollectionItem*>(&tagged);
+  ASSERT_NE(static_cast<void*>(taggedAsTag), static_cast<void*>(taggedAsItem));
+  // repeats let a remembered class answer; the changes of class and of part
+  // must not reuse what was remembered for another
+  TObject* const turns[] = {&kinds,       &kinds,       &notAnItem,   &kinds,        &plainItem, &plainItem,
+                            taggedAsItem, taggedAsItem, taggedAsTag,  taggedAsTag,   nullptr,    taggedAsItem,
+                            &notAnItem,   &notAnItem,   taggedAsTag,  &kinds};
+  TRememberedCast<TCollectionItem> cast;
+  for (size_t i = 0; i < std::size(turns); ++i)
+    EXPECT_EQ(cast(turns[i]), turns[i] ? dynamic_cast<TCollectionItem*>(turns[i]) : nullptr) << "turn " << i;
+  EXPECT_EQ(cast(taggedAsTag), static_cast<TCollectionItem*>(&tagged));
+}
+
+TEST(CollectionAdd, AFactoryThatStopsMakingItemsIsRefusedEveryTime) {
+  // a class whose factory makes an item first and then something else
+  int made = 0;
+  const TClassInfo fickle("TFickle", &TCollectionItem::StaticClassInfo(),
+                          [&made]() -> TObject* {
+                            if (made++ % 2 == 0) return static_cast<TCollectionItem*>(new TTaggedItem);
+                            return new TTagObject;
+                          },
+                          {});
+  TCollection list(fickle);
+  for (int round = 0; round < 2; ++round) {
+    TCollectionItem* item = list.Add();
+    ASSERT_NE(dynamic_cast<TTaggedItem*>(item), nullptr);
+    EXPECT_EQ(item->Collection(), &list);
+    EXPECT_THROW(list.Add(), EInvalidOperation) << "round " << round;
+  }
+  EXPECT_EQ(list.Count(), 2);
+}
+
+TEST_F(RttiDataSource, ColumnsOfSeveralClassesAndOtherItemsKeepTheirOwnProperties) {
+  TKindsList list;
+  TKindsItem* item = list.Add();
+  item->Count = 5;
+  item->Name = "Quay";
+  item->Ratio = 0.25;
+  TQM1RttiCustomDataSource source(&list);
+  int count = Bind(source, "Count");
+  // a column of a derived class sitting at an offset, and an item that is no column
+  TBadgedColumn badged(&DC);
+  DC.AddItem(&badged);
+  source.BindColumn(badged.DataBinding(), "Name");
+  const int name = DC.ItemCount() - 1;
+  TPersistent stranger;
+  DC.AddItem(&stranger);
+  const int strange = DC.ItemCount() - 1;
+  int ratio = Bind(source, "Ratio");
+  DC.SetCustomDataSource(&source);
+  // in turns, so that each read follows a read of another kind of item
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(DC.GetDisplayText(0, name), "Quay");
+    EXPECT_EQ(DC.GetValue(0, count).AsInteger(), 5);
+    EXPECT_TRUE(DC.GetValue(0, strange).IsNull());
+    EXPECT_EQ(DC.GetValue(0, ratio).AsDouble(), 0.25);
+    EXPECT_EQ(source.GetItemHandle(strange), 0);
+  }
+  DC.RemoveItem(&stranger);
+  DC.RemoveItem(&badged);
 }
