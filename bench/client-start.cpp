@@ -17,6 +17,10 @@
 //
 //   qm_bench_client-start [runs]           (QM_BENCH_PNG_DIR=DIR: the client's
 //                                            window with 100,000 sites as a PNG)
+//
+// QM_BENCH_CHILD_PREFIX="/usr/bin/valgrind --tool=callgrind --dump-before=*FirstPaintReached*"
+// runs every child under that command (words split at spaces): a profile of
+// each program's start up to its first paint, and of the rest of its run.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QMainWindow>
@@ -82,6 +86,17 @@ int64_t EnvNs(const char* name) {
   return v ? std::atoll(v) : 0;
 }
 
+// Both programs report their first paint here; kept out of line so that a
+// profiler can cut a run at this point.
+[[gnu::noinline]] void FirstPaintReached() {
+  std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+}
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 double MedianMs(std::vector<int64_t> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -122,7 +137,7 @@ public:
 
 private:
   void FirstPaint() {
-    std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+    FirstPaintReached();
     TRect r = Frm_ClientMain->ClientRect();
     std::printf("size %d %d\n", r.Right - r.Left, r.Bottom - r.Top);
     FStep = 1;
@@ -155,7 +170,7 @@ private:
     // engine is made again with it.
     FStep = 2;
     ClientSettings()->SetRelayServers(std::getenv("QM_BENCH_RELAY"));
-    Frm_ClientMain->NewPassphraseReceived(qmtest::ClientKeyPassphrase(kPassword));
+    Frm_ClientMain->NewPassphraseReceived(EnvText("QM_BENCH_KEY_PASSPHRASE"));
   }
 
   void WaitForLongList() {
@@ -191,8 +206,10 @@ int RunClient() {
   TClientProgramOptions options;
   options.BeforeLoop = [] {
     // The key's pass phrase as the prompt would give it: the engine is made at
-    // once (with no relay yet), so the first show asks nothing.
-    Frm_ClientMain->NewPassphraseReceived(qmtest::ClientKeyPassphrase(kPassword));
+    // once (with no relay yet), so the first show asks nothing. The parent
+    // derives it: the program does that after its first paint, once the user
+    // typed the password, so it is no part of the start measured here.
+    Frm_ClientMain->NewPassphraseReceived(EnvText("QM_BENCH_KEY_PASSPHRASE"));
     TIdleEvent previous = Application()->OnIdle;
     Application()->OnIdle = [previous](TObject* Sender, bool& Done) {
       if (previous) previous(Sender, Done);
@@ -277,7 +294,7 @@ int RunQt(int argc, char** argv) {
   window.resize(width > 0 ? width : 640, height > 0 ? height : 400);
   window.show();
   while (!watch.Painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+  FirstPaintReached();
   for (int round = 0; round < kChanges; ++round) {
     std::vector<TRow> rows = ChangeRows(round);
     int64_t start = NowNs();
@@ -306,7 +323,15 @@ TChildResult RunChild(const char* self, const char* kind, const std::vector<std:
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  benchchild::TRun run = benchchild::Run(self, {self, "--child", kind}, envp.data());
+  std::vector<std::string> words;
+  if (const char* prefix = std::getenv("QM_BENCH_CHILD_PREFIX")) {
+    std::istringstream in(prefix);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  std::vector<const char*> args;
+  for (const std::string& w : words) args.push_back(w.c_str());
+  for (const char* a : {self, "--child", kind}) args.push_back(a);
+  benchchild::TRun run = benchchild::Run(args[0], args, envp.data());
   if (!run.Started) return result;
   result.Status = run.Status;
   std::istringstream lines(run.Out);
@@ -340,6 +365,7 @@ int RunParent(const char* self, int runs) {
     qmtest::TTestRelayServer relay("", ca);
     relay.Configure([](qmtest::TRelayScript& s) { s.SiteList = qmtest::GeneratedSiteList(kLongList); });
     env.push_back("QM_BENCH_RELAY=" + relay.Address());
+    env.push_back("QM_BENCH_KEY_PASSPHRASE=" + qmtest::ClientKeyPassphrase(kPassword));
 
     std::vector<int64_t> ourStart, qtStart, ourChange, qtChange;
     TChildResult last;
