@@ -52,6 +52,8 @@ TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)
   HistoryGridTableView1->OptionsData()->SetEditing(false);
   HistoryGridTableView1->OptionsSelection()->SetCellSelect(false);
   TqcGridTableView* view = HistoryGridTableView1;
+  // the columns are laid out once, when all are there
+  view->BeginUpdate();
 
   HistoryGridTableView1ColumnTimestamp =
       NewColumn(view, FDataSource.get(), "HistoryGridTableView1ColumnTimestamp", "Timestamp", "Timestamp");
@@ -99,6 +101,7 @@ TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)
       NewColumn(view, FDataSource.get(), "HistoryGridTableView1ColumnSiteCode", "Site", "SiteCode");
   HistoryGridTableView1ColumnRelayCode =
       NewColumn(view, FDataSource.get(), "HistoryGridTableView1ColumnRelayCode", "Relay", "RelayCode");
+  view->EndUpdate();
   DoCreate();
 }
 

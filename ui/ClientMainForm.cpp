@@ -108,7 +108,6 @@ TFrm_ClientMain::TFrm_ClientMain(TComponent* AOwner) : TFrmBase(AOwner) {
 
   BindGrid();
   RestorePosition();
-  FVncAssociated = VncFileTypeAssociated();
   // no engine yet: the commands start as they are without one
   SetRelayActions(false);
   ActionList1->UpdateActions();

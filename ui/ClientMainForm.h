@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/uClient.h"
@@ -120,7 +121,9 @@ public:
   TQM1RttiCustomDataSource* DataSource() const { return FDataSource.get(); }
   // The name of the state icon shown now ("MAINICON", "QMR_IDLEICON", ...).
   const String& StateIconName() const { return FStateIconName; }
-  bool VncAssociated() const { return FVncAssociated; }
+  // Whether ".vnc" files open in a viewer; looked up when first asked (a
+  // connection is up), not while the window is made.
+  bool VncAssociated() const;
   bool ShowDetailsPending() const { return FShowDetailsPending; }
   bool HasPassphrase() const { return !FPassphrase.empty(); }
   // The time limits the engine is made with (tests shorten them).
@@ -234,7 +237,7 @@ private:
   std::unique_ptr<TQM1RttiCustomDataSource> FDataSource;
   std::unique_ptr<TIcon> FStateIcon;
   String FStateIconName;
-  bool FVncAssociated = false;
+  mutable std::optional<bool> FVncAssociated;
   bool FShowDetailsPending = false;
   // The site list changed since the tray's site menu was built.
   bool FConnectPopupStale = false;

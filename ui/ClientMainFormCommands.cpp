@@ -236,6 +236,11 @@ bool VncFileTypeAssociated() {
   return !type.empty() && MimeTypeHasApplication(type);
 }
 
+bool TFrm_ClientMain::VncAssociated() const {
+  if (!FVncAssociated) FVncAssociated = VncFileTypeAssociated();
+  return *FVncAssociated;
+}
+
 // ------------------------------------------------------------- layout
 
 void TFrm_ClientMain::CreateActions() {
@@ -280,7 +285,7 @@ void TFrm_ClientMain::CreateActions() {
     actn_ViewConnectionDetails->SetEnabled(FClient && FClient->OpenVpnHandler);
   };
   actn_VncViewerServer->OnUpdate = [this](TObject*) {
-    actn_VncViewerServer->SetEnabled(FVncAssociated && FClient && FClient->State == 2);
+    actn_VncViewerServer->SetEnabled(FClient && FClient->State == 2 && VncAssociated());
   };
 
   ImageList1 = new TImageList(this);
@@ -427,6 +432,8 @@ void TFrm_ClientMain::CreateGrid() {
   v->OptionsView()->SetGroupByBox(false);
 
   TQM1RttiCustomDataSource* ds = FDataSource.get();
+  // the columns are laid out once, when all are there
+  v->BeginUpdate();
   MainGridViewColumnCode = NewColumn(v, ds, "MainGridViewColumnCode", "Code", "SiteCode");
   MainGridViewColumnName = NewColumn(v, ds, "MainGridViewColumnName", "Name", "SiteName");
   MainGridViewColumnOnline = NewColumn(v, ds, "MainGridViewColumnOnline", "Online", "Online");
@@ -454,6 +461,7 @@ void TFrm_ClientMain::CreateGrid() {
   static_cast<TqcCheckBoxProperties*>(MainGridViewColumnOnline->Properties())->SetDisplayUnchecked("False");
   MainGridViewColumnRelay->SetVisible(false);
   v->OptionsBehavior()->SetIncSearchItem(MainGridViewColumnName);
+  v->EndUpdate();
   // 41 pixels hold "Online" in the font the window was designed with; ours is
   // wider, and a caption cut to "Onlin" reads as a fault. The column is never
   // narrower than its caption needs; the auto width takes the pixels from the

@@ -33,6 +33,8 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   TqcGridTableView* view = TestReportsGridTableView1 =
       NewGridTableView(this, this, "TestReportsGrid", "TestReportsGridTableView1", FDataSource.get(), &TestReportsGrid);
   TQM1RttiCustomDataSource* source = FDataSource.get();
+  // the columns are laid out once, when all are there
+  view->BeginUpdate();
   TestReportsGridTableView1ColumnReportID =
       NewColumn(view, source, "TestReportsGridTableView1ColumnReportID", "", "ReportID");
   TestReportsGridTableView1ColumnReportID->SetVisible(false);
@@ -60,6 +62,7 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   blob->SetPopupHeight(300);
   report->Options()->SetShowEditButtons(isebAlways);
   for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(false);
+  view->EndUpdate();
   DoCreate();
 }
 
