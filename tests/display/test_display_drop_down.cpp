@@ -1,13 +1,22 @@
 // Drop-down editors on a real X server: a combo box's list opened by the mouse
 // and chosen from by a click, opened by the keyboard and chosen from by the
 // arrows and Enter; a sizeable list dragged larger by its grip, with the XOR
-// frame on the screen while dragging.
+// frame on the screen while dragging; a read-only report in a blob editor's
+// popup, opened by its button and closed by its Close button, Escape and a
+// click outside.
 #include "display_fixture.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "editors/qcBlobEdit.h"
+#include "editors/qcButtons.h"
 #include "editors/qcComboBox.h"
+#include "editors/qcMemo.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 using namespace display;
 
@@ -141,3 +150,177 @@ TEST_F(DisplayDropDown, SizeablePopupDraggedByItsGrip) {
   Shot("combo-sized", TRect(ABefore.Left - 10, ABefore.Top - 30, ABefore.Right + 90, ABefore.Bottom + 70));
   EXPECT_TRUE(Combo->DroppedDown());
 }
+
+// ---------------------------------------------------------------- the report cell's popup
+
+namespace {
+
+// A read-only memo blob editor as the test-report cells have it: a long
+// report in a 350 x 300 popup with a Close button. The popup takes the focus
+// and runs its own modal loop while it shows, so what the test checks while
+// it is open runs from a timer inside that loop.
+class DisplayReportPopup : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (::testing::Test::IsSkipped()) return;
+    qcInitializeEdit();
+    qcInitializeBlobEdit();
+    Form = new TForm(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetText("Report");
+    Form->SetBounds(80, 120, 520, 440);
+    Other = new TEdit(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(300, 380, 180, 24);
+    Edit = new TqcBlobEdit(Form);
+    Edit->SetParent(Form);
+    Edit->SetBounds(20, 20, 180, 21);
+    TqcBlobEditProperties* P = Edit->Properties();
+    P->SetBlobEditKind(bekMemo);
+    P->SetReadOnly(true);
+    P->SetPopupWidth(350);
+    P->SetPopupHeight(300);
+    for (int i = 1; i <= 60; ++i)
+      Report += "Step " + std::to_string(i) + ": route to 10.8.0." + std::to_string(i) + " answered in " +
+                std::to_string(10 + i) + " ms, tunnel up\r\n";
+    Report += "Result: passed";
+    Edit->SetEditValue(Variant(Report));
+  }
+  void TearDown() override {
+    FTimers.clear();
+    delete Form;
+    if (!::testing::Test::IsSkipped()) qcFinalizeBlobEdit();
+    DisplayTest::TearDown();
+  }
+  TqcCustomEditPopupWindow* Popup() { return Edit->PopupWindowIfMade(); }
+  bool Open() { return Edit->DroppedDown() && Popup()->Visible() && IsWindowVisible(Popup()->Handle()); }
+  TPoint ButtonOnScreen() {
+    const TRect R = Edit->EditViewInfo()->Buttons(0)->Bounds;
+    return Edit->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+  }
+  static TPoint Centre(TControl* AControl) {
+    return AControl->ClientToScreen(TPoint{AControl->Width() / 2, AControl->Height() / 2});
+  }
+  TTimer* NewTimer(UINT AInterval, std::function<void(TTimer*)> AOnTimer) {
+    FTimers.push_back(std::make_unique<TTimer>(nullptr));
+    TTimer* T = FTimers.back().get();
+    T->SetInterval(AInterval);
+    T->OnTimer = [T, AOnTimer](TObject*) { AOnTimer(T); };
+    return T;
+  }
+  // Clicks the drop-down button, then runs AWhileOpen once the popup shows
+  // (from inside its modal loop) and waits until it has run and the popup has
+  // closed. A popup left open past the limit is closed, and that fails.
+  ::testing::AssertionResult ClickButtonThen(const std::function<void()>& AWhileOpen) {
+    bool ARan = false, AForced = false;
+    NewTimer(20, [&](TTimer* T) {
+      if (!Open()) return;
+      T->SetEnabled(false);
+      AWhileOpen();
+      ARan = true;
+    });
+    NewTimer(20000, [&](TTimer* T) {
+      T->SetEnabled(false);
+      if (Edit->DroppedDown()) {
+        AForced = true;
+        Popup()->ClosePopup(false);
+      }
+    });
+    const TPoint AButton = ButtonOnScreen();
+    X().MoveTo(AButton.X, AButton.Y);
+    Settle();
+    X().Click(AButton.X, AButton.Y);
+    const bool ADone = WaitFor([&] { return (ARan && !Edit->DroppedDown()) || AForced; }, 25000);
+    FTimers.clear();
+    if (!ARan) return ::testing::AssertionFailure() << "a click on the button did not drop the popup down";
+    if (AForced || !ADone) return ::testing::AssertionFailure() << "the popup did not close";
+    return ::testing::AssertionSuccess();
+  }
+  // What the open popup shows: the report, read-only, in a 350 x 300 window,
+  // with a Close button and no OK button, as drawn.
+  void CheckOpenPopup(const std::string& AShot) {
+    TqcCustomEditPopupWindow* APopup = Popup();
+    EXPECT_EQ(APopup->Width(), 350);
+    EXPECT_EQ(APopup->Height(), 300);
+    TqcPopupMemo* AMemo = Edit->PopupMemo();
+    ASSERT_NE(AMemo, nullptr);
+    EXPECT_EQ(AMemo->Text(), Report);
+    EXPECT_TRUE(AMemo->ActiveProperties()->ReadOnly());
+    ASSERT_TRUE(AMemo->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(AMemo->Handle()));
+    ASSERT_NE(Edit->CancelButton(), nullptr);
+    EXPECT_EQ(Edit->CancelButton()->Caption(), "&Close");
+    EXPECT_TRUE(Edit->CancelButton()->HandleAllocated() && IsWindowVisible(Edit->CancelButton()->Handle()));
+    EXPECT_EQ(Edit->OKButton(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return GetActiveWindow() == APopup->Handle(); })) << "the popup takes the activation";
+    EXPECT_TRUE(ScreenShows(APopup->Handle()));
+    // the report's first line is on the screen: dark text on the memo
+    const TPoint AOrigin = AMemo->ClientToScreen(TPoint{0, 0});
+    const TPixels ALine = X().Grab(AOrigin.X, AOrigin.Y, AMemo->Width(), 16);
+    int ADark = 0;
+    for (uint32_t C : ALine.px)
+      if ((C & 0xFF) < 0x60 && ((C >> 8) & 0xFF) < 0x60 && ((C >> 16) & 0xFF) < 0x60) ++ADark;
+    EXPECT_GT(ADark, 40) << "the report's text shows";
+    TRect R;
+    GetWindowRect(APopup->Handle(), R);
+    Shot(AShot, TRect(R.Left - 20, R.Top - 40, R.Right + 20, R.Bottom + 10));
+  }
+
+  TForm* Form = nullptr;
+  TEdit* Other = nullptr;
+  TqcBlobEdit* Edit = nullptr;
+  String Report;
+
+private:
+  std::vector<std::unique_ptr<TTimer>> FTimers;
+};
+
+}  // namespace
+
+TEST_F(DisplayReportPopup, ClickOnTheButtonShowsTheReportAndCloseClosesIt) {
+  ASSERT_TRUE(ShowOnScreen(Form));
+  EXPECT_TRUE(ClickButtonThen([&] {
+    CheckOpenPopup("report-popup-open");
+    const TPoint AClose = Centre(Edit->CancelButton());
+    X().MoveTo(AClose.X, AClose.Y);
+    Settle();
+    X().Click(AClose.X, AClose.Y);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->DroppedDown(); })) << "the Close button closes the popup";
+  }));
+  EXPECT_EQ(Edit->EditValue().AsString(), Report) << "a read-only report stays as it was";
+  EXPECT_FALSE(Edit->EditModified());
+  EXPECT_TRUE(WaitFor([&] { return GetActiveWindow() == Form->Handle(); }));
+  EXPECT_TRUE(ScreenShows(Form->Handle()));
+  // it opens again, as often as the user asks
+  EXPECT_TRUE(ClickButtonThen([&] {
+    EXPECT_TRUE(ScreenShows(Popup()->Handle()));
+    EXPECT_EQ(Edit->PopupMemo()->Text(), Report);
+    X().Tap(ks::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->DroppedDown(); }));
+  }));
+}
+
+TEST_F(DisplayReportPopup, EscapeAndAClickOutsideCloseThePopup) {
+  ASSERT_TRUE(ShowOnScreen(Form));
+  EXPECT_TRUE(ClickButtonThen([&] {
+    EXPECT_TRUE(ScreenShows(Popup()->Handle()));
+    X().Tap(ks::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->DroppedDown(); })) << "Escape closes the popup";
+  }));
+  EXPECT_TRUE(ScreenShows(Form->Handle()));
+  EXPECT_TRUE(ClickButtonThen([&] {
+    EXPECT_TRUE(ScreenShows(Popup()->Handle()));
+    // the other edit lies outside the popup
+    const TPoint AOutside = Centre(Other);
+    TRect R;
+    GetWindowRect(Popup()->Handle(), R);
+    ASSERT_FALSE(R.Contains(AOutside));
+    X().Click(AOutside.X, AOutside.Y);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->DroppedDown(); })) << "a click outside closes the popup";
+  }));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(Popup()->Handle()); }));
+  EXPECT_TRUE(ScreenShows(Form->Handle()));
+  EXPECT_EQ(Edit->EditValue().AsString(), Report);
+}
+
