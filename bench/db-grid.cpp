@@ -22,7 +22,11 @@
 // The focused row after paging and the value read back after the edits are
 // printed, so a fast figure cannot come from work that was not done.
 //
-//   qm_bench_db-grid [--records N] [--repeat R]
+//   qm_bench_db-grid [--records N] [--repeat R] [--only full|grid|qt]
+//
+// --only runs one side. Under callgrind each measured part is dumped on its
+// own (callgrind.out.PID.N, named by the part), e.g.
+//   valgrind --tool=callgrind --collect-atstart=no qm_bench_db-grid --records 20000 --repeat 1 --only grid
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -36,6 +40,27 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QM_PART_START() \
+  do {                    \
+    CALLGRIND_ZERO_STATS; \
+    CALLGRIND_START_INSTRUMENTATION; \
+  } while (0)
+#define QM_PART_END(name)            \
+  do {                               \
+    CALLGRIND_STOP_INSTRUMENTATION;  \
+    CALLGRIND_DUMP_STATS_AT(name);   \
+  } while (0)
+#else
+#define QM_PART_START() \
+  do {                  \
+  } while (0)
+#define QM_PART_END(name) \
+  do {                    \
+  } while (0)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -187,6 +212,7 @@ TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
   SetActiveWindow(form.Handle());
   Pump();
 
+  QM_PART_START();
   double t0 = NowMs();
   TSQLiteConnection conn;
   conn.SetDatabaseName(AFile);
@@ -212,15 +238,18 @@ TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
   orders.Open();
   Pump();
   f.Open = NowMs() - t0;
+  QM_PART_END(AGridMode ? "grid-open" : "full-open");
 
   view->Site()->SetFocus();
   Pump();
+  QM_PART_START();
   t0 = NowMs();
   while (orders.RecNo() < ARecords && f.Pages < ARecords) {
     OurKey(VK_NEXT);
     ++f.Pages;
   }
   f.Paging = NowMs() - t0;
+  QM_PART_END(AGridMode ? "grid-paging" : "full-paging");
   f.PerPage = f.Paging / std::max(f.Pages, 1);
   f.LastRow = orders.RecNo() - 1;
   f.BytesPerRow = double(RssKB() - rss0) * 1024.0 / ARecords;
@@ -240,6 +269,7 @@ TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
 
   // Edits the way the grid makes them: focus, edit, new value, post.
   OurKey(VK_HOME, {VK_CONTROL});
+  QM_PART_START();
   t0 = NowMs();
   for (int i = 0; i < kEdits; ++i) {
     if (AGridMode)
@@ -252,6 +282,7 @@ TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
   }
   Pump();
   f.Edits = NowMs() - t0;
+  QM_PART_END(AGridMode ? "grid-edits" : "full-edits");
   orders.SetRecNo(kEdits);
   f.Edited = orders.FieldByName("customer")->AsString();
 
@@ -270,6 +301,7 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   QApplication::processEvents();
 
   const QString connection = "db-grid";
+  QM_PART_START();
   double t0 = NowMs();
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
@@ -289,16 +321,19 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   view->viewport()->repaint();
   QApplication::processEvents();
   f.Open = NowMs() - t0;
+  QM_PART_END("qt-open");
 
   view->setFocus();
   view->setCurrentIndex(model->index(0, 0));
   QApplication::processEvents();
+  QM_PART_START();
   t0 = NowMs();
   while (view->currentIndex().row() < ARecords - 1 && f.Pages < ARecords) {
     QtKey(*view, Qt::Key_PageDown);
     ++f.Pages;
   }
   f.Paging = NowMs() - t0;
+  QM_PART_END("qt-paging");
   f.PerPage = f.Paging / std::max(f.Pages, 1);
   f.LastRow = view->currentIndex().row();
   f.BytesPerRow = double(RssKB() - rss0) * 1024.0 / ARecords;
@@ -312,6 +347,7 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   model->setSort(-1, Qt::AscendingOrder);
   model->select();
 
+  QM_PART_START();
   t0 = NowMs();
   for (int i = 0; i < kEdits; ++i) {
     // Each post selects the table again, fetching its first rows only.
@@ -322,6 +358,7 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   view->viewport()->repaint();
   QApplication::processEvents();
   f.Edits = NowMs() - t0;
+  QM_PART_END("qt-edits");
   {
     QSqlQuery q(QSqlDatabase::database(connection));
     q.exec(QString("SELECT customer FROM orders WHERE id = %1").arg(kEdits));
@@ -354,6 +391,10 @@ void Line(const char* what, const char* unit, double full, double gridMode, doub
 int main(int argc, char** argv) {
   const TBenchArgs args = ReadBenchArgs(argc, argv, "--records", 100000, kEdits);
   const int records = args.Count, repeat = args.Repeat;
+  std::string only;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+  auto runs = [&](const char* ASide) { return only.empty() || only == ASide; };
   StartGridBench();
   qcInitializeEditors();
 
@@ -371,11 +412,11 @@ int main(int argc, char** argv) {
     // Each side edits the file: each run starts from the same new one.
     MakeFile(file, records);
     floor = std::min(floor, FloorMs(file));
-    full.Keep(RunOurs(file, records, false));
+    if (runs("full")) full.Keep(RunOurs(file, records, false));
     MakeFile(file, records);
-    gridMode.Keep(RunOurs(file, records, true));
+    if (runs("grid")) gridMode.Keep(RunOurs(file, records, true));
     MakeFile(file, records);
-    qt.Keep(RunQt(file, records, font, rowHeight));
+    if (runs("qt")) qt.Keep(RunQt(file, records, font, rowHeight));
   }
   std::printf("%-36s %10.2f ms\n", "floor: SQLite reads every row", floor);
   Line("open to first paint", "ms", full.Open, gridMode.Open, qt.Open);

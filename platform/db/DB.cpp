@@ -51,7 +51,15 @@ std::vector<String> DBSplitFieldNames(const String& ANames) {
 namespace dbunit {
 namespace {
 
-bool SameName(const String& a, const String& b) { return UpperCase(a) == UpperCase(b); }
+// Field and parameter names compare without regard to ASCII case, as
+// UpperCase does, without making upper-case copies.
+bool SameName(const String& a, const String& b) {
+  if (a.size() != b.size()) return false;
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (up(a[i]) != up(b[i])) return false;
+  return true;
+}
 
 String PlainNumber(double v) { return Format("%.15g", v); }
 
@@ -735,7 +743,7 @@ void TDataLink::SetActiveRecord(int Value) {
 int TDataLink::RecordCount() const {
   TDataSet* ds = DataSet();
   if (!FActive || !ds) return 0;
-  return std::clamp(int(ds->FRecords.size()) - FFirstRecord, 0, FBufferCount);
+  return std::clamp(int(ds->FRecords.size()) - FFirstRecord, 0, FBufferCount);  // UpdateWindow read the window
 }
 
 int TDataLink::MoveBy(int Distance) {
@@ -762,12 +770,15 @@ void TDataLink::UpdateRecord() {
 int TDataLink::UpdateWindow() {
   TDataSet* ds = DataSet();
   if (!ds) return 0;
-  int rows = int(ds->FRecords.size());
   int cur = std::max(ds->FCurrent, 0);
   int old = FFirstRecord;
   int first = old;
   if (cur < first) first = cur;
   if (cur >= first + FBufferCount) first = cur - FBufferCount + 1;
+  // Only a window that reaches past the last record needs the list's length:
+  // reading the window's records tells, without counting the rest.
+  ds->FetchTo(first + FBufferCount - 1);
+  int rows = int(ds->FRecords.size());
   first = std::min(first, std::max(rows - FBufferCount, 0));
   FFirstRecord = std::max(first, 0);
   return FFirstRecord - old;
@@ -1036,6 +1047,12 @@ TField* TDataSet::FieldByName(const String& AName) const {
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& ANames) const {
+  // One name (lookups ask one per record read): nothing to split.
+  if (ANames.find(';') == String::npos && !ANames.empty() && static_cast<unsigned char>(ANames.front()) > ' ' &&
+      static_cast<unsigned char>(ANames.back()) > ' ') {
+    AList.push_back(FieldByName(ANames));
+    return;
+  }
   for (const String& n : DBSplitFieldNames(ANames)) AList.push_back(FieldByName(n));
 }
 
@@ -1113,10 +1130,17 @@ void TDataSet::SetActive(bool Value) {
       FFieldDefs.clear();
       throw;
     }
-    FRecords = std::move(records);
     FFilterExpr = std::move(expr);
-    FIdIndexValid = false;
-    FKeyIndexField = nullptr;
+    try {
+      LoadedRecords(std::move(records));
+    } catch (...) {
+      FRecords.clear();
+      FFetchedAll = true;
+      InternalClose();
+      DestroyFields();
+      FFieldDefs.clear();
+      throw;
+    }
     FCurrent = FRecords.empty() ? -1 : 0;
     FBOF = true;
     FEOF = FRecords.empty();
@@ -1128,6 +1152,8 @@ void TDataSet::SetActive(bool Value) {
     InternalClose();
     DestroyFields();
     FRecords.clear();
+    FFetchedAll = true;
+    FRemaining = -1;
     FIdIndex.clear();
     FIdIndexValid = false;
     FKeyIndexField = nullptr;
@@ -1148,10 +1174,78 @@ void TDataSet::Reload(const String& AFilter, bool AFiltered) {
   InternalLoad(defs, records, expr.get());
   // Only now, after the source answered, does anything change.
   FMasterValues = std::move(master);
-  FRecords = std::move(records);
   FFilterExpr = std::move(expr);
+  LoadedRecords(std::move(records));
+}
+
+void TDataSet::LoadedRecords(std::vector<TDBRecord>&& ARecords) {
+  FRecords = std::move(ARecords);
+  FFetchedAll = InternalLoadedAll();
+  FRemaining = -1;
   FIdIndexValid = false;
   FKeyIndexField = nullptr;
+  if (FRecords.empty()) FetchTo(0);
+}
+
+namespace {
+// Records asked of a source at a time: at least a screenful or two, and
+// twice as many as read before up to a limit, so that reading a long list to
+// its end takes few requests.
+constexpr int kMinFetch = 256, kMaxFetch = 1 << 16;
+}  // namespace
+
+void TDataSet::FetchMore(int ACount) const {
+  if (FFetchedAll) return;
+  size_t before = FRecords.size();
+  bool end = false;
+  auto took = [&] {
+    int got = int(FRecords.size() - before);
+    if (FIdIndexValid)
+      for (size_t i = before; i < FRecords.size(); ++i) FIdIndex.emplace(FRecords[i].Id, int(i));
+    if (got > 0) FKeyIndexField = nullptr;
+    if (FRemaining >= 0) FRemaining = std::max(FRemaining - got, 0);
+    if (end || got == 0) {
+      FFetchedAll = true;
+      FRemaining = 0;
+    }
+  };
+  try {
+    const_cast<TDataSet*>(this)->InternalFetch(FRecords, ACount, end);
+  } catch (...) {
+    // The records read before the failure stay; the next request asks again.
+    end = false;
+    if (FRecords.size() > before) took();
+    throw;
+  }
+  took();
+}
+
+bool TDataSet::FetchTo(int APosition) const {
+  while (APosition >= int(FRecords.size()) && !FFetchedAll) {
+    int need = APosition + 1 - int(FRecords.size());
+    FetchMore(std::max(need, std::clamp(int(FRecords.size()), kMinFetch, kMaxFetch)));
+  }
+  return APosition >= 0 && APosition < int(FRecords.size());
+}
+
+void TDataSet::FetchAll() const {
+  while (!FFetchedAll) FetchMore(std::clamp(int(FRecords.size()), kMinFetch, kMaxFetch));
+}
+
+int TDataSet::Count() const {
+  if (!FFetchedAll && FRemaining < 0) {
+    int n = const_cast<TDataSet*>(this)->InternalRemainingCount();
+    if (n < 0)
+      FetchAll();
+    else
+      FRemaining = n;
+  }
+  return int(FRecords.size()) + (FFetchedAll ? 0 : FRemaining);
+}
+
+bool TDataSet::IsEmpty() const {
+  if (!Active()) return true;
+  return FState != dsInsert && !FetchTo(0);
 }
 
 void TDataSet::Refresh() {
@@ -1160,7 +1254,11 @@ void TDataSet::Refresh() {
   int64_t id = FCurrent >= 0 ? FRecords[size_t(FCurrent)].Id : 0;
   int pos = FCurrent;
   Reload(FFilter, FFiltered);
+  // The record is usually where it was: reading up to there finds it without
+  // reading the rest.
+  if (pos >= 0) FetchTo(pos);
   int found = FCurrent >= 0 ? FindRecordById(id) : -1;
+  if (found < 0 && pos >= 0) FetchTo(pos);
   FCurrent = found >= 0 ? found : std::min(std::max(pos, 0), int(FRecords.size()) - 1);
   FBOF = FCurrent <= 0;
   FEOF = FRecords.empty();
@@ -1248,7 +1346,7 @@ void TDataSet::MasterChanged() {
 
 int TDataSet::RecordCount() const {
   if (!Active()) return 0;
-  return int(FRecords.size()) - (FState == dsInsert ? 1 : 0);
+  return Count() - (FState == dsInsert ? 1 : 0);
 }
 
 int TDataSet::RecNo() const {
@@ -1266,7 +1364,7 @@ const TDBRecord* TDataSet::ActiveRecordData() const {
 }
 
 void TDataSet::SetReadPosition(int APosition) {
-  FReadPosition = APosition >= 0 && APosition < int(FRecords.size()) ? APosition : -1;
+  FReadPosition = APosition >= 0 && FetchTo(APosition) ? APosition : -1;
 }
 
 TDBValue* TDataSet::EditValue(const TField* AField) { return &FEditRecord.Values.at(size_t(AField->FColumn)); }
@@ -1299,6 +1397,7 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
+  FetchAll();
   FEOF = true;
   FBOF = FRecords.empty();
   if (!FRecords.empty()) MoveTo(int(FRecords.size()) - 1, true);
@@ -1307,6 +1406,7 @@ void TDataSet::Last() {
 int TDataSet::MoveBy(int Distance) {
   CheckActive();
   CheckBrowseMode();
+  if (Distance > 0 && FCurrent >= 0) FetchTo(int(std::min<int64_t>(int64_t(FCurrent) + Distance, INT32_MAX)));
   int n = int(FRecords.size());
   if (n == 0) {
     FBOF = FEOF = true;
@@ -1330,6 +1430,7 @@ int TDataSet::MoveBy(int Distance) {
 void TDataSet::SetRecNo(int Value) {
   CheckActive();
   CheckBrowseMode();
+  FetchTo(std::max(Value, 1) - 1);
   if (FRecords.empty()) return;
   int pos = std::clamp(Value, 1, int(FRecords.size())) - 1;
   FBOF = FEOF = false;
@@ -1356,6 +1457,11 @@ int TDataSet::FindRecordById(int64_t AId) const {
     FIdIndexValid = true;
   }
   auto it = FIdIndex.find(AId);
+  if (it == FIdIndex.end() && !FFetchedAll) {
+    // Not among the records read: the rest are read (and indexed) to tell.
+    FetchAll();
+    it = FIdIndex.find(AId);
+  }
   return it == FIdIndex.end() ? -1 : it->second;
 }
 
@@ -1439,6 +1545,7 @@ int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TL
   std::vector<String> texts(values.size());
   for (size_t i = 0; i < values.size(); ++i)
     if (!values[i].Deref().IsNull()) texts[i] = ci ? UpperCase(VarToStr(values[i])) : VarToStr(values[i]);
+  FetchAll();
   int saved = FReadPosition;
   int found = -1;
   int count = int(FRecords.size());
@@ -1472,6 +1579,7 @@ int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TL
 }
 
 int TDataSet::FindRecordByWholeNumber(const TField* AField, int64_t AValue) const {
+  FetchAll();
   if (FKeyIndexField != AField) {
     FKeyIndex.clear();
     FKeyIndex.reserve(FRecords.size());
@@ -1559,6 +1667,7 @@ void TDataSet::Append() {
   CheckActive();
   CheckBrowseMode();
   CheckCanModify();
+  FetchAll();
   FCurrentBeforeInsert = FCurrent;
   TDBRecord r;
   r.Values.resize(FFieldDefs.size());
@@ -1667,6 +1776,7 @@ void TDataSet::Delete() {
   FRecords.erase(FRecords.begin() + FCurrent);
   FIdIndexValid = false;
   FKeyIndexField = nullptr;
+  FetchTo(FCurrent);  // the record that takes the deleted one's place
   int n = int(FRecords.size());
   FCurrent = n == 0 ? -1 : std::min(FCurrent, n - 1);
   FReadPosition = -1;

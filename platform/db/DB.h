@@ -5,10 +5,15 @@
 //   DBFilter.h / DBFilter.cpp the dataset filter language (parsed, never pasted into SQL)
 //   SQLiteDB.h / SQLiteDB.cpp the SQLite connection, query and table
 //
-// A dataset keeps the records it opened in memory, in the order its source gave
-// them; navigation, RecNo, bookmarks, Locate and Lookup work on that list. A
-// descendant fills the list (InternalLoad) and writes edits back (InternalPost,
-// InternalDelete).
+// A dataset keeps the records it has read in memory, in the order its source
+// gave them; navigation, RecNo, bookmarks, Locate and Lookup work on that list.
+// A descendant fills the list (InternalLoad) and writes edits back (InternalPost,
+// InternalDelete). A source may give its records on demand: the first ones on
+// opening, the next ones (InternalFetch) as a move, a read position or a link's
+// window reaches past those read; Last, Append, Locate, Lookup and a bookmark
+// not among those read read them all, and the count of those not yet read is
+// asked of the source (InternalRemainingCount) only when a caller needs the
+// list's length.
 //
 // Events a data link hears, in this order (nothing else is promised):
 //   Open                 ActiveChanged
@@ -17,7 +22,8 @@
 //                        cursor moved; Distance is how far the link's window of
 //                        BufferCount records moved (0 when the cursor stayed inside it)
 //   First, Last, RecNo, Locate, GotoBookmark
-//                        the same: the records are all at hand, so a jump is a scroll
+//                        the same: a jump is a scroll, whether the record was
+//                        read before or is read for the move
 //   Edit                 EditingChanged, RecordChanged(nullptr)
 //   Insert, Append       CheckBrowseMode, EditingChanged, DataSetChanged
 //   a field written      RecordChanged(Field)
@@ -687,7 +693,7 @@ public:
   // The ends (named Bof and Eof: EOF is the C library's macro).
   bool Bof() const { return FBOF; }
   bool Eof() const { return FEOF; }
-  bool IsEmpty() const { return RecordCount() == 0 && FState != dsInsert; }
+  bool IsEmpty() const;
   // Records in the list (a record being inserted is not counted).
   int RecordCount() const;
   // 1-based number of the current record; -1 while inserting or when there is none.
@@ -697,7 +703,7 @@ public:
   // 0-based position of the current record in the list (a record being
   // inserted included), -1 when there is none; the list's length.
   int CurrentPosition() const { return Active() ? FCurrent : -1; }
-  int PositionCount() const { return Active() ? int(FRecords.size()) : 0; }
+  int PositionCount() const { return Active() ? Count() : 0; }
 
   // Bookmarks: bytes that name a record (the one the fields read); the text
   // form holds the same bytes.
@@ -762,6 +768,18 @@ protected:
   virtual void InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDBRecord>& ARecords,
                             const TDBFilterExpr* AFilter) = 0;
   virtual void InternalClose() {}
+  // Whether the records InternalLoad gave are all the source has; when not,
+  // InternalFetch gives the next ones.
+  virtual bool InternalLoadedAll() const { return true; }
+  // Appends up to ACount of the records not yet given; AEnd tells that the
+  // source has none left after them.
+  virtual void InternalFetch(std::vector<TDBRecord>& ARecords, int ACount, bool& AEnd) {
+    (void)ARecords, (void)ACount;
+    AEnd = true;
+  }
+  // How many records the source has not given yet; -1 when it cannot tell
+  // without giving them.
+  virtual int InternalRemainingCount() { return -1; }
   // Writes the record (AChanged: the columns the user set) and reads it back
   // into ARecord; raises EDatabaseError and leaves ARecord's values on failure.
   virtual void InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal, const std::vector<bool>& AChanged) = 0;
@@ -807,7 +825,19 @@ private:
   std::vector<TField*> FFields;  // the list; default fields are owned through FOwnedFields
   std::vector<std::unique_ptr<TField>> FOwnedFields;
   std::vector<TFieldDef> FFieldDefs;
-  std::vector<TDBRecord> FRecords;
+  // The records read so far: a source that gives them on demand adds to the
+  // list from const readers too (a position asked for is read first).
+  mutable std::vector<TDBRecord> FRecords;
+  mutable bool FFetchedAll = true;
+  mutable int FRemaining = -1;  // records the source has not given yet; -1 not asked
+  // Reads records until the list holds APosition; false when the source has
+  // fewer records.
+  bool FetchTo(int APosition) const;
+  void FetchAll() const;
+  void FetchMore(int ACount) const;
+  void LoadedRecords(std::vector<TDBRecord>&& ARecords);
+  // The list's length, the records not yet read counted.
+  int Count() const;
   mutable std::unordered_map<int64_t, int> FIdIndex;
   mutable bool FIdIndexValid = false;
   // Exact searches for a whole number in one integer field (lookup fields

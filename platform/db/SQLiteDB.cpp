@@ -48,6 +48,36 @@ public:
     if (rc == SQLITE_DONE) return false;
     FConnection->RaiseError(rc);
   }
+  // Reads a column into a value of the record, reusing its text's storage.
+  void ReadColumn(int AIndex, TDBValue& AValue) const {
+    switch (sqlite3_column_type(FStmt, AIndex)) {
+      case SQLITE_INTEGER:
+        AValue.Kind = TDBValue::vkInteger;
+        AValue.Int = sqlite3_column_int64(FStmt, AIndex);
+        break;
+      case SQLITE_FLOAT:
+        AValue.Kind = TDBValue::vkFloat;
+        AValue.Float = sqlite3_column_double(FStmt, AIndex);
+        break;
+      case SQLITE_TEXT: {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
+        AValue.Kind = TDBValue::vkText;
+        AValue.Text.assign(p ? p : "", size_t(sqlite3_column_bytes(FStmt, AIndex)));
+        break;
+      }
+      case SQLITE_BLOB: {
+        auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, AIndex));
+        int n = sqlite3_column_bytes(FStmt, AIndex);
+        AValue.Kind = TDBValue::vkBlob;
+        if (p)
+          AValue.Text.assign(p, size_t(n));
+        else
+          AValue.Text.clear();
+        break;
+      }
+      default: AValue = TDBValue::Null();
+    }
+  }
   TDBValue Column(int AIndex) const {
     switch (sqlite3_column_type(FStmt, AIndex)) {
       case SQLITE_INTEGER: return TDBValue::Of(sqlite3_column_int64(FStmt, AIndex));
@@ -329,7 +359,10 @@ void TSQLiteConnection::SetConnected(bool Value) {
     return;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A connection serves one thread at a time: SQLite need not lock it around
+  // every call (each column read of each row took a mutex).
+  int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   auto fail = [&](const String& AMessage) {
     sqlite3_close_v2(db);
     DatabaseError(AMessage.empty() ? String("unable to open database file") : AMessage, this);
@@ -471,39 +504,54 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
   }
 
-  // The records, filtered by the dataset's own condition.
-  String finalSQL = sql;
-  if (AFilter) {
-    sqlitedb::TFilterSQL builder(defs, binds);
-    String cond = builder.Build(*AFilter);
-    finalSQL = "SELECT * FROM (" + sql + ") WHERE " + cond;
-  }
-  sqlitedb::TStatement st(FConnection, finalSQL);
-  size_t nextBind = 0;
-  for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
-    const char* name = sqlite3_bind_parameter_name(st.Get(), i);
-    if (name && (name[0] == ':' || name[0] == '@' || name[0] == '$')) {
-      bool found = false;
-      Variant v = ParamValue(name + 1, found);
-      st.Bind(i, sqlitedb::VariantToDB(v));
-    } else if (nextBind < binds.size()) {
-      st.Bind(i, binds[nextBind++]);
-    }
-  }
-  int first = hiddenRowId ? 1 : 0;
-  int64_t ordinal = 0;
   std::vector<TDBRecord> records;
-  while (st.Step()) {
-    TDBRecord r;
-    r.Values.reserve(defs.size());
-    for (size_t c = 0; c < defs.size(); ++c) r.Values.push_back(st.Column(int(c) + first));
-    if (hiddenRowId)
-      r.Id = sqlite3_column_int64(st.Get(), 0);
-    else if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
-      r.Id = r.Values[size_t(rowIdColumn)].Int;
-    else
-      r.Id = ++ordinal;
-    records.push_back(std::move(r));
+  TFetchState fetch;
+  if (hiddenRowId) {
+    // A table: its own condition and the filter go to its WHERE clause (the
+    // filter names the table's own columns), and the records come a chunk at a
+    // time in row id order.
+    String cond = where;
+    if (AFilter) {
+      sqlitedb::TFilterSQL builder(defs, binds);
+      cond += (cond.empty() ? "" : " AND ") + builder.Build(*AFilter);
+    }
+    String whereSQL = " WHERE " + (cond.empty() ? String() : "(" + cond + ") AND ") + "_rowid_ >= ?";
+    fetch.SQL = sql + whereSQL + " ORDER BY _rowid_ LIMIT ?";
+    fetch.CountSQL = "SELECT count(*) FROM " + SQLiteQuoteName(table) + whereSQL;
+    fetch.Binds = std::move(binds);
+    fetch.Done = false;
+    FetchRows(fetch, records, 256);
+  } else {
+    // A query: every record now, filtered by the dataset's own condition.
+    String finalSQL = sql;
+    if (AFilter) {
+      sqlitedb::TFilterSQL builder(defs, binds);
+      String cond = builder.Build(*AFilter);
+      finalSQL = "SELECT * FROM (" + sql + ") WHERE " + cond;
+    }
+    sqlitedb::TStatement st(FConnection, finalSQL);
+    size_t nextBind = 0;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st.Get()); ++i) {
+      const char* name = sqlite3_bind_parameter_name(st.Get(), i);
+      if (name && (name[0] == ':' || name[0] == '@' || name[0] == '$')) {
+        bool found = false;
+        Variant v = ParamValue(name + 1, found);
+        st.Bind(i, sqlitedb::VariantToDB(v));
+      } else if (nextBind < binds.size()) {
+        st.Bind(i, binds[nextBind++]);
+      }
+    }
+    int64_t ordinal = 0;
+    size_t columns = defs.size();
+    while (st.Step()) {
+      TDBRecord& r = records.emplace_back();
+      r.Values.resize(columns);
+      for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c]);
+      if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
+        r.Id = r.Values[size_t(rowIdColumn)].Int;
+      else
+        r.Id = ++ordinal;
+    }
   }
   // A column without a declared type takes its first value's storage class.
   for (size_t c = 0; c < defs.size(); ++c) {
@@ -518,8 +566,56 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
   FUpdateTable = updateTable;
   FUpdateColumns = updateTable.empty() ? std::vector<String>() : origins;
   FRowIdColumn = hiddenRowId ? -1 : rowIdColumn;
+  FFetch = std::move(fetch);
   ADefs = std::move(defs);
   ARecords = std::move(records);
+}
+
+void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARecords, int ACount) {
+  if (AState.Done || ACount <= 0) return;
+  CheckConnected();
+  sqlitedb::TStatement st(FConnection, AState.SQL);
+  int b = 1;
+  for (const TDBValue& v : AState.Binds) st.Bind(b++, v);
+  st.Bind(b++, TDBValue::Of(AState.From));
+  st.Bind(b, TDBValue::Of(ACount));
+  int rows = 0;
+  size_t columns = size_t(std::max(st.ColumnCount() - 1, 0));
+  // The next chunk starts after each row taken, so that a step that fails
+  // half way leaves no row to be read twice.
+  while (!AState.Done && st.Step()) {
+    ++rows;
+    int64_t id = sqlite3_column_int64(st.Get(), 0);
+    if (id == INT64_MAX)
+      AState.Done = true;
+    else
+      AState.From = id + 1;
+    if (!AState.Inserted.empty() && AState.Inserted.erase(id)) continue;  // already in the list
+    TDBRecord& r = ARecords.emplace_back();
+    r.Id = id;
+    r.Values.resize(columns);
+    for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c]);
+  }
+  if (rows < ACount) AState.Done = true;
+  if (AState.Done) AState.Inserted.clear();
+}
+
+void TSQLiteDataSet::InternalFetch(std::vector<TDBRecord>& ARecords, int ACount, bool& AEnd) {
+  FetchRows(FFetch, ARecords, ACount);
+  AEnd = FFetch.Done;
+}
+
+int TSQLiteDataSet::InternalRemainingCount() {
+  if (FFetch.Done) return 0;
+  CheckConnected();
+  sqlitedb::TStatement st(FConnection, FFetch.CountSQL);
+  int b = 1;
+  for (const TDBValue& v : FFetch.Binds) st.Bind(b++, v);
+  st.Bind(b, TDBValue::Of(FFetch.From));
+  int64_t n = st.Step() ? sqlite3_column_int64(st.Get(), 0) : 0;
+  // Rows this dataset added are in the list already.
+  n -= int64_t(FFetch.Inserted.size());
+  return int(std::clamp<int64_t>(n, 0, INT32_MAX));
 }
 
 void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal, const std::vector<bool>& AChanged) {
@@ -584,6 +680,8 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
       if (!FUpdateColumns[c].empty()) ARecord.Values[c] = st.Column(k++);
     ARecord.Id = id;
   });
+  // A new row lies past the rows read so far: the list has it already.
+  if (!AOriginal && !FFetch.Done && ARecord.Id >= FFetch.From) FFetch.Inserted.insert(ARecord.Id);
 }
 
 void TSQLiteDataSet::InternalDelete(const TDBRecord& ARecord) {
@@ -601,6 +699,7 @@ void TSQLiteDataSet::InternalDelete(const TDBRecord& ARecord) {
     st.Step();
     if (sqlite3_changes(FConnection->Handle()) != 1) DatabaseError(SRecordChanged);
   });
+  FFetch.Inserted.erase(ARecord.Id);
 }
 
 // ---------------------------------------------------------------- query
@@ -714,8 +813,7 @@ String TSQLiteTable::SelectSQL(String& AWhere, std::vector<TDBValue>& ABinds) {
       AWhere += (AWhere.empty() ? "" : " AND ") + SQLiteQuoteName(p.first) + " = ?";
       ABinds.push_back(sqlitedb::VariantToDB(master->FieldByName(p.second)->Value()));
     }
-  if (!AWhere.empty()) sql += " WHERE " + AWhere;
-  return sql + " ORDER BY _rowid_";
+  return sql;
 }
 
 void TSQLiteTable::DoNewRecord() {

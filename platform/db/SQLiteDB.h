@@ -3,7 +3,8 @@
 // A connection opens a database file (or ":memory:") with extension loading off
 // and an untrusted schema; a database that is busy is waited for at most
 // BusyTimeout milliseconds (5 s), then the statement raises. Every value goes
-// into a statement as a bound parameter; names are quoted.
+// into a statement as a bound parameter; names are quoted. A connection and its
+// datasets are used by one thread at a time.
 //
 // Field types follow the declared column types: INTEGER (the INTEGER PRIMARY
 // KEY is ftAutoInc), BIGINT, SMALLINT, BOOLEAN (0/1), REAL/FLOAT/DOUBLE,
@@ -17,7 +18,14 @@
 // transaction (a savepoint inside a transaction of the connection) and reads
 // the row back. A row changed or deleted meanwhile raises SRecordChanged.
 // Anything else is read-only.
+//
+// A table gives its records on demand, in row id order: a statement reads the
+// next ones after the last row id read and is finalised before the call
+// returns, so no statement stays open between calls and no lock is held. A
+// query reads all its records when it opens.
 #pragma once
+
+#include <unordered_set>
 
 #include "DB.h"
 
@@ -77,11 +85,15 @@ protected:
                     const TDBFilterExpr* AFilter) override;
   void InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal, const std::vector<bool>& AChanged) override;
   void InternalDelete(const TDBRecord& ARecord) override;
+  bool InternalLoadedAll() const override { return FFetch.Done; }
+  void InternalFetch(std::vector<TDBRecord>& ARecords, int ACount, bool& AEnd) override;
+  int InternalRemainingCount() override;
   bool GetCanModify() const override { return !FUpdateTable.empty(); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
-  // The statement that gives the records, with a WHERE condition of the
-  // descendant's own (already in SQL, with its values in ABinds).
+  // The statement that gives the records, without a WHERE clause; a condition
+  // of the descendant's own goes to AWhere (SQL, its values in ABinds) and is
+  // added by the caller. A table's statement starts with its row id.
   virtual String SelectSQL(String& AWhere, std::vector<TDBValue>& ABinds) = 0;
   // Parameters bound by name (":name") before the statement runs.
   virtual Variant ParamValue(const String& AName, bool& AFound) {
@@ -93,7 +105,18 @@ protected:
   virtual String KnownTableName() const { return String(); }
 
 private:
+  // Reading a table in row id order, a chunk at a time.
+  struct TFetchState {
+    String SQL;                      // ends with "_rowid_ >= ? ORDER BY _rowid_ LIMIT ?"
+    String CountSQL;                 // the rows from a row id on, counted
+    std::vector<TDBValue> Binds;     // the condition's values, before the row id and the limit
+    int64_t From = INT64_MIN;        // the next chunk's least row id
+    bool Done = true;
+    std::unordered_set<int64_t> Inserted;  // rows this dataset added past those read: not read again
+  };
+  void FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARecords, int ACount);
   void CheckConnected();
+  TFetchState FFetch;
   String FUpdateTable;
   std::vector<String> FUpdateColumns;  // the table column of each record column
   int FRowIdColumn = -1;               // the record column holding the row id, -1 for the hidden one

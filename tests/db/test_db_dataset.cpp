@@ -616,3 +616,189 @@ TEST(DBFormatFloat, SectionsDigitsAndSeparators) {
   };
   for (const TCase& c : cases) EXPECT_EQ(FormatFloat(c.Format, c.Value), c.Text) << c.Format;
 }
+
+namespace {
+
+// A table that counts what it is asked to read after opening.
+class TCountingTable : public TSQLiteTable {
+public:
+  int Fetched = 0;  // records read after the first ones
+  int Counts = 0;   // times the rest was counted
+
+protected:
+  void InternalFetch(std::vector<TDBRecord>& ARecords, int ACount, bool& AEnd) override {
+    size_t before = ARecords.size();
+    TSQLiteTable::InternalFetch(ARecords, ACount, AEnd);
+    Fetched += int(ARecords.size() - before);
+  }
+  int InternalRemainingCount() override {
+    ++Counts;
+    return TSQLiteTable::InternalRemainingCount();
+  }
+};
+
+class DBLongTableTest : public ::testing::Test {
+protected:
+  static constexpr int kRows = 1000;
+  void SetUp() override {
+    Conn.SetDatabaseName(Folder.File("long.db"));
+    // Row ids 1..1000, n twice the id.
+    Conn.ExecSQL(
+        "CREATE TABLE many (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000)"
+        " INSERT INTO many SELECT i, 2 * i, 'row ' || i FROM k;");
+    Table.SetConnection(&Conn);
+    Table.SetTableName("many");
+  }
+  int N() { return Table.FieldByName("n")->AsInteger(); }
+
+  TDBTestFolder Folder;
+  TSQLiteConnection Conn;
+  TCountingTable Table;
+};
+
+}  // namespace
+
+TEST_F(DBLongTableTest, OpeningReadsOnlyWhatIsShownAndNoLockStaysHeld) {
+  TDataSource src;
+  src.SetDataSet(&Table);
+  TRecordingLink link;
+  link.SetBufferCount(30);
+  link.SetDataSource(&src);
+  Table.Open();
+  EXPECT_EQ(link.RecordCount(), 30);
+  EXPECT_EQ(Table.Fetched, 0) << "the first records cover the window";
+  EXPECT_EQ(Table.Counts, 0) << "nothing asked for the length";
+
+  // Another connection writes while the table is half read: no statement of
+  // ours holds the file, and the rows not read yet show the change.
+  TSQLiteConnection other;
+  other.SetDatabaseName(Folder.File("long.db"));
+  other.SetBusyTimeout(200);
+  EXPECT_NO_THROW(other.ExecSQL("UPDATE many SET name = 'changed' WHERE id = 1000"));
+
+  EXPECT_EQ(Table.RecordCount(), kRows);
+  EXPECT_EQ(Table.Counts, 1);
+  EXPECT_EQ(Table.Fetched, 0) << "counted, not read";
+  Table.Last();
+  EXPECT_EQ(Table.RecNo(), kRows);
+  EXPECT_TRUE(Table.Eof());
+  EXPECT_EQ(Table.FieldByName("name")->AsString(), "changed");
+  EXPECT_EQ(link.ActiveRecord(), 29);
+  EXPECT_EQ(Table.RecordCount(), kRows);
+  EXPECT_EQ(Table.Counts, 1) << "all read: the length is known";
+}
+
+TEST_F(DBLongTableTest, NavigationBookmarksAndLocateReachRecordsNotReadYet) {
+  Table.Open();
+  EXPECT_EQ(Table.MoveBy(600), 600);
+  EXPECT_EQ(Table.RecNo(), 601);
+  EXPECT_EQ(N(), 1202);
+  EXPECT_FALSE(Table.Eof());
+  TBookmark b601 = Table.GetBookmark();
+  EXPECT_EQ(Table.MoveBy(5000), kRows - 601) << "stops at the last record";
+  EXPECT_TRUE(Table.Eof());
+
+  // Each case opens the table afresh: only the first records are read.
+  struct TCase {
+    const char* What;
+    std::function<void()> Go;
+    int RecNo;
+  };
+  const TCase cases[] = {
+      {"RecNo", [&] { Table.SetRecNo(777); }, 777},
+      {"RecNo past the end", [&] { Table.SetRecNo(5000); }, kRows},
+      {"Next past the first records", [&] { for (int i = 0; i < 300; ++i) Table.Next(); }, 301},
+      {"bookmark", [&] { Table.GotoBookmark(b601); }, 601},
+      {"Locate", [&] { EXPECT_TRUE(Table.Locate("n", Variant(1998), 0)); }, 999},
+      {"Locate by text", [&] { EXPECT_TRUE(Table.Locate("name", Variant("ROW 900"), LocateOption(loCaseInsensitive))); }, 900},
+  };
+  for (const TCase& c : cases) {
+    Table.Close();
+    Table.Open();
+    c.Go();
+    EXPECT_EQ(Table.RecNo(), c.RecNo) << c.What;
+    EXPECT_EQ(N(), 2 * c.RecNo) << c.What;
+  }
+  Table.Close();
+  Table.Open();
+  EXPECT_EQ(Table.Lookup("n", Variant(1600), "name").AsString(), "row 800");
+  EXPECT_EQ(Table.RecNo(), 1);
+}
+
+TEST_F(DBLongTableTest, EditsWhileHalfReadNeitherRepeatNorLoseRecords) {
+  // A record added among the first ones is not read again with the rest.
+  Table.Open();
+  Table.SetRecNo(10);
+  Table.Insert();
+  Table.FieldByName("n")->SetAsInteger(-1);
+  Table.Post();
+  EXPECT_EQ(Table.RecNo(), 10);
+  // Deleting the last record read brings the next one from the file.
+  Table.SetRecNo(257);
+  int next = N() + 2;
+  Table.Delete();
+  EXPECT_EQ(N(), next);
+  EXPECT_EQ(Table.RecordCount(), kRows);
+  int added = 0, seen = 0;
+  Table.First();
+  while (!Table.Eof()) {
+    added += N() == -1;
+    ++seen;
+    Table.Next();
+  }
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(seen, kRows);
+
+  // Appending reads the rest first: the new record is the last one.
+  Table.Close();
+  Table.Open();
+  Table.Append();
+  Table.FieldByName("n")->SetAsInteger(-2);
+  Table.Post();
+  EXPECT_EQ(Table.RecNo(), kRows + 1);
+  Table.Last();
+  EXPECT_EQ(N(), -2);
+  EXPECT_EQ(Table.RecordCount(), kRows + 1);
+
+  // A refresh far down finds the record again.
+  Table.SetRecNo(900);
+  int n900 = N();
+  Table.Refresh();
+  EXPECT_EQ(Table.RecNo(), 900);
+  EXPECT_EQ(N(), n900);
+}
+
+TEST_F(DBLongTableTest, FiltersAndTheMasterApplyToEveryChunk) {
+  Table.SetFilter("n > 1000 AND name LIKE 'row %'");
+  Table.SetFiltered(true);
+  Table.Open();
+  EXPECT_EQ(Table.RecordCount(), 500);
+  EXPECT_EQ(N(), 1002);
+  Table.Last();
+  EXPECT_EQ(N(), 2000);
+  EXPECT_EQ(Table.RecNo(), 500);
+
+  // A detail of a master reads only the master's rows, a chunk at a time.
+  Conn.ExecSQL("CREATE TABLE groups (g INTEGER PRIMARY KEY); INSERT INTO groups VALUES (0), (1);"
+               "ALTER TABLE many ADD COLUMN g INTEGER; UPDATE many SET g = id % 2;");
+  Table.Close();
+  Table.SetFiltered(false);
+  TSQLiteTable groups;
+  groups.SetConnection(&Conn);
+  groups.SetTableName("groups");
+  TDataSource src;
+  src.SetDataSet(&groups);
+  Table.SetMasterSource(&src);
+  Table.SetMasterFields("g");
+  groups.Open();
+  Table.Open();
+  EXPECT_EQ(Table.RecordCount(), 500);
+  Table.Last();
+  EXPECT_EQ(N(), 2000);
+  groups.Next();
+  EXPECT_EQ(Table.RecordCount(), 500);
+  EXPECT_EQ(N(), 2);
+  Table.Last();
+  EXPECT_EQ(N(), 1998);
+}
