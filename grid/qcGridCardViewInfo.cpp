@@ -44,9 +44,9 @@ TqcGridCardRowCellViewInfo::TqcGridCardRowCellViewInfo(TqcGridCardRowViewInfo* A
                                                        TqcCustomGridTableItem* AItem)
     : TqcGridTableDataCellViewInfo(ARowViewInfo->CardViewInfo(), AItem), FRowViewInfo(ARowViewInfo) {}
 
-TqcGridCardViewRow* TqcGridCardRowCellViewInfo::Row() const { return dynamic_cast<TqcGridCardViewRow*>(Item()); }
+TqcGridCardViewRow* TqcGridCardRowCellViewInfo::Row() const { return FRowViewInfo->Row(); }
 
-TqcGridCardView* TqcGridCardRowCellViewInfo::CardView() const { return dynamic_cast<TqcGridCardView*>(GridView()); }
+TqcGridCardView* TqcGridCardRowCellViewInfo::CardView() const { return FRowViewInfo->CardViewInfo()->CardView(); }
 
 // the caption
 
@@ -113,8 +113,18 @@ bool TqcGridCardRowCaptionViewInfo::GetMultiLine() {
 
 void TqcGridCardRowCaptionViewInfo::GetViewParams(TqcViewParams& AParams) {
   TqcGridCardViewRow* row = Row();
+  TqcGridCardViewViewInfo* layout = RowViewInfo()->CardViewInfo()->Layout();
+  TqcGridCardViewViewInfo::TCaptionLook* look = row && layout ? layout->CaptionLook(row) : nullptr;
+  if (look && look->Known) {
+    AParams = look->Params;
+    return;
+  }
   if (row) row->Styles()->GetCaptionParams(GridRecord(), AParams);
   qcCardInfoD::Complete(this, AParams);
+  if (look && look->Shared) {
+    look->Params = AParams;
+    look->Known = true;
+  }
 }
 
 // the value
@@ -178,7 +188,7 @@ TqcGridCardRowViewInfo::~TqcGridCardRowViewInfo() {
 
 int TqcGridCardRowViewInfo::Height() {
   if (FHeight > 0) return FHeight;
-  auto* layout = dynamic_cast<TqcGridCardViewViewInfo*>(FCardViewInfo->GridViewInfo());
+  TqcGridCardViewViewInfo* layout = FCardViewInfo->Layout();
   int index = FRow ? FRow->VisibleIndex() : -1;
   if (layout && layout->CommonCardHeight() >= 0 && index >= 0)
     FHeight = layout->CommonRowHeight(index);
@@ -252,15 +262,15 @@ void TqcGridCardCaptionRowViewInfo::Calculate(const TRect& ABounds) {
 // ---------------------------------------------------------------- one card
 
 TqcGridCardViewInfo::TqcGridCardViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo, TqcCustomGridRecord* ARecord)
-    : TqcCustomGridRecordViewInfo(ARecordsViewInfo, ARecord) {}
+    : TqcCustomGridRecordViewInfo(ARecordsViewInfo, ARecord),
+      FLayout(dynamic_cast<TqcGridCardViewViewInfo*>(GridViewInfo())),
+      FCardView(FLayout ? FLayout->GridView() : dynamic_cast<TqcGridCardView*>(GridView())) {}
 
 TqcGridCardViewInfo::~TqcGridCardViewInfo() { FRows.clear(); }
 
 TqcGridCardsViewInfo* TqcGridCardViewInfo::CardsViewInfo() const {
   return static_cast<TqcGridCardsViewInfo*>(RecordsViewInfo());
 }
-
-TqcGridCardView* TqcGridCardViewInfo::CardView() const { return dynamic_cast<TqcGridCardView*>(GridView()); }
 
 void TqcGridCardViewInfo::CreateRows() {
   if (!FRows.empty()) return;
@@ -303,7 +313,11 @@ int TqcGridCardViewInfo::CaptionWidth() {
   if (!view) return 0;
   int rowsWidth = std::max(0, qcCardInfoD::Add(view->OptionsView()->CardWidth(), -2LL * BorderWidth()));
   int width = view->OptionsView()->CaptionWidth();
-  if (width == 0) {
+  // captions that look alike in every card are measured once per pass
+  bool shared = width == 0 && FLayout && FLayout->CaptionLooksShared();
+  if (shared && FLayout->SharedCaptionWidth() >= 0) {
+    width = FLayout->SharedCaptionWidth();
+  } else if (width == 0) {
     CreateRows();
     std::vector<TqcGridCardViewViewInfo::TCaptionFont> fonts;
     for (const auto& row : FRows) {
@@ -315,7 +329,7 @@ int TqcGridCardViewInfo::CaptionWidth() {
                                                                    font->Charset()}
                            : TqcGridCardViewViewInfo::TCaptionFont{nullptr, String(), 0, 0, 0});
     }
-    auto* layout = dynamic_cast<TqcGridCardViewViewInfo*>(GridViewInfo());
+    TqcGridCardViewViewInfo* layout = FLayout;
     int measured = layout ? layout->MeasuredCaptionWidth(fonts) : -1;
     if (measured >= 0) {
       width = measured;
@@ -330,6 +344,7 @@ int TqcGridCardViewInfo::CaptionWidth() {
       }
       if (layout) layout->KeepCaptionWidth(std::move(fonts), width);
     }
+    if (shared) FLayout->KeepSharedCaptionWidth(width);
   }
   FCaptionWidth = std::clamp(width, 0, rowsWidth);
   return FCaptionWidth;
@@ -341,8 +356,7 @@ TqcCustomGridCellViewInfo* TqcGridCardViewInfo::GetCellViewInfoByItem(TqcCustomG
 }
 
 int TqcGridCardViewInfo::CalculateRecordHeight() {
-  auto* layout = dynamic_cast<TqcGridCardViewViewInfo*>(GridViewInfo());
-  if (layout && layout->CommonCardHeight() >= 0) return layout->CommonCardHeight();
+  if (FLayout && FLayout->CommonCardHeight() >= 0) return FLayout->CommonCardHeight();
   CreateRows();
   // the rows measure in the card's width before it is placed
   TqcGridCardView* view = CardView();
@@ -451,7 +465,7 @@ TqcGridCardViewViewInfo* TqcGridCardsViewInfo::CardViewViewInfo() const {
   return static_cast<TqcGridCardViewViewInfo*>(GridViewInfo());
 }
 
-TqcGridCardView* TqcGridCardsViewInfo::CardView() const { return dynamic_cast<TqcGridCardView*>(GridView()); }
+TqcGridCardView* TqcGridCardsViewInfo::CardView() const { return CardViewViewInfo()->GridView(); }
 
 TRect TqcGridCardsViewInfo::ClientBounds() { return GridViewInfo()->GetClientBounds(); }
 
@@ -711,16 +725,13 @@ void TqcGridCardViewSeparatorsVerticalViewInfo::Calculate() {
 
 // ---------------------------------------------------------------- the view info
 
-TqcGridCardViewViewInfo::TqcGridCardViewViewInfo(TqcCustomGridView* AGridView) : TqcCustomGridTableViewInfo(AGridView) {
+TqcGridCardViewViewInfo::TqcGridCardViewViewInfo(TqcCustomGridView* AGridView)
+    : TqcCustomGridTableViewInfo(AGridView), FCardView(dynamic_cast<TqcGridCardView*>(AGridView)) {
   // the base's constructor could not reach this class's parts
   CreateViewInfos();
 }
 
 TqcGridCardViewViewInfo::~TqcGridCardViewViewInfo() { DestroyViewInfos(false); }
-
-TqcGridCardView* TqcGridCardViewViewInfo::GridView() const {
-  return dynamic_cast<TqcGridCardView*>(TqcCustomGridTableViewInfo::GridView());
-}
 
 void TqcGridCardViewViewInfo::CreateViewInfos() {
   TqcGridCardView* view = GridView();
@@ -758,6 +769,36 @@ void TqcGridCardViewViewInfo::KeepCaptionWidth(std::vector<TCaptionFont> AFonts,
   if (FCaptionWidths.size() < 16) FCaptionWidths.emplace_back(std::move(AFonts), AWidth);
 }
 
+bool TqcGridCardViewViewInfo::CaptionLookShared(TqcGridCardViewRow* ARow) {
+  // the record reaches a caption's look only through these handlers and
+  // the even and odd content styles
+  TqcGridCardViewStyles* styles = FCardView ? FCardView->Styles() : nullptr;
+  return styles && !ARow->Styles()->OnGetCaptionStyle && !styles->OnGetRowCaptionStyle && !styles->OnGetContentStyle &&
+         !styles->GetValue(vsContentEven) && !styles->GetValue(vsContentOdd);
+}
+
+TqcGridCardViewViewInfo::TCaptionLook* TqcGridCardViewViewInfo::CaptionLook(TqcGridCardViewRow* ARow) {
+  for (TCaptionLook& look : FCaptionLooks)
+    if (look.Row == ARow) return &look;
+  TCaptionLook look;
+  look.Row = ARow;
+  look.Shared = CaptionLookShared(ARow);
+  FCaptionLooks.push_back(look);
+  return &FCaptionLooks.back();
+}
+
+bool TqcGridCardViewViewInfo::CaptionLooksShared() {
+  if (FCaptionLooksShared < 0) {
+    bool shared = FCardView != nullptr;
+    for (int i = 0; shared && i < FCardView->VisibleRowCount(); ++i) {
+      TqcGridCardViewRow* row = FCardView->VisibleRows(i);
+      if (row->Kind() != rkCaption && row->Options()->ShowCaption()) shared = CaptionLook(row)->Shared;
+    }
+    FCaptionLooksShared = shared ? 1 : 0;
+  }
+  return FCaptionLooksShared == 1;
+}
+
 void TqcGridCardViewViewInfo::CalculateCommonCardHeight() {
   FCommonRowHeights.clear();
   FCommonCardHeight = -1;
@@ -790,8 +831,11 @@ void TqcGridCardViewViewInfo::CalculateCommonCardHeight() {
 
 void TqcGridCardViewViewInfo::DoCalculate() {
   CreateViewInfos();
-  // fonts and captions may have changed since the last pass
+  // fonts, captions and styles may have changed since the last pass
   FCaptionWidths.clear();
+  FCaptionLooks.clear();
+  FCaptionLooksShared = -1;
+  FSharedCaptionWidth = -1;
   CalculateCommonCardHeight();
   if (FirstRecordIndex >= 0) {
     FCards->TopRecordIndex = FirstRecordIndex;

@@ -10,6 +10,7 @@
 // - the painters of the view, the cards and the rows.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
   TqcGridCardRowCellViewInfo(TqcGridCardRowViewInfo* ARowViewInfo, TqcCustomGridTableItem* AItem);
   String ClassName() const override { return "TqcGridCardRowCellViewInfo"; }
   TqcGridCardRowViewInfo* RowViewInfo() const { return FRowViewInfo; }
+  // The row and the view are those of the row layout: known without a
+  // search of the class hierarchy, which every style and text query needs.
   TqcGridCardViewRow* Row() const;
   TqcGridCardView* CardView() const;
 
@@ -142,7 +145,10 @@ public:
   ~TqcGridCardViewInfo() override;
   String ClassName() const override { return "TqcGridCardViewInfo"; }
   TqcGridCardsViewInfo* CardsViewInfo() const;
-  TqcGridCardView* CardView() const;
+  TqcGridCardView* CardView() const { return FCardView; }
+  // The view's layout the card belongs to (none for a card laid out by
+  // another kind of view info).
+  TqcGridCardViewViewInfo* Layout() const { return FLayout; }
 
   int RowCount() const { return int(FRows.size()); }
   TqcGridCardRowViewInfo* Rows(int AIndex) const { return FRows.at(size_t(AIndex)).get(); }
@@ -176,6 +182,9 @@ private:
   void CreateRows();
   std::vector<std::unique_ptr<TqcGridCardRowViewInfo>> FRows;
   int FCaptionWidth = -1;
+  // Found once: a card never moves to another view or layout.
+  TqcGridCardViewViewInfo* FLayout = nullptr;
+  TqcGridCardView* FCardView = nullptr;
 };
 
 // ---------------------------------------------------------------- card columns
@@ -336,7 +345,7 @@ public:
   explicit TqcGridCardViewViewInfo(TqcCustomGridView* AGridView);
   ~TqcGridCardViewViewInfo() override;
   String ClassName() const override { return "TqcGridCardViewViewInfo"; }
-  TqcGridCardView* GridView() const;
+  TqcGridCardView* GridView() const { return FCardView; }
   void CreateViewInfos() override;
   void DestroyViewInfos(bool ARecreating) override;
   void DoCalculate() override;
@@ -369,12 +378,40 @@ public:
   int MeasuredCaptionWidth(const std::vector<TCaptionFont>& AFonts) const;
   void KeepCaptionWidth(std::vector<TCaptionFont> AFonts, int AWidth);
 
+  // The look of a row's caption, the same in every card while no handler
+  // picks a caption or content style per record and the content has no
+  // even and odd styles: then it is worked out for the first card of a
+  // layout pass and copied into the others (a new pass, which every change
+  // of styles, rows or view brings, works it out again).
+  struct TCaptionLook {
+    TqcGridCardViewRow* Row = nullptr;
+    bool Shared = false;
+    bool Known = false;
+    TqcViewParams Params;
+  };
+  // The entry of a row for this pass (made on first asking).
+  TCaptionLook* CaptionLook(TqcGridCardViewRow* ARow);
+  // Whether every shown caption of the rows looks the same in every card,
+  // so that every card has the same caption width.
+  bool CaptionLooksShared();
+  // The caption width every card shares this pass, or -1 while unmeasured.
+  int SharedCaptionWidth() const { return FSharedCaptionWidth; }
+  void KeepSharedCaptionWidth(int AWidth) { FSharedCaptionWidth = AWidth; }
+
 private:
   void CalculateCommonCardHeight();
+  bool CaptionLookShared(TqcGridCardViewRow* ARow);
   std::unique_ptr<TqcGridCardsViewInfo> FCards;
   std::unique_ptr<TqcGridCardViewSeparatorsViewInfo> FSeparators;
   std::vector<int> FCommonRowHeights;
   std::vector<std::pair<std::vector<TCaptionFont>, int>> FCaptionWidths;
+  // a deque: the entries handed out stay where they are as others are added
+  std::deque<TCaptionLook> FCaptionLooks;
+  // -1: not known yet this pass, 0: no, 1: yes.
+  int FCaptionLooksShared = -1;
+  int FSharedCaptionWidth = -1;
+  // Found once: the view of a view info never changes.
+  TqcGridCardView* FCardView = nullptr;
   TqcGridCardViewLayoutDirection FLayoutDirection = ldHorizontal;
   int FCommonCardHeight = -1;
   // The common card height of the last full pass (-2: no pass yet).
