@@ -136,6 +136,7 @@ const TClassInfo& TqcGridCardViewRow::StaticClassInfo() {
     p.StoredWhen(&C::IsHeaderAlignmentVertStored);
     p.Enum("Kind", qcCardViewD::RowKindType(), &C::Kind, &C::SetKind, rkData);
     p.Obj("Options", &C::Options, nullptr, &TqcGridCardViewRowOptions::StaticClassInfo());
+    p.Enum("SortOrder", qcGridDataSortOrderTypeInfo(), &C::SortOrder, &C::SetSortOrder, soNone);
     p.Obj("Styles", &C::Styles, nullptr, &TqcGridCardViewRowStyles::StaticClassInfo());
     return p.Build("TqcGridCardViewRow", &TqcCustomGridTableItem::StaticClassInfo());
   }();
@@ -573,6 +574,8 @@ void TqcGridCardViewOperationHelper::RegisterOperations() {
 
 void qcInitializeGridCardView() {
   qcGridRegisteredViews()->Register(&TqcGridCardView::StaticClassInfo(), "Card View");
+  // a form holding a card view is read back by the view's class name
+  RegisterClass(TqcGridCardView::StaticClassInfo());
   RegisterClass(TqcGridCardViewRow::StaticClassInfo());
   RegisterClass(TqcGridCardViewStyleSheet::StaticClassInfo());
   qcRegisterGridViewOperationHelper(qcGridViewOperationHelperClass<TqcGridCardViewOperationHelper>());

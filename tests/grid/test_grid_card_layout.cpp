@@ -1,10 +1,13 @@
 // The card view's model and layout: option floors and caps, the placement
 // of cards in columns and in rows, fully visible cards, caption widths and
 // texts, separators, caption rows, bad stored values, and views without
-// records or rows.
+// records or rows, and rows kept through a stored form.
 #include "test_grid_card_fixture.h"
 
+#include <functional>
+
 #include "grid/qcGridTableView.h"
+#include "platform/rtl/Streaming.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace qcgridcardtest {
@@ -350,6 +353,155 @@ TEST_F(GridCard, ViewsWithoutRecordsOrRowsLayOutPaintAndTakeKeys) {
     view->Site()->Repaint();
     Pump();
   }
+}
+
+// A caption's look is worked out once a layout pass for all cards only while
+// it is the same for every record: a handler that picks a style per record,
+// or even and odd content styles, give each card its own; a style changed
+// between passes reaches every card.
+TEST_F(GridCard, CaptionLooksFollowTheirRecordWhereAStyleDependsOnIt) {
+  Make(4, ldHorizontal);
+  auto* red = new TqcStyle(form);
+  red->SetColor(clRed);
+  auto* yellow = new TqcStyle(form);
+  yellow->SetColor(clYellow);
+  auto* big = new TqcStyle(form);
+  TFont font;
+  font.Assign(&view->Site()->Font());
+  font.SetSize(font.Size() * 3);
+  big->SetFont(&font);
+  TqcGridCardViewRow* name = view->Rows(0);
+  auto pickFor = [](int ARecord, TqcStyle* AStyle) {
+    return [ARecord, AStyle](TqcCustomGridTableView*, TqcCustomGridRecord* ARecordShown, TqcCustomGridTableItem*,
+                             TqcStyle*& AResult) {
+      if (ARecordShown && ARecordShown->Index() == ARecord) AResult = AStyle;
+    };
+  };
+  const TColor plain = grid->GetLookAndFeelPainter()->DefaultContentColor();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Set;
+    TColor Colors[4];
+  } cases[] = {
+      {"no style", [] {}, {plain, plain, plain, plain}},
+      {"the view's row caption style", [&] { view->Styles()->SetRowCaption(yellow); },
+       {clYellow, clYellow, clYellow, clYellow}},
+      {"the same style changed after a pass",
+       [&] {
+         view->Styles()->SetRowCaption(yellow);
+         Layout();
+         yellow->SetColor(clLime);
+       },
+       {clLime, clLime, clLime, clLime}},
+      {"the row's caption handler", [&] { name->Styles()->OnGetCaptionStyle = pickFor(1, red); },
+       {plain, clRed, plain, plain}},
+      {"the view's row caption handler", [&] { view->Styles()->OnGetRowCaptionStyle = pickFor(2, red); },
+       {plain, plain, clRed, plain}},
+      {"the view's content handler", [&] { view->Styles()->OnGetContentStyle = pickFor(3, red); },
+       {plain, plain, plain, clRed}},
+      {"odd content", [&] { view->Styles()->SetContentOdd(red); }, {plain, clRed, plain, clRed}},
+      {"even content", [&] { view->Styles()->SetContentEven(yellow); }, {clYellow, plain, clYellow, plain}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    view->Styles()->SetRowCaption(nullptr);
+    view->Styles()->SetContentOdd(nullptr);
+    view->Styles()->SetContentEven(nullptr);
+    view->Styles()->OnGetRowCaptionStyle = nullptr;
+    view->Styles()->OnGetContentStyle = nullptr;
+    name->Styles()->OnGetCaptionStyle = nullptr;
+    yellow->SetColor(clYellow);
+    c.Set();
+    Layout();
+    for (int r = 0; r < 4; ++r) {
+      ASSERT_NE(nullptr, Card(r));
+      EXPECT_EQ(c.Colors[r], Card(r)->Rows(0)->CaptionViewInfo()->Params.Color) << "card " << r;
+    }
+  }
+  // a larger caption font picked for one record widens only that card's captions
+  view->Styles()->OnGetRowCaptionStyle = nullptr;
+  name->Styles()->OnGetCaptionStyle = pickFor(1, big);
+  Layout();
+  EXPECT_GT(Card(1)->CaptionWidth(), Card(0)->CaptionWidth());
+  EXPECT_EQ(Card(0)->CaptionWidth(), Card(2)->CaptionWidth());
+  EXPECT_EQ(Card(1)->CaptionWidth(), Card(1)->Rows(0)->CaptionViewInfo()->Bounds.Width());
+  name->Styles()->OnGetCaptionStyle = nullptr;
+  Layout();
+  EXPECT_EQ(Card(0)->CaptionWidth(), Card(1)->CaptionWidth());
+}
+
+// Rows keep their sorting through a stored form: the orders and the sort
+// indexes come back, and an unsorted row stores nothing for it.
+TEST_F(GridCard, RowsComeBackFromAStoredFormWithTheirSortOrders) {
+  auto write = [](TComponent* ARoot) {
+    TMemoryStream s;
+    TWriter(s).WriteRootObject(ARoot, ARoot->Name());
+    return s.DataString();
+  };
+  auto read = [](const String& ABytes, TComponent* ARoot) {
+    TMemoryStream s;
+    s.WriteBuffer(ABytes.data(), int64_t(ABytes.size()));
+    s.SetPosition(0);
+    TReader(s).ReadRootObject(ARoot);
+  };
+  struct TLook {
+    String Name;
+    TqcDataSortOrder SortOrder;
+    int SortIndex;
+    TqcGridCardViewRowKind Kind;
+    bool operator==(const TLook&) const = default;
+  };
+  auto looksOf = [](TqcGridCardView* AView) {
+    std::vector<TLook> looks;
+    for (int i = 0; i < AView->RowCount(); ++i) {
+      TqcGridCardViewRow* r = AView->Rows(i);
+      looks.push_back({r->Name(), r->SortOrder(), r->SortIndex(), r->Kind()});
+    }
+    return looks;
+  };
+
+  form->SetName("Form1");
+  grid->SetName("Grid1");
+  auto* cards = qcCreateGridView<TqcGridCardView>(form);
+  cards->SetName("Cards");
+  TqcGridLevel* level = grid->RootLevel()->Add();
+  level->SetName("CardLevel");
+  level->SetGridView(cards);
+  const char* names[] = {"Title", "Name", "City", "Code"};
+  for (const char* name : names) {
+    TqcGridCardViewRow* row = cards->CreateRow();
+    row->SetName(name);
+    row->SetCaption(name);
+  }
+  cards->Rows(0)->SetKind(rkCaption);
+  cards->Rows(2)->SetSortOrder(soDescending);
+  cards->Rows(3)->SetSortOrder(soAscending);
+  const std::vector<TLook> made = looksOf(cards);
+  ASSERT_EQ(made[2].SortIndex, 0);
+  ASSERT_EQ(made[3].SortIndex, 1);
+  const String stored = write(form);
+  EXPECT_NE(stored.find("soDescending"), String::npos);
+  EXPECT_NE(stored.find("soAscending"), String::npos);
+  EXPECT_EQ(stored.find("soNone"), String::npos) << "the default is not stored";
+
+  TForm back(nullptr);
+  back.SetName("Form1");
+  read(stored, &back);
+  auto* cardsBack = dynamic_cast<TqcGridCardView*>(back.FindComponent("Cards"));
+  ASSERT_NE(cardsBack, nullptr);
+  EXPECT_EQ(looksOf(cardsBack), made);
+  EXPECT_EQ(write(&back), stored) << "written again, the same bytes";
+
+  // a sorting cleared before storing comes back cleared
+  cards->Rows(2)->SetSortOrder(soNone);
+  const String cleared = write(form);
+  TForm again(nullptr);
+  again.SetName("Form1");
+  read(cleared, &again);
+  auto* cardsAgain = dynamic_cast<TqcGridCardView*>(again.FindComponent("Cards"));
+  ASSERT_NE(cardsAgain, nullptr);
+  EXPECT_EQ(cardsAgain->Rows(2)->SortOrder(), soNone);
+  EXPECT_EQ(cardsAgain->Rows(3)->SortOrder(), soAscending);
 }
 
 }  // namespace
