@@ -289,7 +289,6 @@ int main(int argc, char** argv) {
   qcInitializeEditors();
   qcInitializeGridCardView();
 
-  int rowHeight = 20;
   const QFont font = GridFont();
   std::printf("grid views benchmark: %d records, best of %d, offscreen %dx%d, font %s %d px\n", records, repeat, kWidth,
               kHeight, font.family().toStdString().c_str(), font.pixelSize());
@@ -314,9 +313,8 @@ int main(int argc, char** argv) {
   }
 
 #ifdef QM_GRID_VIEWS_BANDED
-  if (banded) gridviewsbanded::RunBandedBench(records, repeat, font, rowHeight);
+  if (banded) gridviewsbanded::RunBandedBench(records, repeat, font);
 #else
-  (void)rowHeight;
   (void)banded;
   std::printf("banded view: not built in\n");
 #endif

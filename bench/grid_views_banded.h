@@ -6,8 +6,12 @@
 // custom data source, the columns in a left-fixed band (three), an unfixed
 // band (six) and a right-fixed band (three), each band in two band rows,
 // one column two lines high. Qt's: a QTableView over a model of the same
-// twelve columns (no vertical header, fixed row height). Measured, the best
-// of the repeats:
+// twelve columns (no vertical header), its rows as tall as our records
+// (three lines) and its header as tall as our band and column headers, so
+// that its viewport shows as many whole records as our records area and a
+// Page Down moves both by the same page: both page through the same records
+// in the same number of presses, painting the same twelve cells per record.
+// Measured, the best of the repeats:
 //
 // 1. first paint: from binding the data to the end of the first full paint;
 // 2. paging down to the last record: Page Down pressed until the last record
@@ -16,8 +20,9 @@
 //    time from the left end to the right end, painted each time; the whole
 //    road and the mean per step.
 //
-// The records reached and the steps taken are printed for both, so a fast
-// figure cannot come from keys or steps that did nothing.
+// The records per page, the records reached and the steps taken are printed
+// for both, so a fast figure cannot come from keys or steps that did nothing
+// or from pages of other sizes.
 //
 // Set up by the caller: the offscreen platform, our window system over Qt
 // Widgets, the application, the grid and the editors, Qt's Fusion style.
@@ -49,7 +54,11 @@ constexpr int kWidth = 1280, kHeight = 800, kColumns = 12, kColumnWidth = 200, k
 
 inline std::string BandedText(int r, int c) {
   int v = (r * 13 + c * 7) % (200 + c * 31);
-  std::string s = "v" + std::to_string(c) + "-" + std::to_string(v);
+  // appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "v" + string
+  std::string s = "v";
+  s += std::to_string(c);
+  s += '-';
+  s += std::to_string(v);
   size_t length = 6 + size_t((v + c) % 13);
   while (s.size() < length) s += char('a' + (v + int(s.size())) % 26);
   return s;
@@ -91,9 +100,15 @@ private:
   int FRecords;
 };
 
+// What our side lays out, for Qt's side to match: the height of a record,
+// where the records area starts and ends within the view.
+struct TBandedGeometry {
+  int RecordHeight = 0, AreaTop = 0, AreaBottom = 0;
+};
+
 struct TBandedFigures {
   double FirstPaint = 1e300, PageDownTotal = 1e300, PageDownMean = 1e300, SideTotal = 1e300, SideMean = 1e300;
-  int Presses = 0, LastFocused = -1, SideSteps = 0, SideEnd = 0;
+  int Presses = 0, LastFocused = -1, SideSteps = 0, SideEnd = 0, Page = 0;
   void Keep(const TBandedFigures& o) {
     FirstPaint = std::min(FirstPaint, o.FirstPaint);
     PageDownTotal = std::min(PageDownTotal, o.PageDownTotal);
@@ -104,10 +119,28 @@ struct TBandedFigures {
     LastFocused = o.LastFocused;
     SideSteps = o.SideSteps;
     SideEnd = o.SideEnd;
+    Page = o.Page;
   }
 };
 
 inline void BandedPump() { ProcessPendingMessages(); }
+
+// The paging roads stand apart (and are never inlined) so that a profiler can
+// collect them alone: valgrind --toggle-collect='*OurBandedPaging*'.
+[[gnu::noinline]] inline void OurBandedPaging(TqcGridBandedTableView* AView, int ARecords, int& APresses) {
+  while (AView->DataController()->GetFocusedRowIndex() < ARecords - 1 && APresses < ARecords) {
+    InputKeyStroke(VK_NEXT, {});
+    BandedPump();
+    ++APresses;
+  }
+}
+
+[[gnu::noinline]] inline void QtBandedPaging(QTableView& AView, int ARecords, int& APresses) {
+  while (AView.currentIndex().row() < ARecords - 1 && APresses < ARecords) {
+    gridbench::QtKey(AView, Qt::Key_PageDown);
+    ++APresses;
+  }
+}
 
 // Three bands: left-fixed (columns 0-2), unfixed (3-8), right-fixed (9-11);
 // in each band the first two thirds of its columns in row 0, the rest in
@@ -146,7 +179,7 @@ inline TqcGridBandedTableView* NewBandedView(TForm& AForm) {
   return view;
 }
 
-inline TBandedFigures RunOurBanded(int ARecords) {
+inline TBandedFigures RunOurBanded(int ARecords, TBandedGeometry& AGeometry) {
   TBandedFigures f;
   TForm form(nullptr);
   TqcGridBandedTableView* view = NewBandedView(form);
@@ -160,16 +193,23 @@ inline TBandedFigures RunOurBanded(int ARecords) {
   view->DataController()->SetCustomDataSource(&source);
   BandedPump();
   f.FirstPaint = gridbench::NowMs() - t0;
+  TqcCustomGridRecordsViewInfo* records = view->ViewInfo()->RecordsViewInfo();
+  f.Page = records->VisibleCount();
+  if (TqcCustomGridRecordViewInfo* first = records->Items(0)) {
+    // the records area in the view's own coordinates (the grid fills the form)
+    TPoint origin = view->Site()->ClientToScreen(TPoint(0, 0));
+    TPoint formOrigin = view->Site()->Parent()->ClientToScreen(TPoint(0, 0));
+    int dy = origin.Y - formOrigin.Y;
+    AGeometry.RecordHeight = first->Bounds.Height();
+    AGeometry.AreaTop = dy + first->Bounds.Top;
+    AGeometry.AreaBottom = dy + records->GetBounds().Bottom;
+  }
 
   view->Site()->SetFocus();
   view->DataController()->ChangeFocusedRowIndex(0);
   BandedPump();
   t0 = gridbench::NowMs();
-  while (view->DataController()->GetFocusedRowIndex() < ARecords - 1 && f.Presses < ARecords) {
-    InputKeyStroke(VK_NEXT, {});
-    BandedPump();
-    ++f.Presses;
-  }
+  OurBandedPaging(view, ARecords, f.Presses);
   f.PageDownTotal = gridbench::NowMs() - t0;
   f.PageDownMean = f.PageDownTotal / std::max(1, f.Presses);
   f.LastFocused = view->DataController()->GetFocusedRowIndex();
@@ -192,20 +232,37 @@ inline TBandedFigures RunOurBanded(int ARecords) {
   return f;
 }
 
-inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, int ARowHeight) {
+inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, const TBandedGeometry& AGeometry) {
   TBandedFigures f;
   TBandedQtModel model(ARecords);
   QTableView view;
   view.setFont(AFont);
   view.resize(kWidth, kHeight);
-  view.verticalHeader()->setMinimumSectionSize(ARowHeight);
-  view.verticalHeader()->setDefaultSectionSize(ARowHeight);
+  const int rowHeight = std::max(1, AGeometry.RecordHeight);
+  view.verticalHeader()->setMinimumSectionSize(rowHeight);
+  view.verticalHeader()->setDefaultSectionSize(rowHeight);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view.verticalHeader()->hide();
   view.horizontalHeader()->setDefaultSectionSize(kColumnWidth);
   view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view.show();
   QApplication::processEvents();
+  // the header as tall as ours, so the rows start where our records do, and
+  // the viewport ending where our records area does (both keep a horizontal
+  // scroll bar below)
+  if (AGeometry.AreaTop > 0) {
+    view.setModel(&model);
+    QApplication::processEvents();
+    int top = view.viewport()->mapTo(&view, QPoint(0, 0)).y();
+    int header = view.horizontalHeader()->height() + (AGeometry.AreaTop - top);
+    view.horizontalHeader()->setFixedHeight(std::max(1, header));
+    QApplication::processEvents();
+    int bottom = view.viewport()->mapTo(&view, QPoint(0, view.viewport()->height())).y();
+    if (AGeometry.AreaBottom > AGeometry.AreaTop && bottom != AGeometry.AreaBottom)
+      view.resize(kWidth, kHeight + AGeometry.AreaBottom - bottom);
+    view.setModel(nullptr);
+    QApplication::processEvents();
+  }
 
   double t0 = gridbench::NowMs();
   view.setModel(&model);
@@ -216,11 +273,10 @@ inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, int ARowHeig
   view.setFocus();
   view.setCurrentIndex(model.index(0, 0));
   QApplication::processEvents();
+  // the rows the viewport shows whole from the top
+  while (f.Page < ARecords && view.viewport()->rect().contains(view.visualRect(model.index(f.Page, 0)))) ++f.Page;
   t0 = gridbench::NowMs();
-  while (view.currentIndex().row() < ARecords - 1 && f.Presses < ARecords) {
-    gridbench::QtKey(view, Qt::Key_PageDown);
-    ++f.Presses;
-  }
+  QtBandedPaging(view, ARecords, f.Presses);
   f.PageDownTotal = gridbench::NowMs() - t0;
   f.PageDownMean = f.PageDownTotal / std::max(1, f.Presses);
   f.LastFocused = view.currentIndex().row();
@@ -248,24 +304,25 @@ inline void BandedReport(const char* what, const char* unit, double ours, double
 }
 
 // Runs both sides ARepeat times and prints the best figures.
-inline void RunBandedBench(int ARecords, int ARepeat, const QFont& AFont, int ARowHeight) {
+inline void RunBandedBench(int ARecords, int ARepeat, const QFont& AFont) {
   std::printf("banded view: %d records, %d columns in three bands (left-fixed, unfixed, right-fixed), two band rows,"
               " one two-line column, best of %d, offscreen %dx%d\n",
               ARecords, kColumns, ARepeat, kWidth, kHeight);
   TBandedFigures ours, qt;
+  TBandedGeometry geometry;
   for (int r = 0; r < ARepeat; ++r) {
-    ours.Keep(RunOurBanded(ARecords));
-    qt.Keep(RunQtBanded(ARecords, AFont, ARowHeight));
+    ours.Keep(RunOurBanded(ARecords, geometry));
+    qt.Keep(RunQtBanded(ARecords, AFont, geometry));
   }
   BandedReport("banded: first paint", "ms", ours.FirstPaint, qt.FirstPaint);
   BandedReport("banded: page down to the last record, whole road", "ms", ours.PageDownTotal, qt.PageDownTotal);
   BandedReport("banded: page down, mean per press, painted", "ms", ours.PageDownMean, qt.PageDownMean);
   BandedReport("banded: sideways across, whole road", "ms", ours.SideTotal, qt.SideTotal);
   BandedReport("banded: sideways, mean per 20-pixel step, painted", "ms", ours.SideMean, qt.SideMean);
-  std::printf("banded: presses to the last record: ours %d (focused %d), Qt %d (focused %d); sideways steps: ours %d"
-              " (to %d px), Qt %d (to %d px)\n",
-              ours.Presses, ours.LastFocused, qt.Presses, qt.LastFocused, ours.SideSteps, ours.SideEnd, qt.SideSteps,
-              qt.SideEnd);
+  std::printf("banded: records %d px high, shown whole per page: ours %d, Qt %d; presses to the last record: ours %d"
+              " (focused %d), Qt %d (focused %d); sideways steps: ours %d (to %d px), Qt %d (to %d px)\n",
+              geometry.RecordHeight, ours.Page, qt.Page, ours.Presses, ours.LastFocused, qt.Presses, qt.LastFocused,
+              ours.SideSteps, ours.SideEnd, qt.SideSteps, qt.SideEnd);
 }
 
 }  // namespace gridviewsbanded
