@@ -151,6 +151,29 @@ void TqcGridBandedFooterPainter::Paint() {
   qcGridDrawBandSeparators(Canvas, qcGridBandedTablePaintersDetail::LayoutOf(ViewInfo), ViewInfo->Bounds);
 }
 
+void TqcGridBandedFooterPainter::DrawItems() {
+  TqcGridFooterViewInfo* footer = FooterViewInfo();
+  TqcGridBandedTableViewInfo* layout = qcGridBandedTablePaintersDetail::LayoutOf(ViewInfo);
+  TqcGridBandsViewInfo* bands = layout ? layout->BandsViewInfo() : nullptr;
+  for (int i = 0; i < footer->Count(); ++i) {
+    TqcGridColumnHeaderViewInfo* cell = footer->Items(i);
+    if (!cell || cell->Bounds.IsEmpty()) continue;
+    auto* column = dynamic_cast<TqcGridBandedColumn*>(cell->Column());
+    TqcGridBandViewInfo* band = bands && column ? bands->ItemByBand(column->Position()->Band()) : nullptr;
+    Canvas->SaveClipRegion();
+    if (band) Canvas->IntersectClipRect(TRect(band->ClipBounds.Left, cell->Bounds.Top, band->ClipBounds.Right, cell->Bounds.Bottom));
+    TqcGridFooterCellPainter painter(Canvas, cell);
+    painter.MainPaint();
+    Canvas->RestoreClipRegion();
+  }
+}
+
+void TqcGridBandedRowsPainter::DrawRowFooter(TqcGridFooterViewInfo* AFooter) {
+  if (!AFooter) return;
+  TqcGridBandedFooterPainter painter(Canvas, AFooter);
+  painter.MainPaint();
+}
+
 void TqcGridBandedDataRowCellsAreaItemPainter::Paint() {
   auto* item = static_cast<TqcGridBandedDataRowCellsAreaItemViewInfo*>(ViewInfo);
   if (item->EmptyParts.empty()) return;
@@ -185,13 +208,19 @@ void TqcGridBandedRowsPainter::Paint() {
   // Cells keep their whole bounds while their band scrolls: the fixed bands'
   // parts of the data rows are painted first, each clipped to itself, and
   // then kept out of the rest, so that a scrolled cell shows only between
-  // the fixed bands.
+  // the fixed bands. A data row's level indent is painted and kept out the
+  // same way: a scrolled cell passes under it too.
   std::vector<TRect> fixedParts;
   for (int i = 0; i < rows->RowCount(); ++i)
     if (TqcCustomGridRowViewInfo* row = rows->Rows(i))
       if (TqcGridBandedDataRowCellsAreaViewInfo* area = rows->CalculateCellsArea(row)) {
         area->PaintItems(Canvas);
         DrawFixedCells(row, area, fixedParts);
+        if (TRect indent = row->LevelIndentBounds(); !indent.IsEmpty()) {
+          TqcCustomGridRowPainter painter(Canvas, row);
+          painter.DrawLevelIndent();
+          fixedParts.push_back(indent);
+        }
       }
   Canvas->SaveClipRegion();
   for (const TRect& part : fixedParts) Canvas->ExcludeClipRect(part);

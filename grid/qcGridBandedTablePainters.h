@@ -58,6 +58,9 @@ public:
   using TqcGridFooterPainter::TqcGridFooterPainter;
   String ClassName() const override { return "TqcGridBandedFooterPainter"; }
   void Paint() override;
+  // Each cell clipped to where its band shows: a cell of a scrolled band
+  // keeps its whole bounds and moves under a fixed band.
+  void DrawItems() override;
 };
 
 // A band's part of a data row: its background where no cell covers it.
@@ -82,6 +85,8 @@ protected:
   // parts are added to AParts.
   virtual void DrawFixedCells(TqcCustomGridRowViewInfo* ARow, TqcGridBandedDataRowCellsAreaViewInfo* AArea,
                               std::vector<TRect>& AParts);
+  // A group footer's cells, as the footer's: each where its band shows.
+  void DrawRowFooter(TqcGridFooterViewInfo* AFooter) override;
 };
 
 class TqcGridBandedTablePainter : public TqcGridTablePainter {

@@ -64,6 +64,25 @@ TRect CutHorizontally(TRect R, int ALeft, int ARight) {
   return R;
 }
 
+// Whether a cell of AItem's column shows at P: its band shows there (a
+// column in no band, or no banded column: wherever its cell is).
+bool ShowsAt(TqcGridBandedTableViewInfo* ALayout, const TqcCustomGridTableItem* AItem, const TPoint& P) {
+  auto* column = dynamic_cast<const TqcGridBandedColumn*>(AItem);
+  TqcGridBandViewInfo* band = column && ALayout ? BandInfo(ALayout, column->Position()->Band()) : nullptr;
+  return !band || (P.X >= band->ClipBounds.Left && P.X < band->ClipBounds.Right);
+}
+
+// The hit of the first of AFooter's cells that holds P where its band
+// shows, or none.
+TqcCustomGridHitTest* ShownFooterCellHit(TqcGridBandedTableViewInfo* ALayout, TqcGridFooterViewInfo* AFooter, const TPoint& P) {
+  for (int i = 0; i < AFooter->Count(); ++i) {
+    TqcGridColumnHeaderViewInfo* cell = AFooter->Items(i);
+    if (PtInRect(cell->Bounds, P) && ShowsAt(ALayout, cell->Column(), P))
+      if (TqcCustomGridHitTest* hit = cell->GetHitTest(P)) return hit;
+  }
+  return nullptr;
+}
+
 }  // namespace qcGridBandedTableViewInfoDetail
 
 namespace qcBandedDetail = qcGridBandedTableViewInfoDetail;
@@ -632,6 +651,7 @@ void TqcGridBandsViewInfo::Place(int ALeft, int ARight, int ATop, int ALeftPos) 
       x = (*it)->Bounds.Left;
     }
   ScrollingAreaRight = std::max(x, ScrollingAreaLeft);
+  LeftPos = ALeftPos;
   x = ScrollingAreaLeft - ALeftPos;
   for (auto& band : FItems)
     if (band->FixedKind() == fkNone) {
@@ -816,6 +836,15 @@ int TqcGridBandedFooterViewInfo::CalculateHeight() {
   return qcBandedDetail::FooterHeight(this, layout ? layout->LineCount() : 1);
 }
 
+TqcCustomGridHitTest* TqcGridBandedFooterViewInfo::GetHitTest(const TPoint& P) {
+  TqcCustomGridHitTest* hit = TqcGridFooterViewInfo::GetHitTest(P);
+  auto* cellHit = dynamic_cast<TqcGridFooterCellHitTest*>(hit);
+  TqcGridBandedTableViewInfo* layout = qcBandedDetail::BandedLayoutOf(TableViewInfo());
+  if (!cellHit || qcBandedDetail::ShowsAt(layout, cellHit->Column, P)) return hit;
+  if (TqcCustomGridHitTest* shown = qcBandedDetail::ShownFooterCellHit(layout, this, P)) return shown;
+  return TqcCustomGridPartViewInfo::GetHitTest(P);
+}
+
 void TqcGridBandedFooterViewInfo::DoCalculate() {
   TqcGridFooterViewInfo::DoCalculate();
   if (TqcGridBandedTableViewInfo* layout = qcBandedDetail::BandedLayoutOf(TableViewInfo()))
@@ -945,8 +974,12 @@ void TqcGridBandedRowsViewInfo::BeforeCalculate() {
     place.ClipLeft = Bounds.Left;
     place.ClipRight = Bounds.Right;
     if (cell && cell->BandViewInfo) {
-      place.LineOffset = cell->BandViewInfo->RowsViewInfo()->Items(cell->BandRowIndex)->LineOffset;
+      TqcGridBandRowViewInfo* row = cell->BandViewInfo->RowsViewInfo()->Items(cell->BandRowIndex);
+      place.LineOffset = row->LineOffset;
       place.LineCount = cell->LineCount();
+      place.InBand = true;
+      place.FollowedInRow = !row->Items.empty() && row->Items.back() != cell;
+      place.InFirstRow = cell->BandRowIndex == 0;
       place.ClipLeft = cell->BandViewInfo->ClipBounds.Left;
       place.ClipRight = cell->BandViewInfo->ClipBounds.Right;
     }
@@ -1059,6 +1092,55 @@ void TqcGridBandedRowsViewInfo::RowCalculated(TqcCustomGridRowViewInfo* ARow) {
   footers->Bounds.Bottom = top;
 }
 
+const TqcGridBandedCellPlace* TqcGridBandedRowsViewInfo::PlaceOf(const TqcCustomGridTableItem* AItem) const {
+  if (!AItem) return nullptr;
+  for (size_t i = 0; i < Columns.size() && i < Places.size(); ++i)
+    if (Columns[i].Item == AItem) return &Places[i];
+  return nullptr;
+}
+
+TqcBorders TqcGridBandedRowsViewInfo::GetCellBorders(TqcGridTableDataCellViewInfo* ACell, TqcBorders ABorders) {
+  const TqcGridBandedCellPlace* place = ACell ? PlaceOf(ACell->Item()) : nullptr;
+  if (!place || !place->InBand) return ABorders;
+  const bool vertical = (ABorders & qcBorderBit(bRight)) != 0, horizontal = (ABorders & qcBorderBit(bBottom)) != 0;
+  TqcBorders result = 0;
+  if (vertical && place->FollowedInRow) result |= qcBorderBit(bRight);
+  if (horizontal && !place->InFirstRow) result |= qcBorderBit(bTop);
+  if (horizontal && (LineCount <= 1 || (long long)place->LineOffset + place->LineCount >= LineCount))
+    result |= qcBorderBit(bBottom);
+  return result;
+}
+
+TqcCustomGridHitTest* TqcGridBandedRowsViewInfo::GetHitTest(const TPoint& P) {
+  TqcCustomGridHitTest* hit = TqcGridTableRowsViewInfo::GetHitTest(P);
+  const TqcCustomGridTableItem* item = nullptr;
+  if (auto* cellHit = dynamic_cast<TqcGridRecordCellHitTest*>(hit))
+    item = cellHit->Item;
+  else if (auto* footerHit = dynamic_cast<TqcGridGroupFooterCellHitTest*>(hit))
+    item = footerHit->Column;
+  if (!item || qcBandedDetail::ShowsAt(FBandedViewInfo, item, P)) return hit;
+  // A scrolled cell under a fixed band answered: the fixed band's cell
+  // answers there, else the group footer or the record itself.
+  for (int i = 0; i < RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = Rows(i);
+    if (!row || !row->Calculated || !PtInRect(row->Bounds, P)) continue;
+    if (TqcGridRowFootersViewInfo* footers = RowFooters(row); footers && PtInRect(footers->Bounds, P))
+      for (int j = 0; j < footers->Count(); ++j) {
+        TqcGridRowFooterViewInfo* footer = footers->Items(j);
+        if (!PtInRect(footer->Bounds, P)) continue;
+        if (TqcCustomGridHitTest* shown = qcBandedDetail::ShownFooterCellHit(FBandedViewInfo, footer, P)) return shown;
+        return footer->TqcCustomGridPartViewInfo::GetHitTest(P);
+      }
+    for (int c = 0; c < row->CellCount(); ++c) {
+      auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(c));
+      if (cell && cell->Calculated && PtInRect(cell->Bounds, P) && qcBandedDetail::ShowsAt(FBandedViewInfo, cell->Item(), P))
+        if (TqcCustomGridHitTest* shown = cell->GetHitTest(P)) return shown;
+    }
+    return row->TqcCustomGridRowViewInfo::GetHitTest(P);
+  }
+  return nullptr;
+}
+
 TqcCustomGridRecordsPainterClass TqcGridBandedRowsViewInfo::GetPainterClass() {
   return [](TqcCanvas* C, TqcCustomGridRecordsViewInfo* V) -> TqcCustomGridRecordsPainter* {
     return new TqcGridBandedRowsPainter(C, V);
@@ -1166,8 +1248,17 @@ void TqcGridBandedTableViewInfo::PlaceFooterCells(TqcGridFooterViewInfo* AFooter
     } else if (AFooter->Bounds.Bottom > ATop) {
       r.Bottom = std::max(ATop, AFooter->Bounds.Bottom - AFooter->BorderSize(bBottom));
     }
-    r = qcBandedDetail::CutHorizontally(r, std::max(band->ClipBounds.Left, ALeftLimit), band->ClipBounds.Right);
-    if (r.IsEmpty())
+    // A group footer starts right of its indent: a cell reaching under it is
+    // cut there as it stands unscrolled, so that a scrolled cell keeps its
+    // shape. Otherwise a cell keeps its whole bounds while its band scrolls
+    // (its text moves under a fixed band with the band's data cells): the
+    // footer painter clips it to where its band shows.
+    if (ALeftLimit != INT_MIN) {
+      int shift = band->FixedKind() == fkNone ? BandsViewInfo()->LeftPos : 0;
+      r.Left = std::max<long long>(r.Left, (long long)ALeftLimit - shift);
+    }
+    int shownLeft = std::max(band->ClipBounds.Left, ALeftLimit), shownRight = band->ClipBounds.Right;
+    if (r.Right <= r.Left || r.Bottom <= r.Top || r.Right <= shownLeft || r.Left >= shownRight)
       cell->Calculate(source->Bounds.Left, ATop, 0, 0);
     else
       cell->Calculate(r);
@@ -1178,7 +1269,29 @@ void TqcGridBandedTableViewInfo::CollectGridLines() {
   TqcGridTableViewInfo::CollectGridLines();
   TqcGridBandsViewInfo* bands = BandsViewInfo();
   auto* rows = BandedRowsViewInfo();
-  if (!bands || !rows || (bands->FixedWidth(fkLeft) == 0 && bands->FixedWidth(fkRight) == 0)) return;
+  if (!bands || !rows) return;
+  if (bands->FixedWidth(fkLeft) != 0 || bands->FixedWidth(fkRight) != 0) KeepScrolledLinesBetweenFixedBands();
+  if (!qcGridRowsOptions(GridView())->HorzGridLines()) return;
+  // The line between records under what the cells leave empty at a
+  // record's bottom (a band of fewer lines than the view, a cell of fewer
+  // lines than its band row): the band parts are cut to where they show.
+  std::vector<TRect>& lines = GridLineRects();
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+    TqcGridBandedDataRowCellsAreaViewInfo* area = row && row->Calculated ? rows->CellsAreaOf(row) : nullptr;
+    if (!area) continue;
+    for (int b = 0; b < area->Count(); ++b) {
+      TqcGridBandedDataRowCellsAreaItemViewInfo* part = area->Items(b);
+      for (const TRect& empty : part->EmptyParts)
+        if (empty.Bottom == part->Bounds.Bottom && empty.Bottom > empty.Top)
+          lines.push_back(TRect(empty.Left, empty.Bottom - 1, empty.Right, empty.Bottom));
+    }
+  }
+}
+
+void TqcGridBandedTableViewInfo::KeepScrolledLinesBetweenFixedBands() {
+  TqcGridBandsViewInfo* bands = BandsViewInfo();
+  auto* rows = BandedRowsViewInfo();
   // The joined lines keep only what lies between the fixed bands (a scrolled
   // cell's line may pass under a fixed band); in the fixed areas each cell
   // that shows there gives its own lines again, cut to where it shows.

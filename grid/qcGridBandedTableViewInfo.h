@@ -238,6 +238,8 @@ public:
   // The area between the left- and right-fixed bands.
   int ScrollingAreaLeft = 0;
   int ScrollingAreaRight = 0;
+  // How far the unfixed bands are scrolled left.
+  int LeftPos = 0;
   // Sums of the computed widths (saturating).
   int TotalWidth();
   int FixedWidth(int AKind);
@@ -310,6 +312,9 @@ public:
   using TqcGridFooterViewInfo::TqcGridFooterViewInfo;
   String ClassName() const override { return "TqcGridBandedFooterViewInfo"; }
   int CalculateHeight() override;
+  // A cell of a scrolled band answers only where its band shows: under a
+  // fixed band the fixed band's cell (or the footer itself) answers.
+  TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
 
 protected:
   void DoCalculate() override;
@@ -324,6 +329,12 @@ struct TqcGridBandedCellPlace {
   int LineCount = 1;
   int ClipLeft = 0;
   int ClipRight = 0;
+  // The column stands in a band: the flags below say where in it.
+  bool InBand = false;
+  // Another cell follows it in its band row.
+  bool FollowedInRow = false;
+  // It stands in its band's first visible row.
+  bool InFirstRow = true;
 };
 
 class TqcGridBandedDataRowCellsAreaViewInfo;
@@ -392,6 +403,16 @@ public:
   int GetRowFootersHeight(TqcCustomGridRowViewInfo* ARow) override;
   void RowCalculated(TqcCustomGridRowViewInfo* ARow) override;
   TqcCustomGridRecordsPainterClass GetPainterClass() override;
+  // Inside a record the grid lines stand only between its cells: right of a
+  // cell that another follows in its band row and above a cell of a lower
+  // band row; the line between records runs under the cells that reach the
+  // record's bottom.
+  TqcBorders GetCellBorders(TqcGridTableDataCellViewInfo* ACell, TqcBorders ABorders) override;
+  // A cell (or group footer cell) of a scrolled band answers only where its
+  // band shows: where a fixed band covers it, what shows there answers.
+  TqcCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  // The place of a column's cells, or none.
+  const TqcGridBandedCellPlace* PlaceOf(const TqcCustomGridTableItem* AItem) const;
   // The per-band cells area of a data row laid out in this pass, or none.
   TqcGridBandedDataRowCellsAreaViewInfo* CellsAreaOf(TqcCustomGridRowViewInfo* ARow) const;
   // Makes (or lays out again) a data row's per-band area from the row as it
@@ -454,6 +475,12 @@ protected:
   TqcCustomGridRecordsViewInfo* CreateRecordsViewInfo() override;
   void CalculateRecords() override;
   // The lines of the cells, those of scrolled cells only where their bands
-  // show: between the fixed bands.
+  // show: between the fixed bands; the line between records also runs under
+  // the empty parts of the bands that reach a record's bottom.
   void CollectGridLines() override;
+
+private:
+  // The joined lines keep only what lies between the fixed bands; each cell
+  // that shows in a fixed area gives its own lines there again.
+  void KeepScrolledLinesBetweenFixedBands();
 };

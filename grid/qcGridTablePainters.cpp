@@ -463,9 +463,12 @@ void TqcGridRowsPainter::Paint() {
     row->Paint(Canvas);
     if (!tableRows) continue;
     if (TqcGridRowFootersViewInfo* footers = tableRows->RowFooters(row))
-      for (int j = 0; j < footers->Count(); ++j)
-        qcGridTablePaintersDetail::PaintWith<TqcGridFooterPainter>(Canvas, footers->Items(j));
+      for (int j = 0; j < footers->Count(); ++j) DrawRowFooter(footers->Items(j));
   }
+}
+
+void TqcGridRowsPainter::DrawRowFooter(TqcGridFooterViewInfo* AFooter) {
+  qcGridTablePaintersDetail::PaintWith<TqcGridFooterPainter>(Canvas, AFooter);
 }
 
 // ---------------------------------------------------------------- the view

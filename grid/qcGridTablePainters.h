@@ -255,6 +255,10 @@ public:
   using TqcCustomGridRecordsPainter::TqcCustomGridRecordsPainter;
   String ClassName() const override { return "TqcGridRowsPainter"; }
   void Paint() override;
+
+protected:
+  // A group footer under a row.
+  virtual void DrawRowFooter(TqcGridFooterViewInfo* AFooter);
 };
 
 // ---------------------------------------------------------------- the view

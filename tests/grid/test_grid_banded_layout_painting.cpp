@@ -245,6 +245,217 @@ TEST_F(QcGridBandedPaintingTest, ScrolledCellsMoveWholeUnderTheFixedBandInsteadO
   if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_scrolled_cells.png");
 }
 
+// The view of the footer and hit tests: a left-fixed band of one one-line
+// column, a scrolled band much wider than the space between the fixed bands
+// (a two-line column in its second row) and a right-fixed band, grouped with
+// counts of Name in the footer and the group footers.
+class QcGridBandedScrolledTest : public QcGridBandedPaintingTest {
+protected:
+  void MakeScrolled() {
+    MakeBanded({{"Site", fkLeft}, {"Details"}, {"Flags", fkRight}},
+               {{"Code", 0, 0, 80},
+                {"Name", 1, 0, 200},
+                {"Address", 1, 0, 200},
+                {"Notes", 1, 1, 400, 2},
+                {"Flag", 2, 0, 60},
+                {"Group", 1, 0, 60}},
+               6, [](TqcGridBandedTableView* v) {
+                 v->OptionsView()->SetFooter(true);
+                 v->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+                 GroupWithCounts(v, 5, 1, 1);
+               });
+    view->DataController()->Groups()->FullExpand();
+    Repaint();
+  }
+  TqcGridColumnHeaderViewInfo* FooterCell(TqcGridFooterViewInfo* AFooter, int AColumn) {
+    for (int i = 0; AFooter && i < AFooter->Count(); ++i)
+      if (AFooter->Items(i)->Column() == view->Columns(AColumn)) return AFooter->Items(i);
+    return nullptr;
+  }
+  // The first group footer laid out.
+  TqcGridRowFooterViewInfo* GroupFooter() {
+    Pump();
+    auto* rows = dynamic_cast<TqcGridTableRowsViewInfo*>(Layout()->RecordsViewInfo());
+    for (int i = 0; rows && i < rows->RowCount(); ++i)
+      if (TqcGridRowFootersViewInfo* footers = rows->Rows(i) ? rows->RowFooters(rows->Rows(i)) : nullptr)
+        if (footers->Count() > 0) return footers->Items(0);
+    return nullptr;
+  }
+};
+
+// Footer and group footer cells of the scrolled band keep their whole bounds
+// as its data cells do: scrolled sideways, every pixel of the footers between
+// the fixed bands is the one that stood as many pixels to the right before
+// (a cell cut at the band's edge would draw its border and text there).
+TEST_F(QcGridBandedScrolledTest, ScrolledFooterCellsMoveWholeUnderTheFixedBandInsteadOfBeingCut) {
+  MakeScrolled();
+  const TRect area = Layout()->ScrollingAreaBounds();
+  const TRect name = FooterCell(Layout()->FooterViewInfo(), 1)->Bounds;
+  ASSERT_EQ(name.Left, area.Left);
+  ASSERT_NE(GroupFooter(), nullptr) << "the groups show their footers";
+  auto footers = [&] {
+    TRect footer = Layout()->FooterViewInfo()->Bounds, group = GroupFooter()->Bounds;
+    return std::vector<TRect>{TRect(area.Left, footer.Top, area.Right, footer.Bottom),
+                              TRect(area.Left, group.Top, area.Right, group.Bottom)};
+  };
+  for (int shift : {1, 37, 120}) {
+    SCOPED_TRACE(shift);
+    Controller()->SetLeftPos(0);
+    Repaint();
+    std::vector<std::vector<COLORREF>> before;
+    for (TRect r : footers()) {
+      r.Left += shift;
+      before.push_back(Pixels(r));
+    }
+    Controller()->SetLeftPos(shift);
+    Repaint();
+    ASSERT_EQ(Controller()->LeftPos(), shift);
+    for (TqcGridFooterViewInfo* footer : {static_cast<TqcGridFooterViewInfo*>(Layout()->FooterViewInfo()),
+                                          static_cast<TqcGridFooterViewInfo*>(GroupFooter())}) {
+      TqcGridColumnHeaderViewInfo* cell = FooterCell(footer, 1);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->Bounds.Left, name.Left - shift) << "the scrolled footer cell keeps its place in its band";
+      EXPECT_EQ(cell->Bounds.Width(), name.Width()) << "and its width";
+    }
+    std::vector<TRect> after = footers();
+    for (size_t i = 0; i < after.size(); ++i) {
+      after[i].Right -= shift;
+      EXPECT_TRUE(Pixels(after[i]) == before[i]) << (i ? "group footer" : "footer") << ": the pixels moved left by the scroll";
+    }
+  }
+  if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_scrolled_footers.png");
+}
+
+// A grouped record's level indent stands left of the bands: scrolled
+// sideways, the scrolled cells pass under it as under a fixed band.
+TEST_F(QcGridBandedScrolledTest, ScrolledCellsPassUnderADataRowsLevelIndent) {
+  MakeScrolled();
+  TqcGridDataRowViewInfo* row = DataRow(1);
+  ASSERT_NE(row, nullptr);
+  const TRect indent = row->LevelIndentBounds();
+  ASSERT_FALSE(indent.IsEmpty());
+  std::vector<COLORREF> before = Pixels(indent);
+  for (int shift : {100, 120}) {
+    Controller()->SetLeftPos(shift);
+    Repaint();
+    ASSERT_EQ(Controller()->LeftPos(), shift);
+    ASSERT_LT(DataRow(1)->GetCellBoundsByItem(view->Columns(1)).Left, indent.Right) << "Name reaches under the indent";
+    EXPECT_EQ(DataRow(1)->LevelIndentBounds(), indent);
+    EXPECT_TRUE(Pixels(indent) == before) << "the indent kept its pixels at " << shift;
+  }
+}
+
+// Scrolled cells pass under the fixed bands whole: where a fixed band shows,
+// its own cell answers a click, and its empty part answers as the record (or
+// the footer) itself, never as the scrolled cell beneath it.
+TEST_F(QcGridBandedScrolledTest, AFixedBandsEmptyPartKeepsTheScrolledCellsBeneathItOutOfTheHitTest) {
+  MakeScrolled();
+  Controller()->SetLeftPos(120);
+  Repaint();
+  ASSERT_EQ(Controller()->LeftPos(), 120);
+  TqcGridDataRowViewInfo* row = DataRow(1);
+  ASSERT_NE(row, nullptr);
+  const int line = dynamic_cast<TqcGridBandedRowsViewInfo*>(Layout()->RecordsViewInfo())->LineHeight();
+  const TRect cells = row->CellsBounds(), area = Layout()->ScrollingAreaBounds();
+  const int site = (BandInfo(0)->Bounds.Left + area.Left) / 2, flags = area.Right + 10, middle = (area.Left + area.Right) / 2;
+  ASSERT_LT(row->GetCellBoundsByItem(view->Columns(3)).Left, site) << "Notes passes under Site";
+  ASSERT_GT(row->GetCellBoundsByItem(view->Columns(3)).Right, flags) << "and under Flags";
+  TqcGridColumnHeaderViewInfo* code = FooterCell(Layout()->FooterViewInfo(), 0);
+  TqcGridColumnHeaderViewInfo* groupCode = FooterCell(GroupFooter(), 0);
+  ASSERT_TRUE(code && groupCode);
+  const int footerLine = code->Bounds.Height();
+  struct TCase {
+    const char* Where;
+    TPoint Point;
+    int Code;
+    int Column;  // the cell's column, -1 for none
+  } const cases[] = {
+      {"Site's cell", TPoint(site, cells.Top + line / 2), TqcGridRecordCellHitTest::kHitTestCode, 0},
+      {"Site's empty part", TPoint(site, cells.Top + line + line / 2), TqcGridRecordHitTest::kHitTestCode, -1},
+      {"Flags' cell", TPoint(flags, cells.Top + line / 2), TqcGridRecordCellHitTest::kHitTestCode, 4},
+      {"Flags' empty part", TPoint(flags, cells.Top + 2 * line + line / 2), TqcGridRecordHitTest::kHitTestCode, -1},
+      {"Notes between the fixed bands", TPoint(middle, cells.Top + line + line / 2), TqcGridRecordCellHitTest::kHitTestCode, 3},
+      {"Site's footer cell", Middle(code->Bounds), TqcGridFooterCellHitTest::kHitTestCode, 0},
+      {"Site's empty part of the footer", TPoint(site, code->Bounds.Bottom + footerLine / 2), TqcGridFooterHitTest::kHitTestCode, -1},
+      {"Name's footer cell between the fixed bands", TPoint(area.Left + 40, code->Bounds.Top + footerLine / 2),
+       TqcGridFooterCellHitTest::kHitTestCode, 1},
+      {"Site's group footer cell", Middle(groupCode->Bounds), TqcGridGroupFooterCellHitTest::kHitTestCode, 0},
+      {"Site's empty part of the group footer", TPoint(site, groupCode->Bounds.Bottom + footerLine / 2),
+       TqcGridGroupFooterHitTest::kHitTestCode, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    TqcCustomGridHitTest* hit = view->ViewInfo()->GetHitTestAtXY(c.Point.X, c.Point.Y);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->HitTestCode(), c.Code);
+    TqcCustomGridTableItem* item = nullptr;
+    if (auto* cell = dynamic_cast<TqcGridRecordCellHitTest*>(hit)) item = cell->Item;
+    if (auto* cell = dynamic_cast<TqcGridFooterCellHitTest*>(hit)) item = cell->Column;
+    if (auto* cell = dynamic_cast<TqcGridGroupFooterCellHitTest*>(hit)) item = cell->Column;
+    EXPECT_EQ(item, c.Column < 0 ? nullptr : view->Columns(c.Column));
+    if (auto* record = dynamic_cast<TqcGridRecordHitTest*>(hit); record && c.Code <= TqcGridRecordCellHitTest::kHitTestCode) {
+      EXPECT_EQ(record->RecordIndex, row->GridRecord()->Index());
+    }
+  }
+}
+
+// Inside a record the grid lines stand only between its cells: right of a
+// cell that another follows in its band row, above a cell of a lower band
+// row; the line between records runs under the cells and the bands' empty
+// parts that reach the record's bottom. Left: l (one line); Middle: m1 (two
+// lines) and m2 (one) in its first row, m3 and m4 in its second: three lines.
+TEST_F(QcGridBandedPaintingTest, GridLinesStandOnlyBetweenARecordsCellsAndBetweenRecords) {
+  const TqcBorders R = qcBorderBit(bRight), T = qcBorderBit(bTop), B = qcBorderBit(bBottom);
+  const struct {
+    TqcBorders Vertical, Horizontal;  // each column's borders by the lines shown
+  } borders[] = {{0, 0}, {R, 0}, {0, 0}, {R, TqcBorders(T | B)}, {0, TqcBorders(T | B)}};
+  const struct {
+    TqcGridLines Lines;
+    bool Vertical, Horizontal;
+  } cases[] = {{glBoth, true, true}, {glVertical, true, false}, {glHorizontal, false, true}, {glNone, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Lines));
+    DropView();
+    MakeBanded({{"Left", fkLeft}, {"Middle"}},
+               {{"l", 0, 0, 80}, {"m1", 1, 0, 120, 2}, {"m2", 1, 0, 100}, {"m3", 1, 1, 120}, {"m4", 1, 1, 100}}, 6,
+               [&](TqcGridBandedTableView* v) {
+                 v->OptionsView()->SetGridLines(c.Lines);
+                 v->OptionsView()->SetGridLineColor(clRed);
+               });
+    Controller()->FocusRecord(0, false);
+    Repaint();
+    TqcGridDataRowViewInfo* row = DataRow(2);
+    ASSERT_NE(row, nullptr);
+    std::vector<TRect> bounds;
+    for (int k = 0; k < 5; ++k) {
+      TqcGridTableDataCellViewInfo* cell = nullptr;
+      for (int i = 0; i < row->CellCount(); ++i)
+        if (auto* data = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(i)); data && data->Item() == view->Columns(k))
+          cell = data;
+      ASSERT_NE(cell, nullptr);
+      TqcBorders expected = TqcBorders((c.Vertical ? borders[k].Vertical : 0) | (c.Horizontal ? borders[k].Horizontal : 0));
+      EXPECT_EQ(cell->Borders, expected) << "column " << k;
+      bounds.push_back(cell->Bounds);
+    }
+    const TRect cells = row->CellsBounds();
+    const COLORREF red = 0x0000FF;
+    auto isRed = [&](int X, int Y) { return Pixel(X, Y) == red; };
+    const TRect &l = bounds[0], &m1 = bounds[1], &m2 = bounds[2], &m3 = bounds[3];
+    EXPECT_EQ(isRed(m1.Right - 1, Middle(m1).Y), c.Vertical) << "between m1 and m2";
+    EXPECT_FALSE(isRed(m2.Right - 1, Middle(m2).Y)) << "none at the band's edge";
+    EXPECT_FALSE(isRed(l.Right - 1, Middle(l).Y)) << "none beside the fixed band's only cell";
+    EXPECT_EQ(isRed(Middle(m3).X, m3.Top), c.Horizontal) << "above m3";
+    EXPECT_EQ(isRed(Middle(m2).X, m3.Top), c.Horizontal) << "above m4, below m2's empty part";
+    EXPECT_FALSE(isRed(Middle(m1).X, m3.Top - 1)) << "one line between m1 and m3, not two";
+    EXPECT_FALSE(isRed(Middle(m2).X, m2.Bottom - 1)) << "none between m2 and the empty part below it";
+    EXPECT_FALSE(isRed(Middle(l).X, l.Bottom - 1)) << "none between l and the empty part below it";
+    EXPECT_EQ(isRed(Middle(m3).X, cells.Bottom - 1), c.Horizontal) << "between records under m3";
+    EXPECT_EQ(isRed(Middle(l).X, cells.Bottom - 1), c.Horizontal) << "between records under Left's empty part";
+    if (const char* dir = std::getenv("QM_GRID_PNG_DIR"))
+      form->SaveToPng(String(dir) + "/banded_grid_lines_" + IntToStr(int(c.Lines)) + ".png");
+  }
+}
+
 // A cell's colour comes from its column's content style, which falls back
 // to its band's content style, which falls back to the view's content styles.
 TEST_F(QcGridBandedPaintingTest, CellsTakeTheirColumnsThenTheirBandsThenTheViewsContentStyle) {
