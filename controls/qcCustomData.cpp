@@ -161,7 +161,16 @@ TqcCustomDataSource* TqcCustomDataProvider::Source() {
 }
 
 TqcDataItemHandle TqcCustomDataProvider::ItemHandle(TqcCustomDataField* AField) {
-  return Source()->GetItemHandle(AField->Index());
+  if (FValuePassCount == 0) return Source()->GetItemHandle(AField->Index());
+  for (const auto& known : FPassItemHandles)
+    if (known.first == AField) return known.second;
+  TqcDataItemHandle handle = Source()->GetItemHandle(AField->Index());
+  FPassItemHandles.emplace_back(AField, handle);
+  return handle;
+}
+
+void TqcCustomDataProvider::EndValuePass() {
+  if (FValuePassCount > 0 && --FValuePassCount == 0) FPassItemHandles.clear();
 }
 
 void TqcCustomDataProvider::SetCustomDataSource(TqcCustomDataSource* Value) {
@@ -1087,7 +1096,23 @@ int TqcCustomDataControllerInfo::CompareRecords(int ARecordIndex1, int ARecordIn
   return 0;
 }
 
+namespace {
+// A value pass of the provider for a scope, exceptions included.
+struct TqcValuePass {
+  explicit TqcValuePass(TqcCustomDataProvider* AProvider) : Provider(AProvider) {
+    if (Provider) Provider->BeginValuePass();
+  }
+  ~TqcValuePass() {
+    if (Provider) Provider->EndValuePass();
+  }
+  TqcValuePass(const TqcValuePass&) = delete;
+  TqcValuePass& operator=(const TqcValuePass&) = delete;
+  TqcCustomDataProvider* Provider;
+};
+}  // namespace
+
 void TqcCustomDataControllerInfo::DoSort() {
+  TqcValuePass pass(FDataController->Provider());
   int n = FDataController->GetRecordCount();
   FKeys = std::make_unique<TqcSortKeys>();
   FSortedValid = true;
@@ -1166,6 +1191,7 @@ void TqcCustomDataControllerInfo::DoSort() {
 }
 
 void TqcCustomDataControllerInfo::DoFilter() {
+  TqcValuePass valuePass(FDataController->Provider());
   TqcCustomDataController* dc = FDataController;
   TqcDataFilterCriteria* filter = dc->Filter();
   bool criteria = filter && filter->IsFiltering();
@@ -1216,6 +1242,7 @@ void TqcCustomDataControllerInfo::DoFilter() {
 }
 
 void TqcCustomDataControllerInfo::DoGroup() {
+  TqcValuePass pass(FDataController->Provider());
   FDataGroups->Clear();
   FGroupedFields.clear();
   int levels = FGroupingFieldList->Count();

@@ -190,6 +190,11 @@ public:
   void LockNotify() { ++FNotifyLock; }
   void UnlockNotify() { --FNotifyLock; }
   void ResetEditing();
+  // While a pass reads the values of every record (sorting, filtering,
+  // grouping), the source is asked for each field's item handle once, not
+  // once per value. Passes nest.
+  void BeginValuePass() { ++FValuePassCount; }
+  void EndValuePass();
 
 protected:
   friend class TqcCustomDataController;
@@ -212,6 +217,8 @@ protected:
   bool FEditorsPendingValues = false;
   int FInsertRowIndex = -1;
   int FSavedRecordIndex = 0;  // internal record with the copy of the edited record
+  int FValuePassCount = 0;
+  std::vector<std::pair<const TqcCustomDataField*, TqcDataItemHandle>> FPassItemHandles;
 };
 
 // ---------------------------------------------------------------- readers

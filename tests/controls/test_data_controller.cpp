@@ -120,6 +120,45 @@ TEST(qcDataSource, TheTwoComparePaths) {
   EXPECT_GT(src.CompareValuesCalls, 0);
 }
 
+// Sorting, filtering and grouping read every record's value: the source is
+// asked for a field's item handle once per pass, not once per value; outside
+// a pass it is asked each time (an item's handle may change between passes).
+TEST(qcDataSource, APassOverTheRecordsAsksForEachItemHandleOnce) {
+  struct TCounting : TTableSource {
+    int ItemHandleCalls = 0;
+    TqcDataItemHandle GetItemHandle(int AItemIndex) override {
+      ++ItemHandleCalls;
+      return TTableSource::GetItemHandle(AItemIndex);
+    }
+  } src;
+  for (int r = 0; r < 500; ++r) src.Rows.push_back({Variant("t" + IntToStr((r * 37) % 500)), Variant(r % 7)});
+  TTestController dc({kStr, kInt});
+  dc.SetOptions(dc.GetOptions() | qcDcoBit(dcoCaseInsensitive));
+  dc.SetCustomDataSource(&src);
+  src.ItemHandleCalls = 0;
+  dc.ChangeSorting(0, soAscending);
+  EXPECT_LE(src.ItemHandleCalls, 4) << "sorting";
+  std::vector<int> rows = dc.RowRecords();
+  ASSERT_EQ(rows.size(), 500u);
+  EXPECT_EQ(dc.GetDisplayText(rows[0], 0), "t0");
+  EXPECT_EQ(dc.GetDisplayText(rows[1], 0), "t1");
+  EXPECT_EQ(dc.GetDisplayText(rows[2], 0), "t10");
+
+  src.ItemHandleCalls = 0;
+  dc.Filter()->AddItem(nullptr, dc.Items[1].get(), foEqual, Variant(3), "3");
+  dc.Filter()->SetActive(true);
+  EXPECT_EQ(dc.GetRowCount(), 71);
+  src.ItemHandleCalls = 0;
+  dc.ChangeGrouping(1, 0);
+  EXPECT_LE(src.ItemHandleCalls, 8) << "filtering, sorting and grouping again";
+  EXPECT_EQ(dc.Groups()->GroupingItemCount(), 1);
+
+  src.ItemHandleCalls = 0;
+  dc.GetValue(0, 0);
+  dc.GetValue(1, 0);
+  EXPECT_EQ(src.ItemHandleCalls, 2) << "single reads ask each time";
+}
+
 TEST(qcDataSource, NativeCompareWithoutInfoRaises) {
   struct NativeOnly : TTableSource {
     bool GetInfoForCompare(TqcDataRecordHandle h, TqcDataItemHandle i, const void*& p) override {
