@@ -980,6 +980,7 @@ void TqcGridBandedRowsViewInfo::BeforeCalculate() {
       place.InBand = true;
       place.FollowedInRow = !row->Items.empty() && row->Items.back() != cell;
       place.InFirstRow = cell->BandRowIndex == 0;
+      if (cell->BandViewInfo->FixedKind() == fkNone) place.Shift = cell->BandViewInfo->BandsViewInfo()->LeftPos;
       place.ClipLeft = cell->BandViewInfo->ClipBounds.Left;
       place.ClipRight = cell->BandViewInfo->ClipBounds.Right;
     }
@@ -1003,9 +1004,12 @@ TRect TqcGridBandedRowsViewInfo::GetColumnCellBounds(int AColumn, const TRect& A
     r.Top = std::min<long long>((long long)ACells.Top + qcBandedDetail::MulSizes(LineHeight(), place.LineOffset), ACells.Bottom);
     r.Bottom = std::min<long long>((long long)r.Top + qcBandedDetail::MulSizes(LineHeight(), place.LineCount), ACells.Bottom);
   }
-  // A cell keeps its whole bounds, so that its text stays in place while its
-  // band scrolls under a fixed one: the rows painter clips it to where its
-  // band shows. Only a cell with nothing to show there is left out.
+  // The cells start right of a grouped record's level indent: a cell under
+  // it is cut there as it stands unscrolled. Otherwise a cell keeps its
+  // whole bounds, so that its text stays in place while its band scrolls
+  // under a fixed one: the rows painter clips it to where its band shows.
+  // Only a cell with nothing to show there is left out.
+  r.Left = int(std::min<long long>(std::max<long long>(r.Left, (long long)ACells.Left - place.Shift), r.Right));
   int left = std::max({ACells.Left, place.ClipLeft, Bounds.Left});
   int right = std::min({ACells.Right, place.ClipRight, Bounds.Right});
   if (r.Bottom <= r.Top || r.Right <= left || r.Left >= right) return TRect();

@@ -335,6 +335,8 @@ struct TqcGridBandedCellPlace {
   bool FollowedInRow = false;
   // It stands in its band's first visible row.
   bool InFirstRow = true;
+  // How far its band is scrolled left (0 for a fixed band).
+  int Shift = 0;
 };
 
 class TqcGridBandedDataRowCellsAreaViewInfo;

@@ -326,8 +326,9 @@ TEST_F(QcGridBandedScrolledTest, ScrolledFooterCellsMoveWholeUnderTheFixedBandIn
   if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_scrolled_footers.png");
 }
 
-// A grouped record's level indent stands left of the bands: scrolled
-// sideways, the scrolled cells pass under it as under a fixed band.
+// A grouped record's level indent stands left of the bands: the first cell
+// starts right of it, and scrolled sideways, the scrolled cells pass under it
+// as under a fixed band.
 TEST_F(QcGridBandedScrolledTest, ScrolledCellsPassUnderADataRowsLevelIndent) {
   MakeScrolled();
   TqcGridDataRowViewInfo* row = DataRow(1);
@@ -335,12 +336,14 @@ TEST_F(QcGridBandedScrolledTest, ScrolledCellsPassUnderADataRowsLevelIndent) {
   const TRect indent = row->LevelIndentBounds();
   ASSERT_FALSE(indent.IsEmpty());
   std::vector<COLORREF> before = Pixels(indent);
+  EXPECT_EQ(row->GetCellBoundsByItem(view->Columns(0)).Left, indent.Right) << "the fixed cell starts right of the indent";
   for (int shift : {100, 120}) {
     Controller()->SetLeftPos(shift);
     Repaint();
     ASSERT_EQ(Controller()->LeftPos(), shift);
     ASSERT_LT(DataRow(1)->GetCellBoundsByItem(view->Columns(1)).Left, indent.Right) << "Name reaches under the indent";
     EXPECT_EQ(DataRow(1)->LevelIndentBounds(), indent);
+    EXPECT_EQ(DataRow(1)->GetCellBoundsByItem(view->Columns(0)).Left, indent.Right);
     EXPECT_TRUE(Pixels(indent) == before) << "the indent kept its pixels at " << shift;
   }
 }
