@@ -919,7 +919,6 @@ bool TqcCustomDropDownEdit::IsDropDownButton(int AIndex) const {
 }
 
 void TqcCustomDropDownEdit::DoButtonDown(int AIndex) {
-  FButtonDownInPress = true;
   TqcCustomMaskEdit::DoButtonDown(AIndex);
   if (!IsDropDownButton(AIndex)) return;
   // (a press that closes the open popup never arrives: the popups' mouse rule
@@ -940,23 +939,14 @@ void TqcCustomDropDownEdit::DoButtonClick(int AIndex) {
 
 void TqcCustomDropDownEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TqcDestroyWatch AWatch(this);
-  FButtonDownInPress = false;
   TqcCustomMaskEdit::MouseDown(Button, Shift, X, Y);
   if (AWatch.Gone() || Button != mbLeft) return;
   TqcCustomEditViewInfo* AInfo = EditViewInfo();
-  int AOnButton = -1;
+  bool AOnButton = false;
   if (AInfo)
     for (int i = 0; i < AInfo->ButtonCount(); ++i)
-      if (PtInRect(AInfo->Buttons(i)->VisibleBounds, TPoint{X, Y})) AOnButton = i;
-  if (AOnButton < 0) {
-    TextAreaPressed();
-    return;
-  }
-  // A press that also focuses the editor (the first click on an editor, a
-  // cell's editor made for the click) is drawn pressed by the focus change's
-  // refresh already, so the press's own refresh sees no change and passes no
-  // button-down on: without this the first click on the button opened nothing.
-  if (!FButtonDownInPress && AInfo->PressedButton == AOnButton) DoButtonDown(AInfo->Buttons(AOnButton)->Index);
+      if (PtInRect(AInfo->Buttons(i)->VisibleBounds, TPoint{X, Y})) AOnButton = true;
+  if (!AOnButton) TextAreaPressed();
 }
 
 void TqcCustomDropDownEdit::InnerEditWndProc(TMessage& Message) {

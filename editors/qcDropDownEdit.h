@@ -428,8 +428,6 @@ protected:
   // The user resized a standalone editor's popup once: its size is kept.
   bool FPopupSizeKept = false;
   bool FIgnorePopupClose = false;
-  // A button went down during the press being handled.
-  bool FButtonDownInPress = false;
 
 private:
   friend class TqcCustomEditPopupWindow;

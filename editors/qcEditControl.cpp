@@ -788,7 +788,10 @@ void TqcCustomEdit::UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo
     if (!SurvivesCall([&] { DoButtonUp(AIndex); })) return;
     if (AClick && !SurvivesCall([&] { DoButtonClick(AIndex); })) return;
   }
-  if (ANewPressed >= 0 && ANewPressed < AViewInfo->ButtonCount()) DoButtonDown(AViewInfo->Buttons(ANewPressed)->Index);
+  if (ANewPressed >= 0 && ANewPressed < AViewInfo->ButtonCount()) {
+    FButtonDownInPress = true;
+    DoButtonDown(AViewInfo->Buttons(ANewPressed)->Index);
+  }
 }
 
 void TqcCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -799,7 +802,20 @@ void TqcCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         if (PtInRect(AViewInfo->Buttons(i)->VisibleBounds, TPoint{X, Y})) FCaptureButtonIndex = AViewInfo->Buttons(i)->Index;
     }
   }
+  FButtonDownInPress = false;
+  TqcDestroyWatch AWatch(this);
   TqcContainer::MouseDown(Button, Shift, X, Y);
+  if (AWatch.Gone() || FCaptureButtonIndex < 0 || FButtonDownInPress) return;
+  // A press that also focuses the editor (the first click on it, a cell's
+  // editor made for the click) is drawn pressed by the focus change's refresh
+  // already, so the press's own refresh sees no change and passes no
+  // button-down on: without this the first click on a button did nothing.
+  TqcCustomEditViewInfo* AViewInfo = EditViewInfo();
+  int APressed = AViewInfo ? AViewInfo->PressedButton : -1;
+  if (APressed >= 0 && APressed < AViewInfo->ButtonCount() && AViewInfo->Buttons(APressed)->Index == FCaptureButtonIndex) {
+    FButtonDownInPress = true;
+    DoButtonDown(FCaptureButtonIndex);
+  }
 }
 
 void TqcCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

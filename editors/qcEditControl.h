@@ -289,6 +289,8 @@ private:
 
   bool FAutoSize = true;
   int FCaptureButtonIndex = -1;
+  // A button went down during the mouse press being handled.
+  bool FButtonDownInPress = false;
   bool FChangeEventPending = false, FEditValueChangedEventPending = false;
   int FChangeEventsLockCount = 0;
   TqcCustomEditData* FEditData = nullptr;

@@ -103,7 +103,9 @@ TqcEditDBRegisteredRepositoryItems* qcGetDefaultEditDBRepositoryItems() {
   return AMap;
 }
 
-void qcInitializeEditDBRegisteredRepositoryItems() { qcGetDefaultEditDBRepositoryItems(); }
+// The field-type defaults (a lookup combo's properties hold a whole lookup grid) are made when a DB
+// view or editor first asks for them: a program without datasets never pays for them at start-up.
+void qcInitializeEditDBRegisteredRepositoryItems() {}
 
 void qcFinalizeEditDBRegisteredRepositoryItems() {
   auto*& AMap = qcDBItemsDetail::Map();

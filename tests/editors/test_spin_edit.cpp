@@ -397,6 +397,31 @@ TEST_F(SpinEditTest, AHeldButtonRepeatsItsStep) {
   AEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(AIncrease.X, AIncrease.Y));
 }
 
+// The press that focuses the editor steps it once, as a press on a focused
+// editor does: the focus change draws the button pressed before the press
+// itself is handled, and that must not swallow its step nor add a second.
+TEST_F(SpinEditTest, TheClickThatFocusesTheEditorStepsOnce) {
+  TqcSpinEdit* AEdit = MakeEdit(false);
+  AEdit->SetValue(Variant(0));
+  Other->SetFocus();
+  ProcessPendingMessages();
+  ASSERT_FALSE(AEdit->Focused());
+  const TPoint AIncrease = Centre(ButtonRect(AEdit, sikUp));
+  AEdit->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(AIncrease.X, AIncrease.Y));
+  EXPECT_TRUE(AEdit->Focused());
+  EXPECT_EQ(AEdit->Text(), "1") << "the first press steps once";
+  EXPECT_NE(AEdit->RepeatTimer(), nullptr);
+  AEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(AIncrease.X, AIncrease.Y));
+  EXPECT_EQ(AEdit->RepeatTimer(), nullptr);
+  AEdit->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(AIncrease.X, AIncrease.Y));
+  EXPECT_EQ(AEdit->Text(), "2") << "a press on the focused editor steps once too";
+  AEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(AIncrease.X, AIncrease.Y));
+  // a press beside the buttons steps nothing
+  AEdit->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  AEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(AEdit->Text(), "2");
+}
+
 TEST_F(SpinEditTest, ButtonLayoutFollowsThePosition) {
   TqcSpinEdit* AEdit = MakeEdit(false);
   TqcSpinEditProperties* P = AEdit->OwnProperties();
