@@ -127,7 +127,10 @@ void TqcCustomGridTableItemStyles::Assign(const TPersistent* Source) {
 }
 
 TqcCustomGridTableItem* TqcCustomGridTableItemStyles::Item() const {
-  return dynamic_cast<TqcCustomGridTableItem*>(Owner());
+  // Asked at every style query of every cell: the owner is kept once found
+  // (nothing null is kept, so an owner still being made is looked for again).
+  if (!FItem) FItem = dynamic_cast<TqcCustomGridTableItem*>(Owner());
+  return FItem;
 }
 
 namespace qcGridTableItemsDetail {

@@ -174,6 +174,9 @@ protected:
   // The record a content query's data carries (nullptr without data): the
   // defaults of descendants read it here rather than guess the data's type.
   static TqcCustomGridRecord* RecordOf(const void* AData);
+
+private:
+  mutable TqcCustomGridTableItem* FItem = nullptr;
 };
 
 using TqcCustomGridTableItemStylesClass = std::function<TqcCustomGridTableItemStyles*(TqcCustomGridTableItem*)>;
