@@ -514,6 +514,37 @@ TEST_F(MainWindow, SitesWithAnyTextAreShownLiterallyAndTheCaptionStaysBounded) {
   Form->Hide();
 }
 
+// Codes are bad input as much as names: each is shown and offered as it is.
+// The order of codes holding control characters or invalid UTF-8 is the sort's
+// affair, so the columns and captions are compared as sets.
+TEST_F(MainWindow, SiteCodesWithAnyTextAreShownAndOfferedLiterally) {
+  MakeWithEngine();
+  const String longCode(10000, 'C');
+  const String invalidCode = "P\xC3 \xFF\xFE";
+  const String controlCode = "T\tX\r\nB\a";
+  const std::vector<std::pair<String, String>> sites = {
+      {"AMP&", "Amp"}, {longCode, "Long"}, {invalidCode, "Invalid"}, {controlCode, "Control"}};
+  for (const auto& [code, name] : sites) AddSite(Form->Client(), code, name, true);
+  Form->SiteServersChanged();
+  auto sorted = [](std::vector<String> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  std::vector<String> codes, names, captions;
+  for (const auto& [code, name] : sites) {
+    codes.push_back(code);
+    names.push_back(name);
+    captions.push_back(code + " - " + name);
+  }
+  EXPECT_EQ(sorted(GridColumn(Form->MainGridViewColumnCode)), sorted(codes));
+  EXPECT_EQ(sorted(GridColumn(Form->MainGridViewColumnName)), sorted(names));
+  EXPECT_EQ(sorted(ConnectMenuCaptions()), sorted(captions));
+  Form->Show();
+  Handle();
+  Grab(Form.get(), "main_window_odd_codes");
+  Form->Hide();
+}
+
 TEST_F(MainWindow, TenThousandSitesFillTheGridAndTheTrayMenu) {
   MakeWithEngine();
   for (int i = 0; i < 10000; ++i)
