@@ -41,7 +41,13 @@ void TqcGridDataController::GetFakeComponentLinks(std::vector<TComponent*>& ALis
 TqcCustomGridView* TqcGridDataController::GetGridView() { return dynamic_cast<TqcCustomGridView*>(Owner()); }
 
 TqcCustomGridTableView* TqcGridDataController::GridView() const {
-  return dynamic_cast<TqcCustomGridTableView*>(Owner());
+  if (FViewGone) return nullptr;
+  TComponent* owner = Owner();
+  if (owner != FViewOwner) {
+    FViewOwner = owner;
+    FView = dynamic_cast<TqcCustomGridTableView*>(owner);
+  }
+  return FView;
 }
 
 TObject* TqcGridDataController::GetItem(int AItemIndex) {
@@ -404,6 +410,7 @@ TqcCustomGridTableView::~TqcCustomGridTableView() {
   FOptionsCustomize.reset();
   FOptionsBehavior.reset();
   FFiltering.reset();
+  if (auto* dc = dynamic_cast<TqcGridDataController*>(DataController())) dc->ViewDestroyed();
 }
 
 void TqcCustomGridTableView::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) const {

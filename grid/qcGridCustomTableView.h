@@ -59,6 +59,19 @@ public:
   // the link frees that view with the record's detail.
   TObject* CreateDetailLinkObject(TqcCustomDataRelation* ARelation, int ARecordIndex) override;
   TqcCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject) override;
+
+  // The view's own destructor says when its table-view part is gone; from
+  // then on the controller answers no view, as a cast on the dying view would.
+  void ViewDestroyed() {
+    FViewGone = true;
+    FView = nullptr;
+  }
+
+private:
+  // Every value read asks for the owning view: the cast is made once per owner.
+  mutable TComponent* FViewOwner = nullptr;
+  mutable TqcCustomGridTableView* FView = nullptr;
+  bool FViewGone = false;
 };
 
 // ---------------------------------------------------------------- item data binding
