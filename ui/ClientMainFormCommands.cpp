@@ -464,9 +464,14 @@ void TFrm_ClientMain::CreateGrid() {
   v->EndUpdate();
   // 41 pixels hold "Online" in the font the window was designed with; ours is
   // wider, and a caption cut to "Onlin" reads as a fault. The column is never
-  // narrower than its caption needs; the auto width takes the pixels from the
-  // other columns, so nothing scrolls.
-  const int captionWidth = MainGridViewColumnOnline->GetBestFitWidth();
+  // narrower than its caption needs, also when the sites are sorted by it and
+  // the sorting mark stands beside the caption (the Code column shows how wide
+  // that mark is); the auto width takes the pixels from the other columns, so
+  // nothing scrolls.
+  int captionWidth = MainGridViewColumnOnline->GetBestFitWidth();
+  if (TqcGridColumnHeaderViewInfo* code = MainGridView->ViewInfo()->HeaderViewInfo()->ItemByColumn(MainGridViewColumnCode))
+    if (TqcGridColumnHeaderAreaViewInfo* mark = code->FindArea("TqcGridColumnHeaderSortingMarkViewInfo"))
+      captionWidth += mark->AreaSize().cx;
   if (captionWidth > MainGridViewColumnOnline->Width()) {
     MainGridViewColumnOnline->SetMinWidth(captionWidth);
     MainGridViewColumnOnline->SetWidth(captionWidth);

@@ -518,3 +518,145 @@ TEST_F(DisplayClientProgram, SigtermWhileConnectedEndsTheProgramCleanly) {
   EXPECT_TRUE(StandInsStopped());
   EXPECT_TRUE(FRelay->WaitForActive(0)) << "the relay connection is closed";
 }
+
+// ------------------------------------------------------------- the sites grid's Online column
+
+namespace displayclientonline {
+
+using displayclientprogram::FindText;
+
+// A rectangle of the grid site, read back from the server.
+TPixels GrabOfSite(TFrm_ClientMain* Form, const TRect& R) {
+  const TPoint p = Form->MainGridView->Site()->ClientToScreen(TPoint(R.Left, R.Top));
+  return TXServer::Get().Grab(p.X, p.Y, R.Width(), R.Height());
+}
+
+// The Online cell of a site's row, in grid-site coordinates; empty when the
+// row is not laid out.
+TRect OnlineCell(TFrm_ClientMain* Form, const String& SiteCode) {
+  TqcCustomGridRecordsViewInfo* rows = Form->MainGridView->ViewInfo()->RecordsViewInfo();
+  const int code = Form->MainGridViewColumnCode->Index();
+  for (int i = 0; i < rows->Count(); ++i) {
+    String text;
+    rows->Items(i)->GridRecord()->GetDisplayText(code, text);
+    if (text != SiteCode) continue;
+    if (TqcCustomGridCellViewInfo* cell = rows->Items(i)->GetCellViewInfoByItem(Form->MainGridViewColumnOnline))
+      return cell->Bounds;
+  }
+  return TRect();
+}
+
+// What a check-box cell shows: pixels other than the cell's background (the
+// box's frame and mark) and, among them, dark ones (the check mark).
+struct TCheckInk {
+  int Drawn = 0, Dark = 0;
+};
+
+TCheckInk InkOfCell(const TPixels& Cell) {
+  TCheckInk ink;
+  const uint32_t background = Cell.At(1, Cell.h / 2) & 0xFFFFFF;
+  for (int y = 1; y + 1 < Cell.h; ++y)
+    for (int x = 1; x + 1 < Cell.w; ++x) {
+      const uint32_t c = Cell.At(x, y) & 0xFFFFFF;
+      if (c == background) continue;
+      ++ink.Drawn;
+      if (((c >> 16) & 0xFF) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50) ++ink.Dark;
+    }
+  return ink;
+}
+
+}  // namespace displayclientonline
+
+// The sites grid on the server: the Online column draws a check box per site,
+// checked for the two online sites and empty for LAB-7 (whose value reads as
+// "False" as text, not painted in the cell); the column is at least its 41
+// pixels and shows its whole caption, has no filter button, and a click on
+// its header sorts by it, offline sites first, a second click reverses.
+TEST_F(DisplayClientRoad, OnlineColumnDrawsCheckBoxesAndSortsWithoutAFilter) {
+  using namespace displayclientonline;
+  size_t windowsBefore = 0;
+  TPoint headerPoint;
+  std::vector<clientroad::TStep> steps = EnterPassword();
+  steps.push_back(WaitForSites("RelayServers 1/1", "QMR_IDLEICON"));
+  steps.back().Act = [&] {
+    TFrm_ClientMain* f = Frm_ClientMain;
+    TqcGridColumn* online = f->MainGridViewColumnOnline;
+    Look(f, "online-column");
+    EXPECT_EQ(clientroad::GridText(f, "LAB-7", online), "False");
+
+    // the header cell: as wide as the column, never under 41 pixels, the
+    // caption whole, no filter button
+    TqcGridColumnHeaderViewInfo* header = f->MainGridView->ViewInfo()->HeaderViewInfo()->ItemByColumn(online);
+    ASSERT_NE(header, nullptr);
+    EXPECT_GE(header->Bounds.Width(), 41);
+    EXPECT_EQ(header->Bounds.Width(), online->Width());
+    EXPECT_FALSE(online->HasFilterButton());
+    EXPECT_EQ(header->FindArea("TqcGridColumnHeaderFilterButtonViewInfo"), nullptr);
+    const TPixels headerShown = GrabOfSite(f, header->Bounds);
+    EXPECT_EQ(FindText(headerShown, "Online", 0).size(), 1u) << "the caption shows whole, in black";
+
+    // a box in every row, a check mark in the online sites' only
+    for (const char* code : {"LAB-7", "PLANT-01", "PLANT-02"}) {
+      const TRect cell = OnlineCell(f, code);
+      ASSERT_GT(cell.Width(), 0) << code;
+      EXPECT_EQ(cell.Width(), header->Bounds.Width()) << code;
+      const TPixels shown = GrabOfSite(f, cell);
+      const TCheckInk ink = InkOfCell(shown);
+      EXPECT_GE(ink.Drawn, 30) << code << ": a box is drawn";
+      if (String(code) == "LAB-7") EXPECT_EQ(ink.Dark, 0) << code << ": the box is empty";
+      else EXPECT_GE(ink.Dark, 8) << code << ": the box holds a check mark";
+      EXPECT_TRUE(FindText(shown, "False").empty() && FindText(shown, "True").empty()) << code;
+      if (const char* dir = std::getenv("QM_DISPLAY_SHOTS"))
+        SavePng(shown, std::string(dir) + "/client-online-cell-" + code + ".png");
+    }
+
+    // where a filter button would be: the click sorts, nothing drops down
+    windowsBefore = TXServer::Get().MappedWindows().size();
+    headerPoint = f->MainGridView->Site()->ClientToScreen(TPoint(header->Bounds.Right - 6, header->Bounds.Top + header->Bounds.Height() / 2));
+    FInput->Click(headerPoint);
+  };
+  // sorted so, the offline site first (ascending) or last
+  auto sortedBy = [](TqcDataSortOrder Order) {
+    return [Order] {
+      TFrm_ClientMain* f = Frm_ClientMain;
+      if (f->MainGridViewColumnOnline->SortOrder() != Order) return false;
+      const std::vector<String> codes = clientroad::GridCodes(f);
+      return codes.size() == 3 && (Order == soAscending ? codes.front() : codes.back()) == "LAB-7" &&
+             OnlineCell(f, "LAB-7").Width() > 0;
+    };
+  };
+  // the caption whole beside the sorting mark
+  auto captionShown = [] {
+    TFrm_ClientMain* f = Frm_ClientMain;
+    TqcGridColumnHeaderViewInfo* header =
+        f->MainGridView->ViewInfo()->HeaderViewInfo()->ItemByColumn(f->MainGridViewColumnOnline);
+    EXPECT_NE(header->FindArea("TqcGridColumnHeaderSortingMarkViewInfo"), nullptr);
+    EXPECT_EQ(FindText(GrabOfSite(f, header->Bounds), "Online", 0).size(), 1u) << "the caption shows whole when sorted";
+  };
+  std::chrono::steady_clock::time_point sortedAt;
+  steps.push_back({"sorted by Online, offline first", sortedBy(soAscending), [&] {
+                     Settle();
+                     EXPECT_EQ(TXServer::Get().MappedWindows().size(), windowsBefore) << "no filter list dropped down";
+                     EXPECT_EQ(Frm_ClientMain->MainGridViewColumnCode->SortOrder(), soNone);
+                     captionShown();
+                     Look(Frm_ClientMain, "online-sorted-ascending");
+                     sortedAt = std::chrono::steady_clock::now();
+                   }});
+  // the second click once the first no longer makes it a double click
+  steps.push_back({"past the double-click time",
+                   [&] { return std::chrono::steady_clock::now() - sortedAt > std::chrono::milliseconds(GetDoubleClickTime() + 200); },
+                   [&] { FInput->Click(headerPoint); }});
+  steps.push_back({"sorted by Online, offline last", sortedBy(soDescending), [&] {
+                     Settle();
+                     EXPECT_EQ(TXServer::Get().MappedWindows().size(), windowsBefore);
+                     captionShown();
+                     Look(Frm_ClientMain, "online-sorted-descending");
+                     // the rows drawn anew: the offline site's empty box now in the last row
+                     const TCheckInk last = InkOfCell(GrabOfSite(Frm_ClientMain, OnlineCell(Frm_ClientMain, "LAB-7")));
+                     EXPECT_EQ(last.Dark, 0);
+                     EXPECT_GE(last.Drawn, 30);
+                   }});
+  for (clientroad::TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  clientroad::TRoad road(std::move(steps));
+  RelayRoadEnded(RunClient(road), road);
+}

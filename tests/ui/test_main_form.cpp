@@ -589,8 +589,8 @@ TEST_F(MainWindow, TheAboutBoxOfADamagedCertificateHasEmptyLines) {
 }
 
 // "Online" in our font needs more than the 41 designed pixels: its header
-// shows the whole caption, and the columns still fill the grid without a
-// horizontal scroll bar.
+// shows the whole caption, also beside the sorting mark, and the columns
+// still fill the grid without a horizontal scroll bar.
 TEST_F(MainWindow, TheOnlineCaptionIsShownWhole) {
   MakeForm();
   Form->Show();
@@ -609,4 +609,12 @@ TEST_F(MainWindow, TheOnlineCaptionIsShownWhole) {
                            Form->MainGridViewColumnSince})
     if (TqcGridColumnHeaderViewInfo* h = info->HeaderViewInfo()->ItemByColumn(c)) right = std::max(right, h->Bounds.Right);
   EXPECT_LE(right, Form->MainGrid->ClientWidth()) << "the columns fit the grid";
+
+  // sorted by it, the sorting mark takes its place beside the whole caption
+  online->SetSortOrder(soAscending);
+  Form->Update();
+  cell = Form->MainGridView->ViewInfo()->HeaderViewInfo()->ItemByColumn(online);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->FindArea("TqcGridColumnHeaderSortingMarkViewInfo"), nullptr);
+  EXPECT_GE(cell->Width, cell->GetBestFitWidth()) << "the caption is cut beside the sorting mark";
 }
