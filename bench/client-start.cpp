@@ -21,6 +21,9 @@
 // QM_BENCH_CHILD_PREFIX="/usr/bin/valgrind --tool=callgrind --dump-before=*FirstPaintReached*"
 // runs every child under that command (words split at spaces): a profile of
 // each program's start up to its first paint, and of the rest of its run.
+// QM_BENCH_END_AT_FIRST_PAINT=1 ends each child at its first paint (for
+// profilers that cannot cut a run, such as perf or strace; the figures after
+// the first paint are then missing).
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QMainWindow>
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -86,10 +90,39 @@ int64_t EnvNs(const char* name) {
   return v ? std::atoll(v) : 0;
 }
 
+// The threads the process has now (its /proc status).
+int ThreadCount() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  int n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "Threads: %d", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
 // Both programs report their first paint here; kept out of line so that a
-// profiler can cut a run at this point.
+// profiler can cut a run at this point. Beside the time: what the process as
+// a whole (every thread) cost until then, in figures that a busy machine moves
+// less than the wall time: page faults, processor time, context switches and
+// threads (both programs are this one executable, so loading it, its
+// relocations and its static initialisers weigh the same on both sides).
+// Standard output is flushed here, so a system-call trace of a child shows
+// where its first paint falls (the write of this line).
 [[gnu::noinline]] void FirstPaintReached() {
-  std::printf("first-paint %lld\n", static_cast<long long>(NowNs() - EnvNs("QM_BENCH_T0")));
+  int64_t t = NowNs() - EnvNs("QM_BENCH_T0");
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto us = [](const timeval& v) { return int64_t(v.tv_sec) * 1000000 + v.tv_usec; };
+  std::printf("first-paint %lld\n", static_cast<long long>(t));
+  std::printf("first-paint-faults %ld\n", u.ru_minflt + u.ru_majflt);
+  std::printf("first-paint-cpu %lld\n", static_cast<long long>(us(u.ru_utime) + us(u.ru_stime)) * 1000);
+  std::printf("first-paint-switches %ld\n", u.ru_nvcsw + u.ru_nivcsw);
+  std::printf("first-paint-threads %d\n", ThreadCount());
+  std::fflush(stdout);
+  // a profile of the start alone: the child ends here
+  if (std::getenv("QM_BENCH_END_AT_FIRST_PAINT")) std::_Exit(0);
 }
 
 std::string EnvText(const char* name) {
@@ -97,11 +130,13 @@ std::string EnvText(const char* name) {
   return v ? v : "";
 }
 
-double MedianMs(std::vector<int64_t> v) {
+long long Median(std::vector<int64_t> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return double(v[v.size() / 2]) / 1e6;
+  return static_cast<long long>(v[v.size() / 2]);
 }
+
+double MedianMs(const std::vector<int64_t>& v) { return double(Median(v)) / 1e6; }
 
 // One row of the site list, as both programs show it.
 struct TRow {
@@ -368,10 +403,22 @@ int RunParent(const char* self, int runs) {
     env.push_back("QM_BENCH_KEY_PASSPHRASE=" + qmtest::ClientKeyPassphrase(kPassword));
 
     std::vector<int64_t> ourStart, qtStart, ourChange, qtChange;
+    std::vector<int64_t> ourCpu, qtCpu, ourFaults, qtFaults, ourSwitches, qtSwitches, ourThreads, qtThreads;
+    auto keep = [](const TChildResult& r, const char* key, std::vector<int64_t>& into) {
+      for (int64_t v : Numbers(r, key)) into.push_back(v);
+    };
+    auto keepProcess = [&](const TChildResult& r, std::vector<int64_t>& cpu, std::vector<int64_t>& faults,
+                           std::vector<int64_t>& switches, std::vector<int64_t>& threads) {
+      keep(r, "first-paint-cpu", cpu);
+      keep(r, "first-paint-faults", faults);
+      keep(r, "first-paint-switches", switches);
+      keep(r, "first-paint-threads", threads);
+    };
     TChildResult last;
     for (int i = 0; i < runs; ++i) {
       last = RunChild(self, "client", env);
       for (int64_t t : Numbers(last, "first-paint")) ourStart.push_back(t);
+      keepProcess(last, ourCpu, ourFaults, ourSwitches, ourThreads);
       if (!WIFEXITED(last.Status) || WEXITSTATUS(last.Status) != 0) {
         std::fprintf(stderr, "client-start: the client ended with status %d\n", last.Status);
         code = 1;
@@ -384,6 +431,7 @@ int RunParent(const char* self, int runs) {
     for (int i = 0; i < runs; ++i) {
       qt = RunChild(self, "qt", qtEnv);
       for (int64_t t : Numbers(qt, "first-paint")) qtStart.push_back(t);
+      keepProcess(qt, qtCpu, qtFaults, qtSwitches, qtThreads);
     }
     qtChange = Numbers(qt, "site-change");
 
@@ -405,6 +453,12 @@ int RunParent(const char* self, int runs) {
     std::printf("%-52s %10s %10s\n", "", "client", "Qt");
     std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ourStart),
                 MedianMs(qtStart));
+    std::printf("%-52s %10.1f %10.1f ms\n", "  processor time until then, all threads", MedianMs(ourCpu),
+                MedianMs(qtCpu));
+    std::printf("%-52s %10lld %10lld\n", "  page faults until then", Median(ourFaults), Median(qtFaults));
+    std::printf("%-52s %10lld %10lld\n", "  context switches until then", Median(ourSwitches),
+                Median(qtSwitches));
+    std::printf("%-52s %10lld %10lld\n", "  threads at the first paint", Median(ourThreads), Median(qtThreads));
     std::printf("%-52s %10.1f %10.1f ms\n", "site-list change of 5,000 sites: reload, menu, paint", MedianMs(ourChange),
                 MedianMs(qtChange));
     if (longMs >= 0) {
