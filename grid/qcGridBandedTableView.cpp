@@ -919,9 +919,56 @@ const TClassInfo& TqcGridBandedColumn::StaticClassInfo() {
     p.Obj("Position", &C::Position,
           [](C& c, TObject* v) { c.SetPosition(dynamic_cast<TqcGridBandedColumnPosition*>(v)); },
           &TqcGridBandedColumnPosition::StaticClassInfo());
+    // a sorting by several columns keeps their order, which the sort orders
+    // alone do not tell
+    p.Int("SortIndex", [](const C& c) { return c.SortIndex(); }, &C::SetStoredSortIndex, -1);
     return p.Build("TqcGridBandedColumn", &TqcGridColumn::StaticClassInfo());
   }();
   return info;
+}
+
+void TqcGridBandedColumn::SetStoredSortIndex(int Value) {
+  if (IsLoading()) {
+    FLoadedSortIndex = Value;
+    FSortIndexLoaded = true;
+    return;
+  }
+  if (Value >= 0 && SortOrder() != soNone) SetSortIndex(Value);
+}
+
+void TqcGridBandedColumn::Loaded() {
+  TqcGridColumn::Loaded();
+  TqcGridBandedTableView* view = GridView();
+  if (!view) {
+    FSortIndexLoaded = false;
+    return;
+  }
+  // The first column to hear of the read's end sorts the view's columns
+  // (the table items sort in the order the columns stand); each stored index
+  // is then given in ascending order, so that every column lands where it
+  // was, whatever order the columns were read in.
+  std::vector<TqcGridBandedColumn*> sorted;
+  for (int i = 0; i < view->ColumnCount(); ++i) {
+    TqcGridBandedColumn* column = view->Columns(i);
+    if (!column->FSortIndexLoaded) continue;
+    column->FSortIndexLoaded = false;
+    // a grouped column sorts by its group, not by a sort index
+    if (column->FLoadedSortIndex >= 0 && column->SortOrder() != soNone && column->GroupIndex() < 0)
+      sorted.push_back(column);
+  }
+  if (sorted.empty()) return;
+  std::stable_sort(sorted.begin(), sorted.end(), [](TqcGridBandedColumn* A, TqcGridBandedColumn* B) {
+    return A->FLoadedSortIndex < B->FLoadedSortIndex;
+  });
+  TqcCustomDataController* dc = view->DataController();
+  if (dc) dc->BeginUpdate();
+  try {
+    for (TqcGridBandedColumn* column : sorted) column->SetSortIndex(column->FLoadedSortIndex);
+  } catch (...) {
+    if (dc) dc->EndUpdate();
+    throw;
+  }
+  if (dc) dc->EndUpdate();
 }
 
 TqcGridBandedColumn::TqcGridBandedColumn(TComponent* AOwner)

@@ -453,8 +453,15 @@ public:
   // The column's visibility changed: its row's visible columns follow.
   void VisibilityChanged();
 
+  // The sort index as a form stores it: read while loading, it waits until
+  // the read ends and the view's columns are sorted again in the stored order.
+  void SetStoredSortIndex(int Value);
+  void Loaded() override;
+
 private:
   std::unique_ptr<TqcGridBandedColumnPosition> FPosition;
+  int FLoadedSortIndex = -1;
+  bool FSortIndexLoaded = false;
 };
 
 // ---------------------------------------------------------------- option groups

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "grid/qcStyles.h"
+#include "platform/gui/StdCtrls.h"
 #include "test_grid_banded_layout_fixture.h"
 
 namespace qcgridbandedlayout {
@@ -566,6 +567,7 @@ TEST_F(QcGridBandedGalleryTest, FixedBandsTwoLineColumnsFooterAndGroupingScrolle
     auto* c = static_cast<TqcGridBandedTableController*>(v->Controller());
     c->FocusRecord(2, false);
     c->SetFocusedItem(v->Columns(1));
+    v->DataController()->ChangeRowSelection(2, true);
     v->DataController()->ChangeRowSelection(3, true);
     v->DataController()->ChangeRowSelection(4, true);
     c->SetLeftPos(60);
@@ -587,6 +589,75 @@ TEST_F(QcGridBandedGalleryTest, FixedBandsTwoLineColumnsFooterAndGroupingScrolle
   for (TqcGridBandedTableView* v : views) EXPECT_EQ(static_cast<TqcGridTableController*>(v->Controller())->LeftPos(), 60);
   if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_view.png");
   for (TqcGridBandedTableView* v : views) static_cast<TqcGridBandedTableController*>(v->Controller())->SetPressedBand(nullptr);
+}
+
+// The focused record, selected, keeps the lines between its cells and the
+// line under it in the grid line colour, whatever draws its selection: in
+// every look, enabled or disabled, with the grid focused or not, with the
+// focused cell inverted or not and the selection hidden or not. The default
+// line colour is used, so a line lost under a selection colour shows.
+TEST_F(QcGridBandedPaintingTest, AFocusedSelectedRecordKeepsTheLinesBetweenItsCells) {
+  auto* other = new TEdit(form);
+  other->SetParent(form);
+  other->SetBounds(0, 0, 5, 5);
+  const char* lookNames[] = {"flat", "standard", "ultraflat", "native"};
+  for (int look = 0; look < 4; ++look)
+    for (bool enabled : {true, false})
+      for (bool focused : {true, false})
+        for (bool invert : {true, false})
+          for (bool hide : {false, true}) {
+            const String name = String(lookNames[look]) + (enabled ? "" : "_disabled") + (focused ? "_focused" : "") +
+                                (invert ? "_invert" : "") + (hide ? "_hide" : "");
+            SCOPED_TRACE(name);
+            DropView();
+            if (look < 3)
+              grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(look));
+            else
+              grid->LookAndFeel()->SetNativeStyle(true);
+            grid->SetEnabled(true);
+            MakeBanded({{"Left", fkLeft}, {"Middle"}},
+                       {{"l", 0, 0, 80}, {"m1", 1, 0, 120, 2}, {"m2", 1, 0, 100}, {"m3", 1, 1, 120}, {"m4", 1, 1, 100}}, 6,
+                       [&](TqcGridBandedTableView* v) {
+                         v->OptionsView()->SetGridLines(glBoth);
+                         v->OptionsSelection()->SetMultiSelect(true);
+                         v->OptionsSelection()->SetInvertSelect(invert);
+                         v->OptionsSelection()->SetHideSelection(hide);
+                       });
+            Controller()->FocusRecord(1, false);
+            view->DataController()->ChangeRowSelection(1, true);
+            Controller()->SetFocusedItem(view->Columns(1));
+            if (!focused) other->SetFocus();
+            if (!enabled) grid->SetEnabled(false);
+            Repaint();
+            ASSERT_EQ(view->IsControlFocused(), focused && enabled);
+            // the line colour as a record that is neither focused nor selected shows it
+            TqcGridDataRowViewInfo* plain = DataRow(3);
+            TqcGridDataRowViewInfo* row = DataRow(1);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(row, nullptr);
+            ASSERT_TRUE(row->GridRecord()->DrawFocused() || !focused);
+            auto cellBounds = [&](TqcGridDataRowViewInfo* ARow, int AColumn) {
+              for (int i = 0; i < ARow->CellCount(); ++i)
+                if (auto* data = dynamic_cast<TqcGridTableDataCellViewInfo*>(ARow->Cells(i));
+                    data && data->Item() == view->Columns(AColumn))
+                  return data->Bounds;
+              return TRect();
+            };
+            const TRect pm1 = cellBounds(plain, 1);
+            const COLORREF line = Pixel(pm1.Right - 1, Middle(pm1).Y);
+            const TRect m1 = cellBounds(row, 1), m2 = cellBounds(row, 2), m3 = cellBounds(row, 3);
+            const TRect cells = row->CellsBounds();
+            EXPECT_EQ(Pixel(m1.Right - 1, Middle(m1).Y), line) << "between m1 and m2";
+            EXPECT_EQ(Pixel(m3.Right - 1, Middle(m3).Y), line) << "between m3 and m4";
+            EXPECT_EQ(Pixel(Middle(m3).X, m3.Top), line) << "above m3";
+            EXPECT_EQ(Pixel(Middle(m2).X, m3.Top), line) << "above m4";
+            EXPECT_EQ(Pixel(Middle(m3).X, cells.Bottom - 1), line) << "under the record";
+            // and the selection's colour is not the line's
+            EXPECT_NE(Pixel(m2.Left + 3, m2.Bottom - 3), line) << "inside m2";
+            EXPECT_NE(Pixel(m3.Left + 3, m3.Bottom - 3), line) << "inside m3";
+            if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/banded_focused_lines_" + name + ".png");
+          }
+  grid->SetEnabled(true);
 }
 
 }  // namespace

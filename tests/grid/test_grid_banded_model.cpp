@@ -12,6 +12,7 @@
 #include "grid/qcGridBandedTableController.h"
 #include "grid/qcGridBandedTableView.h"
 #include "grid_test_support.h"
+#include "platform/rtl/Streaming.h"
 
 namespace qcgridbandedmodel {
 
@@ -564,6 +565,115 @@ TEST_F(GridBandedModel, TheViewIsRegisteredAsBandedTableWithItsHelper) {
   EXPECT_TRUE(helper->Perform(qcGridOpBandHeaders, params));
   EXPECT_FALSE(view->OptionsView()->BandHeaders());
   EXPECT_NE(dynamic_cast<TqcGridBandedTableController*>(view->Controller()), nullptr);
+}
+
+
+// ---------------------------------------------------------------- sorting through a stored form
+
+namespace {
+
+String WriteForm(TComponent* ARoot) {
+  TMemoryStream s;
+  TWriter(s).WriteRootObject(ARoot, ARoot->Name());
+  return s.DataString();
+}
+
+void ReadForm(const String& ABytes, TComponent* ARoot) {
+  TMemoryStream s;
+  s.WriteBuffer(ABytes.data(), int64_t(ABytes.size()));
+  s.SetPosition(0);
+  TReader(s).ReadRootObject(ARoot);
+}
+
+// Each column's sort order and index: "A0 - D1 ..." (A/D/-, then the index).
+String Sorting(TqcGridBandedTableView* AView) {
+  String text;
+  for (int i = 0; i < AView->ColumnCount(); ++i) {
+    TqcGridBandedColumn* c = AView->Columns(i);
+    if (i) text += " ";
+    text += c->SortOrder() == soNone ? String("-") : String(c->SortOrder() == soAscending ? "A" : "D") + IntToStr(c->SortIndex());
+  }
+  return text;
+}
+
+}  // namespace
+
+// A sorting by several columns comes back from a stored form in its own
+// order, not in the order the columns stand or are read in.
+TEST_F(GridBandedModel, ASortingBySeveralColumnsComesBackInItsOrderFromAStoredForm) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, TqcDataSortOrder>> Sorts;  // column and order, in sorting order
+    int Grouped;                                          // a grouped column, or -1
+    const char* Expected;
+  } const cases[] = {
+      {"three against the column order", {{3, soDescending}, {0, soAscending}, {4, soAscending}}, -1, "A1 - - D0 A2"},
+      {"beside a grouped column", {{4, soDescending}, {2, soAscending}}, 1, "- A-1 A1 - D0"},
+      {"one column", {{2, soDescending}}, -1, "- - D0 - -"},
+  };
+  form->SetName("Form1");
+  grid->SetName("Grid1");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TqcGridLevel* level = view->Level();
+    delete view;
+    delete level;
+    view = NewView();
+    view->SetName("Banded");
+    AddBands(2);
+    for (int i = 0; i < 5; ++i) {
+      TqcGridBandedColumn* column = AddColumn("s" + IntToStr(i));
+      column->SetName("Sort" + IntToStr(i));
+      column->Position()->SetBandIndex(i % 2);
+    }
+    if (c.Grouped >= 0) view->Columns(c.Grouped)->SetGroupIndex(0);
+    for (const auto& [column, order] : c.Sorts) view->Columns(column)->SetSortOrder(order);
+    ASSERT_EQ(Sorting(view), c.Expected);
+    const String stored = WriteForm(form);
+
+    TForm back(nullptr);
+    back.SetName("Form1");
+    ReadForm(stored, &back);
+    auto* read = dynamic_cast<TqcGridBandedTableView*>(back.FindComponent("Banded"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Sorting(read), c.Expected) << "read into a new form";
+    EXPECT_EQ(WriteForm(&back), stored) << "written again, the same bytes";
+
+    // read over the form that wrote it, its sorting changed meanwhile
+    view->DataController()->ClearSorting(true);
+    ReadForm(stored, form);
+    EXPECT_EQ(Sorting(view), c.Expected) << "read over the writer";
+
+    // a stored layout keeps it too
+    TLayout layout;
+    layout.Store(view, "V");
+    TqcGridBandedTableView* restored = NewView();
+    layout.Restore(restored);
+    EXPECT_EQ(Sorting(restored), c.Expected) << "a stored layout";
+  }
+}
+
+// Stored sort indexes out of range, on a grouped column or on a column
+// without a sort order change nothing but the order: no column is sorted by
+// them alone, and a grouped column stays sorted by its group.
+TEST_F(GridBandedModel, BadStoredSortIndexesKeepTheSorting) {
+  auto* loading = qcCreateGridView<TLoadingView>(form);
+  AddBands(1, loading);
+  std::vector<TqcGridBandedColumn*> columns;
+  for (int i = 0; i < 4; ++i) columns.push_back(AddColumn("c" + IntToStr(i), loading));
+  loading->BeginLoading();
+  columns[0]->SetGroupIndex(0);
+  columns[0]->SetSortOrder(soAscending);
+  columns[0]->SetStoredSortIndex(0);
+  columns[1]->SetSortOrder(soAscending);
+  columns[1]->SetStoredSortIndex(1000000000);
+  columns[2]->SetSortOrder(soDescending);
+  columns[2]->SetStoredSortIndex(-5);
+  columns[3]->SetStoredSortIndex(0);  // stored without a sort order
+  for (TqcGridBandedColumn* column : columns) column->Loaded();
+  loading->Loaded();
+  EXPECT_EQ(Sorting(loading), "A-1 A1 D0 -");
+  EXPECT_EQ(columns[0]->GroupIndex(), 0);
 }
 
 }  // namespace qcgridbandedmodel
