@@ -12,9 +12,15 @@
 // 3. grouping by a column of 1,000 values, every group expanded and painted;
 //    Qt: a QTreeView over a two-level model built from the proxy's rows
 //    sorted by that column, expandAll, painted;
-// 4. memory per record beyond what the data alone takes (ours: the data
-//    controller bound without a view; Qt: the bare model), in the first run,
-//    counted as the heap bytes in use after the page downs;
+// 4. memory beyond what the data alone takes (ours: the data controller bound
+//    without a view; Qt: the bare model), counted as the heap bytes in use
+//    after binding and the page downs. Per record: the growth between runs
+//    over 2N and N records, divided by N; fixed: what N records leave besides
+//    N times that. Both are taken after the timed runs, so that neither side
+//    pays the process's first-use costs (fonts, styles, the screen context)
+//    in them. The growth of the first run divided by N, which mixes the
+//    window's surfaces and those first-use costs into the records, is
+//    printed beside them;
 // 5. the filter drop-down of a column with a distinct text per record, from
 //    the press on its filter button to the painted list; Qt: the same texts
 //    sorted and de-duplicated into a QStringListModel shown in a popup
@@ -187,7 +193,9 @@ TqcGridTableView* NewGridView(TForm& AForm) {
   return view;
 }
 
-TFigures RunOurs(int ARecords, long long ADataBytes) {
+// With AMemoryOnly the run ends after the page downs and only BytesPerRecord
+// counts: the bytes per record of the whole growth beyond the data.
+TFigures RunOurs(int ARecords, long long ADataBytes, bool AMemoryOnly = false) {
   TFigures f;
   long long heap0 = HeapBytes();
   TForm form(nullptr);
@@ -217,6 +225,10 @@ TFigures RunOurs(int ARecords, long long ADataBytes) {
   f.PageDown = (NowMs() - t0) / kPages;
   f.FocusedRow = view->DataController()->GetFocusedRowIndex();
   f.BytesPerRecord = double(HeapBytes() - heap0 - ADataBytes) / ARecords;
+  if (AMemoryOnly) {
+    view->DataController()->SetCustomDataSource(nullptr);
+    return f;
+  }
 
   OurKey(VK_HOME, {VK_CONTROL});
   t0 = NowMs();
@@ -301,7 +313,7 @@ private:
   std::vector<TGroup> FGroups;
 };
 
-TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
+TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight, bool AMemoryOnly = false) {
   TFigures f;
   long long heap0 = HeapBytes();
   // The models and the tree are left to the process's exit on purpose: a
@@ -331,6 +343,12 @@ TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight) {
   f.FocusedRow = view->currentIndex().row();
   f.BytesPerRecord = double(HeapBytes() - heap0 - dataBytes) / ARecords;
   view.reset();
+  if (AMemoryOnly) {
+    // no tree was built over them: they go quickly
+    delete proxy;
+    delete model;
+    return f;
+  }
 
   t0 = NowMs();
   auto* groups = new TQtGroupModel(proxy);
@@ -506,6 +524,23 @@ TClickFigures HeaderClickFigures(int ARecords, const QFont& AFont, int ARowHeigh
   return f;
 }
 
+// Memory beyond the data split into a part per record and a fixed part, from
+// runs over 2N and N records (2N first: a first-use cost left in the first run
+// would raise the slope, not hide it).
+struct TMemoryFigures {
+  double PerRecord = 0, FixedKB = 0;
+};
+
+template <class TRun>
+TMemoryFigures MemoryOf(int ARecords, TRun ARun) {
+  double twice = ARun(2 * ARecords) * 2 * ARecords;
+  double once = ARun(ARecords) * ARecords;
+  TMemoryFigures m;
+  m.PerRecord = (twice - once) / ARecords;
+  m.FixedKB = (once - m.PerRecord * ARecords) / 1024;
+  return m;
+}
+
 void Report(const char* what, const char* unit, double ours, double qt) {
   std::printf("%-44s ours %10.3f %s   Qt %10.3f %s   ratio %.2f\n", what, ours, unit, qt, unit, ours / qt);
 }
@@ -534,7 +569,15 @@ int main(int argc, char** argv) {
   Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
   Report("page down, mean per press, painted", "ms", ours.PageDown, qt.PageDown);
   Report("group by 1,000 values, expanded, painted", "ms", ours.Grouping, qt.Grouping);
-  Report("memory per record beyond the data", "B ", ours.BytesPerRecord, qt.BytesPerRecord);
+  TMemoryFigures ourMemory = MemoryOf(records, [](int n) {
+    return RunOurs(n, OurDataBytes(n), true).BytesPerRecord;
+  });
+  TMemoryFigures qtMemory = MemoryOf(records, [&](int n) {
+    return RunQt(n, font, rowHeight, true).BytesPerRecord;
+  });
+  Report("memory per record beyond the data", "B ", ourMemory.PerRecord, qtMemory.PerRecord);
+  Report("memory beyond the data, fixed part", "KB", ourMemory.FixedKB, qtMemory.FixedKB);
+  Report("first run's growth beyond the data / records", "B ", ours.BytesPerRecord, qt.BytesPerRecord);
   std::printf("focused row after %d page downs: ours %d, Qt %d; group rows: ours %d, Qt %d\n", kPages,
               ours.FocusedRow, qt.FocusedRow, ours.GroupRows, qt.GroupRows);
   TDropDownFigures dropDown;
