@@ -62,6 +62,17 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   blob->SetPopupHeight(300);
   report->Options()->SetShowEditButtons(isebAlways);
   for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(false);
+  // the columns fill the width in these proportions: at the window's size a
+  // timestamp, an address and every caption with its filter button show
+  // whole, and a timestamp is never cut when the window narrows
+  const struct {
+    TqcGridColumn* Column;
+    int Width;
+  } widths[] = {{TestReportsGridTableView1ColumnTimestamp, 120}, {TestReportsGridTableView1ColumnUsername, 90},
+                {TestReportsGridTableView1ColumnOrganization, 100}, {TestReportsGridTableView1ColumnPublicAddress, 115},
+                {TestReportsGridTableView1ColumnTestResult, 92}, {report, 64}};
+  for (const auto& w : widths) w.Column->SetWidth(w.Width);
+  TestReportsGridTableView1ColumnTimestamp->SetMinWidth(120);
   view->EndUpdate();
   DoCreate();
 }

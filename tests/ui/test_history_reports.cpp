@@ -201,6 +201,15 @@ TEST(TestReportsWindow, TheGridShowsTheReportsWithTheirResultAndText) {
   w.Show();
   Handle();
   Grab(&w, "test_reports_grid");
+  // at its designed size every column shows its caption, sorting mark and
+  // filter button and its texts whole: no timestamp cut to "12/12/26 10:30:0"
+  for (int i = 0; i < v->ColumnCount(); ++i) {
+    TqcGridColumn* c = v->Columns(i);
+    if (!c->Visible()) continue;
+    TqcGridColumnHeaderViewInfo* header = v->ViewInfo()->HeaderViewInfo()->ItemByColumn(c);
+    ASSERT_NE(header, nullptr) << c->Caption();
+    EXPECT_GE(header->Width, c->GetBestFitWidth()) << c->Caption();
+  }
 }
 
 TEST(TestReportsWindow, F5RefreshesOnlyWhereSomethingAnswers) {
