@@ -65,10 +65,15 @@ void TqcGridEditingController::SetEditingItem(TqcCustomGridTableItem* Value) {
   if (Value == FEditingItem || FChangingItem) return;
   TqcEditFlagScope changing(FChangingItem, true);
   if (Value) {
-    if (!Value->CanEdit() || !GridView()->DoEditing(Value)) return;
-    FController->SetFocusedItem(Value);
-    // the old editor refused to give up its value
-    if (FController->FocusedItem() != Value) return;
+    // an item opened by a press on its button takes no focus: it is edited
+    // where it stands, the focused item stays
+    bool byButton = Value == FButtonPressItem;
+    if (!(byButton || Value->CanEdit()) || !GridView()->DoEditing(Value)) return;
+    if (!byButton) {
+      FController->SetFocusedItem(Value);
+      // the old editor refused to give up its value
+      if (FController->FocusedItem() != Value) return;
+    }
   }
   HideEdit(false);
   FEditingItem = Value;
@@ -340,6 +345,36 @@ void TqcGridEditingController::ShowEditByMouse(TqcCustomGridTableItem* AItem, TS
   if (data != AItem->EditData()) AItem->SetEditData(data);
 }
 
+bool TqcGridEditingController::CanEditByButtonPress(TqcCustomGridTableItem* AItem) {
+  // what editing asks of an item, but the item's own Focusing option
+  TqcCustomGridTableView* view = GridView();
+  if (!AItem || AItem->GridView() != view || AItem->CanFocus() || !AItem->ShowButtons(false)) return false;
+  if (!AItem->GetActuallyVisible() || !view->OptionsSelection()->CellSelect()) return false;
+  if (!view->OptionsData()->Editing() || !AItem->Options()->Editing() || !AItem->GetFocusedCellViewInfo()) return false;
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  return dc && (dc->GetItemCapabilities(AItem->Index()) & qcDccBit(dccItemsEditing)) != 0;
+}
+
+void TqcGridEditingController::ShowEditByButtonPress(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y) {
+  if (!CanEditByButtonPress(AItem)) return;
+  bool prepared = false;
+  {
+    TqcCustomGridTableItem* saved = FButtonPressItem;
+    FButtonPressItem = AItem;
+    try {
+      prepared = PrepareEdit(AItem, true);
+    } catch (...) {
+      FButtonPressItem = saved;
+      throw;
+    }
+    FButtonPressItem = saved;
+  }
+  if (!prepared) return;
+  TqcCustomEditData* data = AItem->EditData();
+  FEdit->ActivateByMouse(Shift, X, Y, data);
+  if (data != AItem->EditData()) AItem->SetEditData(data);
+}
+
 void TqcGridEditingController::UpdateEditValue() {
   if (!FEdit || !FEditingItem || FHiding || FUpdatingValue || FEdit->EditModified()) return;
   TqcEditFlagScope updating(FUpdatingValue, true);
@@ -580,6 +615,11 @@ void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
   TqcCustomGridController::MouseDown(Button, Shift, X, Y);
   if (watch.Gone()) return;
   TqcCustomGridHitTest* hitTest = ViewInfo() ? ViewInfo()->GetHitTestAtXY(X, Y) : nullptr;
+  // what the pressed cell found before the press: the record's focus and the
+  // selection below may lay the records out anew and free it
+  bool onEditButton = false;
+  auto* editCell = hitTest ? dynamic_cast<IqcGridTableEditCell*>(hitTest->ViewInfo) : nullptr;
+  bool editOnPress = editCell && editCell->TakeEditOnPress(onEditButton);
   auto* recordHit = dynamic_cast<TqcGridRecordHitTest*>(hitTest);
   TqcCustomGridRecord* record = recordHit ? recordHit->GridRecord() : nullptr;
   if (!record) {
@@ -607,10 +647,23 @@ void TqcCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
     FEditingController->StopShowTimer();
     return;
   }
-  if (cellWasFocused && qcGridTableControllerDetail::ReducedShift(Shift) == 0 && item->CanEdit() &&
-      !FEditingController->IsEditing())
-    FEditingController->StartShowTimer(item);
-  if (GridView()->OptionsBehavior()->PullFocusing()) FDragSelecting = true;
+  // A cell that opens its editor on a press gets it at once, and the press
+  // goes on to the editor (its button drops its pop-up down). An item that
+  // takes no focus opens only through a press on one of its edit buttons.
+  bool showOnPress = editOnPress && item && !(Shift & (ssShift | ssCtrl)) && !FEditingController->IsEditing() &&
+                     (item->CanFocus() ? FFocusedItem == item : onEditButton);
+  if (!showOnPress) {
+    if (cellWasFocused && qcGridTableControllerDetail::ReducedShift(Shift) == 0 && item && item->CanEdit() &&
+        !FEditingController->IsEditing())
+      FEditingController->StartShowTimer(item);
+    if (GridView()->OptionsBehavior()->PullFocusing()) FDragSelecting = true;
+    return;
+  }
+  // the editor takes the mouse from here: this is the press's last step
+  if (item->CanFocus())
+    FEditingController->ShowEditByMouse(item, Shift, X, Y);
+  else
+    FEditingController->ShowEditByButtonPress(item, Shift, X, Y);
 }
 
 void TqcCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {

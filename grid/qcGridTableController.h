@@ -38,6 +38,14 @@ public:
   virtual void EditingStarted() {}
   // Gives the editor the cell's look (colours, font, edit style).
   virtual void PrepareEdit(TqcCustomEdit* AEdit) { (void)AEdit; }
+  // What the cell found at its last press, before the press was handled:
+  // whether a left press there opens the editor, and whether it landed on one
+  // of the cell's edit buttons. Asking forgets it, so a later press on another
+  // part of the view never reads a stale answer.
+  virtual bool TakeEditOnPress(bool& AOnEditButton) {
+    AOnEditButton = false;
+    return false;
+  }
 };
 
 // ---------------------------------------------------------------- editing controller
@@ -90,6 +98,12 @@ public:
   void ShowEdit(TqcCustomGridTableItem* AItem = nullptr);
   void ShowEditByKey(TqcCustomGridTableItem* AItem, char32_t Key);
   void ShowEditByMouse(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y);
+  // A press on an edit button of an item that takes no focus but shows its
+  // buttons in every record: its editor opens all the same (a read-only
+  // pop-up column is used through its button alone), the focused item stays.
+  void ShowEditByButtonPress(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y);
+  // Whether AItem is one such item whose editor a button press may open.
+  bool CanEditByButtonPress(TqcCustomGridTableItem* AItem);
   void UpdateEditValue();
   void UpdateValue();
   // Puts the editor on its cell's bounds (after a calculation that moved it).
@@ -116,6 +130,8 @@ private:
   bool FPreparing = false;
   std::unique_ptr<TTimer> FShowTimer;
   TqcCustomGridTableItem* FShowTimerItem = nullptr;
+  // The item a button press is opening without focusing it, while it does.
+  TqcCustomGridTableItem* FButtonPressItem = nullptr;
   bool FPositionPending = false;
   bool FUpdatingValue = false;
   bool FPositionKnown = false;

@@ -850,7 +850,7 @@ void TqcGridTableDataCellViewInfo::DoCalculate() {
   // calculation of all records moves it once at its end
   TqcCustomGridTableController* controller = TableController();
   if (!RecordsViewInfo()->IsLayingOut() && controller &&
-      controller->EditingController()->EditingItem() == FItem && IsFocusedCell())
+      controller->EditingController()->EditingItem() == FItem && FItem->GetFocusedCellViewInfo() == this)
     controller->EditingController()->UpdateEditPosition();
 }
 
@@ -935,8 +935,24 @@ TqcCustomGridCellPainterClass TqcGridTableDataCellViewInfo::GetPainterClass() {
 }
 
 void TqcGridTableDataCellViewInfo::MouseDown(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {
+  // Both answers belong to the cell as it was before the press: the press
+  // focuses the record and the item, which changes them. The controller
+  // takes them once it has focused what the press focuses, and shows the
+  // editor then.
   FWasFocusedAtMouseDown = IsFocusedCell();
+  FEditOnPress = CanShowEditOnMouseDown();
+  FPressOnEditButton = false;
+  if (AHitTest && FEditViewInfo && GetShowEditButtons())
+    for (int i = 0; i < FEditViewInfo->ButtonCount() && !FPressOnEditButton; ++i)
+      FPressOnEditButton = PtInRect(FEditViewInfo->Buttons(i)->Bounds, AHitTest->Pos);
   TqcGridTableCellViewInfo::MouseDown(AHitTest, Button, Shift);
+}
+
+bool TqcGridTableDataCellViewInfo::TakeEditOnPress(bool& AOnEditButton) {
+  bool result = FEditOnPress;
+  AOnEditButton = FPressOnEditButton;
+  FEditOnPress = FPressOnEditButton = false;
+  return result;
 }
 
 void TqcGridTableDataCellViewInfo::MouseUp(TqcCustomGridHitTest* AHitTest, TMouseButton Button, TShiftState Shift) {

@@ -405,6 +405,7 @@ public:
   void Offset(int DX, int DY) override;
   bool NeedsHint(const TPoint& P, String& AText, TRect& ATextBounds, TFont*& AFont, bool& AMultiLine) override;
   void PrepareEdit(TqcCustomEdit* AEdit) override;
+  bool TakeEditOnPress(bool& AOnEditButton) override;
 
   // The text the editor shows (hints, incremental search); empty for other editors.
   String DisplayText;
@@ -431,6 +432,9 @@ private:
   TqcCustomEditStyle* FEditStyle = nullptr;
   std::unique_ptr<TqcCustomEditViewData> FPrivateViewData;
   bool FWasFocusedAtMouseDown = false;
+  // Found at the last press, before it was handled (TakeEditOnPress).
+  bool FEditOnPress = false;
+  bool FPressOnEditButton = false;
 };
 
 // ---------------------------------------------------------------- records' layout
