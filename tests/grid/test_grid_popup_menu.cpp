@@ -36,7 +36,8 @@ TEST_F(QcGridPopupMenuTest, RightClickOverEachPlaceShowsTheMenuRegisteredForIt) 
   };
   const TPlace places[] = {{"header", 202},      {"cell", 102},         {"group row", 101},
                            {"footer cell", 206}, {"group footer", 208}, {"row indicator", 213},
-                           {"indicator", 215},   {"group-by box", 201}, {"empty area", 0}};
+                           {"indicator", 215},   {"group-by box", 201}, {"empty area", 0},
+                           {"filter button", 204}};
   // registrations: rows = the client's row menu on cells and records;
   // header = a user menu for headers; both = a user menu for every view place
   // after the row menu (the row menu comes first); handler = an OnPopup of its own
@@ -58,6 +59,8 @@ TEST_F(QcGridPopupMenuTest, RightClickOverEachPlaceShowsTheMenuRegisteredForIt) 
       {"both", "group-by box", "all"},    {"both", "empty area", "all"},       {"handler", "cell", "handler"},
       {"handler", "header", header},      {"other view", "cell", ""},          {"none", "header", header},
       {"none", "group footer", footer},   {"none", "cell", ""},
+      // a header's filter button is a place of its own: no header menu there
+      {"rows", "filter button", ""},      {"header", "filter button", ""},     {"both", "filter button", "all"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(String(c.Registration) + " / " + c.Place);
