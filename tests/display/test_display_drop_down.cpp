@@ -6,6 +6,8 @@
 // click outside.
 #include "display_fixture.h"
 
+#include "../grid/grid_sample_forms.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +16,12 @@
 #include "editors/qcBlobEdit.h"
 #include "editors/qcButtons.h"
 #include "editors/qcComboBox.h"
+#include "editors/qcEditors.h"
 #include "editors/qcMemo.h"
+#include "grid/qcGrid.h"
+#include "grid/qcGridRows.h"
+#include "grid/qcGridTableViewController.h"
+#include "grid/qcGridViewData.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
@@ -155,6 +162,23 @@ TEST_F(DisplayDropDown, SizeablePopupDraggedByItsGrip) {
 
 namespace {
 
+// Timers a test runs while a popup's modal loop holds the thread; they go
+// when the test clears them or ends.
+class TTestTimers {
+public:
+  TTimer* Add(UINT AInterval, std::function<void(TTimer*)> AOnTimer) {
+    FTimers.push_back(std::make_unique<TTimer>(nullptr));
+    TTimer* T = FTimers.back().get();
+    T->SetInterval(AInterval);
+    T->OnTimer = [T, AOnTimer](TObject*) { AOnTimer(T); };
+    return T;
+  }
+  void Clear() { FTimers.clear(); }
+
+private:
+  std::vector<std::unique_ptr<TTimer>> FTimers;
+};
+
 // A read-only memo blob editor as the test-report cells have it: a long
 // report in a 350 x 300 popup with a Close button. The popup takes the focus
 // and runs its own modal loop while it shows, so what the test checks while
@@ -188,7 +212,7 @@ protected:
     Edit->SetEditValue(Variant(Report));
   }
   void TearDown() override {
-    FTimers.clear();
+    Timers.Clear();
     delete Form;
     if (!::testing::Test::IsSkipped()) qcFinalizeBlobEdit();
     DisplayTest::TearDown();
@@ -202,25 +226,18 @@ protected:
   static TPoint Centre(TControl* AControl) {
     return AControl->ClientToScreen(TPoint{AControl->Width() / 2, AControl->Height() / 2});
   }
-  TTimer* NewTimer(UINT AInterval, std::function<void(TTimer*)> AOnTimer) {
-    FTimers.push_back(std::make_unique<TTimer>(nullptr));
-    TTimer* T = FTimers.back().get();
-    T->SetInterval(AInterval);
-    T->OnTimer = [T, AOnTimer](TObject*) { AOnTimer(T); };
-    return T;
-  }
   // Clicks the drop-down button, then runs AWhileOpen once the popup shows
   // (from inside its modal loop) and waits until it has run and the popup has
   // closed. A popup left open past the limit is closed, and that fails.
   ::testing::AssertionResult ClickButtonThen(const std::function<void()>& AWhileOpen) {
     bool ARan = false, AForced = false;
-    NewTimer(20, [&](TTimer* T) {
+    Timers.Add(20, [&](TTimer* T) {
       if (!Open()) return;
       T->SetEnabled(false);
       AWhileOpen();
       ARan = true;
     });
-    NewTimer(20000, [&](TTimer* T) {
+    Timers.Add(20000, [&](TTimer* T) {
       T->SetEnabled(false);
       if (Edit->DroppedDown()) {
         AForced = true;
@@ -232,7 +249,7 @@ protected:
     Settle();
     X().Click(AButton.X, AButton.Y);
     const bool ADone = WaitFor([&] { return (ARan && !Edit->DroppedDown()) || AForced; }, 25000);
-    FTimers.clear();
+    Timers.Clear();
     if (!ARan) return ::testing::AssertionFailure() << "a click on the button did not drop the popup down";
     if (AForced || !ADone) return ::testing::AssertionFailure() << "the popup did not close";
     return ::testing::AssertionSuccess();
@@ -272,8 +289,7 @@ protected:
   TqcBlobEdit* Edit = nullptr;
   String Report;
 
-private:
-  std::vector<std::unique_ptr<TTimer>> FTimers;
+  TTestTimers Timers;
 };
 
 }  // namespace
@@ -324,3 +340,171 @@ TEST_F(DisplayReportPopup, EscapeAndAClickOutsideCloseThePopup) {
   EXPECT_EQ(Edit->EditValue().AsString(), Report);
 }
 
+// ---------------------------------------------------------------- as a grid cell
+
+namespace {
+
+// The test reports' grid as the client configures it (a read-only memo blob
+// column whose edit button shows in every row, no column taking the focus),
+// its reports made long. A click on a report cell's button opens the cell's
+// editor and drops its popup down at once; as above, what is checked while
+// the popup shows runs from a timer inside its modal loop.
+class DisplayReportCell : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    qcGridInitialize();
+    qcInitializeEditors();
+    Window = new TForm(nullptr);
+    Window->SetCaption("Test Reports");
+    Window->SetBounds(60, 60, 600, 360);
+    Grid = new TqcGrid(Window);
+    Grid->SetParent(Window);
+    Grid->SetBounds(10, 10, 570, 300);
+    Sample = qcgridsamples::MakeTestReportsGrid(Grid, Window, 6);
+    View = Sample.View;
+    for (int i = 1; i <= 60; ++i) Report += "Check " + std::to_string(i) + ": relay port 443 open\r\n";
+    Report += "Result: passed";
+    auto AGenerated = Sample.Source->Generator;
+    const String ALong = Report;
+    Sample.Source->Generator = [AGenerated, ALong](int ARecord, int AColumn) {
+      return AColumn == kReportColumn ? Variant(ALong + " of report " + std::to_string(ARecord))
+                                      : AGenerated(ARecord, AColumn);
+    };
+    Sample.Source->DataChanged();
+    Grid->SetActiveLevel(View->Level());
+    ASSERT_TRUE(ShowOnScreen(Window));
+  }
+  void TearDown() override {
+    Timers.Clear();
+    FreeForm(Window);
+    Sample = qcgridsamples::TSampleGrid();
+    if (!IsSkipped()) qcFinalizeEditors();
+    DisplayTest::TearDown();
+  }
+  TqcGridTableController* Controller() { return static_cast<TqcGridTableController*>(View->Controller()); }
+  // The report that row ARow shows (the rows are sorted by time, newest first).
+  String ReportOf(int ARow) {
+    Variant AValue;
+    if (TqcCustomGridRecord* ARecord = View->ViewData()->GetRecordByIndex(ARow)) ARecord->GetValue(kReportColumn, AValue);
+    return VarToStr(AValue);
+  }
+  bool RowFocused(int ARow) {
+    TqcCustomGridRecord* ARecord = View->ViewData()->GetRecordByIndex(ARow);
+    return ARecord && Controller()->GetFocusedRecord() == ARecord;
+  }
+  // The report cell's edit button in row ARow (rows shown from the first), on the screen.
+  bool ReportButton(int ARow, TPoint& AOnScreen) {
+    auto* ARows = dynamic_cast<TqcGridRowsViewInfo*>(View->ViewInfo()->RecordsViewInfo());
+    if (!ARows || ARows->RowCount() <= ARow) return false;
+    auto* ACell = dynamic_cast<TqcGridTableDataCellViewInfo*>(
+        ARows->Rows(ARow)->GetCellViewInfoByItem(View->Columns(kReportColumn)));
+    if (!ACell || !ACell->EditViewInfo() || ACell->EditViewInfo()->ButtonCount() == 0) return false;
+    const TRect R = ACell->EditViewInfo()->Buttons(0)->Bounds;
+    AOnScreen = View->Site()->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    return true;
+  }
+  // The cell's in-place editor, when one shows.
+  TqcCustomBlobEdit* CellEdit() { return dynamic_cast<TqcCustomBlobEdit*>(Controller()->EditingController()->Edit()); }
+  bool Open() {
+    TqcCustomBlobEdit* AEdit = CellEdit();
+    return AEdit && AEdit->DroppedDown() && AEdit->PopupWindowIfMade() &&
+           IsWindowVisible(AEdit->PopupWindowIfMade()->Handle());
+  }
+  // Clicks the report button of row ARow through the X server, runs
+  // AWhileOpen once the popup shows and waits until the popup has closed.
+  ::testing::AssertionResult ClickReportButtonThen(int ARow, const std::function<void(TqcCustomBlobEdit*)>& AWhileOpen) {
+    TPoint AButton;
+    if (!ReportButton(ARow, AButton)) return ::testing::AssertionFailure() << "row " << ARow << " shows no button";
+    bool ARan = false, AForced = false;
+    Timers.Add(20, [&](TTimer* T) {
+      if (!Open()) return;
+      T->SetEnabled(false);
+      AWhileOpen(CellEdit());
+      ARan = true;
+    });
+    Timers.Add(20000, [&](TTimer* T) {
+      T->SetEnabled(false);
+      if (TqcCustomBlobEdit* AEdit = CellEdit(); AEdit && AEdit->DroppedDown()) {
+        AForced = true;
+        AEdit->PopupWindowIfMade()->ClosePopup(false);
+      }
+    });
+    X().MoveTo(AButton.X, AButton.Y);
+    Settle();
+    X().Click(AButton.X, AButton.Y);
+    const bool ADone = WaitFor([&] { return (ARan && !Open()) || AForced; }, 25000);
+    Timers.Clear();
+    if (!ARan) return ::testing::AssertionFailure() << "a click on the cell's button did not drop the report down";
+    if (AForced || !ADone) return ::testing::AssertionFailure() << "the popup did not close";
+    return ::testing::AssertionSuccess();
+  }
+  // The open popup: the row's report, read-only, 350 x 300, Close and no OK.
+  void CheckOpenPopup(TqcCustomBlobEdit* AEdit, int ARow) {
+    TqcCustomEditPopupWindow* APopup = AEdit->PopupWindowIfMade();
+    EXPECT_EQ(APopup->Width(), 350);
+    EXPECT_EQ(APopup->Height(), 300);
+    ASSERT_NE(AEdit->PopupMemo(), nullptr);
+    EXPECT_EQ(AEdit->PopupMemo()->Text(), ReportOf(ARow));
+    EXPECT_TRUE(AEdit->PopupMemo()->ActiveProperties()->ReadOnly());
+    ASSERT_NE(AEdit->CancelButton(), nullptr);
+    EXPECT_EQ(AEdit->CancelButton()->Caption(), "&Close");
+    EXPECT_EQ(AEdit->OKButton(), nullptr);
+    EXPECT_TRUE(ScreenShows(APopup->Handle()));
+  }
+  void ShotWithPopup(TqcCustomBlobEdit* AEdit, const std::string& AName) {
+    TRect R;
+    GetWindowRect(AEdit->PopupWindowIfMade()->Handle(), R);
+    TRect AShot = Window->BoundsRect();
+    UnionRect(AShot, AShot, R);
+    Shot(AName, AShot);
+  }
+
+  static constexpr int kReportColumn = 6;
+  TForm* Window = nullptr;
+  TqcGrid* Grid = nullptr;
+  qcgridsamples::TSampleGrid Sample;
+  TqcGridTableView* View = nullptr;
+  String Report;
+
+  TTestTimers Timers;
+};
+
+}  // namespace
+
+TEST_F(DisplayReportCell, TheCellsButtonShowsTheReportAndCloseClosesIt) {
+  Shot("report-cell-closed", Window->BoundsRect());
+  EXPECT_TRUE(ClickReportButtonThen(0, [&](TqcCustomBlobEdit* AEdit) {
+    CheckOpenPopup(AEdit, 0);
+    ShotWithPopup(AEdit, "report-cell-open");
+    TqcButton* AClose = AEdit->CancelButton();
+    const TPoint P = AClose->ClientToScreen(TPoint{AClose->Width() / 2, AClose->Height() / 2});
+    X().MoveTo(P.X, P.Y);
+    Settle();
+    X().Click(P.X, P.Y);
+    EXPECT_TRUE(WaitFor([&] { return !AEdit->DroppedDown(); })) << "the Close button closes the popup";
+  }));
+  EXPECT_TRUE(ScreenShows(Window->Handle()));
+  EXPECT_TRUE(RowFocused(0));
+  EXPECT_EQ(Controller()->FocusedItem(), nullptr) << "no column takes the focus";
+  EXPECT_EQ(ReportOf(0).substr(0, Report.size()), Report) << "the report is kept";
+}
+
+TEST_F(DisplayReportCell, AnotherRowsButtonShowsItsReportAndEscapeClosesIt) {
+  EXPECT_TRUE(ClickReportButtonThen(0, [&](TqcCustomBlobEdit* AEdit) {
+    X().Tap(ks::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !AEdit->DroppedDown(); })) << "Escape closes the popup";
+  }));
+  // the first click on another row's button opens that row's report
+  EXPECT_TRUE(ClickReportButtonThen(3, [&](TqcCustomBlobEdit* AEdit) {
+    CheckOpenPopup(AEdit, 3);
+    ShotWithPopup(AEdit, "report-cell-row-3");
+    X().Tap(ks::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !AEdit->DroppedDown(); })) << "Escape closes the popup";
+  }));
+  EXPECT_TRUE(RowFocused(3)) << "the click focuses its row";
+  EXPECT_TRUE(ScreenShows(Window->Handle()));
+  EXPECT_NE(ReportOf(0), ReportOf(3));
+  EXPECT_EQ(ReportOf(3).substr(0, Report.size()), Report) << "the report is kept";
+}
