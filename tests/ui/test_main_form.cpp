@@ -255,6 +255,25 @@ TEST_F(MainWindow, ConnectIsOfferedForAFocusedOnlineRowWithACode) {
   }
 }
 
+// The sites grid holds the keyboard once the window shows: Down moves to the
+// next site and a typed name finds its row, with no click on the grid first.
+TEST_F(MainWindow, TheSitesGridTakesTheKeyboardWhenTheWindowShows) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "AAA", "Harbour", true);
+  AddSite(Form->Client(), "BBB", "Quay", true);
+  AddSite(Form->Client(), "CCC", "Water works", true);
+  Form->SiteServersChanged();
+  Form->Show();
+  TWinControl* site = Form->MainGridView->Site();
+  ASSERT_TRUE(WaitFor([&] { return Form->Active() && site->Focused(); })) << "the grid has no keyboard";
+  EXPECT_EQ(Form->ActiveControl(), site);
+  EXPECT_EQ(Form->SelectedSiteCode(), "AAA");
+  InputKeyStroke(VK_DOWN);
+  EXPECT_TRUE(WaitFor([&] { return Form->SelectedSiteCode() == "BBB"; })) << Form->SelectedSiteCode();
+  InputKeyStroke('W');
+  EXPECT_TRUE(WaitFor([&] { return Form->SelectedSiteCode() == "CCC"; })) << "the name's incremental search";
+}
+
 // After the site list changes a site is focused: the first row when none was,
 // the site focused before wherever the new list puts it, so that Connect
 // always acts on the row the user sees marked.
