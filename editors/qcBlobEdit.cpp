@@ -452,7 +452,13 @@ void TqcCustomBlobEdit::SyncPopupAppearance() {
   }
   for (TqcButton* AButton : {FCancelButton.get(), FOKButton.get()}) {
     if (!AButton) continue;
-    if (AFont) AButton->Font().Assign(AFont);
+    if (AFont) {
+      AButton->Font().Assign(AFont);
+      // the caption stands on the button's face, not on the editor's colour:
+      // a grid cell of a selected row gives its editor white text, which
+      // would vanish on the face
+      AButton->Font().SetColor(clBtnText);
+    }
     if (AStyle) AButton->SetLookAndFeel(AStyle->LookAndFeel());
   }
 }

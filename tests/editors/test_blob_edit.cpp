@@ -456,6 +456,42 @@ TEST_F(BlobEditTest, ReadOnlyReportPopup) {
   EXPECT_EQ(VarToStr(Edit->EditValue()), AReport);
 }
 
+// An editor in a grid cell of a selected row has the row's colours: white
+// text on the selection colour. The memo shows the report in them; the
+// buttons keep their captions readable on their face.
+TEST_F(BlobEditTest, PopupOfASelectedCellKeepsItsButtonsReadable) {
+  Edit->Properties()->SetReadOnly(false);
+  TFont AFont;
+  AFont.Assign(Edit->Style()->Font());
+  AFont.SetColor(clHighlightText);
+  AFont.SetStyle(fsBold);
+  Edit->Style()->SetFont(&AFont);
+  Edit->Style()->SetColor(clHighlight);
+  Edit->SetEditValue(Variant("report"));
+  Open();
+  ASSERT_TRUE(Edit->DroppedDown());
+  EXPECT_EQ(Edit->PopupMemo()->Style()->Color(), clHighlight);
+  EXPECT_EQ(Edit->PopupMemo()->Style()->Font()->Color(), clHighlightText);
+  for (TqcButton* AButton : {Edit->CancelButton(), Edit->OKButton()}) {
+    ASSERT_NE(AButton, nullptr);
+    SCOPED_TRACE(AButton->Caption());
+    EXPECT_EQ(AButton->Font().Color(), clBtnText);
+    EXPECT_EQ(AButton->Font().Style(), TFontStyles(fsBold)) << "the rest of the editor's font stays";
+  }
+  // a later change of the editor's font keeps them so
+  AFont.SetColor(clRed);
+  Edit->Style()->SetFont(&AFont);
+  Pump();
+  EXPECT_EQ(Edit->PopupMemo()->Style()->Font()->Color(), clRed);
+  EXPECT_EQ(Edit->CancelButton()->Font().Color(), clBtnText);
+  if (const char* ADir = std::getenv("QM_EDIT_PNG_DIR")) {
+    Pump();
+    Edit->PopupWindowIfMade()->SaveToPng(String(ADir) + "/blob-popup-selected-cell.png");
+  }
+  Edit->ClosePopupWith(mrCancel);
+  Pump();
+}
+
 // The popup as the user opens it: a click on the button, with the popup's own
 // modal loop running while it shows (what is checked while it is open runs
 // from a timer inside that loop). It opens with the report, the Close button
