@@ -799,6 +799,47 @@ bool TqcGridCardViewViewInfo::CaptionLooksShared() {
   return FCaptionLooksShared == 1;
 }
 
+TBitmap* TqcGridCardViewViewInfo::CaptionImage(TqcGridCardRowCaptionViewInfo* ACaption) {
+  // a bitmap background is tiled from the site's origin: each card shows
+  // another part of it
+  TBitmap* background = ACaption->GetBackgroundBitmap();
+  if (background && !background->Empty()) return nullptr;
+  const TRect& bounds = ACaption->Bounds;
+  const int width = bounds.Width(), height = bounds.Height();
+  if (width <= 0 || height <= 0 || int64_t(width) * height > 65536) return nullptr;
+  const TqcViewParams& params = ACaption->Params;
+  const TFont* font = params.Font;
+  // without a font of its own the caption takes whatever the canvas has
+  if (!font) return nullptr;
+  TCaptionFont fontKey{font, font->Name(), font->Height(), font->Style(), font->Charset()};
+  TRect textArea = ACaption->TextAreaBounds();
+  OffsetRect(textArea, -bounds.Left, -bounds.Top);
+  const int flags = ACaption->DrawTextFlags();
+  TqcGridCardViewRow* row = ACaption->Row();
+  for (TCaptionImage& image : FCaptionImages)
+    if (image.Row == row && image.Width == width && image.Height == height && image.Flags == flags &&
+        image.Color == params.Color && image.TextColor == params.TextColor && image.TextArea == textArea &&
+        image.Font == fontKey && image.Text == ACaption->Text)
+      return image.Bitmap.get();
+  // captions that differ card by card are drawn where they stand
+  if (FCaptionImages.size() >= 64) return nullptr;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(width, height);
+  {
+    // the caption is drawn where it stands, into the bitmap's origin
+    TqcCanvas canvas(&bitmap->Canvas());
+    canvas.SetWindowOrg(TPoint{bounds.Left, bounds.Top});
+    TqcGridCardRowCaptionPainter painter(&canvas, ACaption);
+    painter.DrawBackground();
+    painter.DrawText();
+    // the bitmap is copied from its own origin
+    canvas.SetWindowOrg(TPoint{0, 0});
+  }
+  FCaptionImages.push_back(TCaptionImage{row, ACaption->Text, width, height, flags, textArea, params.Color,
+                                         params.TextColor, std::move(fontKey), std::move(bitmap)});
+  return FCaptionImages.back().Bitmap.get();
+}
+
 void TqcGridCardViewViewInfo::CalculateCommonCardHeight() {
   FCommonRowHeights.clear();
   FCommonCardHeight = -1;
@@ -836,6 +877,7 @@ void TqcGridCardViewViewInfo::DoCalculate() {
   FCaptionLooks.clear();
   FCaptionLooksShared = -1;
   FSharedCaptionWidth = -1;
+  FCaptionImages.clear();
   CalculateCommonCardHeight();
   if (FirstRecordIndex >= 0) {
     FCards->TopRecordIndex = FirstRecordIndex;
@@ -871,6 +913,19 @@ void TqcGridCardViewViewInfo::SetSiteVisible(bool AVisible) {
 }
 
 // ---------------------------------------------------------------- painters
+
+void TqcGridCardRowCaptionPainter::DrawContent() {
+  if (DoCustomDraw()) return;
+  auto* caption = static_cast<TqcGridCardRowCaptionViewInfo*>(ViewInfo);
+  TqcGridCardViewViewInfo* layout = caption->RowViewInfo()->CardViewInfo()->Layout();
+  // the same caption in every card: drawn once, then copied
+  if (TBitmap* image = layout ? layout->CaptionImage(caption) : nullptr) {
+    Canvas->Draw(caption->Bounds.Left, caption->Bounds.Top, image);
+    return;
+  }
+  DrawBackground();
+  DrawText();
+}
 
 void TqcGridCardRowCaptionPainter::DrawText() {
   auto* caption = static_cast<TqcGridCardRowCaptionViewInfo*>(ViewInfo);

@@ -397,6 +397,11 @@ public:
   // The caption width every card shares this pass, or -1 while unmeasured.
   int SharedCaptionWidth() const { return FSharedCaptionWidth; }
   void KeepSharedCaptionWidth(int AWidth) { FSharedCaptionWidth = AWidth; }
+  // A row's caption drawn once this pass (its background and text) and
+  // copied into every card where it shows the same text in the same size,
+  // colours and font; none where it must be drawn in place (a background
+  // bitmap, or too many different captions).
+  TBitmap* CaptionImage(TqcGridCardRowCaptionViewInfo* ACaption);
 
 private:
   void CalculateCommonCardHeight();
@@ -410,6 +415,16 @@ private:
   // -1: not known yet this pass, 0: no, 1: yes.
   int FCaptionLooksShared = -1;
   int FSharedCaptionWidth = -1;
+  struct TCaptionImage {
+    TqcGridCardViewRow* Row;
+    String Text;
+    int Width, Height, Flags;
+    TRect TextArea;  // within the caption
+    TColor Color, TextColor;
+    TCaptionFont Font;
+    std::unique_ptr<TBitmap> Bitmap;
+  };
+  std::vector<TCaptionImage> FCaptionImages;
   // Found once: the view of a view info never changes.
   TqcGridCardView* FCardView = nullptr;
   TqcGridCardViewLayoutDirection FLayoutDirection = ldHorizontal;
@@ -424,6 +439,8 @@ class TqcGridCardRowCaptionPainter : public TqcCustomGridCellPainter {
 public:
   using TqcCustomGridCellPainter::TqcCustomGridCellPainter;
   String ClassName() const override { return "TqcGridCardRowCaptionPainter"; }
+  // The caption's image of this pass where it has one, else its background and text.
+  void DrawContent() override;
   void DrawText() override;
 };
 
