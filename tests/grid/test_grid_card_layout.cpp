@@ -417,6 +417,16 @@ TEST_F(GridCard, CaptionLooksFollowTheirRecordWhereAStyleDependsOnIt) {
       ASSERT_NE(nullptr, Card(r));
       EXPECT_EQ(c.Colors[r], Card(r)->Rows(0)->CaptionViewInfo()->Params.Color) << "card " << r;
     }
+    // painted so too: a caption drawn once and copied into the other cards
+    // must not carry one card's look into another
+    view->Site()->Invalidate();
+    Pump();
+    HDC dc = GetDC(view->Site()->Handle());
+    for (int r = 0; r < 4; ++r) {
+      const TRect& caption = Card(r)->Rows(0)->CaptionViewInfo()->Bounds;
+      EXPECT_EQ(ColorToRGB(c.Colors[r]), GetPixel(dc, caption.Left, caption.Top)) << "painted, card " << r;
+    }
+    ReleaseDC(view->Site()->Handle(), dc);
   }
   // a larger caption font picked for one record widens only that card's captions
   view->Styles()->OnGetRowCaptionStyle = nullptr;
