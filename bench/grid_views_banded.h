@@ -11,24 +11,29 @@
 // that its viewport shows as many whole records as our records area and a
 // Page Down moves both by the same page: both page through the same records
 // in the same number of presses, painting the same twelve cells per record.
+// Its viewport is as wide as our records area and its twelve columns
+// together as wide as our three bands (each a twelfth, rounded up), so
+// both have the same width to scroll across.
 // Measured, the best of the repeats:
 //
 // 1. first paint: from binding the data to the end of the first full paint;
 // 2. paging down to the last record: Page Down pressed until the last record
 //    has the focus, painted each time; the whole road and the mean per press;
 // 3. sideways across: the horizontal scroll position moved by 20 pixels at a
-//    time from the left end to the right end, painted each time; the whole
-//    road and the mean per step.
+//    time from the left end to our right end (Qt's stops there too, its last
+//    step as short as ours), each side painting what its scroll uncovered
+//    before the next step; the whole road and the mean per step.
 //
-// The records per page, the records reached and the steps taken are printed
-// for both, so a fast figure cannot come from keys or steps that did nothing
-// or from pages of other sizes.
+// The records per page, the records reached, the steps taken and where they
+// ended are printed for both, so a fast figure cannot come from keys or steps
+// that did nothing, from pages of other sizes or from a shorter road.
 //
 // Set up by the caller: the offscreen platform, our window system over Qt
 // Widgets, the application, the grid and the editors, Qt's Fusion style.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
@@ -36,6 +41,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -101,14 +107,16 @@ private:
 };
 
 // What our side lays out, for Qt's side to match: the height of a record,
-// where the records area starts and ends within the view.
+// where the records area starts and ends within the view, its width, and how
+// far our sideways road went (the bands' total width less the area's).
 struct TBandedGeometry {
-  int RecordHeight = 0, AreaTop = 0, AreaBottom = 0;
+  int RecordHeight = 0, AreaTop = 0, AreaBottom = 0, AreaWidth = 0, SideEnd = 0;
+  int ContentWidth() const { return AreaWidth + SideEnd; }
 };
 
 struct TBandedFigures {
   double FirstPaint = 1e300, PageDownTotal = 1e300, PageDownMean = 1e300, SideTotal = 1e300, SideMean = 1e300;
-  int Presses = 0, LastFocused = -1, SideSteps = 0, SideEnd = 0, Page = 0;
+  int Presses = 0, LastFocused = -1, SideSteps = 0, SideEnd = 0, Page = 0, ContentWidth = 0, SidePaints = -1;
   void Keep(const TBandedFigures& o) {
     FirstPaint = std::min(FirstPaint, o.FirstPaint);
     PageDownTotal = std::min(PageDownTotal, o.PageDownTotal);
@@ -120,6 +128,8 @@ struct TBandedFigures {
     SideSteps = o.SideSteps;
     SideEnd = o.SideEnd;
     Page = o.Page;
+    ContentWidth = o.ContentWidth;
+    SidePaints = o.SidePaints;
   }
 };
 
@@ -140,6 +150,50 @@ inline void BandedPump() { ProcessPendingMessages(); }
     gridbench::QtKey(AView, Qt::Key_PageDown);
     ++APresses;
   }
+}
+
+// The sideways roads: from the left end by 20-pixel steps, each painted,
+// until the position stops moving or reaches AEnd; answers the steps taken.
+[[gnu::noinline]] inline int OurBandedSideways(TqcGridTableController* AController, int AEnd) {
+  int steps = 0;
+  for (int pos = kSideStep;; pos += kSideStep) {
+    int before = AController->LeftPos();
+    AController->SetLeftPos(std::min(pos, AEnd));
+    BandedPump();
+    if (AController->LeftPos() == before) break;
+    ++steps;
+  }
+  return steps;
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  int Count = 0;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Paint) ++Count;
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+};
+
+// Qt's view paints what its scroll uncovered, as ours does (a full repaint
+// at every step would charge it for more than a user's scroll costs); the
+// paint events are counted so that a step that painted nothing shows.
+[[gnu::noinline]] inline int QtBandedSideways(QTableView& AView, int AEnd, int& APaints) {
+  QScrollBar* bar = AView.horizontalScrollBar();
+  TPaintCounter counter;
+  AView.viewport()->installEventFilter(&counter);
+  int steps = 0;
+  for (int pos = kSideStep;; pos += kSideStep) {
+    int before = bar->value();
+    bar->setValue(std::min(pos, AEnd));
+    QApplication::processEvents();
+    if (bar->value() == before) break;
+    ++steps;
+  }
+  AView.viewport()->removeEventFilter(&counter);
+  APaints = counter.Count;
+  return steps;
 }
 
 // Three bands: left-fixed (columns 0-2), unfixed (3-8), right-fixed (9-11);
@@ -203,6 +257,7 @@ inline TBandedFigures RunOurBanded(int ARecords, TBandedGeometry& AGeometry) {
     AGeometry.RecordHeight = first->Bounds.Height();
     AGeometry.AreaTop = dy + first->Bounds.Top;
     AGeometry.AreaBottom = dy + records->GetBounds().Bottom;
+    AGeometry.AreaWidth = records->GetBounds().Width();
   }
 
   view->Site()->SetFocus();
@@ -218,16 +273,12 @@ inline TBandedFigures RunOurBanded(int ARecords, TBandedGeometry& AGeometry) {
   controller->SetLeftPos(0);
   BandedPump();
   t0 = gridbench::NowMs();
-  for (int pos = kSideStep;; pos += kSideStep) {
-    int before = controller->LeftPos();
-    controller->SetLeftPos(pos);
-    BandedPump();
-    if (controller->LeftPos() == before) break;
-    ++f.SideSteps;
-  }
+  f.SideSteps = OurBandedSideways(controller, INT_MAX);
   f.SideTotal = gridbench::NowMs() - t0;
   f.SideMean = f.SideTotal / std::max(1, f.SideSteps);
   f.SideEnd = controller->LeftPos();
+  AGeometry.SideEnd = f.SideEnd;
+  f.ContentWidth = AGeometry.ContentWidth();
   view->DataController()->SetCustomDataSource(nullptr);
   return f;
 }
@@ -243,13 +294,16 @@ inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, const TBande
   view.verticalHeader()->setDefaultSectionSize(rowHeight);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view.verticalHeader()->hide();
-  view.horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  // twelve columns as wide together as our bands (or ours one by one while
+  // our side has not laid out)
+  const int content = AGeometry.AreaWidth > 0 ? AGeometry.ContentWidth() : kColumns * kColumnWidth;
+  view.horizontalHeader()->setDefaultSectionSize((content + kColumns - 1) / kColumns);
   view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view.show();
   QApplication::processEvents();
   // the header as tall as ours, so the rows start where our records do, and
   // the viewport ending where our records area does (both keep a horizontal
-  // scroll bar below)
+  // scroll bar below) and as wide as it
   if (AGeometry.AreaTop > 0) {
     view.setModel(&model);
     QApplication::processEvents();
@@ -258,8 +312,12 @@ inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, const TBande
     view.horizontalHeader()->setFixedHeight(std::max(1, header));
     QApplication::processEvents();
     int bottom = view.viewport()->mapTo(&view, QPoint(0, view.viewport()->height())).y();
+    int width = kWidth, height = kHeight;
     if (AGeometry.AreaBottom > AGeometry.AreaTop && bottom != AGeometry.AreaBottom)
-      view.resize(kWidth, kHeight + AGeometry.AreaBottom - bottom);
+      height += AGeometry.AreaBottom - bottom;
+    if (AGeometry.AreaWidth > 0 && view.viewport()->width() != AGeometry.AreaWidth)
+      width += AGeometry.AreaWidth - view.viewport()->width();
+    if (width != kWidth || height != kHeight) view.resize(width, height);
     view.setModel(nullptr);
     QApplication::processEvents();
   }
@@ -284,15 +342,9 @@ inline TBandedFigures RunQtBanded(int ARecords, const QFont& AFont, const TBande
   QScrollBar* bar = view.horizontalScrollBar();
   bar->setValue(0);
   QApplication::processEvents();
+  f.ContentWidth = view.horizontalHeader()->length();
   t0 = gridbench::NowMs();
-  for (int pos = kSideStep;; pos += kSideStep) {
-    int before = bar->value();
-    bar->setValue(pos);
-    view.viewport()->repaint();
-    QApplication::processEvents();
-    if (bar->value() == before) break;
-    ++f.SideSteps;
-  }
+  f.SideSteps = QtBandedSideways(view, AGeometry.SideEnd > 0 ? AGeometry.SideEnd : INT_MAX, f.SidePaints);
   f.SideTotal = gridbench::NowMs() - t0;
   f.SideMean = f.SideTotal / std::max(1, f.SideSteps);
   f.SideEnd = bar->value();
@@ -320,9 +372,10 @@ inline void RunBandedBench(int ARecords, int ARepeat, const QFont& AFont) {
   BandedReport("banded: sideways across, whole road", "ms", ours.SideTotal, qt.SideTotal);
   BandedReport("banded: sideways, mean per 20-pixel step, painted", "ms", ours.SideMean, qt.SideMean);
   std::printf("banded: records %d px high, shown whole per page: ours %d, Qt %d; presses to the last record: ours %d"
-              " (focused %d), Qt %d (focused %d); sideways steps: ours %d (to %d px), Qt %d (to %d px)\n",
+              " (focused %d), Qt %d (focused %d); sideways steps: ours %d (to %d px of %d), Qt %d (to %d px of %d)\n",
               geometry.RecordHeight, ours.Page, qt.Page, ours.Presses, ours.LastFocused, qt.Presses, qt.LastFocused,
-              ours.SideSteps, ours.SideEnd, qt.SideSteps, qt.SideEnd);
+              ours.SideSteps, ours.SideEnd, ours.ContentWidth, qt.SideSteps, qt.SideEnd, qt.ContentWidth);
+  std::printf("banded: Qt's viewport painted %d times on its %d sideways steps\n", qt.SidePaints, qt.SideSteps);
 }
 
 }  // namespace gridviewsbanded
