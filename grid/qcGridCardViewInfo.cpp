@@ -941,7 +941,13 @@ void TqcGridCardRowDataPainter::Paint() {
   TqcGridTableDataCellViewInfo* cell = CellViewInfo();
   TBitmap* bitmap = cell->GetBackgroundBitmap();
   TqcCustomEditViewInfo* edit = cell->EditViewInfo();
-  if (!bitmap || bitmap->Empty() || !edit) {
+  const bool hasBitmap = bitmap && !bitmap->Empty();
+  // a borderless text editor without buttons would only fill the cell's
+  // colour again over the cell's own fill
+  const bool plainText = edit && !hasBitmap && dynamic_cast<TqcCustomTextEditViewInfo*>(edit) && edit->IsInplace &&
+                         !edit->NativeStyle && edit->ThemeState == 0 && edit->BorderStyle == cbsNone && !edit->Shadow &&
+                         edit->ButtonCount() == 0 && edit->BackgroundColor() == cell->Params.Color;
+  if (!edit || (!hasBitmap && !plainText)) {
     TqcGridTableDataCellPainter::Paint();
     return;
   }
@@ -949,9 +955,12 @@ void TqcGridCardRowDataPainter::Paint() {
   TRect content = cell->GetContentBounds();
   Canvas->SaveClipRegion();
   Canvas->IntersectClipRect(content);
-  Canvas->FillRectWithBitmap(content, bitmap);
+  if (hasBitmap)
+    Canvas->FillRectWithBitmap(content, bitmap);
+  else
+    Canvas->FillRect(content, cell->Params.Color);
   cell->TransferParamsToCanvas(Canvas);
-  // the editor keeps the bitmap: it paints no background of its own
+  // the editor keeps the background drawn here: it paints none of its own
   bool transparent = edit->Transparent;
   edit->Transparent = true;
   edit->Paint(*Canvas);
