@@ -340,18 +340,36 @@ TEST_F(GridCard, ViewsWithoutRecordsOrRowsLayOutPaintAndTakeKeys) {
     int Records;
     std::vector<String> Rows;
     TqcGridCardViewLayoutDirection Direction;
-  } cases[] = {{0, {"Name"}, ldHorizontal}, {0, {"Name"}, ldVertical}, {5, {}, ldHorizontal}, {5, {}, ldVertical}};
+    int CardWidth;  // 0: the default
+  } cases[] = {{0, {"Name"}, ldHorizontal, 0}, {0, {"Name"}, ldVertical, 0}, {5, {}, ldHorizontal, 0},
+               {5, {}, ldVertical, 0},
+               // cards far wider than the grid, with captions wider than it too
+               {5, {"Name", "City"}, ldHorizontal, 100000}, {5, {"Name", "City"}, ldVertical, 100000}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Records << " records, " << c.Rows.size() << " rows, direction "
-                                    << int(c.Direction));
+                                    << int(c.Direction) << ", card width " << c.CardWidth);
     Make(c.Records, c.Direction, c.Rows);
-    EXPECT_EQ(c.Records, Cards()->PlacedCount());
-    if (c.Records > 0) {
+    if (c.CardWidth > 0) {
+      view->OptionsView()->SetCaptionWidth(50000);
+      view->OptionsView()->SetCardWidth(c.CardWidth);
+      Layout();
+      ASSERT_NE(nullptr, Card(0));
+      EXPECT_EQ(c.CardWidth, Card(0)->Bounds.Width());
+    } else {
+      EXPECT_EQ(c.Records, Cards()->PlacedCount());
+    }
+    if (c.Records > 0 && c.Rows.empty()) {
       EXPECT_EQ(4, Card(0)->Bounds.Height()) << "the border alone";
     }
     for (Word key : {VK_RIGHT, VK_DOWN, VK_END, VK_LEFT, VK_UP, VK_HOME, VK_NEXT, VK_PRIOR, VK_F2, VK_ESCAPE}) Key(key);
     view->Site()->Repaint();
     Pump();
+    if (c.Records > 0) {
+      Key(VK_END);
+      EXPECT_EQ(c.Records - 1, Focused());
+      Key(VK_HOME);
+      EXPECT_EQ(0, Focused());
+    }
   }
 }
 
