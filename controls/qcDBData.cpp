@@ -264,19 +264,17 @@ void TqcDBDataProvider::MoveBy(int ADistance) {
 
 void TqcDBDataProvider::Scroll(int ADistance) { MoveBy(ADistance); }
 
+// A load asks for every value of every record: the DB controller makes every
+// field of its list (CreateField), so the field is a DB field without a type search.
 Variant TqcDBDataProvider::GetValue(int ARecordIndex, TqcCustomDataField* AField) {
-  if (FLoadingRecords && ARecordIndex >= 0) {
-    auto* f = dynamic_cast<TqcDBDataField*>(AField);
-    return f ? f->ReadValue() : Variant::Null();
-  }
+  if (FLoadingRecords && ARecordIndex >= 0)
+    return AField ? static_cast<TqcDBDataField*>(AField)->ReadValue() : Variant::Null();
   return TqcCustomDataProvider::GetValue(ARecordIndex, AField);
 }
 
 String TqcDBDataProvider::GetDisplayText(int ARecordIndex, TqcCustomDataField* AField) {
-  if (FLoadingRecords && ARecordIndex >= 0) {
-    auto* f = dynamic_cast<TqcDBDataField*>(AField);
-    return f ? f->ReadDisplayText() : String();
-  }
+  if (FLoadingRecords && ARecordIndex >= 0)
+    return AField ? static_cast<TqcDBDataField*>(AField)->ReadDisplayText() : String();
   return TqcCustomDataProvider::GetDisplayText(ARecordIndex, AField);
 }
 
@@ -480,7 +478,11 @@ void TqcDBDataProvider::DataSetEditingChanged() {
 }
 
 void TqcDBDataProvider::DataSetRecordChanged(TField* AField) {
-  (void)AField;
+  // Edit announces the record it copied: its values are those the
+  // controller holds, so reading them again (and laying the grid out again)
+  // would change nothing.
+  TDataSet* ds = DataSet();
+  if (!AField && ds && ds->State() == dsEdit && !ds->Modified()) return;
   RefreshCurrentRecord();
 }
 

@@ -705,6 +705,34 @@ void TqcCustomGridTableView::DataChanged() {
   RefreshEditValue();
 }
 
+// A field written or an edit posted changes one record's values. When no
+// sorting or grouping can move its row, no row came or went, records are all
+// as high whatever they hold and no summary counts the values, every row
+// stays where it was: the record is read again and repainted, and the rest
+// of the layout is kept (a data change lays out the whole view).
+bool TqcCustomGridTableView::ShowRecordValuesChange(const TqcDataChangedInfo& AInfo) {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!dc || !data || AInfo.Kind > 1 || AInfo.RecordIndex < 0 || AInfo.RecordIndex >= dc->GetRecordCount())
+    return false;
+  if (dc->GetSortingItemCount() > 0 || dc->GetGroupingItemCount() > 0 || data->RecordCount() != dc->GetRowCount())
+    return false;
+  if (TqcDataSummary* summary = dc->Summary();
+      summary && (summary->FooterSummaryItems()->Count() > 0 || summary->DefaultGroupSummaryItems()->Count() > 0))
+    return false;
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(ViewInfo());
+  int height = 0;
+  if (!viewInfo || !viewInfo->HasFixedRecordHeight(height)) return false;
+  ControllerDataChanged();
+  for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->DataChanged();
+  data->RefreshRecordsInfo();
+  int row = dc->GetRowIndexByRecordIndex(AInfo.RecordIndex, false);
+  // a record never made is not shown: nothing of it to repaint
+  if (data->IsRecordIndexValid(row) && data->IsRecordMade(row)) data->Records(row)->Invalidate();
+  RefreshEditValue();
+  return true;
+}
+
 void TqcCustomGridTableView::DataLayoutChanged() {
   if (TqcCustomGridTableViewData* data = ViewData()) {
     TqcCustomDataController* dc = TqcCustomGridView::DataController();
@@ -952,8 +980,8 @@ void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
   if (!AInfo || !Initialized() || IsLoading() || IsDestroying()) return;
   // the levels of a grid being destroyed take their relations with them: nothing to show
   if (TqcCustomGrid* grid = Grid(); grid && (grid->ComponentState() & csDestroying)) return;
-  if (dynamic_cast<TqcDataChangedInfo*>(AInfo)) {
-    DataChanged();
+  if (auto* changed = dynamic_cast<TqcDataChangedInfo*>(AInfo)) {
+    if (!ShowRecordValuesChange(*changed)) DataChanged();
   } else if (dynamic_cast<TqcLayoutChangedInfo*>(AInfo)) {
     DataLayoutChanged();
   } else if (auto* focused = dynamic_cast<TqcFocusedRecordChangedInfo*>(AInfo)) {

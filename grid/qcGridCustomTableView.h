@@ -736,6 +736,7 @@ private:
   void ItemCannotKeepFocus(TqcCustomGridTableItem* AItem);
   void DataControllerItemsMoved(TqcCustomDataController* ADataController);
   void ControllerDataChanged();
+  bool ShowRecordValuesChange(const TqcDataChangedInfo& AInfo);
   void ControllerFocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
                                       bool ANewItemRecordFocusingChanged);
   void ControllerFocusChanged();

@@ -238,6 +238,72 @@ TEST_F(GridDBViewData, APostedEditReadsItsRecordAloneAndTheSortPlacesIt) {
   EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString()) << "the focus and the dataset agree";
 }
 
+// A written field and a posted edit show in the record's cells. Where nothing
+// can move a row (no sorting, a fixed row height, no summary), only that
+// record is laid out again and the other rows keep their layout; otherwise
+// the view is laid out anew: a sort moves the record, a footer sum follows
+// the new value.
+class GridDBViewDataEdit : public GridDBViewData {
+protected:
+  enum TSetUp { suPlain, suGridMode, suSorted, suFooterSum };
+
+  void WriteAndPost(TSetUp ASetUp) {
+    MakeOrders(30);
+    MakeDBView({"id", "name", "price"}, ASetUp == suGridMode);
+    TqcGridDBDataController* ADC = DBView->DataController();
+    if (ASetUp == suSorted) DBView->Columns(1)->SetSortOrder(soAscending);
+    if (ASetUp == suFooterSum) {
+      DBView->OptionsView()->SetFooter(true);
+      TqcDataSummaryItem* ASum = ADC->Summary()->FooterSummaryItems()->Add();
+      ASum->SetItemLink(DBView->Columns(2));
+      ASum->SetKind(skSum);
+    }
+    Pump();
+    const int ARows = ADC->GetRowCount();  // grid mode: the window
+    ASSERT_GE(ARows, 10);
+    // Record 2 ("Order 00003", price 0.75) is row 2 in every set-up.
+    ADC->ChangeFocusedRecordIndex(2);
+    Pump();
+    ASSERT_EQ(Focused(), 2);
+    TqcCustomGridRowViewInfo* AOther = RowLayout(5);
+    ASSERT_NE(AOther, nullptr);
+    const bool ARowsKept = ASetUp == suPlain || ASetUp == suGridMode;
+
+    ADC->Edit();
+    ADC->SetEditValue(1, Variant(String("Zed")), evsValue);
+    ADC->SetEditValue(2, Variant(100.75), evsValue);
+    Pump();
+    EXPECT_EQ(Table.State(), dsEdit);
+    if (ASetUp != suSorted) {
+      EXPECT_EQ(Shown(2, 1), "Zed") << "the written field shows before the post";
+      EXPECT_NE(Shown(2, 2).find("100"), String::npos) << Shown(2, 2);
+    }
+    ADC->Post();
+    Pump();
+    EXPECT_EQ(Table.State(), dsBrowse);
+    EXPECT_EQ(StoredName(3), "Zed");
+    EXPECT_EQ(ADC->GetRowCount(), ARows);
+    int ARow = ASetUp == suSorted ? 29 : 2;  // "Zed" sorts last
+    EXPECT_EQ(Shown(ARow, 1), "Zed");
+    EXPECT_EQ(Text(ARow, 1), "Zed");
+    // the neighbour shows its own record
+    const int ANeighbour = ARow == 2 ? 3 : 28;
+    EXPECT_EQ(Shown(ANeighbour, 1), ARow == 2 ? "Order 00004" : "Order 00030");
+    if (ASetUp == suFooterSum) {
+      // 0.25 + 0.50 + ... + 7.50 = 116.25, with 0.75 become 100.75
+      EXPECT_EQ(VarToStr(ADC->Summary()->FooterSummaryValue(0)), "216.25");
+    }
+    if (ARowsKept) {
+      EXPECT_EQ(RowLayout(5), AOther) << "the other rows kept their layout";
+    }
+  }
+};
+
+TEST_F(GridDBViewDataEdit, Plain) { WriteAndPost(suPlain); }
+TEST_F(GridDBViewDataEdit, GridMode) { WriteAndPost(suGridMode); }
+TEST_F(GridDBViewDataEdit, SortedTheRecordMoves) { WriteAndPost(suSorted); }
+TEST_F(GridDBViewDataEdit, FooterSumFollows) { WriteAndPost(suFooterSum); }
+
 TEST_F(GridDBViewData, SortingByAColumnReordersTheRecordsAndTheDatasetFollowsTheFocus) {
   MakeOrders(40);
   MakeDBView({"id", "name", "note"});
