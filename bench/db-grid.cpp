@@ -360,8 +360,11 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   f.Edits = NowMs() - t0;
   QM_PART_END("qt-edits");
   {
+    // The relational model's rows need not come in key order (its select joins
+    // the categories): the last edited row's own key is read back.
+    const int editedId = model->record(kEdits - 1).value("id").toInt();
     QSqlQuery q(QSqlDatabase::database(connection));
-    q.exec(QString("SELECT customer FROM orders WHERE id = %1").arg(kEdits));
+    q.exec(QString("SELECT customer FROM orders WHERE id = %1").arg(editedId));
     if (q.next()) f.Edited = q.value(0).toString().toStdString();
   }
 
