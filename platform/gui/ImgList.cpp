@@ -82,15 +82,20 @@ std::vector<TCustomImageList::TImage> TCustomImageList::Slice(
   std::vector<TImage> out;
   if (!Image || Image->Empty()) return out;
   const QImage& src = Image->Handle()->image;
+  // Bitmaps hold 32-bit pixels: their rows are read as they are stored, which
+  // costs a fraction of a pixel() call per pixel (the tool bars' images at start-up).
+  const bool rows = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32;
   int n = std::max(1, Image->Width() / FWidth);
   for (int k = 0; k < n; ++k) {
     TImage im;
     im.argb.assign(size_t(FWidth) * FHeight, 0);
-    for (int y = 0; y < FHeight && y < src.height(); ++y)
+    for (int y = 0; y < FHeight && y < src.height(); ++y) {
+      const QRgb* line = rows ? reinterpret_cast<const QRgb*>(src.constScanLine(y)) : nullptr;
       for (int x = 0; x < FWidth && k * FWidth + x < src.width(); ++x) {
-        uint32_t rgb = src.pixel(k * FWidth + x, y) & 0xFFFFFF;
+        uint32_t rgb = (line ? line[k * FWidth + x] : src.pixel(k * FWidth + x, y)) & 0xFFFFFF;
         if (!transparent(k * FWidth + x, y, rgb)) im.argb[size_t(y) * FWidth + x] = 0xFF000000u | rgb;
       }
+    }
     out.push_back(std::move(im));
   }
   return out;

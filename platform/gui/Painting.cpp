@@ -921,7 +921,7 @@ int ClipType(HDC dc) {
 }
 QRegion WholeDevice(HDC dc) {
   // everything the device can show, for operations that need a starting clip
-  return QRegion(QRect(-dc->devOrigin, dc->image ? dc->image->size() : QSize()));
+  return QRegion(QRect(-dc->devOrigin, DeviceSize(dc)));
 }
 }  // namespace
 
@@ -1320,6 +1320,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   if (!dc || !dc->image) return CLR_INVALID;
+  if (dc->screenDC) ScreenOverlayMake();
   QPoint d = QPoint(x, y) + L2D(dc);
   if (!EffectiveClip(dc).contains(d) && dc->hasSysClip) return CLR_INVALID;
   QPoint s = d + dc->devOrigin;
@@ -1330,6 +1331,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
   if (!dest) return false;
   if (!src || SourcelessRop(rop)) return PatBlt(dest, x, y, w, h, rop);
+  if (src->screenDC) ScreenOverlayMake();
   QPoint so = QPoint(sx, sy) + L2D(src) + src->devOrigin;
   QImage part = src->image->copy(QRect(so, QSize(w, h)));
   TPainter tp(dest, R2_COPYPEN);

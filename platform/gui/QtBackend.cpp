@@ -294,10 +294,20 @@ TOverlayWindow* Overlay() {
     w = new TOverlayWindow;
     TRect s = PrimaryScreenRect();
     w->setGeometry(s.Left, s.Top, std::max(s.Width(), 1), std::max(s.Height(), 1));
+  }
+  return w;
+}
+
+// The overlay's picture is made when the screen context is first drawn on or
+// read: one that only measures text, as the grids' layout does at start-up,
+// costs no pixels.
+QImage& OverlayImage(TOverlayWindow* w) {
+  if (w->image.isNull()) {
+    TRect s = PrimaryScreenRect();
     w->image = QImage(std::max(s.Width(), 1), std::max(s.Height(), 1), QImage::Format_ARGB32_Premultiplied);
     w->image.fill(Qt::black);
   }
-  return w;
+  return w->image;
 }
 
 // Our visible top-level windows as the screen shows them, back to front, on
@@ -377,8 +387,11 @@ void RestackDisplay() {
 
 void* ScreenOverlaySurface() { return &Overlay()->image; }
 
+void ScreenOverlayMake() { OverlayImage(Overlay()); }
+
 void ScreenOverlayPrepare() {
   TOverlayWindow* w = Overlay();
+  OverlayImage(w);
   if (w->prepared) return;
   // nothing is drawn: the drawing starts on what our windows show now
   ReleasePainter(&w->image);

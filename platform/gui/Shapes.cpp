@@ -62,6 +62,7 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
   auto [st, sha] = span(sy, sh);
   auto [dl, wa] = span(x, w);
   auto [dt, ha] = span(y, h);
+  if (src->screenDC) ScreenOverlayMake();
   QPoint so = QPoint(sl, st) + L2D(src) + src->devOrigin;
   QImage part = src->image->copy(QRect(so, QSize(swa, sha)));
   part = part.mirrored((sw < 0) != (w < 0), (sh < 0) != (h < 0));

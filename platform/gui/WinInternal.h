@@ -132,6 +132,7 @@ void DisplayMovePointer(TPoint screen);  // moves the real pointer (not offscree
 // work on what the screen shows; the window is shaped to the pixels that differ
 // from that picture and is mapped only while there are any.
 void* ScreenOverlaySurface();
+void ScreenOverlayMake();                   // before reading: the picture exists (black until drawn)
 void ScreenOverlayPrepare();                // before drawing: the picture, when nothing is drawn
 void ScreenOverlayFlush(const TRect& dirty);  // after drawing there (the overlay's coordinates)
 

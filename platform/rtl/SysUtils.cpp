@@ -404,9 +404,21 @@ String FromStrftime(const char* f, char& dateSep, char& timeSep, bool isTime) {
 }
 }  // namespace
 
+// The user's locale as last read. It is kept until the next read: while one
+// locale object holds the categories' data, the system keeps it loaded, so a
+// later read, or the display's own setlocale, finds it without opening and
+// parsing every category's file again.
+static locale_t ReplaceUserLocale() {
+  static locale_t kept = (locale_t)0;
+  locale_t loc = newlocale(LC_ALL_MASK, "", (locale_t)0);
+  if (kept) freelocale(kept);
+  kept = loc;
+  return loc;
+}
+
 static TFormatSettings ReadSystemFormatSettings() {
   TFormatSettings fs;
-  locale_t loc = newlocale(LC_ALL_MASK, "", (locale_t)0);
+  locale_t loc = ReplaceUserLocale();
   if (loc) {
     const char* dp = nl_langinfo_l(RADIXCHAR, loc);
     if (dp && dp[0] && !dp[1]) fs.DecimalSeparator = dp[0];
@@ -447,18 +459,27 @@ static TFormatSettings ReadSystemFormatSettings() {
 #endif
     const char* cur = nl_langinfo_l(CRNCYSTR, loc);
     if (cur && cur[0] && cur[1]) fs.CurrencyString = cur + 1;
-    freelocale(loc);
   }
   return fs;
 }
 
 // The process locale is not switched with setlocale: printf-style formatting of
 // numbers must keep '.' whatever the user's locale is.
+namespace {
+bool gFormatSettingsRead = false;  // FormatSettings() exists, read from the system's locale
+}
+
 TFormatSettings& FormatSettings() {
-  static TFormatSettings fs = ReadSystemFormatSettings();
+  static TFormatSettings fs = (gFormatSettingsRead = true, ReadSystemFormatSettings());
   return fs;
 }
-void GetFormatSettings() { FormatSettings() = ReadSystemFormatSettings(); }
+// The first use reads the locale already: reading it again at once would load
+// every locale category twice at start-up. Later calls (a settings change) read afresh.
+void GetFormatSettings() {
+  const bool existed = gFormatSettingsRead;
+  TFormatSettings& fs = FormatSettings();
+  if (existed) fs = ReadSystemFormatSettings();
+}
 
 // ---------------------------------------------------------------- date-time
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -155,8 +156,18 @@ inline QPoint L2D(HDC dc) {
   return QPoint(dc->s.viewportOrg.X - dc->s.windowOrg.X, dc->s.viewportOrg.Y - dc->s.windowOrg.Y);
 }
 
+// What the device shows: the screen's picture is made only when first drawn
+// on or read, so its size is the screen's until then.
+inline QSize DeviceSize(HDC dc) {
+  if (dc->screenDC && (!dc->image || dc->image->isNull())) {
+    TRect s = PrimaryScreenRect();
+    return QSize(std::max(s.Width(), 1), std::max(s.Height(), 1));
+  }
+  return dc->image ? dc->image->size() : QSize();
+}
+
 inline QRegion EffectiveClip(HDC dc) {
-  QRect bounds(QPoint(0, 0), dc->image ? dc->image->size() : QSize());
+  QRect bounds(QPoint(0, 0), DeviceSize(dc));
   QRegion r = dc->hasSysClip ? dc->sysClip : QRegion(bounds.translated(-dc->devOrigin));
   if (dc->s.hasClip) r &= dc->s.clip;
   return r;
