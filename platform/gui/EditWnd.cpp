@@ -318,7 +318,7 @@ void UpdateScrollBars(TEdit& e) {
     TScrollInfo si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = int(Lines(e).size()) - 1 + VisibleLines(e) - 1;
+    si.nMax = int(Lines(e).size()) - 1;  // disabled while every line shows: nothing to scroll
     si.nPage = UINT(VisibleLines(e));
     si.nPos = e.firstLine;
     SetScrollInfo(e.wnd, SB_VERT, si, true);
@@ -761,11 +761,12 @@ LRESULT Scroll(TEdit& e, bool vert, int code, int thumb) {
       case SB_PAGEUP: line -= vis; break;
       case SB_PAGEDOWN: line += vis; break;
       case SB_TOP: line = 0; break;
-      case SB_BOTTOM: line = count - 1; break;
+      case SB_BOTTOM: line = count - vis; break;
       case SB_THUMBTRACK: case SB_THUMBPOSITION: line = thumb; break;
       default: return 0;
     }
-    line = std::clamp(line, 0, std::max(0, count - 1));
+    // the bar ends with the last line at the bottom: no scrolling text out of sight
+    line = std::clamp(line, 0, std::max(0, count - vis));
     int moved = line - e.firstLine;
     if (moved) {
       e.firstLine = line;

@@ -252,6 +252,41 @@ TEST_F(EditTest, TextIsDrawnOnThePixelsOfDrawTextWithTheSameFontAndRectangle) {
   }
 }
 
+// The bar scrolls no text out of sight: while every line shows there is nothing
+// to scroll, and its end puts the last line at the bottom.
+TEST_F(EditTest, MemoScrollBarEndsWithTheLastLineAtTheBottom) {
+  HWND m = MakeEdit(DWORD(ES_MULTILINE) | WS_VSCROLL, 10, 10, 120, 60);
+  SetWindowText(m, "only\r\n");  // two lines, the second empty: both show
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(m, SB_VERT, si));
+  ASSERT_GE(int(si.nPage), 2);
+  EXPECT_LE(si.nMax - si.nMin + 1, int(si.nPage));  // nothing to scroll: the bar is disabled
+  SendMessage(m, WM_VSCROLL, SB_LINEDOWN, 0);
+  SendMessage(m, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE), 0);
+
+  String text;
+  for (int i = 0; i < 20; ++i) text += "line " + IntToStr(i) + "\r\n";
+  text += "last";
+  SetWindowText(m, text);
+  ASSERT_TRUE(GetScrollInfo(m, SB_VERT, si));
+  int vis = int(si.nPage);
+  ASSERT_GT(vis, 0);
+  ASSERT_LT(vis, 21);
+  EXPECT_EQ(si.nMax, 20);
+  SendMessage(m, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE), 21 - vis);
+  for (int code : {SB_LINEDOWN, SB_PAGEDOWN}) {
+    SendMessage(m, WM_VSCROLL, WPARAM(code), 0);
+    EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE), 21 - vis) << code;
+  }
+  SendMessage(m, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20), 0);
+  EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE), 21 - vis);
+  SendMessage(m, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE), 0);
+}
+
 TEST_F(EditTest, MemoWrapsWordsAndAnswersTheLineMessages) {
   HWND m = MakeEdit(DWORD(ES_MULTILINE) | WS_VSCROLL, 10, 10, 120, 60);
   SetWindowText(m, "alpha beta gamma delta epsilon zeta eta theta iota kappa\r\nsecond\r\n\r\nlast");
