@@ -126,20 +126,28 @@ void TqcValueDefUnboundReader::SetValue(TqcValueDef* AValueDef, const Variant& A
   FValues.emplace_back(AValueDef, AValue);
 }
 
-String TqcValueDefRecordReader::GetDisplayText(TqcValueDef* AValueDef) {
+TqcCustomDataField* TqcValueDefRecordReader::FieldOf(TqcValueDef* AValueDef) {
+  for (const auto& [def, field] : FFields)
+    if (def == AValueDef) return field;
   auto* field = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
+  FFields.emplace_back(AValueDef, field);
+  return field;
+}
+
+String TqcValueDefRecordReader::GetDisplayText(TqcValueDef* AValueDef) {
+  TqcCustomDataField* field = FieldOf(AValueDef);
   if (!field || field->IsInternal()) return String();
   return FProvider->GetDisplayText(FRecordIndex, field);
 }
 
 Variant TqcValueDefRecordReader::GetValue(TqcValueDef* AValueDef) {
-  auto* field = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
+  TqcCustomDataField* field = FieldOf(AValueDef);
   if (!field) return Variant::Null();
   return FProvider->GetValue(FRecordIndex, field);
 }
 
 bool TqcValueDefRecordReader::IsInternal(TqcValueDef* AValueDef) {
-  auto* field = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
+  TqcCustomDataField* field = FieldOf(AValueDef);
   return field && field->IsInternal();
 }
 
@@ -3449,9 +3457,10 @@ void TqcCustomDataController::LoadData() {
       } else if (!IsGridMode()) {
         // A provider with data of its own hands it over record by record.
         FProvider->First();
+        TqcValueDefRecordReader reader(FProvider.get(), -1);
         while (!FProvider->IsEOF()) {
           int r = FDataStorage->AppendRecord();
-          TqcValueDefRecordReader reader(FProvider.get(), r);
+          reader.SetRecordIndex(r);
           FDataStorage->ReadRecord(r, reader, true);
           FProvider->Next();
         }

@@ -244,10 +244,17 @@ public:
   String GetDisplayText(TqcValueDef* AValueDef) override;
   Variant GetValue(TqcValueDef* AValueDef) override;
   bool IsInternal(TqcValueDef* AValueDef) override;
+  // One reader serves a whole load, moved from record to record.
+  void SetRecordIndex(int AValue) { FRecordIndex = AValue; }
 
 private:
+  // The field behind a value definition, found once per definition: a load
+  // asks for every value of every record, and the links do not change meanwhile.
+  TqcCustomDataField* FieldOf(TqcValueDef* AValueDef);
+
   TqcCustomDataProvider* FProvider;
   int FRecordIndex;
+  std::vector<std::pair<TqcValueDef*, TqcCustomDataField*>> FFields;
 };
 
 // ---------------------------------------------------------------- fields
