@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "editors/qcEditControl.h"
 #include "grid/qcGridCustomTableView.h"
@@ -339,7 +340,10 @@ void TqcGridEditingController::ShowEditByKey(TqcCustomGridTableItem* AItem, char
 
 void TqcGridEditingController::ShowEditByMouse(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y) {
   if (!AItem) AItem = FController->FocusedItem();
-  if (!PrepareEdit(AItem, true)) return;
+  if (PrepareEdit(AItem, true)) ActivateByMouse(AItem, Shift, X, Y);
+}
+
+void TqcGridEditingController::ActivateByMouse(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y) {
   TqcCustomEditData* data = AItem->EditData();
   FEdit->ActivateByMouse(Shift, X, Y, data);
   if (data != AItem->EditData()) AItem->SetEditData(data);
@@ -359,20 +363,15 @@ void TqcGridEditingController::ShowEditByButtonPress(TqcCustomGridTableItem* AIt
   if (!CanEditByButtonPress(AItem)) return;
   bool prepared = false;
   {
-    TqcCustomGridTableItem* saved = FButtonPressItem;
-    FButtonPressItem = AItem;
-    try {
-      prepared = PrepareEdit(AItem, true);
-    } catch (...) {
-      FButtonPressItem = saved;
-      throw;
-    }
-    FButtonPressItem = saved;
+    // only while the editor is prepared: the activation below may run a pop-up's modal loop
+    struct TRestore {
+      TqcCustomGridTableItem*& Item;
+      TqcCustomGridTableItem* Old;
+      ~TRestore() { Item = Old; }
+    } restore{FButtonPressItem, std::exchange(FButtonPressItem, AItem)};
+    prepared = PrepareEdit(AItem, true);
   }
-  if (!prepared) return;
-  TqcCustomEditData* data = AItem->EditData();
-  FEdit->ActivateByMouse(Shift, X, Y, data);
-  if (data != AItem->EditData()) AItem->SetEditData(data);
+  if (prepared) ActivateByMouse(AItem, Shift, X, Y);
 }
 
 void TqcGridEditingController::UpdateEditValue() {

@@ -130,6 +130,8 @@ private:
   bool FPreparing = false;
   std::unique_ptr<TTimer> FShowTimer;
   TqcCustomGridTableItem* FShowTimerItem = nullptr;
+  // Hands the press to the prepared editor (a button drops its pop-up down).
+  void ActivateByMouse(TqcCustomGridTableItem* AItem, TShiftState Shift, int X, int Y);
   // The item a button press is opening without focusing it, while it does.
   TqcCustomGridTableItem* FButtonPressItem = nullptr;
   bool FPositionPending = false;
