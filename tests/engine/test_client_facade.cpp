@@ -334,10 +334,19 @@ TEST_F(ClientFacadeTest, LosingTheCurrentRelayEndsTheSiteConnection) {
   EXPECT_EQ(client->SiteCode, "");
   EXPECT_EQ(client->CurrentController, nullptr);
   EXPECT_FALSE(client->UdpRelay || client->OpenVpnHandler);
-  ASSERT_TRUE(PumpUntil([&] { return rec.Since(before).size() >= 2; }));
+  // Only the relay's own events count here: the VPN handler, which finds no
+  // helper in this test, reports that whenever its pipe wait runs out, which
+  // on a slow machine can fall among them.
+  auto relayEvents = [&] {
+    std::vector<std::string> r;
+    for (auto& e : rec.Since(before))
+      if (e == "SiteServersChanged" || e == "RelayStateChanged") r.push_back(e);
+    return r;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return relayEvents().size() >= 2; }));
   // The list without the relay's sites first, then the relay state.
-  EXPECT_EQ(rec.Since(before)[0], "SiteServersChanged");
-  EXPECT_EQ(rec.Since(before)[1], "RelayStateChanged");
+  EXPECT_EQ(relayEvents()[0], "SiteServersChanged");
+  EXPECT_EQ(relayEvents()[1], "RelayStateChanged");
   EXPECT_EQ(client->Sites->FindBySiteCode("S1"), nullptr);
 }
 
