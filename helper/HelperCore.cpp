@@ -25,7 +25,12 @@ const char* const kRefused[] = {
     "tls-verify", "client-connect", "client-disconnect", "learn-address", "auth-user-pass-verify",
     "askpass", "iproute", "tls-export-cert", "replay-persist", "ifconfig-pool-persist", "tmp-dir",
     "dev-node", "setenv-safe", "inetd", "service", "auth-user-pass", "tls-crypt-v2-verify",
+    "genkey", "providers", "pkcs11-providers",
 };
+
+// OpenVPN reads its argv, where every word that begins with "--" names an
+// option whether the client quoted it or not.
+bool NamesOption(const String& word) { return word.size() > 2 && word.compare(0, 2, "--") == 0; }
 
 bool IsRefused(const String& name) {
   String n = LowerCase(name);
@@ -39,13 +44,24 @@ bool IsRefused(const String& name) {
 
 TOpenVpnRequest ParseClientRequest(const String& message) {
   TOpenVpnRequest req;
+  // Each word reaches OpenVPN as a C string: a zero byte would end it there and
+  // hide the rest of the word from the checks below.
+  if (message.find('\0') != String::npos) {
+    req.Error = "the arguments must not hold a zero byte";
+    return req;
+  }
   auto words = SplitArguments(message);
   for (size_t i = 0; i < words.size(); ++i) {
     const TArgWord& w = words[i];
-    bool isOption = !w.Quoted && w.Text.size() > 2 && w.Text.compare(0, 2, "--") == 0;
+    bool isOption = !w.Quoted && NamesOption(w.Text);
     if (!isOption) {
       if (req.Args.empty()) {
         req.Error = "the arguments must begin with an option";
+        return req;
+      }
+      if (NamesOption(w.Text) && IsRefused(w.Text.substr(2))) {
+        req.Error = "option " + w.Text + " is not allowed by the client helper";
+        req.Args.clear();
         return req;
       }
       req.Args.push_back(w.Text);

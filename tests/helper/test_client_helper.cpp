@@ -45,6 +45,25 @@ TEST(ClientHelper, RefusesOptionsThatRunOrWriteThings) {
   EXPECT_FALSE(ParseClientRequest("udp --proto").Error.empty());
 }
 
+// OpenVPN sees the words without the pipe's quoting and ends each at a zero
+// byte: neither may carry a refused option past the check.
+TEST(ClientHelper, RefusedOptionsStayRefusedQuotedOrCutShort) {
+  using namespace std::string_literals;
+  for (const String& bad : {String("--proto udp \"--script-security\" 2 \"--up\" /tmp/x.sh"),
+                            String("--proto udp \"--UP\" x"), String("--proto udp --\"up\" x"),
+                            String("--proto udp --genkey secret /etc/x"), String("--proto udp --providers /tmp/m.so"),
+                            String("--proto udp --pkcs11-providers /tmp/p.so"),
+                            "--proto udp --up\0 /tmp/x.sh"s, "--proto udp\0 --up /tmp/x.sh"s}) {
+    auto req = ParseClientRequest(bad);
+    EXPECT_FALSE(req.Error.empty()) << bad;
+    EXPECT_TRUE(req.Args.empty()) << bad;
+  }
+  // A quoted value that merely holds "--" is still a value.
+  auto req = ParseClientRequest("--cert \"/a--b/client.crt\" --verb \"--x\"");
+  EXPECT_TRUE(req.Error.empty());
+  EXPECT_EQ(req.Args, (std::vector<String>{"--cert", "/a--b/client.crt", "--verb", "--x"}));
+}
+
 TEST(ClientHelper, LongLinesAreCutBetweenItems) {
   String reply = "PUSH: Received control message: 'PUSH_REPLY";
   for (int i = 0; i < 60; ++i) reply += ",route 10.20." + std::to_string(i) + ".0 255.255.255.0";
