@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/qcInnerScrollBars.h"
+#include "editors/qcTextEditInnerHelper.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
 
@@ -180,80 +181,11 @@ void TqcCustomMemoViewData::Calculate(TqcCanvas* ACanvas, const TRect& ABounds, 
 
 // ================================================================ inner memo helper
 
-TqcContainer* TqcCustomInnerMemoHelper::GetContainer() { return FMemo->Container(); }
-TWinControl* TqcCustomInnerMemoHelper::GetControl() { return FMemo; }
+template class TqcInnerTextEditHelper<TqcCustomInnerMemo>;
 
-void TqcCustomInnerMemoHelper::SetEditValue(const Variant& Value) {
-  SetText(Value.IsNull() || Value.IsEmpty() ? String() : VarToStr(Value));
+String TqcCustomInnerMemoHelper::WindowText(const String& Value) {
+  return TqcCustomInnerMemo::NormalizeLineBreaks(TqcInnerTextEditHelper::WindowText(Value));
 }
-
-bool TqcCustomInnerMemoHelper::GetReadOnly() { return FMemo->ReadOnly(); }
-void TqcCustomInnerMemoHelper::SetReadOnly(bool Value) {
-  if (FMemo->ReadOnly() != Value) FMemo->SetReadOnly(Value);
-}
-void TqcCustomInnerMemoHelper::SetOnChange(TNotifyEvent Value) { FMemo->OnChange = std::move(Value); }
-
-void TqcCustomInnerMemoHelper::SafelySetFocus() {
-  if (FMemo->CanFocus()) FMemo->SetFocus();
-}
-
-void TqcCustomInnerMemoHelper::LockBounds(bool ALock) {
-  if (ALock) ++FMemo->BoundsLockCount;
-  else if (FMemo->BoundsLockCount > 0) --FMemo->BoundsLockCount;
-}
-
-bool TqcCustomInnerMemoHelper::GetAutoSelect() { return FMemo->AutoSelect; }
-void TqcCustomInnerMemoHelper::SetAutoSelect(bool Value) { FMemo->AutoSelect = Value; }
-bool TqcCustomInnerMemoHelper::GetHideSelection() { return FMemo->HideSelection(); }
-void TqcCustomInnerMemoHelper::SetHideSelection(bool Value) { FMemo->SetHideSelection(Value); }
-bool TqcCustomInnerMemoHelper::GetOEMConvert() { return FMemo->OEMConvert(); }
-void TqcCustomInnerMemoHelper::SetOEMConvert(bool Value) { FMemo->SetOEMConvert(Value); }
-void TqcCustomInnerMemoHelper::SetCharCase(TEditCharCase Value) { FMemo->SetCharCase(Value); }
-void TqcCustomInnerMemoHelper::SetAlignment(TAlignment Value) { FMemo->SetAlignment(Value); }
-int TqcCustomInnerMemoHelper::GetMaxLength() { return FMemo->MaxLength(); }
-void TqcCustomInnerMemoHelper::SetMaxLength(int Value) {
-  if (FMemo->MaxLength() != Value) FMemo->SetMaxLength(std::max(Value, 0));
-}
-
-int TqcCustomInnerMemoHelper::GetSelStart() { return FMemo->HandleAllocated() ? FMemo->SelStart() : FSelStart; }
-int TqcCustomInnerMemoHelper::GetSelLength() { return FMemo->HandleAllocated() ? FMemo->SelLength() : FSelLength; }
-
-void TqcCustomInnerMemoHelper::SetSelStart(int Value) {
-  Value = std::clamp(Value, 0, qcMemoDetail::CharCount(GetText()));
-  if (!FMemo->HandleAllocated()) {
-    FSelStart = Value;
-    FSelLength = 0;
-    return;
-  }
-  FMemo->SetSelStart(Value);
-}
-
-void TqcCustomInnerMemoHelper::SetSelLength(int Value) {
-  if (!FMemo->HandleAllocated()) {
-    FSelLength = std::clamp(Value, 0, std::max(qcMemoDetail::CharCount(GetText()) - FSelStart, 0));
-    return;
-  }
-  FMemo->SetSelLength(Value);
-}
-
-void TqcCustomInnerMemoHelper::HandleCreated() {
-  if (FSelStart == 0 && FSelLength == 0) return;
-  SendMessage(FMemo->Handle(), EM_SETSEL, WPARAM(FSelStart), LPARAM(FSelStart + FSelLength));
-}
-
-String TqcCustomInnerMemoHelper::GetText() { return FMemo->Text(); }
-
-void TqcCustomInnerMemoHelper::SetText(const String& Value) {
-  FMemo->SetText(TqcCustomInnerMemo::NormalizeLineBreaks(qcTextEditText::Sanitize(Value)));
-  FSelStart = FSelLength = 0;
-}
-
-void TqcCustomInnerMemoHelper::LockInnerChange(bool ALock) {
-  if (ALock) ++FMemo->ChangeLockCount;
-  else if (FMemo->ChangeLockCount > 0) --FMemo->ChangeLockCount;
-}
-
-bool TqcCustomInnerMemoHelper::IsKeyHandled() { return FMemo->KeyHandled(); }
 
 // ================================================================ inner memo
 
@@ -438,19 +370,10 @@ void TqcCustomInnerMemo::Dispatch(TMessage& Message) {
       return;
     }
     case WM_CUT:
-      FContainer->AsUserAction([&] {
-        if (ReadOnly()) FContainer->CopyToClipboard();
-        else FContainer->CutToClipboard();
-      });
-      return;
     case WM_COPY:
-      FContainer->CopyToClipboard();
-      return;
     case WM_PASTE:
-      if (!ReadOnly()) FContainer->AsUserAction([&] { FContainer->PasteFromClipboard(); });
-      return;
     case WM_CLEAR:
-      if (!ReadOnly()) FContainer->AsUserAction([&] { FContainer->ClearSelection(); });
+      qcInnerEditClipboardMessage(FContainer, ReadOnly(), Message.Msg);
       return;
     case WM_GETDLGCODE: {
       TMemo::Dispatch(Message);

@@ -89,43 +89,15 @@ public:
 class TqcCustomInnerMemo;
 
 // Gives the container its inner-edit interface over the memo window.
-class TqcCustomInnerMemoHelper : public IqcInnerTextEdit {
+class TqcCustomInnerMemoHelper : public TqcInnerTextEditHelper<TqcCustomInnerMemo> {
 public:
-  explicit TqcCustomInnerMemoHelper(TqcCustomInnerMemo* AMemo) : FMemo(AMemo) {}
-  TqcContainer* GetContainer() override;
-  TWinControl* GetControl() override;
-  Variant GetEditValue() override { return Variant(GetText()); }
-  void SetEditValue(const Variant& Value) override;
-  bool GetReadOnly() override;
-  void SetReadOnly(bool Value) override;
-  void SetOnChange(TNotifyEvent Value) override;
-  void SafelySetFocus() override;
-  void LockBounds(bool ALock) override;
-  bool GetAutoSelect() override;
-  void SetAutoSelect(bool Value) override;
-  bool GetHideSelection() override;
-  void SetHideSelection(bool Value) override;
-  bool GetOEMConvert() override;
-  void SetOEMConvert(bool Value) override;
-  void SetCharCase(TEditCharCase Value) override;
+  using TqcInnerTextEditHelper::TqcInnerTextEditHelper;
   // A memo has no password echo.
   void SetEchoMode(TqcEditEchoMode Value) override { (void)Value; }
-  void SetAlignment(TAlignment Value) override;
-  int GetMaxLength() override;
-  void SetMaxLength(int Value) override;
-  int GetSelStart() override;
-  void SetSelStart(int Value) override;
-  int GetSelLength() override;
-  void SetSelLength(int Value) override;
-  String GetText() override;
-  void SetText(const String& Value) override;
-  void LockInnerChange(bool ALock) override;
-  bool IsKeyHandled() override;
-  void HandleCreated();
 
-private:
-  TqcCustomInnerMemo* FMemo;
-  int FSelStart = 0, FSelLength = 0;
+protected:
+  // Line breaks as the memo window keeps them.
+  String WindowText(const String& Value) override;
 };
 
 // The memo window inside the editor: borderless, no tab stop, handing keys,
@@ -180,6 +152,8 @@ private:
   // The last Enter's line break goes into the text (else to the container).
   bool FEnterInserts = false;
 };
+
+extern template class TqcInnerTextEditHelper<TqcCustomInnerMemo>;
 
 // ================================================================ the editor
 

@@ -418,47 +418,61 @@ public:
   virtual bool IsKeyHandled() = 0;
 };
 
-class TqcCustomInnerTextEdit;
-
-// Implements IqcInnerTextEdit over the inner edit; keeps the selection while
-// the window does not exist and hands it over when it does.
-class TqcCustomInnerTextEditHelper : public IqcInnerTextEdit {
+// Implements IqcInnerTextEdit over an inner edit window (the single-line edit,
+// the memo); keeps the selection while the window does not exist and hands it
+// over when it does. The window class gives the container, the lock counters
+// and whether the editor handled the last key; the members that are more than
+// a call are made for each window class in its own unit, from
+// editors/qcTextEditInnerHelper.h.
+template <class TInnerEdit>
+class TqcInnerTextEditHelper : public IqcInnerTextEdit {
 public:
-  explicit TqcCustomInnerTextEditHelper(TqcCustomInnerTextEdit* AEdit) : FEdit(AEdit) {}
-  TqcContainer* GetContainer() override;
-  TWinControl* GetControl() override;
+  explicit TqcInnerTextEditHelper(TInnerEdit* AEdit) : FEdit(AEdit) {}
+  TqcContainer* GetContainer() override { return FEdit->Container(); }
+  TWinControl* GetControl() override { return FEdit; }
   Variant GetEditValue() override { return Variant(GetText()); }
   void SetEditValue(const Variant& Value) override;
-  bool GetReadOnly() override;
+  bool GetReadOnly() override { return FEdit->ReadOnly(); }
   void SetReadOnly(bool Value) override;
-  void SetOnChange(TNotifyEvent Value) override;
+  void SetOnChange(TNotifyEvent Value) override { FEdit->OnChange = std::move(Value); }
   void SafelySetFocus() override;
   void LockBounds(bool ALock) override;
-  bool GetAutoSelect() override;
-  void SetAutoSelect(bool Value) override;
-  bool GetHideSelection() override;
-  void SetHideSelection(bool Value) override;
-  bool GetOEMConvert() override;
-  void SetOEMConvert(bool Value) override;
-  void SetCharCase(TEditCharCase Value) override;
-  void SetEchoMode(TqcEditEchoMode Value) override;
-  void SetAlignment(TAlignment Value) override;
-  int GetMaxLength() override;
+  bool GetAutoSelect() override { return FEdit->AutoSelect; }
+  void SetAutoSelect(bool Value) override { FEdit->AutoSelect = Value; }
+  bool GetHideSelection() override { return FEdit->HideSelection(); }
+  void SetHideSelection(bool Value) override { FEdit->SetHideSelection(Value); }
+  bool GetOEMConvert() override { return FEdit->OEMConvert(); }
+  void SetOEMConvert(bool Value) override { FEdit->SetOEMConvert(Value); }
+  void SetCharCase(TEditCharCase Value) override { FEdit->SetCharCase(Value); }
+  void SetAlignment(TAlignment Value) override { FEdit->SetAlignment(Value); }
+  int GetMaxLength() override { return FEdit->MaxLength(); }
   void SetMaxLength(int Value) override;
-  int GetSelStart() override;
+  int GetSelStart() override { return FEdit->HandleAllocated() ? FEdit->SelStart() : FSelStart; }
   void SetSelStart(int Value) override;
-  int GetSelLength() override;
+  int GetSelLength() override { return FEdit->HandleAllocated() ? FEdit->SelLength() : FSelLength; }
   void SetSelLength(int Value) override;
-  String GetText() override;
+  String GetText() override { return FEdit->Text(); }
   void SetText(const String& Value) override;
   void LockInnerChange(bool ALock) override;
-  bool IsKeyHandled() override;
+  bool IsKeyHandled() override { return FEdit->KeyHandled(); }
   // The kept selection goes to the new window.
   void HandleCreated();
 
+protected:
+  // The text as the window keeps it: invalid bytes replaced.
+  virtual String WindowText(const String& Value) { return qcTextEditText::Sanitize(Value); }
+  TInnerEdit* FEdit;
+
 private:
-  TqcCustomInnerTextEdit* FEdit;
   int FSelStart = 0, FSelLength = 0;
+};
+
+class TqcCustomInnerTextEdit;
+
+class TqcCustomInnerTextEditHelper : public TqcInnerTextEditHelper<TqcCustomInnerTextEdit> {
+public:
+  using TqcInnerTextEditHelper::TqcInnerTextEditHelper;
+  void SetEchoMode(TqcEditEchoMode Value) override;
 };
 
 // The standard single-line edit window inside the text editor: borderless and
@@ -506,6 +520,8 @@ private:
   int FImeCharsPending = 0;
   char32_t FImeLeadByte = 0;
 };
+
+extern template class TqcInnerTextEditHelper<TqcCustomInnerTextEdit>;
 
 // ================================================================ the editor
 

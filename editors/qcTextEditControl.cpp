@@ -7,6 +7,7 @@
 
 #include "controls/qcVariants.h"
 #include "editors/qcTextEdit.h"
+#include "editors/qcTextEditInnerHelper.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlTypeInfo.h"
 #include "platform/gui/Forms.h"
@@ -68,85 +69,33 @@ const TTypeInfo* ImeModeTypeInfo() {
 
 // ================================================================ inner edit helper
 
-TqcContainer* TqcCustomInnerTextEditHelper::GetContainer() { return FEdit->Container(); }
-TWinControl* TqcCustomInnerTextEditHelper::GetControl() { return FEdit; }
+template class TqcInnerTextEditHelper<TqcCustomInnerTextEdit>;
 
-void TqcCustomInnerTextEditHelper::SetEditValue(const Variant& Value) {
-  SetText(Value.IsNull() || Value.IsEmpty() ? String() : VarToStr(Value));
-}
-
-bool TqcCustomInnerTextEditHelper::GetReadOnly() { return FEdit->ReadOnly(); }
-void TqcCustomInnerTextEditHelper::SetReadOnly(bool Value) {
-  if (FEdit->ReadOnly() != Value) FEdit->SetReadOnly(Value);
-}
-void TqcCustomInnerTextEditHelper::SetOnChange(TNotifyEvent Value) { FEdit->OnChange = std::move(Value); }
-
-void TqcCustomInnerTextEditHelper::SafelySetFocus() {
-  if (FEdit->CanFocus()) FEdit->SetFocus();
-}
-
-void TqcCustomInnerTextEditHelper::LockBounds(bool ALock) {
-  if (ALock) ++FEdit->BoundsLockCount;
-  else if (FEdit->BoundsLockCount > 0) --FEdit->BoundsLockCount;
-}
-
-bool TqcCustomInnerTextEditHelper::GetAutoSelect() { return FEdit->AutoSelect; }
-void TqcCustomInnerTextEditHelper::SetAutoSelect(bool Value) { FEdit->AutoSelect = Value; }
-bool TqcCustomInnerTextEditHelper::GetHideSelection() { return FEdit->HideSelection(); }
-void TqcCustomInnerTextEditHelper::SetHideSelection(bool Value) { FEdit->SetHideSelection(Value); }
-bool TqcCustomInnerTextEditHelper::GetOEMConvert() { return FEdit->OEMConvert(); }
-void TqcCustomInnerTextEditHelper::SetOEMConvert(bool Value) { FEdit->SetOEMConvert(Value); }
-void TqcCustomInnerTextEditHelper::SetCharCase(TEditCharCase Value) { FEdit->SetCharCase(Value); }
 void TqcCustomInnerTextEditHelper::SetEchoMode(TqcEditEchoMode Value) {
   FEdit->SetEchoModePassword(Value == eemPassword);
 }
-void TqcCustomInnerTextEditHelper::SetAlignment(TAlignment Value) { FEdit->SetAlignment(Value); }
-int TqcCustomInnerTextEditHelper::GetMaxLength() { return FEdit->MaxLength(); }
-void TqcCustomInnerTextEditHelper::SetMaxLength(int Value) {
-  if (FEdit->MaxLength() != Value) FEdit->SetMaxLength(std::max(Value, 0));
-}
 
-int TqcCustomInnerTextEditHelper::GetSelStart() { return FEdit->HandleAllocated() ? FEdit->SelStart() : FSelStart; }
-int TqcCustomInnerTextEditHelper::GetSelLength() {
-  return FEdit->HandleAllocated() ? FEdit->SelLength() : FSelLength;
-}
-
-void TqcCustomInnerTextEditHelper::SetSelStart(int Value) {
-  Value = std::clamp(Value, 0, int(Utf8Length(GetText())));
-  if (!FEdit->HandleAllocated()) {
-    FSelStart = Value;
-    FSelLength = 0;
-    return;
+void qcInnerEditClipboardMessage(TqcCustomTextEdit* AContainer, bool AReadOnly, UINT AMsg) {
+  switch (AMsg) {
+    case WM_CUT:
+      AContainer->AsUserAction([&] {
+        if (AReadOnly) AContainer->CopyToClipboard();
+        else AContainer->CutToClipboard();
+      });
+      return;
+    case WM_COPY:
+      AContainer->CopyToClipboard();
+      return;
+    case WM_PASTE:
+      if (!AReadOnly) AContainer->AsUserAction([&] { AContainer->PasteFromClipboard(); });
+      return;
+    case WM_CLEAR:
+      if (!AReadOnly) AContainer->AsUserAction([&] { AContainer->ClearSelection(); });
+      return;
+    default:
+      return;
   }
-  FEdit->SetSelStart(Value);
 }
-
-void TqcCustomInnerTextEditHelper::SetSelLength(int Value) {
-  if (!FEdit->HandleAllocated()) {
-    FSelLength = std::clamp(Value, 0, std::max(int(Utf8Length(GetText())) - FSelStart, 0));
-    return;
-  }
-  FEdit->SetSelLength(Value);
-}
-
-void TqcCustomInnerTextEditHelper::HandleCreated() {
-  if (FSelStart == 0 && FSelLength == 0) return;
-  SendMessage(FEdit->Handle(), EM_SETSEL, WPARAM(FSelStart), LPARAM(FSelStart + FSelLength));
-}
-
-String TqcCustomInnerTextEditHelper::GetText() { return FEdit->Text(); }
-
-void TqcCustomInnerTextEditHelper::SetText(const String& Value) {
-  FEdit->SetText(qcTextEditText::Sanitize(Value));
-  FSelStart = FSelLength = 0;
-}
-
-void TqcCustomInnerTextEditHelper::LockInnerChange(bool ALock) {
-  if (ALock) ++FEdit->ChangeLockCount;
-  else if (FEdit->ChangeLockCount > 0) --FEdit->ChangeLockCount;
-}
-
-bool TqcCustomInnerTextEditHelper::IsKeyHandled() { return FEdit->KeyHandled(); }
 
 // ================================================================ inner edit
 
@@ -318,19 +267,10 @@ void TqcCustomInnerTextEdit::Dispatch(TMessage& Message) {
       TCustomEdit::Dispatch(Message);
       return;
     case WM_CUT:
-      FContainer->AsUserAction([&] {
-        if (ReadOnly()) FContainer->CopyToClipboard();
-        else FContainer->CutToClipboard();
-      });
-      return;
     case WM_COPY:
-      FContainer->CopyToClipboard();
-      return;
     case WM_PASTE:
-      if (!ReadOnly()) FContainer->AsUserAction([&] { FContainer->PasteFromClipboard(); });
-      return;
     case WM_CLEAR:
-      if (!ReadOnly()) FContainer->AsUserAction([&] { FContainer->ClearSelection(); });
+      qcInnerEditClipboardMessage(FContainer, ReadOnly(), Message.Msg);
       return;
     case WM_CONTEXTMENU:
       if (FContainer->PopupMenu == nullptr) TCustomEdit::Dispatch(Message);
