@@ -14,15 +14,10 @@
 
 namespace qcCalcEditDetail {
 
-bool IsEmptyValue(const Variant& V) {
-  const Variant& D = V.Deref();
-  return D.IsNull() || D.IsEmpty() || (qcVarIsString(D) && VarToStr(D).empty());
-}
-
 // A value as a finite number; false for texts that are none, arrays, NaN.
 bool VariantToNumber(const Variant& AValue, long double& ANumber) {
   const Variant& V = AValue.Deref();
-  if (IsEmptyValue(V)) return false;
+  if (qcNumberEditText::IsEmptyValue(V)) return false;
   if (qcVarIsString(V)) return qcCalcTextToValue(VarToStr(V), ANumber);
   if (!qcVarIsNumeric(V) && !qcVarIsDate(V) && V.VType() != varCurrency) return false;
   try {
@@ -31,13 +26,6 @@ bool VariantToNumber(const Variant& AValue, long double& ANumber) {
     return false;
   }
   return std::isfinite(ANumber);
-}
-
-int CountDigits(const String& AText, size_t AFrom, size_t ATo) {
-  int ACount = 0;
-  for (size_t I = AFrom; I < ATo && I < AText.size(); ++I)
-    if (AText[I] >= '0' && AText[I] <= '9') ++ACount;
-  return ACount;
 }
 
 }  // namespace qcCalcEditDetail
@@ -191,20 +179,14 @@ bool TqcCustomCalcEditProperties::TextToEditValue(const String& AText, Variant& 
 void TqcCustomCalcEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue,
                                                       bool AEditFocused) const {
   const Variant& V = AEditValue.Deref();
-  if (qcCalcEditDetail::IsEmptyValue(V) || qcVarIsString(V)) {
+  if (qcNumberEditText::IsEmptyValue(V) || qcVarIsString(V)) {
     TqcCustomPopupEditProperties::PrepareDisplayValue(AEditValue, DisplayValue, AEditFocused);
     return;
   }
   long double ANumber = 0;
   if (!qcCalcEditDetail::VariantToNumber(V, ANumber)) {
     // arrays, NaN: shown plainly, never raising
-    String AText;
-    try {
-      AText = VarToStr(V);
-    } catch (const Exception&) {
-      AText.clear();
-    }
-    DisplayValue = Variant(AText);
+    DisplayValue = Variant(qcNumberEditText::PlainText(V));
     return;
   }
   // a number reads in the locale's format
@@ -216,7 +198,7 @@ void TqcCustomCalcEditProperties::PrepareDisplayValue(const Variant& AEditValue,
 void TqcCustomCalcEditProperties::ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error,
                                                        TObject* AEdit) {
   Error = false;
-  const String AText = qcCalcEditDetail::IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
+  const String AText = qcNumberEditText::IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
   Variant AValue;
   if (!TextToEditValue(AText, AValue)) {
     Error = true;
@@ -233,18 +215,14 @@ bool TqcCustomCalcEditProperties::IsTypedCharValid(const String& AText, int ASel
   const bool AAllowed = (Key >= U'0' && Key <= U'9') || Key == U'+' || Key == U'-' || Key == U'E' || Key == U'e' ||
                         Key == char32_t(uint8_t(ADecimal));
   if (!AAllowed) return false;
-  const int ACount = int(Utf8Length(AText));
-  ASelStart = std::clamp(ASelStart, 0, ACount);
-  ASelLength = std::clamp(ASelLength, 0, ACount - ASelStart);
-  const String ABefore = Utf8Copy(AText, 0, size_t(ASelStart));
-  const String AAfter = Utf8Copy(AText, size_t(ASelStart + ASelLength), String::npos);
-  if (Key == U'-' && ABefore.empty() && AAfter.empty()) return true;
-  const String ANew = ABefore + char(Key) + AAfter;
+  String ARest;
+  const String ANew = qcNumberEditText::TypedText(AText, ASelStart, ASelLength, String(1, char(Key)), ARest);
+  if (Key == U'-' && ARest.empty()) return true;
   const size_t AExponent = ANew.find_first_of("Ee");
   const size_t ADot = ANew.find(ADecimal);
   const size_t ADecimalsEnd = AExponent == String::npos ? ANew.size() : AExponent;
-  if (ADot != String::npos && qcCalcEditDetail::CountDigits(ANew, ADot + 1, ADecimalsEnd) > FPrecision) return false;
-  if (qcCalcEditDetail::CountDigits(ANew, 0, ANew.size()) > FPrecision) return false;
+  if (ADot != String::npos && qcNumberEditText::CountDigits(ANew, ADot + 1, ADecimalsEnd) > FPrecision) return false;
+  if (qcNumberEditText::CountDigits(ANew, 0, ANew.size()) > FPrecision) return false;
   double AValue = 0;
   return qcCurrencyTextToValue(ANew, AValue);
 }

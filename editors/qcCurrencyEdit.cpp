@@ -9,14 +9,39 @@
 
 #include "platform/gui/Windows.h"
 
-namespace qcCurrencyEditDetail {
+namespace qcNumberEditText {
 
 bool IsEmptyValue(const Variant& V) {
   const Variant& D = V.Deref();
   return D.IsNull() || D.IsEmpty() || (qcVarIsString(D) && VarToStr(D).empty());
 }
 
-}  // namespace qcCurrencyEditDetail
+String PlainText(const Variant& V) {
+  try {
+    return VarToStr(V);
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+String TypedText(const String& AText, int ASelStart, int ASelLength, const String& AInserted, String& ARest) {
+  const int ACount = int(Utf8Length(AText));
+  ASelStart = std::clamp(ASelStart, 0, ACount);
+  ASelLength = std::clamp(ASelLength, 0, ACount - ASelStart);
+  const String ABefore = Utf8Copy(AText, 0, size_t(ASelStart));
+  const String AAfter = Utf8Copy(AText, size_t(ASelStart + ASelLength), String::npos);
+  ARest = ABefore + AAfter;
+  return ABefore + AInserted + AAfter;
+}
+
+int CountDigits(const String& AText, size_t AFrom, size_t ATo) {
+  int ACount = 0;
+  for (size_t I = AFrom; I < ATo && I < AText.size(); ++I)
+    if (AText[I] >= '0' && AText[I] <= '9') ++ACount;
+  return ACount;
+}
+
+}  // namespace qcNumberEditText
 
 bool qcCurrencyTextToValue(const String& AText, double& AValue) {
   const TFormatSettings& fs = FormatSettings();
@@ -169,7 +194,7 @@ void TqcCustomCurrencyEditProperties::SetUseThousandSeparator(bool Value) {
 
 void TqcCustomCurrencyEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue,
                                                           bool AEditFocused) const {
-  if (qcCurrencyEditDetail::IsEmptyValue(AEditValue)) {
+  if (qcNumberEditText::IsEmptyValue(AEditValue)) {
     DisplayValue = Variant(AEditFocused ? String() : (FNullable ? FNullString : String("0")));
     return;
   }
@@ -188,13 +213,7 @@ void TqcCustomCurrencyEditProperties::PrepareDisplayValue(const Variant& AEditVa
   }
   if (!AIsNumber) {
     // Not a number (a text being typed, an array): shown plainly, never raising.
-    String AText;
-    try {
-      AText = VarToStr(V);
-    } catch (const Exception&) {
-      AText.clear();
-    }
-    DisplayValue = Variant(AText);
+    DisplayValue = Variant(qcNumberEditText::PlainText(V));
     return;
   }
   String AFormat = AEditFocused ? String() : DisplayFormat();
@@ -217,7 +236,7 @@ Variant TqcCustomCurrencyEditProperties::DisplayValueToEditValue(const String& A
 void TqcCustomCurrencyEditProperties::ValidateDisplayValue(Variant& DisplayValue, String& ErrorText, bool& Error,
                                                            TObject* AEdit) {
   Error = false;
-  String AText = qcCurrencyEditDetail::IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
+  String AText = qcNumberEditText::IsEmptyValue(DisplayValue) ? String() : VarToStr(DisplayValue);
   double AValue = 0;
   if (!AText.empty() && AText != FNullString && !qcCurrencyTextToValue(AText, AValue)) {
     // A pasted text that is no number is refused, never taken as Null or 0.
@@ -238,23 +257,16 @@ bool TqcCustomCurrencyEditProperties::IsTypedCharValid(const String& AText, int 
   bool AAccepted = (Key >= U'0' && Key <= U'9') || Key == U'+' || Key == U'-' || Key == U'E' || Key == U'e' ||
                    Key == ADecimal || AThousandTyped;
   if (!AAccepted) return false;
-  int ACount = int(Utf8Length(AText));
-  ASelStart = std::clamp(ASelStart, 0, ACount);
-  ASelLength = std::clamp(ASelLength, 0, ACount - ASelStart);
-  String ARest = Utf8Copy(AText, 0, size_t(ASelStart)) + Utf8Copy(AText, size_t(ASelStart + ASelLength), String::npos);
   String AChar;
   AppendUtf8(AChar, Key);
-  String ANew = Utf8Copy(AText, 0, size_t(ASelStart)) + AChar +
-                Utf8Copy(AText, size_t(ASelStart + ASelLength), String::npos);
+  String ARest;
+  const String ANew = qcNumberEditText::TypedText(AText, ASelStart, ASelLength, AChar, ARest);
   if (Key == U'-' && ARest.empty()) return true;
   size_t ADot = ANew.find(char(ADecimal));
   if (ADot != String::npos) {
     size_t AEnd = ANew.find_first_of("Ee", ADot + 1);
     if (AEnd == String::npos) AEnd = ANew.size();
-    int ADigits = 0;
-    for (size_t i = ADot + 1; i < AEnd; ++i)
-      if (ANew[i] >= '0' && ANew[i] <= '9') ++ADigits;
-    if (ADigits > FDecimalPlaces) return false;
+    if (qcNumberEditText::CountDigits(ANew, ADot + 1, AEnd) > FDecimalPlaces) return false;
   }
   double AValue = 0;
   return qcCurrencyTextToValue(ANew, AValue);
@@ -279,7 +291,7 @@ TqcCustomCurrencyEdit::~TqcCustomCurrencyEdit() { qcFormatController()->RemoveLi
 
 double TqcCustomCurrencyEdit::Value() const {
   const Variant& V = EditValue().Deref();
-  if (qcCurrencyEditDetail::IsEmptyValue(V)) return 0;
+  if (qcNumberEditText::IsEmptyValue(V)) return 0;
   if (qcVarIsString(V)) {
     double AValue = 0;
     return qcCurrencyTextToValue(VarToStr(V), AValue) ? AValue : 0;

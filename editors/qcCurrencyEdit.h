@@ -20,6 +20,20 @@ public:
 // magnitude lies in 5e-324 .. 1.7e308.
 bool qcCurrencyTextToValue(const String& AText, double& AValue);
 
+// Text helpers of the number editors (this one and the calculator edit).
+namespace qcNumberEditText {
+// Null, Empty, or an empty text (a reference is followed).
+bool IsEmptyValue(const Variant& V);
+// The value as text, or an empty text where it has none (an array); never
+// raises.
+String PlainText(const Variant& V);
+// AText as it reads with AInserted typed over the selection, which is first
+// clamped to the text; ARest is given the text without the selection.
+String TypedText(const String& AText, int ASelStart, int ASelLength, const String& AInserted, String& ARest);
+// How many of the bytes AFrom .. ATo - 1 of AText are digits.
+int CountDigits(const String& AText, size_t AFrom, size_t ATo);
+}  // namespace qcNumberEditText
+
 class TqcCustomCurrencyEditProperties : public TqcCustomTextEditProperties, public IqcFormatChangeListener {
   QM_DECLARE_CLASSINFO()
 public:
