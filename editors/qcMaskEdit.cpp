@@ -405,15 +405,7 @@ void TqcCustomMaskEdit::SynchronizeEditValue() {
   }
   FMode->GetDisplayText(InnerText(), FLastMaskFormattedText);
   Variant ANew(FLastMaskFormattedText);
-  bool AChanged = !(VarType(ANew) == VarType(EditValue()) && qcVarEqualsExact(ANew, EditValue()));
-  SetEditValueField(ANew);
-  if (IsUserAction()) SetEditModified(true);
-  else SetModifiedAfterEnter(false);
-  if (!AChanged) return;
-  TqcDestroyWatch AWatch(this);
-  DoEditValueChanged();
-  if (AWatch.Gone()) return;
-  if (!ActiveProperties()->IsEditValueChangedOnEdit()) DoChange();
+  TakeTextValue(ANew, !(VarType(ANew) == VarType(EditValue()) && qcVarEqualsExact(ANew, EditValue())));
 }
 
 // ---------------------------------------------------------------- clipboard and selection

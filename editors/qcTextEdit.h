@@ -612,6 +612,10 @@ protected:
   // asked, posted. Answers whether the text changed.
   bool GoLookup(TqcEditLookupDataGoDirection ADirection);
   void TakeLookupText();
+  // Takes the value the inner text reads as, without a display update (the
+  // text already shows it), marks the editor modified by a user's edit, and
+  // tells the change when AChanged.
+  void TakeTextValue(const Variant& ANew, bool AChanged);
 
 private:
   void ConstructText(bool ACreateInnerEdit = true);

@@ -492,10 +492,11 @@ void TqcCustomTextEdit::SynchronizeDisplayValue() {
 }
 
 void TqcCustomTextEdit::SynchronizeEditValue() {
-  String AText = CurrentText();
-  Variant ANew(AText);
-  bool AChanged = !qcVarIsExactMatch(ANew, EditValue());
-  // The value itself, without a display update: the text already shows it.
+  Variant ANew(CurrentText());
+  TakeTextValue(ANew, !qcVarIsExactMatch(ANew, EditValue()));
+}
+
+void TqcCustomTextEdit::TakeTextValue(const Variant& ANew, bool AChanged) {
   SetEditValueField(ANew);
   if (IsUserAction()) SetEditModified(true);
   else SetModifiedAfterEnter(false);
