@@ -1432,10 +1432,39 @@ void InputAppDeactivated() {
   m.active = nullptr;
 }
 
+namespace {
+// The frontmost shown, enabled window owned (directly or through others) by
+// top: the modal window that keeps top disabled.
+TWnd* EnabledOwnedPopup(TWnd* top) {
+  for (TWnd* t : TopLevels()) {
+    if (t == top || t->hidden || (t->style & WS_DISABLED)) continue;
+    for (TWnd* o = t->owner; o; o = o->owner)
+      if (o == top) return t;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void InputAppActivated(HWND wnd) {
   TWnd* w = FindWnd(wnd);
   if (!w) return;
-  ActivateWindow(TopLevelOf(w)->handle, WA_ACTIVE);
+  TWnd* top = TopLevelOf(w);
+  // The display gives the focus to whatever window is clicked, one under a
+  // modal window included; that window takes no input, so the modal window
+  // takes the activation and the display's focus back.
+  if (top->style & WS_DISABLED) {
+    TWnd* popup = EnabledOwnedPopup(top);
+    if (!popup) return;
+    if (M().active == popup->handle && M().appActive) {
+      if (popup->backend) {
+        popup->backend->Raise();
+        popup->backend->Activate();
+      }
+      return;
+    }
+    top = popup;
+  }
+  ActivateWindow(top->handle, WA_ACTIVE);
 }
 
 bool GetCursorPos(TPoint& p) {

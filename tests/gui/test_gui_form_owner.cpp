@@ -1,6 +1,9 @@
-// Which window owns a form's top-level window, and the size and hot spot of
-// cursor images.
+// Which window owns a form's top-level window, which window an activation
+// from the display reaches, and the size and hot spot of cursor images.
+#include <thread>
+
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Threads.h"
 #include "test_gui_support.h"
 
 namespace {
@@ -37,6 +40,41 @@ TEST_F(FormOwner, TheMainFormUnlessTheCallerChoosesAnotherOrNone) {
   late.SetOwnerWindow(other->Handle());
   EXPECT_TRUE(late.HandleAllocated());
   EXPECT_EQ(GetWindow(late.Handle(), GW_OWNER), other->Handle());
+  Application()->SetMainForm(nullptr);
+}
+
+// The display hands its focus to any window clicked, one kept disabled by a
+// modal window included: the modal window takes the activation instead.
+TEST_F(FormOwner, TheDisplayActivatingAWindowUnderAModalOneActivatesTheModalOne) {
+  auto main = std::make_unique<TForm>(nullptr);
+  main->Show();
+  Application()->SetMainForm(main.get());
+  TForm dlg(nullptr);
+  HWND activeAfterClick = nullptr, activeAfterReturn = nullptr;
+  bool appActiveAfterReturn = false;
+  std::thread worker;
+  dlg.OnShow = [&](TObject*) {
+    worker = std::thread([&] {
+      TThread::Synchronize([&] {
+        ASSERT_FALSE(IsWindowEnabled(main->Handle()));
+        InputAppActivated(main->Handle());  // the owner clicked while the dialog is active
+        activeAfterClick = GetActiveWindow();
+        InputAppDeactivated();  // another program's window, then back by a click on the owner
+        InputAppActivated(main->Handle());
+        activeAfterReturn = GetActiveWindow();
+        appActiveAfterReturn = Application()->Active();
+        dlg.SetModalResult(mrOk);
+      });
+    });
+  };
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  worker.join();
+  EXPECT_EQ(activeAfterClick, dlg.Handle());
+  EXPECT_EQ(activeAfterReturn, dlg.Handle());
+  EXPECT_TRUE(appActiveAfterReturn);
+  // Without a modal window the owner takes the activation as before.
+  InputAppActivated(main->Handle());
+  EXPECT_EQ(GetActiveWindow(), main->Handle());
   Application()->SetMainForm(nullptr);
 }
 
