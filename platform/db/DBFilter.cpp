@@ -1,5 +1,6 @@
 #include "DBFilter.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "DB.h"
@@ -25,6 +26,21 @@ public:
   }
 
 private:
+  // Parentheses and NOTs nest the parser's calls, and every AND or OR puts the
+  // tree one level deeper; the tree is built, run and freed recursively. SQLite
+  // refuses expressions deeper than this itself, so no filter that runs today
+  // is refused here.
+  static constexpr size_t kMaxDepth = 1000;
+  void Enter() {
+    if (++FNesting > kMaxDepth) Fail("nested too deeply");
+  }
+  void Leave() { --FNesting; }
+  // The height of the subtree just parsed; fails when it grows too high.
+  void SetHeight(size_t AHeight) {
+    if (AHeight > kMaxDepth) Fail("nested too deeply");
+    FHeight = AHeight;
+  }
+
   [[noreturn]] void Fail(const char* AWhat) {
     DatabaseError(Format("Filter expression incorrect: %s at position %d", AWhat, int(FTok.Pos) + 1));
   }
@@ -112,42 +128,57 @@ private:
 
   std::unique_ptr<TDBFilterExpr> ParseOr() {
     auto left = ParseAnd();
+    size_t height = FHeight;
     while (IsKeyword("OR")) {
       Advance();
       auto n = Node(TDBFilterExpr::ekOr);
       n->Items.push_back(std::move(left));
       n->Items.push_back(ParseAnd());
       left = std::move(n);
+      height = std::max(height, FHeight) + 1;
+      SetHeight(height);
     }
+    FHeight = height;
     return left;
   }
 
   std::unique_ptr<TDBFilterExpr> ParseAnd() {
     auto left = ParseNot();
+    size_t height = FHeight;
     while (IsKeyword("AND")) {
       Advance();
       auto n = Node(TDBFilterExpr::ekAnd);
       n->Items.push_back(std::move(left));
       n->Items.push_back(ParseNot());
       left = std::move(n);
+      height = std::max(height, FHeight) + 1;
+      SetHeight(height);
     }
+    FHeight = height;
     return left;
   }
 
   std::unique_ptr<TDBFilterExpr> ParseNot() {
     if (IsKeyword("NOT")) {
+      Enter();
       Advance();
       auto n = Node(TDBFilterExpr::ekNot);
       n->Items.push_back(ParseNot());
+      SetHeight(FHeight + 1);
+      Leave();
       return n;
     }
     if (IsSymbol("(")) {
+      Enter();
       Advance();
       auto e = ParseOr();
       Expect(")");
+      Leave();
       return e;
     }
-    return ParsePredicate();
+    auto e = ParsePredicate();
+    FHeight = 2;  // a predicate over its operands (an IN list is flat)
+    return e;
   }
 
   std::unique_ptr<TDBFilterExpr> ParseOperand() {
@@ -273,6 +304,8 @@ private:
   const String& FText;
   size_t FPos = 0;
   TToken FTok;
+  size_t FNesting = 0;  // parentheses and NOTs open now
+  size_t FHeight = 0;   // of the subtree parsed last
 };
 
 }  // namespace

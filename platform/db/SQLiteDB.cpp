@@ -194,9 +194,26 @@ public:
     switch (E.Kind) {
       case TDBFilterExpr::ekAnd:
       case TDBFilterExpr::ekOr: {
-        String a = Build(*E.Items[0]);
-        String b = Build(*E.Items[1]);
-        return "(" + a + (E.Kind == TDBFilterExpr::ekAnd ? " AND " : " OR ") + b + ")";
+        // Operands joined by one operator are written flat, whichever way the
+        // text grouped them (both are associative): SQLite's parser takes each
+        // parenthesis on a stack of about a hundred and refuses a longer chain
+        // written one pair per operator.
+        std::vector<const TDBFilterExpr*> operands;
+        std::vector<const TDBFilterExpr*> pending{&E};
+        while (!pending.empty()) {
+          const TDBFilterExpr* e = pending.back();
+          pending.pop_back();
+          if (e->Kind == E.Kind) {
+            pending.push_back(e->Items[1].get());
+            pending.push_back(e->Items[0].get());
+          } else {
+            operands.push_back(e);
+          }
+        }
+        const char* join = E.Kind == TDBFilterExpr::ekAnd ? " AND " : " OR ";
+        String r = "(" + Build(*operands[0]);
+        for (size_t i = 1; i < operands.size(); ++i) r += join + Build(*operands[i]);
+        return r + ")";
       }
       case TDBFilterExpr::ekNot: return "(NOT " + Build(*E.Items[0]) + ")";
       case TDBFilterExpr::ekIsNull:

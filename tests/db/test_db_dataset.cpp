@@ -491,6 +491,46 @@ TEST_F(DBDataSetTest, FiltersRunWithBoundValues) {
   EXPECT_EQ(Table.RecordCount(), 4) << "the table is whole";
 }
 
+// A filter nested or chained beyond what SQLite runs is refused as text that
+// does not parse, before the parser, the tree or its SQL run out of stack.
+TEST_F(DBDataSetTest, FiltersNestedTooDeeplyAreRefusedAndLeaveTheTableAsItWas) {
+  Table.Open();
+  Table.SetFilter("qty > 5");
+  Table.SetFiltered(true);
+  auto chain = [](const char* AFirst, const char* AJoin, int ACount) {
+    String t = AFirst;
+    for (int i = 0; i < ACount; ++i) t += AJoin;
+    return t;
+  };
+  const String bad[] = {
+      String(100000, '(') + "qty = 1" + String(100000, ')'),
+      chain("", "NOT ", 100000) + "qty = 1",
+      chain("qty = 1", " OR qty = 1", 100000),
+      chain("qty = 1", " AND qty = 1", 1000),
+  };
+  for (const String& text : bad) {
+    try {
+      Table.SetFilter(text);
+      ADD_FAILURE() << "accepted " << text.substr(0, 40);
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("nested too deeply"), String::npos) << e.Message();
+    }
+    EXPECT_EQ(Table.Filter(), "qty > 5");
+    EXPECT_EQ(Names(Table), (std::vector<String>{"banana", "Cherry"}));
+  }
+  // Long chains of one operator run (they once overflowed SQLite's parser
+  // from about a hundred terms on), as does nesting SQLite takes.
+  const String good[] = {
+      chain("qty = 1", " OR qty = 9", 400),
+      chain("(qty = 1", " OR (qty = 9", 300) + String(300, ')') + ")",
+      chain("qty < 5", " AND qty <> 7", 400) + " OR qty = 9",
+  };
+  for (const String& text : good) {
+    Table.SetFilter(text);
+    EXPECT_EQ(Names(Table), (std::vector<String>{"Cherry", "O'Neil"})) << text.substr(0, 40);
+  }
+}
+
 TEST(DBBadFiles, NotADatabaseTruncatedOrLockedRaiseAndWriteNothing) {
   TDBTestFolder folder;
   String text = folder.File("text.db");
