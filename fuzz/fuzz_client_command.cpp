@@ -4,18 +4,43 @@
 // fuzz-link: qm_engine
 #include <cstdlib>
 
+#include "engine/QM1DataObjects.h"
+#include "engine/uClient.h"
 #include "engine/uClientControl.h"
 
 namespace {
 
+// Does with each payload what the client does with it: the site list merged
+// into the client's list, history merged into what was received before, test
+// reports and the blocked notice read into their objects. A payload that does
+// not map raises Exception, which the client logs.
 struct TQuietSubscriber : IQM1ClientControlSubscriber {
+  TSiteServerListEx Sites;
+  TSiteServerList Earlier;  // a second relay's list: the previous one received
+  THistoryList History;
+  TTestReportList Reports;
+  TBlockedReason Blocked;
+
   void SiteListChanged(TQM1ClientController* c) override {
-    // Read what the notification hands over, as the facade does.
-    for (int i = 0; i < c->SiteList()->Count(); ++i) (void)c->SiteList()->Count();
+    MergeSiteLists(Sites, {{nullptr, "earlier", &Earlier}, {c, "now", c->SiteList()}});
+    // One entry per code, and the index finds each of them.
+    for (int i = 0; i < Sites.Count(); ++i) {
+      TSiteServerEx* site = Sites.Items(i);
+      if (Sites.FindBySiteCode(site->SiteCode) != site) std::abort();
+    }
+    for (int i = 1; i < Sites.Count(); ++i)
+      if (Sites.Items(i - 1)->DisplayName() > Sites.Items(i)->DisplayName()) std::abort();
+    Earlier.Assign(c->SiteList());
   }
-  void HistoryReceived(const String&) override {}
-  void TestReportsReceived(const String&) override {}
-  void BlockedReceived(const String&) override {}
+  void HistoryReceived(const String& payload) override {
+    THistoryList reply;
+    JsonTextToObject(&reply, payload);
+    if (History.Count() == 0) History.Assign(&reply);
+    else History.Merge(&reply);
+    if (History.Count() > 100000) History.Clear();
+  }
+  void TestReportsReceived(const String& payload) override { JsonTextToObject(&Reports, payload); }
+  void BlockedReceived(const String& payload) override { JsonTextToObject(&Blocked, payload); }
   void RelayConnected(TQM1ClientController*) override {}
   void RelayDisconnected(TQM1ClientController*) override {}
 };
