@@ -27,6 +27,30 @@ void SetOption(TQM1CmdLineParams& Params, const String& Name, const String& Valu
     Params.Options.push_back({Name, Value});
 }
 
+// Whether the helper, splitting Text into words, would still be inside double
+// quotes at its end (a doubled quote inside quotes is one quote).
+bool LeavesQuoteOpen(const String& Text) {
+  bool open = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '"') continue;
+    if (open && i + 1 < Text.size() && Text[i + 1] == '"') ++i;
+    else open = !open;
+  }
+  return open;
+}
+
+// The user's and the site's options are argument text as they wrote it; a quote
+// one of them leaves open would take every later option into one word, the pass
+// phrase with them, and hand it to OpenVPN's command line. Each option closes
+// its own quote.
+void CloseOpenQuotes(TQM1CmdLineParams& Params) {
+  for (TQM1CmdLineOption& o : Params.Options) {
+    if (!LeavesQuoteOpen(o.Name + " " + o.Value)) continue;
+    if (o.Value.empty()) o.Name += '"';
+    else o.Value += '"';
+  }
+}
+
 // A path always in double quotes (the helper removes them), quotes inside doubled.
 String QuotedPath(const String& Path) {
   String q = QuoteArgument(Path);
@@ -68,6 +92,7 @@ String TQM1OpenVpnClientInstanceHandler::BuildCommandLine(int32_t RelayPort, con
   for (int i = 0; i < extra.Count(); ++i) lines += extra.Get(i) + "\r\n";
   params.Parse(lines);
   params.Parse(ClientVpnParams);
+  CloseOpenQuotes(params);
 
   if (Masked) {
     TQM1CmdLineParams shown = params;

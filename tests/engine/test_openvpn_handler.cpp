@@ -154,6 +154,37 @@ TEST(OpenVpnCommandLine, PassphraseAndPathsReachTheHelperIntact) {
   }
 }
 
+// A quote the user's or the site's options leave open must not take the options
+// after it into one word: the pass phrase would reach OpenVPN's command line.
+TEST(OpenVpnCommandLine, AQuoteLeftOpenKeepsThePassphraseOutOfTheArguments) {
+  const String phrase = "se cret";
+  struct {
+    const char* Extra;
+    const char* Site;
+    const char* Word;  // the word the open quote ends in
+  } cases[] = {
+      {"", "--key \"x --ping 10", "x"},
+      {"", "--ping \"10\"\" --verb 4", "10\""},
+      {"--route-nopull\"", "--ping 10", "--route-nopull"},
+      {"\"--verb \"\"4\"", "--ping 10", "4"},
+      {"", "--mssfix 1300 --x\"y", "--xy"},
+  };
+  for (auto& c : cases) {
+    String masked;
+    String cmd = TQM1OpenVpnClientInstanceHandler::BuildCommandLine(1194, phrase, c.Extra, c.Site, "/d/", &masked);
+    TOpenVpnRequest req = ParseClientRequest(cmd);
+    ASSERT_TRUE(req.Error.empty()) << req.Error << " / " << cmd;
+    EXPECT_TRUE(req.HasPassphrase) << cmd;
+    EXPECT_EQ(req.Passphrase, phrase) << cmd;
+    for (const String& a : req.Args) EXPECT_EQ(a.find("cret"), String::npos) << a;
+    EXPECT_NE(std::find(req.Args.begin(), req.Args.end(), c.Word), req.Args.end()) << cmd;
+    EXPECT_EQ(masked.find("cret"), String::npos) << masked;
+  }
+  // Balanced quotes are left as they were written.
+  String cmd = TQM1OpenVpnClientInstanceHandler::BuildCommandLine(1194, "", "", "--ping \"1\"\"0\"", "/d/");
+  EXPECT_NE(cmd.find("--ping \"1\"\"0\""), String::npos) << cmd;
+}
+
 TEST_F(OpenVpnHandler, CommandLineTakesTheSettingsAndTheDataFolder) {
   ClientSettings()->SetExtraParams("\"--verb 4\"");
   TRecorder rec;
