@@ -94,6 +94,10 @@ void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBord
   Form->SetClientSize(ClientWidth, ClientHeight);
 }
 
+void TakeKeyboardOnShow(TCustomForm* Form, TWinControl* Control) {
+  if (Control && !Form->ActiveControl() && Control->CanFocus()) Form->SetActiveControl(Control);
+}
+
 void WipeSecret(String& Secret) {
   volatile char* p = Secret.data();
   for (size_t i = 0; i < Secret.size(); ++i) p[i] = 0;

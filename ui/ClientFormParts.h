@@ -39,6 +39,12 @@ TqcGridColumn* NewColumn(TqcGridTableView* View, TQM1RttiCustomDataSource* Sourc
 void SetUpWindow(TForm* Form, const char* Name, const String& Caption, TFormBorderStyle Border, TPosition Position,
                  int ClientWidth, int ClientHeight);
 
+// Control takes the keyboard when Form comes up, unless a control of the form
+// already has it (one the user moved to, or one the form chose itself): typed
+// keys reach the window's main control without a click on it first. Called
+// from the form's OnShow, when the control can take the focus.
+void TakeKeyboardOnShow(TCustomForm* Form, TWinControl* Control);
+
 // Overwrites a secret's bytes before the string lets them go, so a freed
 // buffer never keeps a password.
 void WipeSecret(String& Secret);

@@ -102,6 +102,8 @@ TFrm_ClientHistory::TFrm_ClientHistory(TComponent* AOwner)
   HistoryGridTableView1ColumnRelayCode =
       NewColumn(view, FDataSource.get(), "HistoryGridTableView1ColumnRelayCode", "Relay", "RelayCode");
   view->EndUpdate();
+  // arrow keys move through the entries as soon as the window is up
+  OnShow = [this](TObject*) { ClientFormParts::TakeKeyboardOnShow(this, HistoryGridTableView1->Site()); };
   DoCreate();
 }
 

@@ -231,7 +231,7 @@ void TFrm_ClientMain::tmr_CheckPassphraseAgeTimer(TObject*) {
 void TFrm_ClientMain::FormShow(TObject*) {
   // the sites grid takes the keyboard when the window comes up: arrow keys
   // and typed names reach the rows without a click first
-  if (TqcGridSite* site = MainGridView->Site(); site && !ActiveControl() && site->CanFocus()) SetActiveControl(site);
+  ClientFormParts::TakeKeyboardOnShow(this, MainGridView->Site());
   if (!FClient && HandleAllocated()) PostMessage(Handle(), WM_STARTUP, 0, 0);
 }
 

@@ -74,6 +74,8 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   for (const auto& w : widths) w.Column->SetWidth(w.Width);
   TestReportsGridTableView1ColumnTimestamp->SetMinWidth(120);
   view->EndUpdate();
+  // arrow keys move through the reports as soon as the window is up
+  OnShow = [this](TObject*) { ClientFormParts::TakeKeyboardOnShow(this, TestReportsGridTableView1->Site()); };
   DoCreate();
 }
 

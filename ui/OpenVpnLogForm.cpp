@@ -1,5 +1,7 @@
 #include "OpenVpnLogForm.h"
 
+#include "ui/ClientFormParts.h"
+
 TFrm_OpenVpnLog* Frm_OpenVpnLog = nullptr;
 
 TFrm_OpenVpnLog::TFrm_OpenVpnLog(TComponent* AOwner) : TFrmBase(AOwner) {
@@ -18,6 +20,8 @@ TFrm_OpenVpnLog::TFrm_OpenVpnLog(TComponent* AOwner) : TFrmBase(AOwner) {
   mm_OpenVpnLog->Font().SetHeight(-12);
   mm_OpenVpnLog->Font().SetColor(clWhite);
   mm_OpenVpnLog->SetParent(this);
+  // the keys scroll, select and copy the log as soon as the window is up
+  OnShow = [this](TObject*) { ClientFormParts::TakeKeyboardOnShow(this, mm_OpenVpnLog); };
   DoCreate();
 }
 

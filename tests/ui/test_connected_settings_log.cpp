@@ -237,6 +237,32 @@ TEST_F(SettingsDialog, TheEditActionsOfTheMenuWorkOnTheRelayMemo) {
   EXPECT_EQ(Dlg->ShowModal(), mrCancel);
 }
 
+// Keys typed the moment the dialog is up go into the relay list, and only
+// Save keeps them.
+TEST_F(SettingsDialog, TypingGoesIntoTheRelayListAtOnce) {
+  ClientSettings()->SetRelayServers("mine.example");
+  ClientSettings()->Save();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "Save" : "Cancel");
+    Steps.Run({[&](TCustomForm* f) {
+      TMemo* memo = Dlg->mm_RelayServerAddresses;
+      EXPECT_EQ(f->ActiveControl(), memo);
+      EXPECT_TRUE(memo->Focused()) << "the relay list has no keyboard";
+      InputKeyStroke(VK_HOME, {VK_CONTROL});
+      InputText("typed.example");
+      InputKeyStroke(VK_RETURN);  // a new line in the memo, not Save
+      Handle();
+      EXPECT_EQ(memo->Lines().CommaText(), "typed.example,mine.example");
+      // Enter and Escape belong to the focused memo
+      (save ? Dlg->bttn_Save : Dlg->bttn_Cancel)->Click();
+    }});
+    EXPECT_EQ(Dlg->ShowModal(), save ? mrOk : mrCancel);
+    EXPECT_EQ(Reread()->RelayServers(), save ? "typed.example,mine.example" : "mine.example");
+    ClientSettings()->SetRelayServers("mine.example");
+    ClientSettings()->Save();
+  }
+}
+
 // ---------------------------------------------------------------- the log window
 
 TEST(OpenVpnLogWindow, AppendsLinesAndClears) {
@@ -262,6 +288,21 @@ TEST(OpenVpnLogWindow, AppendsLinesAndClears) {
   EXPECT_EQ(log.mm_OpenVpnLog->Text(), "");
   log.AddLine("after clearing");
   EXPECT_EQ(log.mm_OpenVpnLog->Lines().Count(), 1);
+}
+
+// The log holds the keyboard as soon as it shows: Ctrl+A selects every line
+// for copying without a click first.
+TEST(OpenVpnLogWindow, TheLogTakesTheKeyboardWhenItShows) {
+  TFrm_OpenVpnLog log(nullptr);
+  log.AddLine("first");
+  log.AddLine("second");
+  log.Show();
+  Handle();
+  EXPECT_EQ(log.ActiveControl(), log.mm_OpenVpnLog);
+  EXPECT_TRUE(log.mm_OpenVpnLog->Focused()) << "the log has no keyboard";
+  InputKeyStroke('A', {VK_CONTROL});
+  Handle();
+  EXPECT_EQ(log.mm_OpenVpnLog->SelText(), "first\r\nsecond\r\n");
 }
 
 TEST(OpenVpnLogWindow, AVeryLongLineWithoutBlanksIsKeptWhole) {

@@ -231,3 +231,52 @@ TEST(TestReportsWindow, F5RefreshesOnlyWhereSomethingAnswers) {
   EXPECT_EQ(w.ShowModal(), mrCancel);
   EXPECT_EQ(refreshes, 1);
 }
+
+// Both windows open with their grid holding the keyboard: an arrow key moves
+// the focused row at once, without a click on the grid first. A control the
+// user moved to keeps the keyboard when the window opens again.
+TEST(HistoryAndReportsWindows, TheGridTakesTheKeyboardWhenTheWindowOpens) {
+  Application()->ResetTerminated();
+  TFrm_ClientHistory history(nullptr);
+  TFrm_ClientTestReports reports(nullptr);
+  const String entries = "[" + Entry(1, "Online") + "," + Entry(2, "Offline") + "," + Entry(3, "Connecting") + "]";
+  const String three = "[{\"ReportID\":\"a\"},{\"ReportID\":\"b\"},{\"ReportID\":\"c\"}]";
+  const struct {
+    TFrmBase* Window;
+    TqcGridTableView* View;
+    std::function<void()> Fill;
+    Word Key;  // towards a row that is there (the history focuses its last entry as it fills)
+  } cases[] = {
+      {&history, history.HistoryGridTableView1, [&] { history.AddHistory(entries); }, VK_UP},
+      {&reports, reports.TestReportsGridTableView1, [&] { reports.SetReports(three); }, VK_DOWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Window->Text());
+    TWinControl* site = c.View->Site();
+    auto* dc = c.View->DataController();
+    ModalSteps steps;
+    steps.Run({[&](TCustomForm* f) {
+      EXPECT_EQ(f->ActiveControl(), site);
+      EXPECT_TRUE(site->Focused()) << "the grid has no keyboard";
+      c.Fill();
+      Handle();
+      EXPECT_EQ(dc->GetRowCount(), 3);
+      const int before = dc->GetFocusedRowIndex();
+      InputKeyStroke(c.Key);
+      Handle();
+      EXPECT_NE(dc->GetFocusedRowIndex(), before) << "the arrow key went nowhere";
+      EXPECT_GE(dc->GetFocusedRowIndex(), 0);
+      InputKeyStroke(VK_TAB);  // on to the buttons
+      Handle();
+      EXPECT_NE(f->ActiveControl(), site);
+      InputKeyStroke(VK_ESCAPE);
+    }});
+    EXPECT_EQ(c.Window->ShowModal(), mrCancel);
+    TWinControl* moved = c.Window->ActiveControl();
+    steps.Run({[&](TCustomForm* f) {
+      EXPECT_EQ(f->ActiveControl(), moved) << "the control the user moved to";
+      InputKeyStroke(VK_ESCAPE);
+    }});
+    EXPECT_EQ(c.Window->ShowModal(), mrCancel);
+  }
+}
