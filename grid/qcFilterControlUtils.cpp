@@ -116,22 +116,6 @@ void ChooseIndex(TqcCustomEdit* AEdit, const std::vector<String>& ATexts, int AI
     AEdit->SetEditValue(Variant(ATexts[size_t(AIndex)]));
 }
 
-std::vector<String> CheckBoxTexts(TqcCustomEditProperties* AProperties) {
-  auto* ACheck = dynamic_cast<TqcCustomCheckBoxProperties*>(AProperties);
-  if (ACheck == nullptr) return {};
-  String AChecked, AUnchecked;
-  ACheck->GetDisplayText(ACheck->GetEditValueByState(cbsChecked), AChecked);
-  ACheck->GetDisplayText(ACheck->GetEditValueByState(cbsUnchecked), AUnchecked);
-  return {AChecked, AUnchecked};
-}
-
-std::vector<String> RadioGroupTexts(TqcCustomEditProperties* AProperties) {
-  std::vector<String> ATexts;
-  if (auto* ARadio = dynamic_cast<TqcCustomRadioGroupProperties*>(AProperties))
-    for (int i = 0; i < ARadio->Items()->Count(); ++i) ATexts.push_back(ARadio->Items()->Items(i)->Caption());
-  return ATexts;
-}
-
 // The one controller and its start-up count.
 std::unique_ptr<TqcFilterEditsController>& Controller() {
   static std::unique_ptr<TqcFilterEditsController> AController;
@@ -444,16 +428,25 @@ void TqcFilterTimeEditHelper::InitializeEdit(TqcCustomEdit* AEdit, TqcCustomEdit
 
 // ================================================================ item-list family
 
-void TqcFilterCheckBoxHelper::InitializeProperties(TqcCustomEditProperties* AEditProperties,
+void TqcFilterItemListHelper::InitializeProperties(TqcCustomEditProperties* AEditProperties,
                                                    TqcCustomEditProperties* AProperties, bool AHasButtons) const {
   ApplyFilterEditorSettings(this, AEditProperties, AHasButtons);
-  FillItemList(AEditProperties, CheckBoxTexts(AProperties));
+  FillItemList(AEditProperties, ItemTexts(AProperties));
+}
+
+std::vector<String> TqcFilterCheckBoxHelper::ItemTexts(TqcCustomEditProperties* AProperties) const {
+  auto* ACheck = dynamic_cast<TqcCustomCheckBoxProperties*>(AProperties);
+  if (ACheck == nullptr) return {};
+  String AChecked, AUnchecked;
+  ACheck->GetDisplayText(ACheck->GetEditValueByState(cbsChecked), AChecked);
+  ACheck->GetDisplayText(ACheck->GetEditValueByState(cbsUnchecked), AUnchecked);
+  return {AChecked, AUnchecked};
 }
 
 void TqcFilterCheckBoxHelper::GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
                                              Variant& Value, String& DisplayText) const {
   auto* ACheck = dynamic_cast<TqcCustomCheckBoxProperties*>(AProperties);
-  int AIndex = ACheck ? ChosenIndex(AEdit, CheckBoxTexts(AProperties)) : -1;
+  int AIndex = ACheck ? ChosenIndex(AEdit, ItemTexts(AProperties)) : -1;
   if (AIndex < 0) {
     Value = Variant::Null();
     DisplayText.clear();
@@ -477,13 +470,14 @@ void TqcFilterCheckBoxHelper::SetFilterValue(TqcCustomEdit* AEdit, TqcCustomEdit
     TqcCheckBoxState AState = ACheck->GetState(AValue);
     AIndex = AState == cbsChecked ? 0 : AState == cbsUnchecked ? 1 : -1;
   }
-  ChooseIndex(AEdit, CheckBoxTexts(AProperties), AIndex);
+  ChooseIndex(AEdit, ItemTexts(AProperties), AIndex);
 }
 
-void TqcFilterRadioGroupHelper::InitializeProperties(TqcCustomEditProperties* AEditProperties,
-                                                     TqcCustomEditProperties* AProperties, bool AHasButtons) const {
-  ApplyFilterEditorSettings(this, AEditProperties, AHasButtons);
-  FillItemList(AEditProperties, RadioGroupTexts(AProperties));
+std::vector<String> TqcFilterRadioGroupHelper::ItemTexts(TqcCustomEditProperties* AProperties) const {
+  std::vector<String> ATexts;
+  if (auto* ARadio = dynamic_cast<TqcCustomRadioGroupProperties*>(AProperties))
+    for (int i = 0; i < ARadio->Items()->Count(); ++i) ATexts.push_back(ARadio->Items()->Items(i)->Caption());
+  return ATexts;
 }
 
 void TqcFilterRadioGroupHelper::GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
@@ -494,7 +488,7 @@ void TqcFilterRadioGroupHelper::GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEd
     DisplayText.clear();
     return;
   }
-  int AIndex = ChosenIndex(AEdit, RadioGroupTexts(AProperties));
+  int AIndex = ChosenIndex(AEdit, ItemTexts(AProperties));
   Value = ARadio->GetEditValueOfIndex(AIndex);
   DisplayText = AIndex < 0 ? ARadio->DefaultCaption() : ARadio->Items()->Items(AIndex)->Caption();
 }
@@ -508,7 +502,7 @@ TqcFilterControlOperators TqcFilterRadioGroupHelper::GetSupportedFilterOperators
 void TqcFilterRadioGroupHelper::SetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
                                                const Variant& AValue) const {
   auto* ARadio = dynamic_cast<TqcCustomRadioGroupProperties*>(AProperties);
-  ChooseIndex(AEdit, RadioGroupTexts(AProperties), ARadio ? ARadio->GetRadioGroupItemIndex(AValue) : -1);
+  ChooseIndex(AEdit, ItemTexts(AProperties), ARadio ? ARadio->GetRadioGroupItemIndex(AValue) : -1);
 }
 
 // ================================================================ controller

@@ -285,30 +285,26 @@ protected:
   const char* FilterEditPropertiesClassName() const override { return "TqcTimeEditProperties"; }
 };
 
-class TqcFilterCheckBoxHelper : public TqcCustomFilterEditHelper {
+// The item-list family: the value is chosen in a fixed-list combo box of the
+// item's texts, whose text is the value's. A base of the code alone: the class
+// informations of its descendants name TqcCustomFilterEditHelper as their
+// parent.
+class TqcFilterItemListHelper : public TqcCustomFilterEditHelper {
 public:
-  QC_FILTER_EDIT_HELPER_CLASSINFO()
   bool DisplayTextFromEditor() const override { return true; }
   void InitializeProperties(TqcCustomEditProperties* AEditProperties, TqcCustomEditProperties* AProperties,
                             bool AHasButtons) const override;
-  void GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties, Variant& Value,
-                      String& DisplayText) const override;
-  TqcFilterControlOperators GetSupportedFilterOperators(TqcCustomEditProperties* AProperties,
-                                                        bool AExtended) const override;
-  void SetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
-                      const Variant& AValue) const override;
 
 protected:
-  // The value editor is a fixed-list combo box.
+  // The texts the value editor lists for the item's properties.
+  virtual std::vector<String> ItemTexts(TqcCustomEditProperties* AProperties) const = 0;
   const char* FilterEditPropertiesClassName() const override { return "TqcComboBoxProperties"; }
 };
 
-class TqcFilterRadioGroupHelper : public TqcCustomFilterEditHelper {
+// The checked text, then the unchecked one.
+class TqcFilterCheckBoxHelper : public TqcFilterItemListHelper {
 public:
   QC_FILTER_EDIT_HELPER_CLASSINFO()
-  bool DisplayTextFromEditor() const override { return true; }
-  void InitializeProperties(TqcCustomEditProperties* AEditProperties, TqcCustomEditProperties* AProperties,
-                            bool AHasButtons) const override;
   void GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties, Variant& Value,
                       String& DisplayText) const override;
   TqcFilterControlOperators GetSupportedFilterOperators(TqcCustomEditProperties* AProperties,
@@ -317,8 +313,22 @@ public:
                       const Variant& AValue) const override;
 
 protected:
-  // The value editor is a fixed-list combo box.
-  const char* FilterEditPropertiesClassName() const override { return "TqcComboBoxProperties"; }
+  std::vector<String> ItemTexts(TqcCustomEditProperties* AProperties) const override;
+};
+
+// The captions of the radio buttons.
+class TqcFilterRadioGroupHelper : public TqcFilterItemListHelper {
+public:
+  QC_FILTER_EDIT_HELPER_CLASSINFO()
+  void GetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties, Variant& Value,
+                      String& DisplayText) const override;
+  TqcFilterControlOperators GetSupportedFilterOperators(TqcCustomEditProperties* AProperties,
+                                                        bool AExtended) const override;
+  void SetFilterValue(TqcCustomEdit* AEdit, TqcCustomEditProperties* AProperties,
+                      const Variant& AValue) const override;
+
+protected:
+  std::vector<String> ItemTexts(TqcCustomEditProperties* AProperties) const override;
 };
 
 #undef QC_FILTER_EDIT_HELPER_CLASSINFO
