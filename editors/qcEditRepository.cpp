@@ -103,6 +103,8 @@ const TClassInfo& TqcEditRepository::StaticClassInfo() {
 TqcEditRepository::TqcEditRepository(TComponent* AOwner) : TComponent(AOwner) {}
 
 TqcEditRepository::~TqcEditRepository() {
+  // Listeners of the items hear that the repository itself is going.
+  SetComponentState(ComponentState() | csDestroying);
   // Each item leaves the list as it goes.
   while (!FItems.empty()) {
     TqcEditRepositoryItem* AItem = FItems.back();

@@ -1,12 +1,15 @@
 // The grid data source over published properties, read through a data
 // controller whose items stand in for grid columns: values and texts by
-// property kind, dates by the clock, collections swapped, refused and emptied.
+// property kind, dates by the clock, collections swapped, refused and emptied;
+// the default editors its value types choose, each made when first asked for.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "controls/qcData.h"
+#include "editors/qcEditDataRegisteredRepositoryItems.h"
+#include "editors/qcEditRepositoryItems.h"
 #include "engine/QM1DataObjects.h"
 #include "engine/uClient.h"
 #include "ui/QM1qcGridRttiData.h"
@@ -399,4 +402,92 @@ TEST_F(RttiDataSource, ColumnsOfSeveralClassesAndOtherItemsKeepTheirOwnPropertie
   }
   DC.RemoveItem(&stranger);
   DC.RemoveItem(&badged);
+}
+
+// ---------------------------------------------------------------- default editors
+
+namespace {
+
+// Every test begins with a new map of default editors (the editors are started
+// for the whole test program) and leaves none behind: the next use makes one.
+class DefaultEditors : public ::testing::Test {
+protected:
+  void SetUp() override { qcFinalizeEditDataRegisteredRepositoryItems(); }
+  void TearDown() override { qcFinalizeEditDataRegisteredRepositoryItems(); }
+  static int CountOf(const char* AClassName) {
+    TqcEditRepository* ARepository = GetDefaultEditRepository();
+    int N = 0;
+    for (int I = 0; I < ARepository->Count(); ++I) N += ARepository->Items(I)->ClassName() == AClassName;
+    return N;
+  }
+};
+
+String ClassOf(const TqcEditRepositoryItem* AItem) { return AItem ? AItem->ClassName() : String("none"); }
+
+}  // namespace
+
+TEST_F(DefaultEditors, ThePropertyKindsOfTheClientsListsMakeNoDateOrCurrencyEditor) {
+  // The client's grids are bound to published properties: a date-time property
+  // is a floating-point value to them, shown as text. Choosing their editors
+  // makes the text and check box items alone.
+  const int ADates = CountOf("TqcEditRepositoryDateItem"), ACurrencies = CountOf("TqcEditRepositoryCurrencyItem");
+  TqcEditDataRegisteredRepositoryItems* AMap = qcGetDefaultEditDataRepositoryItems();
+  for (const TPropInfo* AProp : TKindsItem::StaticClassInfo().PropList()) {
+    TqcEditRepositoryItem* AItem = AMap->GetItemByValueType(TQM1RttiCustomDataSource::ValueTypeClassOf(AProp));
+    EXPECT_EQ(ClassOf(AItem), AProp->Name == "Done" ? "TqcEditRepositoryCheckBoxItem" : "TqcEditRepositoryTextItem")
+        << AProp->Name;
+  }
+  EXPECT_EQ(CountOf("TqcEditRepositoryDateItem"), ADates);
+  EXPECT_EQ(CountOf("TqcEditRepositoryCurrencyItem"), ACurrencies);
+  EXPECT_EQ(AMap->WaitingCount(), 2);
+  // a date-time column made later gets its date editor then, once
+  TqcEditRepositoryItem* ADate = AMap->GetItemByValueType(qcValueType<TqcDateTimeValueType>());
+  EXPECT_EQ(ClassOf(ADate), "TqcEditRepositoryDateItem");
+  EXPECT_EQ(AMap->GetItemByValueType(qcValueType<TqcDateTimeValueType>()), ADate);
+  EXPECT_EQ(CountOf("TqcEditRepositoryDateItem"), ADates + 1);
+  EXPECT_EQ(AMap->WaitingCount(), 1);
+}
+
+TEST_F(DefaultEditors, ItemsNotMadeYetAnswerAsThoughTheyWereMade) {
+  // What happens to the map, then what a Boolean column gets and how many
+  // entries of value types the map holds (as many as with every item made at once).
+  const struct {
+    const char* Event;
+    void (*Do)(TqcEditDataRegisteredRepositoryItems*);
+    const char* Boolean;
+    size_t Typed;
+  } ACases[] = {
+      {"nothing", [](TqcEditDataRegisteredRepositoryItems*) {}, "TqcEditRepositoryCheckBoxItem", 1},
+      {"another item registered under the key (the first one stays)",
+       [](TqcEditDataRegisteredRepositoryItems* M) {
+         M->RegisterItem(TqcEditDataRegisteredRepositoryItems::KeyOf(qcValueType<TqcBooleanValueType>()), -1,
+                         GetDefaultEditRepository()->CreateItem(qcEditRepositoryItemClass<TqcEditRepositoryTextItem>()));
+       },
+       "TqcEditRepositoryCheckBoxItem", 1},
+      {"the default item unregistered",
+       [](TqcEditDataRegisteredRepositoryItems* M) { M->UnregisterDefaultItem(-1); }, "TqcEditRepositoryCheckBoxItem",
+       3},
+      {"the default item destroyed alone",
+       [](TqcEditDataRegisteredRepositoryItems* M) { delete M->GetDefaultItem(); }, "TqcEditRepositoryCheckBoxItem", 3},
+      {"the Boolean entry unregistered",
+       [](TqcEditDataRegisteredRepositoryItems* M) {
+         M->UnregisterItem(TqcEditDataRegisteredRepositoryItems::KeyOf(qcValueType<TqcBooleanValueType>()), -1);
+       },
+       "TqcEditRepositoryTextItem", 0},
+      {"the waiting items forgotten", [](TqcEditDataRegisteredRepositoryItems* M) { M->ForgetWaitingItems(); },
+       "TqcEditRepositoryTextItem", 0},
+  };
+  for (const auto& C : ACases) {
+    qcFinalizeEditDataRegisteredRepositoryItems();
+    TqcEditDataRegisteredRepositoryItems* AMap = qcGetDefaultEditDataRepositoryItems();
+    EXPECT_EQ(AMap->WaitingCount(), 3) << C.Event;
+    EXPECT_TRUE(AMap->TypedList().empty()) << C.Event;
+    C.Do(AMap);
+    TqcEditRepositoryItem* AItem = AMap->GetItemByValueType(qcValueType<TqcBooleanValueType>());
+    EXPECT_EQ(ClassOf(AItem), C.Boolean) << C.Event;
+    if (AItem) {
+      EXPECT_EQ(AItem->Repository(), GetDefaultEditRepository()) << C.Event;
+    }
+    EXPECT_EQ(AMap->TypedList().size(), C.Typed) << C.Event;
+  }
 }
