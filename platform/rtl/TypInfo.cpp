@@ -107,7 +107,9 @@ TClassInfo::TClassInfo(String name, const TClassInfo* parent, std::function<TObj
   TypeInfo.Kind = tkClass;
   TypeInfo.Name = ClassName;
   TypeInfo.ClassType = this;
-  if (Parent) FAll = Parent->FAll;
+  // the whole list at its final length at most: one allocation per class
+  FAll.reserve((Parent ? Parent->FAll.size() : 0) + FOwn.size());
+  if (Parent) FAll.assign(Parent->FAll.begin(), Parent->FAll.end());
   // A class may redeclare an inherited property (to change its default or
   // stored flag): the new declaration takes the old one's place.
   for (TPropInfo& p : FOwn) {

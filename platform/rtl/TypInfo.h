@@ -282,6 +282,10 @@ constexpr bool IsNone = std::is_same_v<std::decay_t<S>, std::nullptr_t>;
 template <class C>
 class TPublisher {
 public:
+  // Most classes publish a handful of properties: room for them from the start
+  // spares the list's regrowth (each move carries a dozen accessors).
+  TPublisher() { FProps.reserve(8); }
+
   template <class G, class S = G>
   TPropInfo& Int(const String& name, G get, S set, int64_t def = NoDefault) {
     return Ordinal(name, TypeInfoInteger(), get, set, def);
