@@ -11,19 +11,12 @@
 
 namespace display {
 
-class DisplayBanded : public DisplayTest {
+class DisplayBanded : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
-    window = new TForm(nullptr);
-    window->SetCaption("Bands");
-    window->SetBounds(60, 60, 640, 320);
-    auto* grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 610, 260);
+    TqcGrid* grid = MakeGridWindow("Bands", Bounds(60, 60, 640, 320), Bounds(10, 10, 610, 260));
     view = qcCreateGridView<TqcGridBandedTableView>(window);
     view->OptionsView()->SetGroupByBox(false);
     for (const char* caption : {"Site", "Relay", "Times"}) view->Bands()->Add()->SetCaption(caption);
@@ -47,11 +40,6 @@ protected:
     grid->RootLevel()->Add()->SetGridView(view);
     ASSERT_TRUE(ShowOnScreen(window, false));
   }
-  void TearDown() override {
-    FreeForm(window);
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
-  }
   TRect HeaderOf(int AVisibleIndex) {
     return view->BandedLayout()->BandHeaderBounds(view->Bands()->VisibleItems(AVisibleIndex));
   }
@@ -62,7 +50,6 @@ protected:
     return text;
   }
 
-  TForm* window = nullptr;
   TqcGridBandedTableView* view = nullptr;
 };
 

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <thread>
 
+#include "editors/qcEditors.h"
+#include "editors/qcFormats.h"
+#include "grid/qcGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Menus.h"
@@ -88,6 +91,18 @@ TPixels Retained(HWND wnd) {
     for (int x = 0; x < out.w; ++x) out.At(x, y) = line[x] & 0xFFFFFF;
   }
   return out;
+}
+
+// ---------------------------------------------------------------- locale formats
+
+TDefaultFormats::TDefaultFormats(bool AReadByEditors) : FSaved(FormatSettings()), FReadByEditors(AReadByEditors) {
+  FormatSettings() = TFormatSettings();
+  if (FReadByEditors) qcFormatController()->GetFormats();
+}
+
+TDefaultFormats::~TDefaultFormats() {
+  FormatSettings() = FSaved;
+  if (FReadByEditors) qcFormatController()->GetFormats();
 }
 
 // ---------------------------------------------------------------- the test base
@@ -184,6 +199,14 @@ bool DisplayTest::HoldsKeyboard(TCustomForm* f) {
   return ::testing::AssertionSuccess();
 }
 
+TForm* DisplayTest::MakeForm(const String& ACaption, const TRect& ABounds, TFormBorderStyle ABorderStyle) {
+  auto* AForm = new TForm(nullptr);
+  AForm->SetBorderStyle(ABorderStyle);
+  AForm->SetText(ACaption);
+  AForm->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+  return AForm;
+}
+
 void DisplayTest::PressAndDrag(const TPoint& AFrom, const TPoint& ATo, int ASteps) {
   X().MoveTo(AFrom.X, AFrom.Y);
   Settle();
@@ -217,6 +240,30 @@ bool DisplayTest::Script(TComponent* AOwner, std::vector<TStep> steps, int timeo
   delete t;
   return done && !late;
 }
+
+// ---------------------------------------------------------------- grids
+
+void DisplayGridTest::SetUp() {
+  DisplayTest::SetUp();
+  if (IsSkipped()) return;
+  qcGridInitialize();
+  qcInitializeEditors();
+}
+
+void DisplayGridTest::TearDown() {
+  FreeForm(window);
+  if (!IsSkipped()) qcFinalizeEditors();
+  DisplayTest::TearDown();
+}
+
+TqcGrid* DisplayGridTest::MakeGridWindow(const String& ACaption, const TRect& AWindow, const TRect& AGrid) {
+  window = new TForm(nullptr);
+  window->SetCaption(ACaption);
+  window->SetBounds(AWindow.Left, AWindow.Top, AWindow.Width(), AWindow.Height());
+  return MakeChild<TqcGrid>(window, AGrid);
+}
+
+// ---------------------------------------------------------------- modal steps
 
 void ModalDisplayTest::TearDown() {
   FPoll.reset();

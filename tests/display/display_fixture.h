@@ -14,6 +14,9 @@
 #include "display_xserver.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/SysUtils.h"
+
+class TqcGrid;
 
 namespace display {
 
@@ -32,6 +35,21 @@ bool SavePng(const TPixels& image, const std::string& file);
 TPixels Retained(HWND wnd);
 // The screen overlay's image (screen coordinates; alpha in the top byte).
 TPixels OverlayImage();
+
+// The class library's default locale formats while it lives, the formats
+// before it given back when it goes; with AReadByEditors the editors' format
+// controller reads them both times.
+class TDefaultFormats {
+public:
+  explicit TDefaultFormats(bool AReadByEditors);
+  ~TDefaultFormats();
+  TDefaultFormats(const TDefaultFormats&) = delete;
+  TDefaultFormats& operator=(const TDefaultFormats&) = delete;
+
+private:
+  TFormatSettings FSaved;
+  bool FReadByEditors;
+};
 
 // Base of the display tests: skips when Xvfb is missing, destroys the windows
 // and releases the keys and buttons a test left behind.
@@ -57,6 +75,21 @@ protected:
   // Shows a test's form and waits until the server shows it active as drawn
   // and, when asked, holding the keyboard, so that input reaches it.
   ::testing::AssertionResult ShowOnScreen(TCustomForm* AForm, bool AHoldingKeyboard = true);
+  // A test's top-level form with this caption, border and place on the
+  // screen, not shown yet; the test frees it.
+  static TForm* MakeForm(const String& ACaption, const TRect& ABounds, TFormBorderStyle ABorderStyle);
+  // A child control of AParent at ABounds (client coordinates), owned by AOwner.
+  template <class TControlClass>
+  static TControlClass* MakeChild(TComponent* AOwner, TWinControl* AParent, const TRect& ABounds) {
+    auto* AControl = new TControlClass(AOwner);
+    AControl->SetParent(AParent);
+    AControl->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+    return AControl;
+  }
+  template <class TControlClass>
+  static TControlClass* MakeChild(TWinControl* AParent, const TRect& ABounds) {
+    return MakeChild<TControlClass>(AParent, AParent, ABounds);
+  }
   // Frees a test's form, if it made one, and lets the server catch up.
   template <class TFormClass>
   void FreeForm(TFormClass*& AForm) {
@@ -77,6 +110,20 @@ protected:
 
 private:
   int FHintPause = 0;  // a test may shorten the application's
+};
+
+// Base of the tests on grids: the grid's and the editors' units are started
+// before each test; after it the test's window is freed (a test frees other
+// forms of its own first) and the editors' units are ended.
+class DisplayGridTest : public DisplayTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Makes the test's window with this caption at AWindow (screen) and a grid
+  // in it at AGrid (client coordinates).
+  TqcGrid* MakeGridWindow(const String& ACaption, const TRect& AWindow, const TRect& AGrid);
+
+  TForm* window = nullptr;
 };
 
 // Base of the tests that answer modal forms: the steps run one after the other,

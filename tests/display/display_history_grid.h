@@ -11,19 +11,12 @@
 
 namespace display {
 
-class DisplayHistoryGrid : public DisplayTest {
+class DisplayHistoryGrid : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
-    window = new TForm(nullptr);
-    window->SetCaption("History");
-    window->SetBounds(60, 60, 600, 360);
-    grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 570, 300);
+    grid = MakeGridWindow("History", Bounds(60, 60, 600, 360), Bounds(10, 10, 570, 300));
     sample = qcgridsamples::MakeHistoryGrid(grid, window, 12);
     view = sample.View;
     grid->SetActiveLevel(view->Level());
@@ -32,12 +25,10 @@ protected:
   void TearDown() override {
     FreeForm(window);
     sample = qcgridsamples::TSampleGrid();
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
+    DisplayGridTest::TearDown();
   }
   TqcGridTableController* Controller() { return static_cast<TqcGridTableController*>(view->Controller()); }
 
-  TForm* window = nullptr;
   TqcGrid* grid = nullptr;
   qcgridsamples::TSampleGrid sample;
   TqcGridTableView* view = nullptr;

@@ -20,13 +20,8 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     if (::testing::Test::IsSkipped()) return;
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Buttons");
-    Form->SetBounds(40, 40, 260, 60);
-    Button = new TqcButton(Form);
-    Button->SetParent(Form);
-    Button->SetBounds(20, 15, 120, 26);
+    Form = MakeForm("Buttons", Bounds(40, 40, 260, 60), bsNone);
+    Button = MakeChild<TqcButton>(Form, Bounds(20, 15, 120, 26));
     Button->SetCaption("Choose");
     Button->SetKind(qcbkDropDownButton);
     Button->LookAndFeel()->SetKind(lfStandard);

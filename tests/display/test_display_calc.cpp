@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editors/qcCalc.h"
@@ -22,26 +23,16 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     if (::testing::Test::IsSkipped()) return;
-    FSavedSettings = FormatSettings();
-    FormatSettings() = TFormatSettings();
-    qcFormatController()->GetFormats();
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Calculator");
-    Form->SetBounds(80, 120, 320, 260);
-    Edit = new TqcCalcEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetBounds(20, 20, 180, 21);
+    FFormats.emplace(true);
+    Form = MakeForm("Calculator", Bounds(80, 120, 320, 260), bsNone);
+    Edit = MakeChild<TqcCalcEdit>(Form, Bounds(20, 20, 180, 21));
     Edit->Style()->LookAndFeel()->SetKind(lfUltraFlat);
     Edit->SetEditValue(Variant(12.0));
   }
   void TearDown() override {
     FSteps.reset();
     delete Form;
-    if (!::testing::Test::IsSkipped()) {
-      FormatSettings() = FSavedSettings;
-      qcFormatController()->GetFormats();
-    }
+    FFormats.reset();
     DisplayTest::TearDown();
   }
   HWND PopupHandle() { return Edit->PopupWindowIfMade() ? Edit->PopupWindowIfMade()->Handle() : nullptr; }
@@ -77,7 +68,7 @@ protected:
   TqcCalcEdit* Edit = nullptr;
 
 private:
-  TFormatSettings FSavedSettings;
+  std::optional<TDefaultFormats> FFormats;
   std::unique_ptr<TTimer> FSteps;
   std::function<void()> FStep;
   bool FBusy = false;

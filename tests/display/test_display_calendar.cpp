@@ -4,6 +4,7 @@
 // A click on a day chooses it, Page Down moves a month from the keyboard.
 #include "display_fixture.h"
 
+#include <optional>
 #include <string>
 
 #include "editors/qcCalendar.h"
@@ -21,8 +22,7 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     if (::testing::Test::IsSkipped()) return;
-    FSavedSettings = FormatSettings();
-    FormatSettings() = TFormatSettings();
+    FFormats.emplace(false);
     FSavedFirstWeekDay = qcFormatController()->FirstWeekDay;
     qcFormatController()->FirstWeekDay = 0;
     qcSetDateWordClock([] { return EncodeDate(2024, 3, 13); });
@@ -43,8 +43,8 @@ protected:
     if (!::testing::Test::IsSkipped()) {
       qcSetDateWordClock({});
       qcFormatController()->FirstWeekDay = FSavedFirstWeekDay;
-      FormatSettings() = FSavedSettings;
     }
+    FFormats.reset();
     DisplayTest::TearDown();
   }
   TPoint Screen(TPoint P) { return Cal->ClientToScreen(P); }
@@ -55,7 +55,7 @@ protected:
   int Changes = 0;
 
 private:
-  TFormatSettings FSavedSettings;
+  std::optional<TDefaultFormats> FFormats;
   uint8_t FSavedFirstWeekDay = 0;
 };
 

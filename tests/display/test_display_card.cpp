@@ -13,20 +13,13 @@ using namespace display;
 
 namespace {
 
-class DisplayCard : public DisplayTest {
+class DisplayCard : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
     qcInitializeGridCardView();
-    window = new TForm(nullptr);
-    window->SetCaption("Cards");
-    window->SetBounds(60, 60, 640, 380);
-    auto* grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 610, 320);
+    TqcGrid* grid = MakeGridWindow("Cards", Bounds(60, 60, 640, 380), Bounds(10, 10, 610, 320));
     view = qcCreateGridView<TqcGridCardView>(window);
     view->OptionsView()->SetCardWidth(150);
     for (const char* caption : {"Name", "City", "Code"}) {
@@ -45,11 +38,6 @@ protected:
     grid->RootLevel()->Add()->SetGridView(view);
     ASSERT_TRUE(ShowOnScreen(window));
   }
-  void TearDown() override {
-    FreeForm(window);
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
-  }
   // The middle of a separator's sizing strip, in screen coordinates.
   TPoint Separator(int AIndex) {
     const TRect& strip = view->ViewInfo()->SeparatorsViewInfo()->Strips(AIndex);
@@ -57,7 +45,6 @@ protected:
   }
   TqcGridCardViewInfo* FirstCard() { return view->ViewInfo()->CardsViewInfo()->FindCard(0); }
 
-  TForm* window = nullptr;
   TqcGridCardView* view = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // and Enter; Escape closes it and the date stays what it was.
 #include "display_fixture.h"
 
+#include <optional>
 #include <string>
 
 #include "editors/qcCalendar.h"
@@ -21,19 +22,12 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     if (::testing::Test::IsSkipped()) return;
-    FSavedSettings = FormatSettings();
-    FormatSettings() = TFormatSettings();
-    qcFormatController()->GetFormats();
+    FFormats.emplace(true);
     FSavedFirstWeekDay = qcFormatController()->FirstWeekDay;
     qcFormatController()->FirstWeekDay = 0;
     qcSetDateWordClock([] { return EncodeDate(2024, 3, 13) + 0.5; });
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Date");
-    Form->SetBounds(80, 120, 320, 260);
-    Edit = new TqcDateEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetBounds(20, 20, 180, 21);
+    Form = MakeForm("Date", Bounds(80, 120, 320, 260), bsNone);
+    Edit = MakeChild<TqcDateEdit>(Form, Bounds(20, 20, 180, 21));
     Edit->Style()->LookAndFeel()->SetKind(lfUltraFlat);
     Edit->SetEditValue(Variant::FromDate(EncodeDate(2024, 2, 10) + EncodeTime(9, 30, 0, 0)));
     // the popup's own modal loop would keep the waits here from seeing it open
@@ -44,9 +38,8 @@ protected:
     if (!::testing::Test::IsSkipped()) {
       qcSetDateWordClock({});
       qcFormatController()->FirstWeekDay = FSavedFirstWeekDay;
-      FormatSettings() = FSavedSettings;
-      qcFormatController()->GetFormats();
     }
+    FFormats.reset();
     DisplayTest::TearDown();
   }
   HWND PopupHandle() { return Edit->PopupWindowIfMade() ? Edit->PopupWindowIfMade()->Handle() : nullptr; }
@@ -74,7 +67,7 @@ protected:
   TqcDateEdit* Edit = nullptr;
 
 private:
-  TFormatSettings FSavedSettings;
+  std::optional<TDefaultFormats> FFormats;
   uint8_t FSavedFirstWeekDay = 0;
 };
 

@@ -36,13 +36,8 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     if (::testing::Test::IsSkipped()) return;
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Drop-down");
-    Form->SetBounds(80, 120, 320, 260);
-    Combo = new TqcComboBox(Form);
-    Combo->SetParent(Form);
-    Combo->SetBounds(20, 20, 180, 21);
+    Form = MakeForm("Drop-down", Bounds(80, 120, 320, 260), bsNone);
+    Combo = MakeChild<TqcComboBox>(Form, Bounds(20, 20, 180, 21));
     for (const char* AItem : {"equals", "does not equal", "is less than", "is less than or equal to", "is greater than",
                               "is greater than or equal to", "is like", "is not like", "is between", "is not between",
                               "is blank", "is not blank"})
@@ -190,16 +185,9 @@ protected:
     if (::testing::Test::IsSkipped()) return;
     qcInitializeEdit();
     qcInitializeBlobEdit();
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Report");
-    Form->SetBounds(80, 120, 520, 440);
-    Other = new TEdit(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(300, 380, 180, 24);
-    Edit = new TqcBlobEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetBounds(20, 20, 180, 21);
+    Form = MakeForm("Report", Bounds(80, 120, 520, 440), bsNone);
+    Other = MakeChild<TEdit>(Form, Bounds(300, 380, 180, 24));
+    Edit = MakeChild<TqcBlobEdit>(Form, Bounds(20, 20, 180, 21));
     TqcBlobEditProperties* P = Edit->Properties();
     P->SetBlobEditKind(bekMemo);
     P->SetReadOnly(true);
@@ -349,20 +337,13 @@ namespace {
 // its reports made long. A click on a report cell's button opens the cell's
 // editor and drops its popup down at once; as above, what is checked while
 // the popup shows runs from a timer inside its modal loop.
-class DisplayReportCell : public DisplayTest {
+class DisplayReportCell : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
-    Window = new TForm(nullptr);
-    Window->SetCaption("Test Reports");
-    Window->SetBounds(60, 60, 600, 360);
-    Grid = new TqcGrid(Window);
-    Grid->SetParent(Window);
-    Grid->SetBounds(10, 10, 570, 300);
-    Sample = qcgridsamples::MakeTestReportsGrid(Grid, Window, 6);
+    Grid = MakeGridWindow("Test Reports", Bounds(60, 60, 600, 360), Bounds(10, 10, 570, 300));
+    Sample = qcgridsamples::MakeTestReportsGrid(Grid, window, 6);
     View = Sample.View;
     for (int i = 1; i <= 60; ++i) Report += "Check " + std::to_string(i) + ": relay port 443 open\r\n";
     Report += "Result: passed";
@@ -374,14 +355,13 @@ protected:
     };
     Sample.Source->DataChanged();
     Grid->SetActiveLevel(View->Level());
-    ASSERT_TRUE(ShowOnScreen(Window));
+    ASSERT_TRUE(ShowOnScreen(window));
   }
   void TearDown() override {
     Timers.Clear();
-    FreeForm(Window);
+    FreeForm(window);
     Sample = qcgridsamples::TSampleGrid();
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
+    DisplayGridTest::TearDown();
   }
   TqcGridTableController* Controller() { return static_cast<TqcGridTableController*>(View->Controller()); }
   // The report that row ARow shows (the rows are sorted by time, newest first).
@@ -456,13 +436,12 @@ protected:
   void ShotWithPopup(TqcCustomBlobEdit* AEdit, const std::string& AName) {
     TRect R;
     GetWindowRect(AEdit->PopupWindowIfMade()->Handle(), R);
-    TRect AShot = Window->BoundsRect();
+    TRect AShot = window->BoundsRect();
     UnionRect(AShot, AShot, R);
     Shot(AName, AShot);
   }
 
   static constexpr int kReportColumn = 6;
-  TForm* Window = nullptr;
   TqcGrid* Grid = nullptr;
   qcgridsamples::TSampleGrid Sample;
   TqcGridTableView* View = nullptr;
@@ -474,7 +453,7 @@ protected:
 }  // namespace
 
 TEST_F(DisplayReportCell, TheCellsButtonShowsTheReportAndCloseClosesIt) {
-  Shot("report-cell-closed", Window->BoundsRect());
+  Shot("report-cell-closed", window->BoundsRect());
   EXPECT_TRUE(ClickReportButtonThen(0, [&](TqcCustomBlobEdit* AEdit) {
     CheckOpenPopup(AEdit, 0);
     ShotWithPopup(AEdit, "report-cell-open");
@@ -485,7 +464,7 @@ TEST_F(DisplayReportCell, TheCellsButtonShowsTheReportAndCloseClosesIt) {
     X().Click(P.X, P.Y);
     EXPECT_TRUE(WaitFor([&] { return !AEdit->DroppedDown(); })) << "the Close button closes the popup";
   }));
-  EXPECT_TRUE(ScreenShows(Window->Handle()));
+  EXPECT_TRUE(ScreenShows(window->Handle()));
   EXPECT_TRUE(RowFocused(0));
   EXPECT_EQ(Controller()->FocusedItem(), nullptr) << "no column takes the focus";
   EXPECT_EQ(ReportOf(0).substr(0, Report.size()), Report) << "the report is kept";
@@ -504,7 +483,7 @@ TEST_F(DisplayReportCell, AnotherRowsButtonShowsItsReportAndEscapeClosesIt) {
     EXPECT_TRUE(WaitFor([&] { return !AEdit->DroppedDown(); })) << "Escape closes the popup";
   }));
   EXPECT_TRUE(RowFocused(3)) << "the click focuses its row";
-  EXPECT_TRUE(ScreenShows(Window->Handle()));
+  EXPECT_TRUE(ScreenShows(window->Handle()));
   EXPECT_NE(ReportOf(0), ReportOf(3));
   EXPECT_EQ(ReportOf(3).substr(0, Report.size()), Report) << "the report is kept";
 }

@@ -205,22 +205,15 @@ bool Passes(int r) { return City(r) == "Lima" && Seats(r) > 50; }
 // What the filter bar reads for it.
 const char* const kFilterCaption = "(City = Lima) and (Seats > 50)";
 
-class DisplayFilterTrial : public DisplayTest {
+class DisplayFilterTrial : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
     qcFilterControlDialogBounds() = TqcFilterControlDialogBounds();
     char tmpl[] = "/tmp/qm_display_filter_trial_XXXXXX";
     dir = mkdtemp(tmpl);
-    window = new TForm(nullptr);
-    window->SetCaption("Sites");
-    window->SetBounds(40, 40, 620, 420);
-    grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(8, 8, 596, 370);
+    grid = MakeGridWindow("Sites", Bounds(40, 40, 620, 420), Bounds(8, 8, 596, 370));
     view = qcCreateGridView<TqcGridTableView>(window);
     TqcCustomDataController* dc = Data();
     dc->BeginUpdate();
@@ -249,8 +242,7 @@ protected:
   void TearDown() override {
     FreeForm(window);
     if (!dir.empty()) std::filesystem::remove_all(dir);
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
+    DisplayGridTest::TearDown();
   }
 
   void Add(const String& ACaption, TqcCustomEditPropertiesClass AProperties, TqcValueTypeClass AType) {
@@ -399,7 +391,6 @@ protected:
   int stepsRun = 0;
   std::string lastEditor;  // what the value editor held when the run stopped
   String dir;
-  TForm* window = nullptr;
   TqcGrid* grid = nullptr;
   TqcGridTableView* view = nullptr;
   qcgridtest::TTableTestDataSource source;

@@ -24,13 +24,11 @@ using namespace display;
 
 namespace {
 
-class DisplayHistoryTrial : public DisplayTest {
+class DisplayHistoryTrial : public DisplayGridTest {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
     form = new TFrm_ClientHistory(nullptr);
     form->SetBounds(40, 40, 640, 420);
     view = form->HistoryGridTableView1;
@@ -58,8 +56,7 @@ protected:
   }
   void TearDown() override {
     FreeForm(form);
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
+    DisplayGridTest::TearDown();
   }
 
   TqcCustomDataController* Data() { return view->TqcCustomGridView::DataController(); }

@@ -204,20 +204,13 @@ TEST_F(DisplayBandedMenus, AColumnHeaderOpensTheBuiltInMenuAndABandHeaderTheMenu
 // ---------------------------------------------------------------- a new user's run
 
 // Sites with their relay and port, in a table view with the grid's menus.
-class DisplayMenusRun : public WithMenuChoice<DisplayTest> {
+class DisplayMenusRun : public WithMenuChoice<DisplayGridTest> {
 protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    DisplayGridTest::SetUp();
     if (IsSkipped()) return;
-    qcGridInitialize();
-    qcInitializeEditors();
     qcInitializeGridPopupMenu();
-    window = new TForm(nullptr);
-    window->SetCaption("Sites");
-    window->SetBounds(60, 60, 560, 380);
-    grid = new TqcGrid(window);
-    grid->SetParent(window);
-    grid->SetBounds(10, 10, 530, 320);
+    grid = MakeGridWindow("Sites", Bounds(60, 60, 560, 380), Bounds(10, 10, 530, 320));
     view = qcCreateGridView<TqcGridTableView>(window);
     view->OptionsView()->SetGroupByBox(false);
     const char* captions[] = {"Site", "Relay", "Port"};
@@ -240,11 +233,6 @@ protected:
     gridMenu = new TqcGridPopupMenu(window);
     gridMenu->SetGrid(grid);
     ASSERT_TRUE(ShowOnScreen(window));
-  }
-  void TearDown() override {
-    FreeForm(window);
-    if (!IsSkipped()) qcFinalizeEditors();
-    DisplayTest::TearDown();
   }
   TqcGridTableController* Controller() { return static_cast<TqcGridTableController*>(view->Controller()); }
   TPoint Header(TqcGridColumn* AColumn) {
@@ -269,7 +257,6 @@ protected:
   // Each step shows on the server as the grid drew it.
   ::testing::AssertionResult Shown() { return ScreenShows(window->Handle()); }
 
-  TForm* window = nullptr;
   TqcGrid* grid = nullptr;
   TqcGridTableView* view = nullptr;
   TqcGridPopupMenu* gridMenu = nullptr;

@@ -30,13 +30,8 @@ protected:
     Cats.SetTableName("cats");
     Cats.Open();
     CatsSource.SetDataSet(&Cats);
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetText("Lookup");
-    Form->SetBounds(80, 120, 320, 260);
-    Combo = new TqcLookupComboBox(Form);
-    Combo->SetParent(Form);
-    Combo->SetBounds(20, 20, 180, 21);
+    Form = MakeForm("Lookup", Bounds(80, 120, 320, 260), bsNone);
+    Combo = MakeChild<TqcLookupComboBox>(Form, Bounds(20, 20, 180, 21));
     TqcLookupComboBoxProperties* P = Combo->Properties();
     P->SetListSource(&CatsSource);
     P->SetKeyFieldNames("id");

@@ -22,13 +22,8 @@ protected:
     DisplayTest::SetUp();
     if (IsSkipped()) return;
     SetAntialiasing(false);
-    form = new TForm(nullptr);
-    form->SetBorderStyle(bsSizeable);
-    form->SetText("Menu bar");
-    form->SetBounds(40, 40, 420, 260);
-    edit = new TEdit(form);
-    edit->SetParent(form);
-    edit->SetBounds(200, 150, 150, 24);
+    form = MakeForm("Menu bar", Bounds(40, 40, 420, 260), bsSizeable);
+    edit = MakeChild<TEdit>(form, Bounds(200, 150, 150, 24));
     mm = new TMainMenu(form);
     auto item = [this](const char* caption) {
       return TMenuItem::Create(caption, [this, caption](TObject*) { clicked.push_back(caption); });

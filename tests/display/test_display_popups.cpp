@@ -111,16 +111,9 @@ protected:
     DisplayTest::SetUp();
     if (IsSkipped()) return;
     SetAntialiasing(false);
-    form = new TForm(nullptr);
-    form->SetBorderStyle(bsSingle);
-    form->SetText("Popup owner");
-    form->SetBounds(40, 40, 420, 320);
-    owner = new TqcContainer(form);
-    owner->SetParent(form);
-    owner->SetBounds(10, 10, 180, 24);
-    other = new TEdit(form);
-    other->SetParent(form);
-    other->SetBounds(220, 240, 150, 24);
+    form = MakeForm("Popup owner", Bounds(40, 40, 420, 320), bsSingle);
+    owner = MakeChild<TqcContainer>(form, Bounds(10, 10, 180, 24));
+    other = MakeChild<TEdit>(form, Bounds(220, 240, 150, 24));
   }
   void TearDown() override {
     delete popup;
