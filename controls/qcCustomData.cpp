@@ -127,10 +127,17 @@ void TqcValueDefUnboundReader::SetValue(TqcValueDef* AValueDef, const Variant& A
 }
 
 TqcCustomDataField* TqcValueDefRecordReader::FieldOf(TqcValueDef* AValueDef) {
-  for (const auto& [def, field] : FFields)
-    if (def == AValueDef) return field;
+  // Every record asks for its definitions in the same order, each one a few
+  // times in a row: the search starts at the one found last.
+  const size_t n = FFields.size();
+  for (size_t i = 0, j = FLastFound; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
+    if (FFields[j].first == AValueDef) {
+      FLastFound = j;
+      return FFields[j].second;
+    }
   auto* field = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
   FFields.emplace_back(AValueDef, field);
+  FLastFound = n;
   return field;
 }
 

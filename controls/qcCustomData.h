@@ -255,6 +255,7 @@ private:
   TqcCustomDataProvider* FProvider;
   int FRecordIndex;
   std::vector<std::pair<TqcValueDef*, TqcCustomDataField*>> FFields;
+  size_t FLastFound = 0;  // where the search for the next definition starts
 };
 
 // ---------------------------------------------------------------- fields

@@ -152,6 +152,11 @@ void TqcStringValueType::GetDataValue(const void* P, Variant& Value) const {
 }
 
 void TqcStringValueType::SetDataValue(void* P, const Variant& Value) const {
+  const Variant& v = Value.Deref();
+  if (v.VType() == varString) {
+    Hold(P) = v.RawString();  // text is copied once, into the holder
+    return;
+  }
   String s = Value.AsString();
   Hold(P) = std::move(s);
 }

@@ -187,9 +187,36 @@ private:
   std::function<void()> FChanged;
 };
 }  // namespace
+
+// A variant of an integer type: its number.
+bool WholeNumber(const Variant& AValue, int64_t& Out) {
+  const Variant& v = AValue.Deref();
+  switch (v.VType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: Out = v.AsInt64(); return true;
+    default: return false;
+  }
+}
+
 }  // namespace dbunit
 
 // ---------------------------------------------------------------- fields
+
+struct TField::TLookupCache {
+  // The key field of a one-field KeyFields, for one field list of the dataset.
+  const TDataSet* KeysOf = nullptr;
+  uint64_t FieldsVersion = 0;
+  TField* Key = nullptr;
+  // Results by whole-number key, for one state of the lookup dataset's records.
+  const TDataSet* ResultsOf = nullptr;
+  uint64_t RecordsVersion = 0;
+  std::unordered_map<int64_t, Variant> Results;
+};
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -200,7 +227,30 @@ TField::~TField() {
 
 void TField::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+  if (Operation == opRemove && AComponent == FLookupDataSet) {
+    FLookupDataSet = nullptr;
+    FLookupCache.reset();
+  }
+}
+
+void TField::SetFieldKind(TFieldKind Value) {
+  FFieldKind = Value;
+  FLookupCache.reset();
+}
+
+void TField::SetLookupKeyFields(const String& Value) {
+  FLookupKeyFields = Value;
+  FLookupCache.reset();
+}
+
+void TField::SetLookupResultField(const String& Value) {
+  FLookupResultField = Value;
+  FLookupCache.reset();
+}
+
+void TField::SetKeyFields(const String& Value) {
+  FKeyFields = Value;
+  FLookupCache.reset();
 }
 
 void TField::SetDataSet(TDataSet* Value) {
@@ -220,6 +270,7 @@ void TField::SetLookupDataSet(TDataSet* Value) {
   if (Value == FLookupDataSet) return;
   if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
   FLookupDataSet = Value;
+  FLookupCache.reset();
   if (Value) Value->FreeNotification(this);
 }
 
@@ -239,7 +290,41 @@ const TDBValue* TField::Stored() const {
 Variant TField::LookupValue() const {
   if (!FDataSet || !FLookupDataSet || !FLookupDataSet->Active()) return Variant::Null();
   try {
-    return FLookupDataSet->Lookup(FLookupKeyFields, FDataSet->FieldValues(FKeyFields), FLookupResultField);
+    // One key field (the usual case) is found once per field list; its
+    // whole-number keys find their results in the cache while the lookup
+    // dataset's records are unchanged. An edited lookup record is searched
+    // as it stands, like any other key.
+    if (!FLookupCache) FLookupCache = std::make_unique<TLookupCache>();
+    TLookupCache& c = *FLookupCache;
+    if (c.KeysOf != FDataSet || c.FieldsVersion != FDataSet->FFieldsVersion) {
+      c.KeysOf = nullptr;
+      c.Key = nullptr;
+      std::vector<TField*> keys;
+      FDataSet->GetFieldList(keys, FKeyFields);
+      if (keys.size() == 1) c.Key = keys[0];
+      c.KeysOf = FDataSet;
+      c.FieldsVersion = FDataSet->FFieldsVersion;
+    }
+    if (!c.Key) return FLookupDataSet->Lookup(FLookupKeyFields, FDataSet->FieldValues(FKeyFields), FLookupResultField);
+    Variant key = c.Key->Value();
+    int64_t whole = 0;
+    const TDataSet* ds = FLookupDataSet;
+    if (!dbunit::WholeNumber(key, whole) || ds->State() != dsBrowse)
+      return FLookupDataSet->Lookup(FLookupKeyFields, key, FLookupResultField);
+    if (c.ResultsOf == ds && c.RecordsVersion == ds->FRecordsVersion) {
+      auto it = c.Results.find(whole);
+      if (it != c.Results.end()) return it->second;
+    }
+    Variant r = FLookupDataSet->Lookup(FLookupKeyFields, key, FLookupResultField);
+    // The search may have read the rest of the records: what was kept is of
+    // an older list then.
+    if (c.ResultsOf != ds || c.RecordsVersion != ds->FRecordsVersion) {
+      c.Results.clear();
+      c.ResultsOf = ds;
+      c.RecordsVersion = ds->FRecordsVersion;
+    }
+    c.Results.emplace(whole, r);
+    return r;
   } catch (const EDatabaseError&) {
     return Variant::Null();  // incomplete lookup information shows nothing
   }
@@ -249,9 +334,16 @@ Variant TField::Value() const {
   if (FFieldKind == fkLookup) return LookupValue();
   const TDBValue* s = Stored();
   if (!s || s->IsNull()) return Variant::Null();
+  return TypedValue(*s);
+}
+
+// One named result and one return: the value is made in the caller's place,
+// not moved there (a load reads every value of every record through here).
+Variant TField::TypedValue(const TDBValue& AStored) const {
   bool ok = true;
-  Variant v = FromStored(*s, ok);
-  return ok ? v : Variant::Null();
+  Variant v = FromStored(AStored, ok);
+  if (!ok) v = Variant::Null();
+  return v;
 }
 
 bool TField::IsNull() const { return Value().IsNull(); }
@@ -980,17 +1072,28 @@ void TDataSet::CheckCanModify() const {
   if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
 }
 
+void TDataSet::RecordsChanged() const {
+  FIdIndexValid = false;
+  FKeyIndexField = nullptr;
+  ++FRecordsVersion;
+}
+
 void TDataSet::AddField(TField* AField) {
+  ++FFieldsVersion;
   FFields.push_back(AField);
   AField->FDataSet = this;
+  AField->FLookupCache.reset();
 }
 
 void TDataSet::RemoveField(TField* AField) {
+  ++FFieldsVersion;
   FFields.erase(std::remove(FFields.begin(), FFields.end(), AField), FFields.end());
   AField->FDataSet = nullptr;
+  AField->FLookupCache.reset();
 }
 
 void TDataSet::CreateFields() {
+  ++FFieldsVersion;
   bool persistentData = false;
   for (TField* f : FFields)
     if (f->FieldKind() == fkData) persistentData = true;
@@ -1026,6 +1129,7 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyFields() {
+  ++FFieldsVersion;
   std::vector<std::unique_ptr<TField>> owned = std::move(FOwnedFields);
   FOwnedFields.clear();
   FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [](TField* f) { return f->FDefault; }), FFields.end());
@@ -1155,8 +1259,7 @@ void TDataSet::SetActive(bool Value) {
     FFetchedAll = true;
     FRemaining = -1;
     FIdIndex.clear();
-    FIdIndexValid = false;
-    FKeyIndexField = nullptr;
+    RecordsChanged();
     FCurrent = -1;
     FReadPosition = -1;
     FBOF = FEOF = true;
@@ -1182,8 +1285,7 @@ void TDataSet::LoadedRecords(std::vector<TDBRecord>&& ARecords) {
   FRecords = std::move(ARecords);
   FFetchedAll = InternalLoadedAll();
   FRemaining = -1;
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   if (FRecords.empty()) FetchTo(0);
 }
 
@@ -1202,7 +1304,10 @@ void TDataSet::FetchMore(int ACount) const {
     int got = int(FRecords.size() - before);
     if (FIdIndexValid)
       for (size_t i = before; i < FRecords.size(); ++i) FIdIndex.emplace(FRecords[i].Id, int(i));
-    if (got > 0) FKeyIndexField = nullptr;
+    if (got > 0) {
+      FKeyIndexField = nullptr;
+      ++FRecordsVersion;
+    }
     if (FRemaining >= 0) FRemaining = std::max(FRemaining - got, 0);
     if (end || got == 0) {
       FFetchedAll = true;
@@ -1527,19 +1632,10 @@ int TDataSet::FindRecord(const String& AKeyFields, const Variant& AKeyValues, TL
     for (size_t i = 0; i < fields.size(); ++i) values.push_back(VarArrayItem(keys, lo + int(i)));
   }
   // While a record is edited its values are not the index's: the search reads them.
-  if (fields.size() == 1 && AOptions == 0 && FState == dsBrowse && dynamic_cast<const TIntegerField*>(fields[0])) {
-    const Variant& k = values[0].Deref();
-    switch (k.VType()) {
-      case varSmallint:
-      case varInteger:
-      case varShortInt:
-      case varByte:
-      case varWord:
-      case varLongWord:
-      case varInt64: return FindRecordByWholeNumber(fields[0], k.AsInt64());
-      default: break;
-    }
-  }
+  int64_t whole = 0;
+  if (fields.size() == 1 && AOptions == 0 && FState == dsBrowse && dynamic_cast<const TIntegerField*>(fields[0]) &&
+      dbunit::WholeNumber(values[0], whole))
+    return FindRecordByWholeNumber(fields[0], whole);
   bool ci = (AOptions & LocateOption(loCaseInsensitive)) != 0;
   bool partial = (AOptions & LocateOption(loPartialKey)) != 0;
   std::vector<String> texts(values.size());
@@ -1650,8 +1746,7 @@ void TDataSet::Insert() {
   TDBRecord r;
   r.Values.resize(FFieldDefs.size());
   FRecords.insert(FRecords.begin() + pos, r);
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   FCurrent = pos;
   FReadPosition = -1;
   FEditRecord = r;
@@ -1672,8 +1767,7 @@ void TDataSet::Append() {
   TDBRecord r;
   r.Values.resize(FFieldDefs.size());
   FRecords.push_back(r);
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   FCurrent = int(FRecords.size()) - 1;
   FReadPosition = -1;
   FEditRecord = r;
@@ -1713,8 +1807,7 @@ void TDataSet::Post() {
   InternalPost(rec, inserting ? nullptr : &FOriginal, FChanged);
   FEditRecord = rec;
   FRecords[size_t(FCurrent)] = std::move(rec);
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   FModified = false;
   FBOF = FEOF = false;
   SetState(dsBrowse);
@@ -1738,8 +1831,7 @@ void TDataSet::RecordValuesChanged() {
 
 void TDataSet::DropInserted() {
   FRecords.erase(FRecords.begin() + FCurrent);
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   int n = int(FRecords.size());
   FCurrent = n == 0 ? -1 : std::clamp(FCurrentBeforeInsert, 0, n - 1);
 }
@@ -1774,8 +1866,7 @@ void TDataSet::Delete() {
     SetState(dsBrowse);
   }
   FRecords.erase(FRecords.begin() + FCurrent);
-  FIdIndexValid = false;
-  FKeyIndexField = nullptr;
+  RecordsChanged();
   FetchTo(FCurrent);  // the record that takes the deleted one's place
   int n = int(FRecords.size());
   FCurrent = n == 0 ? -1 : std::min(FCurrent, n - 1);

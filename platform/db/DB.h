@@ -153,7 +153,7 @@ public:
   void SetFieldName(const String& Value);
   TFieldType DataType() const { return FDataType; }
   TFieldKind FieldKind() const { return FFieldKind; }
-  void SetFieldKind(TFieldKind Value) { FFieldKind = Value; }
+  void SetFieldKind(TFieldKind Value);
   // 1-based column of a data field; 0 for others and before opening.
   int FieldNo() const { return FColumn + 1; }
   int Index() const;
@@ -179,11 +179,11 @@ public:
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
   void SetLookupDataSet(TDataSet* Value);
   const String& LookupKeyFields() const { return FLookupKeyFields; }
-  void SetLookupKeyFields(const String& Value) { FLookupKeyFields = Value; }
+  void SetLookupKeyFields(const String& Value);
   const String& LookupResultField() const { return FLookupResultField; }
-  void SetLookupResultField(const String& Value) { FLookupResultField = Value; }
+  void SetLookupResultField(const String& Value);
   const String& KeyFields() const { return FKeyFields; }
-  void SetKeyFields(const String& Value) { FKeyFields = Value; }
+  void SetKeyFields(const String& Value);
   bool Lookup() const { return FFieldKind == fkLookup; }
 
   // The value of the dataset's active record. A stored value that does not
@@ -236,6 +236,7 @@ protected:
 private:
   friend class TDataSet;
   Variant LookupValue() const;
+  Variant TypedValue(const TDBValue& AStored) const;
   String GetText(bool ADisplay) const;
   TDataSet* FDataSet = nullptr;
   String FFieldName;
@@ -254,6 +255,11 @@ private:
   String FEditMask;
   TDataSet* FLookupDataSet = nullptr;
   String FLookupKeyFields, FLookupResultField, FKeyFields;
+  // A lookup field's key fields found once per field list, and its results
+  // by key kept while the lookup dataset's records stay as they are (a list
+  // shows the same few lookup records on many rows).
+  struct TLookupCache;
+  mutable std::unique_ptr<TLookupCache> FLookupCache;
 };
 
 class TStringField : public TField {
@@ -846,6 +852,12 @@ private:
   mutable std::unordered_map<int64_t, int> FKeyIndex;
   mutable const TField* FKeyIndexField = nullptr;
   int FindRecordByWholeNumber(const TField* AField, int64_t AValue) const;
+  // Counts every change of the records' list or values (a record posted,
+  // inserted, deleted, read from the source, the dataset opened or closed),
+  // and of the field list; what is kept from them compares the count.
+  mutable uint64_t FRecordsVersion = 0;
+  uint64_t FFieldsVersion = 0;
+  void RecordsChanged() const;
   std::vector<TDataSource*> FDataSources;
   TDataSetState FState = dsInactive;
   int FCurrent = -1;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "DBTestSupport.h"
+#include "controls/qcDBData.h"
 
 namespace {
 
@@ -640,6 +641,196 @@ TEST_F(DBDataSetTest, LookupFieldsAndFieldSettings) {
   EXPECT_TRUE(Table.FieldByName("data")->IsBlob());
   EXPECT_EQ(Table.FieldByName("data")->DisplayText(), "(Blob)");
   EXPECT_EQ(Table.FieldByName("name")->DisplayWidth(), 20);
+}
+
+// Lookup results are kept between records: each change of the lookup table,
+// of the field's settings or of the key must still show at once.
+TEST_F(DBDataSetTest, LookupResultsFollowTheLookupTableTheKeyAndTheSettings) {
+  Conn.ExecSQL("INSERT INTO items (name, cat) VALUES ('NoCat', NULL);"
+               "INSERT INTO items (name, cat) VALUES ('Lost', 3);");
+  TSQLiteTable cats;
+  cats.SetConnection(&Conn);
+  cats.SetTableName("cats");
+  cats.Open();
+  TStringField lookup;
+  lookup.SetFieldName("category");
+  lookup.SetFieldKind(fkLookup);
+  lookup.SetLookupDataSet(&cats);
+  lookup.SetKeyFields("cat");
+  lookup.SetLookupKeyFields("id");
+  lookup.SetLookupResultField("title");
+  lookup.SetDataSet(&Table);
+  Table.Open();
+  // Every record's text, read without moving the table.
+  auto texts = [&] {
+    std::vector<String> r;
+    for (int i = 1; i <= Table.RecordCount(); ++i) {
+      Table.SetRecNo(i);
+      r.push_back(lookup.IsNull() ? String("<null>") : lookup.DisplayText());
+    }
+    Table.First();
+    return r;
+  };
+  using V = std::vector<String>;
+  EXPECT_EQ(texts(), (V{"Fruit", "Other", "Fruit", "Other", "<null>", "<null>"})) << "a null key; a key not in the table";
+
+  cats.Append();  // the new record's key is 3
+  cats.FieldByName("title")->SetAsString("Found");
+  EXPECT_EQ(texts(), (V{"Fruit", "Other", "Fruit", "Other", "<null>", "<null>"})) << "an appended record not posted yet";
+  cats.Post();
+  EXPECT_EQ(texts()[5], "Found") << "the key posted to the lookup table";
+
+  cats.First();
+  cats.Edit();
+  cats.FieldByName("title")->SetAsString("Fresh");
+  EXPECT_EQ(texts()[0], "Fresh") << "the lookup record as edited";
+  cats.Cancel();
+  EXPECT_EQ(texts()[0], "Fruit") << "the edit cancelled";
+  cats.Edit();
+  cats.FieldByName("title")->SetAsString("Produce");
+  cats.Post();
+  EXPECT_EQ(texts(), (V{"Produce", "Other", "Produce", "Other", "<null>", "Found"}));
+
+  cats.Locate("id", Variant(2), 0);
+  cats.Delete();
+  EXPECT_EQ(texts(), (V{"Produce", "<null>", "Produce", "<null>", "<null>", "Found"})) << "a lookup record deleted";
+
+  Conn.ExecSQL("UPDATE cats SET title = 'Changed outside' WHERE id = 1");
+  EXPECT_EQ(texts()[0], "Produce") << "the table as read";
+  cats.Refresh();
+  EXPECT_EQ(texts()[0], "Changed outside") << "read again";
+
+  cats.SetFilter("id <> 3");
+  cats.SetFiltered(true);
+  EXPECT_EQ(texts()[5], "<null>") << "a key filtered out";
+  cats.SetFiltered(false);
+  EXPECT_EQ(texts()[5], "Found");
+
+  cats.Close();
+  EXPECT_EQ(texts(), (V{"<null>", "<null>", "<null>", "<null>", "<null>", "<null>"})) << "the lookup table closed";
+  cats.Open();
+  EXPECT_EQ(texts()[0], "Changed outside");
+
+  lookup.SetLookupResultField("id");
+  EXPECT_EQ(texts()[5], "3") << "another result field";
+  lookup.SetLookupResultField("nosuch");
+  EXPECT_EQ(texts()[0], "<null>") << "incomplete lookup information shows nothing";
+  lookup.SetLookupResultField("title");
+
+  // The key changed in the record being edited, then posted.
+  Table.SetRecNo(6);
+  Table.Edit();
+  Table.FieldByName("cat")->SetAsInteger(1);
+  EXPECT_EQ(lookup.DisplayText(), "Changed outside");
+  Table.FieldByName("cat")->Clear();
+  EXPECT_TRUE(lookup.IsNull());
+  Table.Post();
+  EXPECT_EQ(texts()[5], "<null>");
+
+  // A key field that exists only after the table is opened again.
+  Table.Close();
+  lookup.SetKeyFields("qty");
+  Table.Open();
+  EXPECT_EQ(texts(), (V{"<null>", "<null>", "<null>", "Changed outside", "<null>", "<null>"})) << "keyed by qty";
+  TSQLiteTable other;
+  other.SetConnection(&Conn);
+  other.SetTableName("items");
+  other.Open();
+  lookup.SetLookupDataSet(&other);
+  lookup.SetLookupKeyFields("id");
+  lookup.SetLookupResultField("name");
+  EXPECT_EQ(texts(), (V{"NoCat", "<null>", "<null>", "Apple", "<null>", "<null>"})) << "another lookup table";
+}
+
+namespace {
+
+struct TLoadItem : public TObject {};
+
+class TLoadController : public TqcDBDataController {
+public:
+  int AddField(const String& AName) {
+    Items.push_back(std::make_unique<TLoadItem>());
+    AddItem(Items.back().get());
+    ChangeFieldName(ItemCount() - 1, AName);
+    return ItemCount() - 1;
+  }
+  std::vector<std::unique_ptr<TLoadItem>> Items;
+};
+
+}  // namespace
+
+// A full load keeps each value's type and value exactly as its field reads
+// it, null values as null, and a lookup column's key with its text.
+TEST_F(DBDataSetTest, AFullLoadKeepsEveryFieldTypesValuesNullsAndLookupTexts) {
+  Conn.ExecSQL(
+      "UPDATE items SET big = 9000000000, rate = 0.125, amount = 12.3456, at = '13:45:30',"
+      " stamp = '2026-02-03 04:05:06', note = 'a note', memo = 'line 1', data = x'00ff10' WHERE id = 1;"
+      "INSERT INTO items (name, cat) VALUES ('Lost', 3);");
+  TSQLiteTable cats;
+  cats.SetConnection(&Conn);
+  cats.SetTableName("cats");
+  cats.Open();
+  auto* lookup = new TStringField(&Table);
+  lookup->SetFieldName("category");
+  lookup->SetFieldKind(fkLookup);
+  lookup->SetLookupDataSet(&cats);
+  lookup->SetKeyFields("cat");
+  lookup->SetLookupKeyFields("id");
+  lookup->SetLookupResultField("title");
+  lookup->SetDataSet(&Table);
+  TDataSource source;
+  source.SetDataSet(&Table);
+  TLoadController dc;
+  const std::vector<String> names = {"id",    "name", "qty",   "big",  "price", "rate", "amount", "flag",
+                                     "born",  "at",   "stamp", "note", "memo",  "data", "cat",    "category"};
+  for (const String& n : names) dc.AddField(n);
+  dc.SetDataSource(&source);
+  Table.Open();
+  ASSERT_EQ(dc.GetRecordCount(), 5);
+  const int category = int(names.size()) - 1;
+
+  // Each value's type code in the first record (every column written there).
+  const std::vector<TVarType> firstTypes = {varInteger, varString,   varSmallint, varInt64,  varCurrency, varDouble,
+                                            varCurrency, varBoolean, varDate,     varDate,   varDate,     varString,
+                                            varString,  varString,   varInteger,  varInteger};
+  for (int r = 0; r < dc.GetRecordCount(); ++r) {
+    Table.SetRecNo(r + 1);
+    for (int i = 0; i < int(names.size()); ++i) {
+      SCOPED_TRACE("record " + std::to_string(r) + ", " + names[size_t(i)]);
+      TField* f = Table.FieldByName(names[size_t(i)]);
+      Variant expected = i == category ? Table.FieldByName("cat")->Value() : f->Value();
+      Variant got = dc.GetValue(r, i);
+      ASSERT_EQ(got.IsNull(), expected.IsNull());
+      if (expected.IsNull()) continue;
+      if (r == 0) {
+        EXPECT_EQ(got.VType(), firstTypes[size_t(i)]);
+      }
+      EXPECT_EQ(VarToStr(got), VarToStr(expected));
+    }
+  }
+  EXPECT_EQ(dc.GetValue(0, 3).AsInt64(), 9000000000LL);
+  EXPECT_EQ(dc.GetValue(0, 6).AsCurrency(), 123456) << "exactly 4 decimals";
+  EXPECT_EQ(dc.GetValue(0, 4).AsCurrency(), 12500);
+  EXPECT_TRUE(dc.GetValue(2, 8).IsNull()) << "a null date";
+  EXPECT_TRUE(dc.GetValue(1, 3).IsNull()) << "a null large integer";
+  using V = std::vector<String>;
+  V texts;
+  for (int r = 0; r < dc.GetRecordCount(); ++r) texts.push_back(dc.GetDisplayText(r, category));
+  EXPECT_EQ(texts, (V{"Fruit", "Other", "Fruit", "Other", ""})) << "the last key is not in the lookup table";
+
+  // The lookup table changed after the load: the next load shows it.
+  cats.Append();  // the new record's key is 3
+  cats.FieldByName("title")->SetAsString("Found");
+  cats.Post();
+  cats.First();
+  cats.Edit();
+  cats.FieldByName("title")->SetAsString("Produce");
+  cats.Post();
+  Table.Refresh();
+  texts.clear();
+  for (int r = 0; r < dc.GetRecordCount(); ++r) texts.push_back(dc.GetDisplayText(r, category));
+  EXPECT_EQ(texts, (V{"Produce", "Other", "Produce", "Other", "Found"}));
+  dc.SetDataSource(nullptr);
 }
 
 TEST(DBFormatFloat, SectionsDigitsAndSeparators) {
