@@ -394,6 +394,67 @@ void TqcDBDataProvider::LoadWindow() {
   if (TqcDBDataSelection* sel = dc->DBSelection()) sel->RestoreFromBookmarks();
 }
 
+// The window moved by ADistance records and holds as many as before: the
+// records it keeps stay in the controller, only those that came in are read,
+// and a move within the window reads none. False when the window must be
+// loaded anew (its size changed, it jumped past all it held, a record is
+// being edited).
+bool TqcDBDataProvider::ShiftWindow(int ADistance) {
+  TqcDBDataController* dc = DBDataController();
+  TDataSet* ds = DataSet();
+  if (!ds || !IsActive() || TqcCustomDataProvider::IsEditing()) return false;
+  TqcDataStorage* st = dc->DataStorage();
+  int n = FDataLink->RecordCount(), active = FDataLink->ActiveRecord();
+  int first = std::max(ds->CurrentPosition(), 0) - active;
+  if (n <= 0 || n != st->RecordCount() || dc->GetRowCount() != n || first - FWindowFirst != ADistance ||
+      std::abs(ADistance) >= n)
+    return false;
+  if (ADistance == 0) return true;
+  FLoadingWindow = true;
+  dc->BeginUpdate();
+  try {
+    dc->ClearSelection();  // rows of records that left; the selection keeps their bookmarks
+    dc->KeyIndexChanged();
+    int d = std::abs(ADistance);
+    TqcValueDefDBReader reader;
+    if (ADistance > 0) {
+      for (int i = 0; i < d; ++i) st->DeleteRecord(0);
+      for (int i = n - d; i < n; ++i) {
+        FDataLink->SetActiveRecord(i);
+        st->ReadRecord(st->AppendRecord(), reader, true);
+      }
+    } else {
+      for (int i = 0; i < d; ++i) st->DeleteRecord(n - 1 - i);
+      for (int i = d - 1; i >= 0; --i) {
+        FDataLink->SetActiveRecord(i);
+        st->InsertRecord(0);
+        st->ReadRecord(0, reader, true);
+      }
+    }
+    FDataLink->SetActiveRecord(active);
+    FWindowFirst = first;
+    dc->DataChanged(4, -1, -1);
+  } catch (...) {
+    ds->SetReadPosition(-1);
+    FLoadingWindow = false;
+    dc->EndUpdate();
+    throw;
+  }
+  // the view told of the change may move its rows' layouts instead of laying them out anew
+  FWindowShift = ADistance;
+  try {
+    dc->EndUpdate();
+  } catch (...) {
+    FWindowShift = 0;
+    FLoadingWindow = false;
+    throw;
+  }
+  FWindowShift = 0;
+  FLoadingWindow = false;
+  if (TqcDBDataSelection* sel = dc->DBSelection()) sel->RestoreFromBookmarks();
+  return true;
+}
+
 void TqcDBDataProvider::UpdateGridModeBufferCount() {
   FDataLink->SetBufferCount(IsGridMode() ? DBDataController()->GetGridModeBufferCount() : 1);
 }
@@ -450,7 +511,12 @@ void TqcDBDataProvider::DataSetScrolled(int ADistance) {
   (void)ADistance;
   if (FSyncing) return;
   if (IsGridMode()) {
-    LoadWindow();
+    if (ShiftWindow(ADistance)) {
+      SyncFocus();
+      DataSetEditingChanged();
+    } else {
+      LoadWindow();
+    }
     if (DBDataController()->IsSequenced()) DBDataController()->DoDataSetScrolled();
   } else {
     SyncFocus();

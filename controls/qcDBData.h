@@ -188,6 +188,10 @@ public:
   void MoveToRecord(int ARecordIndex);
   bool Syncing() const { return FSyncing > 0; }
   bool LoadingWindow() const { return FLoadingWindow; }
+  // While the data change of a window moved by a few records is told: by
+  // how many records it moved (the records it kept are now that many places
+  // nearer its start); 0 at any other time.
+  int WindowShift() const { return FWindowShift; }
 
   // Link events.
   void DataSetActiveChanged();
@@ -201,6 +205,7 @@ private:
   friend class TqcDBDataController;
   void SyncFocus();
   void LoadWindow();
+  bool ShiftWindow(int ADistance);
   // Reads the dataset's current record into the controller; false when the
   // controller does not hold it.
   bool RefreshCurrentRecord();
@@ -213,6 +218,7 @@ private:
   bool FLoadingWindow = false;
   int FLoadPosition = 0;
   int FWindowFirst = 0;  // dataset position of window record 0
+  int FWindowShift = 0;
 };
 
 class TqcDBDataRelation : public TqcCustomDataRelation {

@@ -705,6 +705,22 @@ void TqcCustomGridTableView::DataChanged() {
   RefreshEditValue();
 }
 
+// No sorting or grouping can move a row, no row came or went, records are
+// all as high whatever they hold and no summary counts the values.
+bool TqcCustomGridTableView::RowsFollowOnlyValues() {
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  TqcCustomGridTableViewData* data = ViewData();
+  if (!dc || !data) return false;
+  if (dc->GetSortingItemCount() > 0 || dc->GetGroupingItemCount() > 0 || data->RecordCount() != dc->GetRowCount())
+    return false;
+  if (TqcDataSummary* summary = dc->Summary();
+      summary && (summary->FooterSummaryItems()->Count() > 0 || summary->DefaultGroupSummaryItems()->Count() > 0))
+    return false;
+  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(ViewInfo());
+  int height = 0;
+  return viewInfo && viewInfo->HasFixedRecordHeight(height);
+}
+
 // A field written or an edit posted changes one record's values. When no
 // sorting or grouping can move its row, no row came or went, records are all
 // as high whatever they hold and no summary counts the values, every row
@@ -715,20 +731,42 @@ bool TqcCustomGridTableView::ShowRecordValuesChange(const TqcDataChangedInfo& AI
   TqcCustomGridTableViewData* data = ViewData();
   if (!dc || !data || AInfo.Kind > 1 || AInfo.RecordIndex < 0 || AInfo.RecordIndex >= dc->GetRecordCount())
     return false;
-  if (dc->GetSortingItemCount() > 0 || dc->GetGroupingItemCount() > 0 || data->RecordCount() != dc->GetRowCount())
-    return false;
-  if (TqcDataSummary* summary = dc->Summary();
-      summary && (summary->FooterSummaryItems()->Count() > 0 || summary->DefaultGroupSummaryItems()->Count() > 0))
-    return false;
-  auto* viewInfo = dynamic_cast<TqcCustomGridTableViewInfo*>(ViewInfo());
-  int height = 0;
-  if (!viewInfo || !viewInfo->HasFixedRecordHeight(height)) return false;
+  if (!RowsFollowOnlyValues()) return false;
   ControllerDataChanged();
   for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->DataChanged();
   data->RefreshRecordsInfo();
   int row = dc->GetRowIndexByRecordIndex(AInfo.RecordIndex, false);
   // a record never made is not shown: nothing of it to repaint
   if (data->IsRecordIndexValid(row) && data->IsRecordMade(row)) data->Records(row)->Invalidate();
+  RefreshEditValue();
+  return true;
+}
+
+// A dataset's window moved by a few records: the records the view showed
+// are still there, a few places on, and as many came in as went. When rows
+// stand only by their values, the rows follow them as for a scroll (their
+// layouts move, only the rows that come in are laid out) instead of the whole
+// view being laid out; the focused row and the one that had the focus are
+// drawn again, since the focus stayed on its row while the records moved.
+bool TqcCustomGridTableView::ShowRecordsShift(const TqcDataChangedInfo& AInfo) {
+  int delta = GetRecordsShift();
+  TqcCustomDataController* dc = TqcCustomGridView::DataController();
+  TqcCustomGridTableViewData* data = ViewData();
+  if (delta == 0 || AInfo.Kind != 4 || !dc || !data || !RowsFollowOnlyValues() || !NeedsUpdate()) return false;
+  if (TqcCustomGrid* grid = Grid(); !grid || grid->ChangesLockCount() > 0) return false;
+  if (!CanShiftRecords(delta)) return false;
+  int focused = dc->IsNewItemRowFocused() ? -1 : dc->GetFocusedRowIndex();
+  ControllerDataChanged();
+  for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->DataChanged();
+  {
+    // the records that leave are freed once the rows that showed them are gone
+    std::vector<std::unique_ptr<TqcCustomGridRecord>> left;
+    data->ShiftRecords(delta, left);
+    if (ViewInfoCache()) ViewInfoCache()->Invalidate(true);
+    ShiftRecordsLayout(delta);
+  }
+  for (int row : {focused - delta, focused})
+    if (row >= 0 && data->IsRecordMade(row)) data->Records(row)->Invalidate();
   RefreshEditValue();
   return true;
 }
@@ -981,7 +1019,7 @@ void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
   // the levels of a grid being destroyed take their relations with them: nothing to show
   if (TqcCustomGrid* grid = Grid(); grid && (grid->ComponentState() & csDestroying)) return;
   if (auto* changed = dynamic_cast<TqcDataChangedInfo*>(AInfo)) {
-    if (!ShowRecordValuesChange(*changed)) DataChanged();
+    if (!ShowRecordValuesChange(*changed) && !ShowRecordsShift(*changed)) DataChanged();
   } else if (dynamic_cast<TqcLayoutChangedInfo*>(AInfo)) {
     DataLayoutChanged();
   } else if (auto* focused = dynamic_cast<TqcFocusedRecordChangedInfo*>(AInfo)) {

@@ -547,6 +547,16 @@ public:
   virtual void ItemPropertiesChanged(int AItemIndex);
   virtual void RecordChanged(int ARecordIndex);
   virtual void ApplyDataChange();
+  // While a data change is told: by how many places the records the view
+  // showed moved towards the start (a dataset's window moved under the
+  // rows), no record having come or gone otherwise; 0 for any other change.
+  virtual int GetRecordsShift() { return 0; }
+  // Whether the laid-out rows can follow records moved by ADelta places
+  // under them without a layout of the view.
+  virtual bool CanShiftRecords(int ADelta) { (void)ADelta; return false; }
+  // The records moved by ADelta places under the rows (and the view's
+  // records with them): the laid-out rows follow.
+  virtual void ShiftRecordsLayout(int ADelta) { (void)ADelta; }
   virtual void SearchChanged();
   virtual void SelectionChanged(TqcSelectionChangedInfo* AInfo);
   virtual bool DrawSelection(TqcCustomGridRecord* ARecord, TqcCustomGridTableItem* AItem,
@@ -737,6 +747,9 @@ private:
   void DataControllerItemsMoved(TqcCustomDataController* ADataController);
   void ControllerDataChanged();
   bool ShowRecordValuesChange(const TqcDataChangedInfo& AInfo);
+  bool ShowRecordsShift(const TqcDataChangedInfo& AInfo);
+  // Nothing but a record's values decides where its row stands and how high it is.
+  bool RowsFollowOnlyValues();
   void ControllerFocusedRecordChanged(int APrevFocusedRecordIndex, int AFocusedRecordIndex,
                                       bool ANewItemRecordFocusingChanged);
   void ControllerFocusChanged();

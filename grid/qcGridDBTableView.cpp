@@ -96,6 +96,11 @@ TqcGridDBDataController* TqcGridDBTableView::DataController() const {
   return dynamic_cast<TqcGridDBDataController*>(TqcGridTableView::DataController());
 }
 
+int TqcGridDBTableView::GetRecordsShift() {
+  TqcGridDBDataController* dc = DataController();
+  return dc && dc->Provider() ? dc->Provider()->WindowShift() : 0;
+}
+
 namespace qcGridDBTableViewDetail {
 
 class TqcGridDBTableViewInfo : public TqcGridTableViewInfo {

@@ -57,6 +57,10 @@ public:
   // The first column, in column order, whose field name matches without
   // regard to case; none when no column names that field.
   TqcGridDBColumn* GetColumnByFieldName(const String& AFieldName) const;
+
+protected:
+  // In grid mode, while the window's move by a few records is told.
+  int GetRecordsShift() override;
 };
 
 // Registers the view kind under "DB Table" and its column class for streaming.

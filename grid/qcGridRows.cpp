@@ -345,15 +345,24 @@ int TqcGridRowsViewInfo::RecordsTop() {
   return FNewItemRow && !ReverseOrder ? std::max(Bounds.Top, FNewItemRow->Bounds.Bottom) : Bounds.Top;
 }
 
-bool TqcGridRowsViewInfo::CanOffsetRecords(int ADelta) {
-  if (ADelta == 0 || ReverseOrder || TopRecordIndex < 0 || IsCalculating()) return false;
+bool TqcGridRowsViewInfo::RowsCanMove() {
+  if (ReverseOrder || TopRecordIndex < 0 || IsCalculating()) return false;
   // every row shown is laid out (a jump past them all lays out the new ones)
   if (FItems.empty()) return false;
   for (const auto& item : FItems)
     if (!item || !item->GridRecord() || !item->Calculated) return false;
+  return true;
+}
+
+bool TqcGridRowsViewInfo::CanOffsetRecords(int ADelta) {
+  if (ADelta == 0 || !RowsCanMove()) return false;
   TqcCustomGridTableViewData* data = ViewData();
   int top = TopRecordIndex + ADelta;
   return data && top >= 0 && top < data->RecordCount();
+}
+
+bool TqcGridRowsViewInfo::CanShiftRecords(int ADelta) {
+  return ADelta != 0 && std::abs(ADelta) < int(FItems.size()) && RowsCanMove();
 }
 
 void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
@@ -364,6 +373,21 @@ void TqcGridRowsViewInfo::Offset(int ARecordCountDelta, int DX, int DY) {
     TqcCustomGridRecordsViewInfo::Offset(ARecordCountDelta, DX, DY);
     return;
   }
+  MoveRows(ARecordCountDelta);
+}
+
+void TqcGridRowsViewInfo::ShiftRecords(int ADelta) {
+  FLastRecordsShift = 0;
+  FLastRelaidAll = false;
+  FLastRelaidRows.clear();
+  // Seen from the rows, the records moved as the top would by ADelta: the
+  // rows follow that move from a top as far back, which brings them to the
+  // top they had.
+  TopRecordIndex -= ADelta;
+  MoveRows(ADelta);
+}
+
+void TqcGridRowsViewInfo::MoveRows(int ARecordCountDelta) {
   TqcGridRecordsCalculation calculation(this);
   int top = RecordsTop();
   int dy = 0;

@@ -179,6 +179,14 @@ public:
   // out only the rows that come in (every row after a jump past them all);
   // a move by pixels moves every row.
   void Offset(int ARecordCountDelta, int DX, int DY) override;
+  // Whether the rows can follow records that moved by ADelta under them
+  // (the records of a window that moved, the top kept) by moving the rows
+  // that still show records shown before: fewer records moved than rows shown.
+  bool CanShiftRecords(int ADelta);
+  // The records moved by ADelta under the rows, which keep their top: a row
+  // whose new record was shown before takes that record's layout, moved by
+  // pixels, and only the rows of records that came in are laid out.
+  void ShiftRecords(int ADelta);
   // The pixels the kept rows moved in the last move by records; 0 when
   // every row was laid out again.
   int LastRecordsShift() const { return FLastRecordsShift; }
@@ -213,6 +221,11 @@ private:
   // shown whole before and after only move; the rest is laid out.
   void LayOutDownwards(int ATop, int AKept, int ADY);
   void FreeItemsFrom(size_t AIndex);
+  // The rows are laid out downwards, each shown and laid out.
+  bool RowsCanMove();
+  // The rows follow a move of the top by ARecordCountDelta records, fewer
+  // or more than the rows shown.
+  void MoveRows(int ARecordCountDelta);
   std::unique_ptr<TqcCustomGridRowViewInfo> FNewItemRow;
   int FMinimumRowHeight = -1;
   int FGroupRowHeight = -1;

@@ -762,6 +762,9 @@ void TqcCustomGridTableController::CheckTopRecordIndex(int& AIndex) {
     if (dataSetMode && !dc->IsEOF()) dc->Scroll(AIndex - last);
     AIndex = RecordCount() - 1;
   }
+  // the first record is always a top the records can have: their count
+  // (which may take a layout of its own) is not needed for it
+  if (AIndex <= 0) return;
   int maxIndex = GetMaxTopRecordIndex();
   if (AIndex > maxIndex) {
     if (dataSetMode && !dc->IsEOF() && !dc->Provider()->IsInserting()) {

@@ -1130,14 +1130,52 @@ void TqcGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
   TqcGridTableViewInfo* layout = ViewInfo();
   if (!layout) return;
   layout->DoOffset(ARecordCountDelta, DX, DY);
+  ShowLayoutMove(layout);
+}
+
+bool TqcGridTableView::CanShiftRecords(int ADelta) {
+  TqcGridTableViewInfo* layout = ViewInfo();
+  return layout && layout->CanShiftRecords(ADelta);
+}
+
+void TqcGridTableView::ShiftRecordsLayout(int ADelta) {
+  if (TqcGridTableViewInfo* layout = ViewInfo()) {
+    layout->DoShiftRecords(ADelta);
+    ShowLayoutMove(layout);
+    // the focus mark stayed on its row while the rows' pixels moved
+    FocusedRecordStateChanged();
+  }
+}
+
+namespace qcGridTableViewDetail {
+// Whether every pixel of R waits for a paint already: moving such pixels
+// would be work thrown away, the paint draws the area from the layout.
+bool AwaitsPaint(TqcGridSite* ASite, const TRect& R) {
+  if (!ASite || !ASite->HandleAllocated()) return false;
+  HRGN pending = CreateRectRgn(0, 0, 0, 0);
+  bool waits = false;
+  int kind = GetUpdateRgn(ASite->Handle(), pending, false);
+  if (kind != RGN_ERROR && kind != NULLREGION) {
+    HRGN area = CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom);
+    waits = CombineRgn(area, area, pending, RGN_DIFF) == NULLREGION;
+    DeleteObject(area);
+  }
+  DeleteObject(pending);
+  return waits;
+}
+}  // namespace qcGridTableViewDetail
+
+void TqcGridTableView::ShowLayoutMove(TqcGridTableViewInfo* ALayout) {
   TRect area;
   int dy = 0;
   auto* painter = dynamic_cast<TqcGridTablePainter*>(Painter());
-  if (painter && layout->LastOffsetScroll(area, dy)) {
+  if (painter && ALayout->LastOffsetScroll(area, dy) && qcGridTableViewDetail::AwaitsPaint(Site(), area)) {
+    painter->Invalidate(area);
+  } else if (painter && ALayout->LastOffsetScroll(area, dy)) {
     painter->ScrollArea(area, 0, dy);
-    for (const TRect& r : layout->LastOffsetRepaint()) painter->Invalidate(r);
-  } else if (painter && !layout->LastOffsetRepaint().empty()) {
-    for (const TRect& r : layout->LastOffsetRepaint()) painter->Invalidate(r);
+    for (const TRect& r : ALayout->LastOffsetRepaint()) painter->Invalidate(r);
+  } else if (painter && !ALayout->LastOffsetRepaint().empty()) {
+    for (const TRect& r : ALayout->LastOffsetRepaint()) painter->Invalidate(r);
   } else if (Painter())
     Painter()->Invalidate();
   if (Site()) Site()->UpdateScrollBars();

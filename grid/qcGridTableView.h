@@ -486,6 +486,10 @@ public:
   // The layout moves; the painted rows move with it and only what comes in
   // is painted (everything when the layout was made anew).
   void Offset(int ARecordCountDelta, int DX, int DY) override;
+  // The records moved under the rows: the rows follow as for a scroll, the
+  // painted ones moved and only those that come in painted.
+  bool CanShiftRecords(int ADelta) override;
+  void ShiftRecordsLayout(int ADelta) override;
   // The indicator's marks follow the focus, whoever moved it (the data
   // controller too, as a view following its dataset).
   void FocusedRecordStateChanged() override;
@@ -580,6 +584,8 @@ public:
   TNotifyEvent OnLeftPosChanged;
 
 private:
+  // Scrolls and repaints what the layout's last move of its rows asks for.
+  void ShowLayoutMove(TqcGridTableViewInfo* ALayout);
   std::unique_ptr<TqcGridPreview> FPreview;
 };
 
@@ -1216,6 +1222,13 @@ public:
   // The rows move by records keeping the layouts of those that stay.
   bool CanOffset(int ARecordCountDelta, int DX, int DY) override;
   void DoOffset(int ARecordCountDelta, int DX, int DY) override;
+  // Whether the rows can follow records that moved by ADelta under them
+  // without a layout of the view (see TqcGridRowsViewInfo::CanShiftRecords).
+  bool CanShiftRecords(int ADelta);
+  // The records moved by ADelta under the rows, whose top stays: the rows
+  // follow as for a move of the top, and LastOffsetScroll and
+  // LastOffsetRepaint tell the painter the same.
+  void DoShiftRecords(int ADelta);
   // What the last move asks the painter to scroll: the area and its
   // vertical shift; false when the whole view is to be painted again.
   bool LastOffsetScroll(TRect& AArea, int& ADY) const;
@@ -1283,6 +1296,10 @@ protected:
 
 private:
   friend class TqcCustomGridPartViewInfo;
+  // No part of the layout stands in the way of moving laid-out rows.
+  bool CanMoveLaidOutParts();
+  // The indicator, grid lines and what to scroll or repaint after the rows moved.
+  void AfterRecordsMoved(int ARecordCountDelta, int ARecordsTop);
   void AddPart(TqcCustomGridPartViewInfo* APart) { FParts.push_back(APart); }
   void RemovePart(TqcCustomGridPartViewInfo* APart);
   std::vector<TqcCustomGridPartViewInfo*> FParts;

@@ -1043,23 +1043,32 @@ bool TqcGridTableViewInfo::HasFixedRecordHeight(int& AHeight) {
   return true;
 }
 
-bool TqcGridTableViewInfo::CanOffset(int ARecordCountDelta, int DX, int DY) {
+bool TqcGridTableViewInfo::CanMoveLaidOutParts() {
   TqcGridTableView* view = GridView();
-  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
-  bool sideways = ARecordCountDelta == 0 && DX != 0 && DY == 0;
-  // A move by records keeps pixels, a move sideways keeps the rows; a
-  // layout made only to count records, master rows (their details are views
-  // of their own) and an open editor (a window over a cell) are laid out again.
-  if ((ARecordCountDelta == 0 && !sideways) || !rows || !view || FirstRecordIndex >= 0 || IsCalculating ||
-      view->IsMaster())
-    return false;
+  // A layout made only to count records, master rows (their details are
+  // views of their own) and an open editor (a window over a cell) are laid
+  // out again.
+  if (!view || FirstRecordIndex >= 0 || IsCalculating || view->IsMaster()) return false;
   if (TqcCustomGridTableController* controller = view->TableController())
     if (controller->EditingController()->IsEditing()) return false;
   // a bitmap background is drawn by position: moved pixels would not match it
   for (int i = bbBackground; i <= bbPreview; ++i)
     if (TBitmap* bitmap = view->BackgroundBitmaps()->GetBitmap(i); bitmap && !bitmap->Empty()) return false;
+  return true;
+}
+
+bool TqcGridTableViewInfo::CanOffset(int ARecordCountDelta, int DX, int DY) {
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  bool sideways = ARecordCountDelta == 0 && DX != 0 && DY == 0;
+  // A move by records keeps pixels, a move sideways keeps the rows.
+  if ((ARecordCountDelta == 0 && !sideways) || !rows || !CanMoveLaidOutParts()) return false;
   if (sideways) return CanOffsetColumns();
   return rows->CanOffsetRecords(ARecordCountDelta);
+}
+
+bool TqcGridTableViewInfo::CanShiftRecords(int ADelta) {
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  return rows && CanMoveLaidOutParts() && rows->CanShiftRecords(ADelta);
 }
 
 bool TqcGridTableViewInfo::CanOffsetColumns() {
@@ -1104,17 +1113,42 @@ void TqcGridTableViewInfo::DoOffset(int ARecordCountDelta, int DX, int DY) {
   }
   int recordsTop = rows->RecordsTop();
   rows->Offset(ARecordCountDelta, DX, DY);
+  AfterRecordsMoved(ARecordCountDelta, recordsTop);
+}
+
+void TqcGridTableViewInfo::DoShiftRecords(int ADelta) {
+  FLastOffsetArea = TRect();
+  FLastOffsetDY = 0;
+  FLastOffsetRepaint.clear();
+  auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
+  if (!rows) return;
+  int recordsTop = rows->RecordsTop();
+  int kept = rows->Count() - std::abs(ADelta);
+  rows->ShiftRecords(ADelta);
+  AfterRecordsMoved(ADelta, recordsTop);
+  // the rows of the records that came in are painted whole, whatever part
+  // of them the scroll uncovers
+  int count = rows->Count();
+  int first = ADelta > 0 ? std::min(kept, count) : 0, last = ADelta > 0 ? count - 1 : std::min(-ADelta, count) - 1;
+  if (first <= last && rows->Items(first) && rows->Items(last))
+    FLastOffsetRepaint.push_back(
+        TRect(Bounds.Left, rows->Items(first)->Bounds.Top, ClientBounds.Right,
+              ADelta > 0 ? ClientBounds.Bottom : rows->Items(last)->Bounds.Bottom));
+}
+
+void TqcGridTableViewInfo::AfterRecordsMoved(int ARecordCountDelta, int ARecordsTop) {
+  auto* rows = static_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
   // the indicator's row items stand beside the rows as they are now
   FIndicatorViewInfo->CalculateItems();
   CollectGridLines();
   if (ARecordCountDelta != 0 && rows->LastOffsetRelaidAll()) {
     // every row is new: the records' area (and the indicator beside it) is drawn again
-    FLastOffsetRepaint.push_back(TRect(Bounds.Left, recordsTop, ClientBounds.Right, ClientBounds.Bottom));
+    FLastOffsetRepaint.push_back(TRect(Bounds.Left, ARecordsTop, ClientBounds.Right, ClientBounds.Bottom));
     return;
   }
   int dy = rows->LastRecordsShift();
   if (ARecordCountDelta == 0 || dy == 0) return;
-  FLastOffsetArea = TRect(Bounds.Left, recordsTop, ClientBounds.Right, ClientBounds.Bottom);
+  FLastOffsetArea = TRect(Bounds.Left, ARecordsTop, ClientBounds.Right, ClientBounds.Bottom);
   FLastOffsetDY = dy;
   // the indicator beside a row goes with it
   for (TRect r : rows->LastRelaidRows()) {

@@ -340,6 +340,22 @@ void TqcCustomGridTableViewData::RefreshRecordsInfo() {
   RefreshEditingRecord();
 }
 
+void TqcCustomGridTableViewData::ShiftRecords(int ADelta, std::vector<std::unique_ptr<TqcCustomGridRecord>>& ALeft) {
+  std::unordered_map<int, std::unique_ptr<TqcCustomGridRecord>> moved;
+  moved.reserve(FRecords.size());
+  for (auto& [index, record] : FRecords) {
+    int to = index - ADelta;
+    if (to >= 0 && to < FRecordCount) {
+      record->FIndex = to;
+      moved.emplace(to, std::move(record));
+    } else {
+      ALeft.push_back(std::move(record));
+    }
+  }
+  FRecords = std::move(moved);
+  RefreshRecordsInfo();
+}
+
 void TqcCustomGridTableViewData::CheckNewItemRecord() {
   FNewItemRecord.reset();
   if (HasNewItemRecord()) {

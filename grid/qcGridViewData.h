@@ -295,6 +295,11 @@ public:
   virtual void Collapse(bool ARecursive);
   virtual void Expand(bool ARecursive);
   void RefreshRecordsInfo();
+  // The records moved by ADelta slots under the rows (the records of a
+  // dataset's window, the window moved): each made record goes ADelta slots
+  // back with the record it shows; those moved out of the slots go to ALeft,
+  // whose owner frees them once nothing shows them.
+  void ShiftRecords(int ADelta, std::vector<std::unique_ptr<TqcCustomGridRecord>>& ALeft);
   void CheckNewItemRecord();
   // Set after an expand or collapse key: the character message that follows
   // is dropped once (kept here, since the key may have rebuilt the records).

@@ -4,6 +4,7 @@
 // filter as the dataset's own), and in grid mode the view holds a window of
 // the dataset that keys and the scroll bar move through the whole table.
 #include <cstdlib>
+#include <functional>
 
 #include "../db/DBTestSupport.h"
 #include "controls/qcDBFilter.h"
@@ -398,6 +399,180 @@ TEST_F(GridDBViewData, GridModeMovesAWindowThroughTheWholeTable) {
   EXPECT_EQ(Table.State(), dsBrowse);
   EXPECT_EQ(StoredName(10000), "Last one");
   EXPECT_EQ(FocusedName(), "Order 09999");
+}
+
+// In grid mode the window moves with the dataset's record: by a record or a
+// few it keeps the records it still holds and reads only those that come in,
+// a jump loads it anew. Whatever the move, the window holds the dataset's
+// records in order where the counts before and after it say, the laid-out
+// rows show them, the focus is on the dataset's record, a selected record
+// stays selected while it is in the window, and posts, deletes and appends
+// made meanwhile show where they belong.
+TEST_F(GridDBViewData, GridModeWindowFollowsEveryMoveAndKeepsItsRecordsInOrder) {
+  MakeOrders(300);
+  MakeDBView({"id", "name"}, true);
+  TqcGridDBDataController* ADC = DBView->DataController();
+  view->OptionsSelection()->SetMultiSelect(true);
+  const int AWindow = view->ViewData()->RecordCount();
+  ASSERT_GT(AWindow, 5);
+  ASSERT_LT(AWindow, 100);
+  // the names in the file, in the dataset's order
+  auto ANames = [&] {
+    std::vector<String> AList;
+    TSQLiteConnection AConn;
+    AConn.SetDatabaseName(Folder.File("orders.db"));
+    TSQLiteQuery AQuery;
+    AQuery.SetConnection(&AConn);
+    AQuery.SetSQL("SELECT name FROM orders ORDER BY id");
+    AQuery.Open();
+    for (; !AQuery.Eof(); AQuery.Next()) AList.push_back(AQuery.FieldByName("name")->AsString());
+    return AList;
+  };
+  auto AExpectWindow = [&](const std::vector<String>& AAll) {
+    Pump();
+    const int AFirst = ADC->GetGridModeRecordsBefore(), ACount = view->ViewData()->RecordCount();
+    EXPECT_EQ(ACount, std::min(AWindow, int(AAll.size())));
+    EXPECT_EQ(AFirst + ACount + ADC->GetGridModeRecordsAfter(), int(AAll.size()));
+    EXPECT_EQ(AFirst + Focused() + 1, Table.RecNo()) << "the focus is on the dataset's record";
+    EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString());
+    for (int I = 0; I < ACount && AFirst + I < int(AAll.size()); ++I) {
+      EXPECT_EQ(Text(I, 1), AAll[size_t(AFirst + I)]) << "window record " << I;
+      if (RowLayout(I)) {
+        EXPECT_EQ(Shown(I, 1), AAll[size_t(AFirst + I)]) << "laid-out row " << I;
+      }
+    }
+  };
+  std::vector<String> AAll = ANames();
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+  };
+  const TStep ASteps[] = {
+      {"down past the window, a record at a time", [&] { for (int I = 0; I < AWindow + 3; ++I) Key(VK_DOWN); }},
+      {"up past the window's top", [&] { for (int I = 0; I < AWindow + 1; ++I) Key(VK_UP); }},
+      {"a few records down at once", [&] { Table.SetRecNo(Table.RecNo() + AWindow - Focused() + 2); }},
+      {"a few records up at once", [&] { Table.MoveBy(-(Focused() + 3)); }},
+      {"a jump past everything the window holds", [&] { Table.MoveBy(AWindow * 3); }},
+      {"the last record", [&] { Table.Last(); }},
+      {"up from the end", [&] { Key(VK_UP); Key(VK_UP); }},
+      {"the first record", [&] { Table.First(); }},
+      {"down from the start by one and back", [&] { Table.SetRecNo(AWindow + 1); Table.Prior(); Table.Next(); }},
+      {"a post that moves the record on", [&] {
+         for (int I = 0; I < 5; ++I) {
+           Table.Next();
+           ADC->Edit();
+           ADC->SetEditValue(1, Variant("Edited " + std::to_string(I)), evsValue);
+           ADC->Post();
+         }
+         AAll = ANames();
+       }},
+      {"a record deleted while the window is moved", [&] {
+         Table.SetRecNo(AWindow + 20);
+         Table.Delete();
+         AAll = ANames();
+       }},
+      {"paging after the delete", [&] { Key(VK_NEXT); Key(VK_NEXT); Key(VK_PRIOR); }},
+      {"a record appended, then back up", [&] {
+         Table.Append();
+         Table.FieldByName("name")->SetAsString("Appended");
+         Table.Post();
+         AAll = ANames();
+         for (int I = 0; I < 3; ++I) Key(VK_UP);
+       }},
+  };
+  AExpectWindow(AAll);
+  for (const TStep& C : ASteps) {
+    SCOPED_TRACE(C.What);
+    C.Do();
+    AExpectWindow(AAll);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(StoredName(AWindow + 6), "Edited 4");
+
+  // A selected record stays selected while the window moves under it.
+  Table.First();
+  Table.SetRecNo(150);
+  Pump();
+  ASSERT_EQ(Focused(), AWindow - 1) << "the record comes in at the bottom";
+  const String ASelected = FocusedName();
+  ADC->ClearSelection();
+  ADC->ChangeRowSelection(Focused(), true);
+  for (int I = 0; I < AWindow - 2; ++I) {
+    Table.Next();
+    ASSERT_EQ(ADC->GetSelectedCount(), 1) << I;
+    EXPECT_EQ(Text(ADC->GetSelectedRowIndex(0), 1), ASelected) << I;
+  }
+}
+
+// A window moved by a record or a few moves the rows with it: a row that
+// shows a record it showed before keeps that record's layout, moved up or
+// down, and what is painted then is what a fresh layout paints, the focus,
+// the indicator and the selected record included.
+TEST_F(GridDBViewData, GridModeWindowMovedByAFewRecordsPaintsAsAFreshLayout) {
+  MakeOrders(300);
+  MakeDBView({"id", "name"}, true);
+  TqcGridDBDataController* ADC = DBView->DataController();
+  view->OptionsView()->SetIndicator(true);
+  view->OptionsSelection()->SetMultiSelect(true);
+  Pump();
+  const int AWindow = view->ViewData()->RecordCount();
+  ASSERT_GT(AWindow, 6);
+  auto AGrab = [&] {
+    Pump();
+    view->Site()->Update();
+    Pump();
+    TRect AClient = view->Site()->ClientRect();
+    TBitmap AImage(AClient.Width(), AClient.Height());
+    HDC ADC = GetDC(view->Site()->Handle());
+    BitBlt(AImage.Canvas().Handle(), 0, 0, AClient.Width(), AClient.Height(), ADC, 0, 0, SRCCOPY);
+    ReleaseDC(view->Site()->Handle(), ADC);
+    std::vector<uint32_t> APixels;
+    for (int Y = 0; Y < AClient.Height(); ++Y) {
+      auto* ALine = static_cast<const uint32_t*>(AImage.ScanLine(Y));
+      APixels.insert(APixels.end(), ALine, ALine + AClient.Width());
+    }
+    return APixels;
+  };
+  auto ADifferAt = [&](const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    int AWidth = view->Site()->ClientRect().Width();
+    for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+      if (A[I] != B[I]) return Format("%d,%d", int(I) % AWidth, int(I) / AWidth);
+    return A.size() == B.size() ? String() : String("sizes differ");
+  };
+  // The focus at the window's last record; a selected record two rows above.
+  Table.SetRecNo(AWindow);
+  ADC->ChangeRowSelection(AWindow - 3, true);
+  ASSERT_EQ(Focused(), AWindow - 1);
+  AGrab();
+  struct TCase {
+    const char* What;
+    std::function<void()> Do;
+    int Moved;  // records the window moved by
+  };
+  const TCase ACases[] = {
+      {"a record down", [&] { Table.Next(); }, 1},
+      {"three records down", [&] { Table.MoveBy(3); }, 3},
+      {"a key down", [&] { Key(VK_DOWN); }, 1},
+      {"to the window's top, then a record up", [&] { Table.MoveBy(-(Focused() + 1)); }, -1},
+      {"two records up", [&] { Table.MoveBy(-2); }, -2},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(C.What);
+    const int AFirst = ADC->GetGridModeRecordsBefore();
+    // the layout of a row that shows a record both before and after the move
+    const int AKeptRow = C.Moved > 0 ? AWindow / 2 : 1;
+    TqcCustomGridRowViewInfo* AKept = RowLayout(AKeptRow);
+    ASSERT_NE(AKept, nullptr);
+    C.Do();
+    ASSERT_EQ(ADC->GetGridModeRecordsBefore(), AFirst + C.Moved);
+    EXPECT_EQ(RowLayout(AKeptRow - C.Moved), AKept) << "the row moved with its record";
+    std::vector<uint32_t> AMoved = AGrab();
+    view->LayoutChanged();
+    view->Site()->Invalidate();
+    EXPECT_EQ(ADifferAt(AMoved, AGrab()), "") << "the moved pixels are a fresh paint";
+    EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString());
+  }
+  if (const char* ADir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(ADir) + "/db_grid_mode_moved.png");
 }
 
 // In grid mode a typed search reads the whole dataset, not only the window:
