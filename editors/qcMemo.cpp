@@ -369,12 +369,6 @@ void TqcCustomInnerMemo::Dispatch(TMessage& Message) {
         FContainer->OnAfterKeyDown(FContainer, AKey, AShift);
       return;
     }
-    case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-    case WM_CLEAR:
-      qcInnerEditClipboardMessage(FContainer, ReadOnly(), Message.Msg);
-      return;
     case WM_GETDLGCODE: {
       TMemo::Dispatch(Message);
       Message.Result |= DLGC_WANTCHARS | DLGC_WANTARROWS;
@@ -391,18 +385,9 @@ void TqcCustomInnerMemo::Dispatch(TMessage& Message) {
       FContainer->InnerFocusChanged();
       return;
     }
-    case WM_CONTEXTMENU:
-      if (FContainer->PopupMenu == nullptr) TMemo::Dispatch(Message);
-      else if (FContainer->HandleAllocated())
-        SendMessage(FContainer->Handle(), WM_CONTEXTMENU, WPARAM(FContainer->Handle()), Message.LParam);
-      return;
-    case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
-      TMemo::Dispatch(Message);
-      FContainer->Perform(Message.Msg, Message.WParam, LPARAM(FContainer));
-      return;
     default:
-      TMemo::Dispatch(Message);
+      if (!qcInnerEditEditorMessage(FContainer, ReadOnly(), Message, [&] { TMemo::Dispatch(Message); }))
+        TMemo::Dispatch(Message);
   }
 }
 

@@ -75,25 +75,36 @@ void TqcCustomInnerTextEditHelper::SetEchoMode(TqcEditEchoMode Value) {
   FEdit->SetEchoModePassword(Value == eemPassword);
 }
 
-void qcInnerEditClipboardMessage(TqcCustomTextEdit* AContainer, bool AReadOnly, UINT AMsg) {
-  switch (AMsg) {
+bool qcInnerEditEditorMessage(TqcCustomTextEdit* AContainer, bool AReadOnly, TMessage& Message,
+                              const std::function<void()>& AInherited) {
+  switch (Message.Msg) {
     case WM_CUT:
       AContainer->AsUserAction([&] {
         if (AReadOnly) AContainer->CopyToClipboard();
         else AContainer->CutToClipboard();
       });
-      return;
+      return true;
     case WM_COPY:
       AContainer->CopyToClipboard();
-      return;
+      return true;
     case WM_PASTE:
       if (!AReadOnly) AContainer->AsUserAction([&] { AContainer->PasteFromClipboard(); });
-      return;
+      return true;
     case WM_CLEAR:
       if (!AReadOnly) AContainer->AsUserAction([&] { AContainer->ClearSelection(); });
-      return;
+      return true;
+    case WM_CONTEXTMENU:
+      if (AContainer->PopupMenu == nullptr) AInherited();
+      else if (AContainer->HandleAllocated())
+        SendMessage(AContainer->Handle(), WM_CONTEXTMENU, WPARAM(AContainer->Handle()), Message.LParam);
+      return true;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+      AInherited();
+      AContainer->Perform(Message.Msg, Message.WParam, LPARAM(AContainer));
+      return true;
     default:
-      return;
+      return false;
   }
 }
 
@@ -266,17 +277,6 @@ void TqcCustomInnerTextEdit::Dispatch(TMessage& Message) {
       FImeCharsPending = 1;
       TCustomEdit::Dispatch(Message);
       return;
-    case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-    case WM_CLEAR:
-      qcInnerEditClipboardMessage(FContainer, ReadOnly(), Message.Msg);
-      return;
-    case WM_CONTEXTMENU:
-      if (FContainer->PopupMenu == nullptr) TCustomEdit::Dispatch(Message);
-      else if (FContainer->HandleAllocated())
-        SendMessage(FContainer->Handle(), WM_CONTEXTMENU, WPARAM(FContainer->Handle()), Message.LParam);
-      return;
     case WM_GETDLGCODE: {
       TCustomEdit::Dispatch(Message);
       Message.Result |= DLGC_WANTCHARS;
@@ -309,13 +309,9 @@ void TqcCustomInnerTextEdit::Dispatch(TMessage& Message) {
       }
       TCustomEdit::Dispatch(Message);
       return;
-    case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
-      TCustomEdit::Dispatch(Message);
-      FContainer->Perform(Message.Msg, Message.WParam, LPARAM(FContainer));
-      return;
     default:
-      TCustomEdit::Dispatch(Message);
+      if (!qcInnerEditEditorMessage(FContainer, ReadOnly(), Message, [&] { TCustomEdit::Dispatch(Message); }))
+        TCustomEdit::Dispatch(Message);
   }
 }
 

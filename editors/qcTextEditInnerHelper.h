@@ -9,10 +9,16 @@
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Windows.h"
 
-// An inner edit window's WM_CUT, WM_COPY, WM_PASTE or WM_CLEAR, done by its
-// editor, which knows the value being edited: a cut of a read-only text
-// copies, a paste or a clear of one does nothing.
-void qcInnerEditClipboardMessage(TqcCustomTextEdit* AContainer, bool AReadOnly, UINT AMsg);
+#include <functional>
+
+// The messages an inner edit window hands to its editor. The clipboard ones
+// are done by the editor, which knows the value being edited: a cut of a
+// read-only text copies, a paste or a clear of one does nothing. The editor's
+// own popup menu shows in place of the window's, and the editor hears of the
+// mouse entering or leaving once the window has (AInherited is the window
+// class's own handling). False for any other message.
+bool qcInnerEditEditorMessage(TqcCustomTextEdit* AContainer, bool AReadOnly, TMessage& Message,
+                              const std::function<void()>& AInherited);
 
 template <class TInnerEdit>
 void TqcInnerTextEditHelper<TInnerEdit>::SetEditValue(const Variant& Value) {
