@@ -90,8 +90,6 @@ void TFrm_ClientSettings::FormShow(TObject*) {
   ClientSettingsFormDetail::SetLinesCommaText(mm_ExtraParams, settings->ExtraParams());
   chkbx_ShowConnDetails->SetChecked(settings->ShowConnectionDetails());
   chkbx_MinimizeToSystemTray->SetChecked(settings->MinimizeToSystemTray());
-  // typing goes into the relay list at once
-  ClientFormParts::TakeKeyboardOnShow(this, mm_RelayServerAddresses);
 }
 
 int TFrm_ClientSettings::ShowModal() {

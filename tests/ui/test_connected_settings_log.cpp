@@ -237,30 +237,18 @@ TEST_F(SettingsDialog, TheEditActionsOfTheMenuWorkOnTheRelayMemo) {
   EXPECT_EQ(Dlg->ShowModal(), mrCancel);
 }
 
-// Keys typed the moment the dialog is up go into the relay list, and only
-// Save keeps them.
-TEST_F(SettingsDialog, TypingGoesIntoTheRelayListAtOnce) {
-  ClientSettings()->SetRelayServers("mine.example");
-  ClientSettings()->Save();
-  for (const bool save : {false, true}) {
-    SCOPED_TRACE(save ? "Save" : "Cancel");
-    Steps.Run({[&](TCustomForm* f) {
-      TMemo* memo = Dlg->mm_RelayServerAddresses;
-      EXPECT_EQ(f->ActiveControl(), memo);
-      EXPECT_TRUE(memo->Focused()) << "the relay list has no keyboard";
-      InputKeyStroke(VK_HOME, {VK_CONTROL});
-      InputText("typed.example");
-      InputKeyStroke(VK_RETURN);  // a new line in the memo, not Save
-      Handle();
-      EXPECT_EQ(memo->Lines().CommaText(), "typed.example,mine.example");
-      // Enter and Escape belong to the focused memo
-      (save ? Dlg->bttn_Save : Dlg->bttn_Cancel)->Click();
-    }});
-    EXPECT_EQ(Dlg->ShowModal(), save ? mrOk : mrCancel);
-    EXPECT_EQ(Reread()->RelayServers(), save ? "typed.example,mine.example" : "mine.example");
-    ClientSettings()->SetRelayServers("mine.example");
-    ClientSettings()->Save();
-  }
+// Escape cancels the dialog the moment it is up: no control that keeps Escape
+// for itself (the multi-line relay list) has the keyboard then.
+TEST_F(SettingsDialog, EscapeCancelsTheDialogAsItOpens) {
+  Steps.Run({[&](TCustomForm* f) {
+    InputKeyStroke(VK_ESCAPE);
+    Handle();
+    if (f->ModalResult() == mrNone) {
+      ADD_FAILURE() << "Escape went to " << (f->ActiveControl() ? f->ActiveControl()->Name() : String("nothing"));
+      Dlg->bttn_Cancel->Click();
+    }
+  }});
+  EXPECT_EQ(Dlg->ShowModal(), mrCancel);
 }
 
 // ---------------------------------------------------------------- the log window
