@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QRasterWindow>
 #include <QScreen>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -87,21 +89,55 @@ TInputButton ButtonFromQt(Qt::MouseButton b) {
   return ibLeft;
 }
 
-class TQtWindow : public QRasterWindow {
+// A top-level window holds one picture. Once the window has been shown, the
+// surface our device contexts draw on is the pixels of the window's backing
+// store itself, so the display is shown them without a second copy; before
+// that the surface keeps pixels of its own. Drawing happens at any time, not
+// only in a paint event: a flush notes the changed area, and the next update
+// request hands it to the display, as an update of a painted window would.
+class TQtWindow : public QWindow {
 public:
   TQtWindow(HWND h, bool noFocus) : FWnd(h) {
+    setSurfaceType(QSurface::RasterSurface);
     Qt::WindowFlags f = Qt::FramelessWindowHint;
     if (noFocus) f |= Qt::Tool | Qt::WindowDoesNotAcceptFocus;
     setFlags(f);
   }
   ~TQtWindow() override { ReleasePainter(&image); }
+  // What the device contexts draw on (window coordinates, RGB32). Copies of it
+  // are to be deep ones (copy()): the pixels belong to the backing store.
   QImage image;
 
-protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPainter p(this);
-    p.drawImage(e->rect(), image, e->rect());
+  // The surface at a new size, keeping the pixels that still fit; white elsewhere.
+  void Resize(int w, int h) {
+    if (image.width() == w && image.height() == h) return;
+    ReleasePainter(&image);
+    QImage n(w, h, QImage::Format_RGB32);
+    n.fill(Qt::white);
+    if (!image.isNull()) {
+      QPainter p(&n);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, image);
+    }
+    // the old pixels go with the store's resize: the surface lets go of them first
+    image = n;
+    if (FStore) {
+      FStore->resize(image.size());
+      Bind();
+    }
   }
+  // The surface changed there: the display shows it at the next update.
+  void Flush(const QRect& r) {
+    if (!isVisible()) return;  // showing again exposes the whole window
+    FPending |= r;
+    if (isExposed()) requestUpdate();
+  }
+
+protected:
+  void exposeEvent(QExposeEvent*) override {
+    if (isExposed()) Present(QRect(QPoint(0, 0), image.size()));
+  }
+  void paintEvent(QPaintEvent*) override { Present(QRect(QPoint(0, 0), image.size())); }
   void mouseMoveEvent(QMouseEvent* e) override {
     QPoint g = e->globalPosition().toPoint();
     InputMouseMove(g.x(), g.y());
@@ -154,10 +190,61 @@ protected:
       e->ignore();
       return true;
     }
-    return QRasterWindow::event(e);
+    if (e->type() == QEvent::UpdateRequest) {
+      QRegion pending = FPending;
+      FPending = QRegion();
+      if (handle()) Present(pending);
+      return true;
+    }
+    return QWindow::event(e);
   }
 
 private:
+  // The store's picture when the surface can be it: an image of the surface's
+  // size whose pixels are laid out as the surface's. Null otherwise (a scaled
+  // display): the surface keeps its own pixels and is copied to the store.
+  QImage* StoreImage() {
+    QPaintDevice* d = FStore->paintDevice();
+    if (!d || d->devType() != QInternal::Image) return nullptr;
+    auto* s = static_cast<QImage*>(d);
+    if (s->size() != image.size() || s->isNull()) return nullptr;
+    if (s->format() != QImage::Format_RGB32 && s->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    return s;
+  }
+  // Makes the surface the store's picture, with what the surface shows: on the
+  // first showing, after a resize, and again whenever a copy taken of the
+  // surface made drawing part the two.
+  void Bind() {
+    if (!FStore) {
+      FStore = std::make_unique<QBackingStore>(this);
+      FStore->resize(image.size());
+    }
+    QImage* s = StoreImage();
+    if (!s || image.constBits() == s->constBits()) return;
+    ReleasePainter(&image);
+    // the store's format may carry an alpha byte it does not show: the surface
+    // reads the same words as RGB32, as before
+    QImage wrapped(s->bits(), s->width(), s->height(), s->bytesPerLine(), QImage::Format_RGB32);
+    const qsizetype row = qsizetype(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) std::memcpy(wrapped.scanLine(y), image.constScanLine(y), size_t(row));
+    image = wrapped;
+  }
+  // Hands an area of the surface to the display.
+  void Present(const QRegion& r) {
+    if (!isExposed() || image.isNull()) return;
+    Bind();
+    QRegion area = r & QRect(QPoint(0, 0), image.size());
+    if (area.isEmpty()) return;
+    FStore->beginPaint(area);
+    if (StoreImage() == nullptr || StoreImage()->constBits() != image.constBits()) {
+      QPainter p(FStore->paintDevice());
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& x : area) p.drawImage(x, image, x);
+    }
+    FStore->endPaint();
+    FStore->flush(area);
+  }
+
   // A button, after a move to its point when the pointer got there unseen.
   void Button(QMouseEvent* e, bool down) {
     QPoint g = e->globalPosition().toPoint();
@@ -167,6 +254,8 @@ private:
     InputMouseButton(ButtonFromQt(e->button()), down);
   }
   HWND FWnd;
+  std::unique_ptr<QBackingStore> FStore;  // made at the first showing
+  QRegion FPending;                       // flushed, not yet shown
 };
 
 void RestackDisplay();
@@ -223,9 +312,7 @@ public:
     auto& p = g_pendingActivation;
     p.erase(std::remove(p.begin(), p.end(), FWin.get()), p.end());
   }
-  void Flush(const TRect& r) override {
-    if (FWin->isVisible()) FWin->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
-  }
+  void Flush(const TRect& r) override { FWin->Flush(QRect(r.Left, r.Top, r.Width(), r.Height())); }
   void SetMinimized(bool minimized) override {
     if (minimized) FWin->showMinimized();
     else if (FWin->isVisible()) FWin->showNormal();
@@ -244,21 +331,7 @@ public:
   void SetCursor(const QCursor& c) { FWin->setCursor(c); }
 
 private:
-  void Resize(int w, int h) {
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    QImage& img = FWin->image;
-    if (img.width() == w && img.height() == h) return;
-    ReleasePainter(&img);
-    QImage n(w, h, QImage::Format_RGB32);
-    n.fill(Qt::white);
-    if (!img.isNull()) {
-      QPainter p(&n);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(0, 0, img);
-    }
-    img = n;
-  }
+  void Resize(int w, int h) { FWin->Resize(std::max(w, 1), std::max(h, 1)); }
   std::unique_ptr<TQtWindow> FWin;
   HWND FWnd = nullptr;
 };

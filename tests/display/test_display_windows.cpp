@@ -49,6 +49,39 @@ TEST_F(DisplayWindows, AWindowLyingWhollyInsideAnotherShowsItsOwnPixels) {
   }
 }
 
+TEST_F(DisplayWindows, DrawingOutsidePaintingResizingHidingAndMinimisingShowTheRetainedImage) {
+  ShowProbe();
+  HWND wnd = probe->Handle();
+  ASSERT_TRUE(ScreenShows(wnd));
+  // through a window context, no paint: what is drawn goes out at the release
+  auto mark = [&](COLORREF c) {
+    HDC dc = GetWindowDC(wnd);
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, TRect(300, 200, 340, 240), b);
+    DeleteObject(b);
+    ReleaseDC(wnd, dc);
+  };
+  mark(RGB(255, 0, 0));
+  EXPECT_EQ(GetWindowPixel(wnd, 310, 210), RGB(255, 0, 0));
+  EXPECT_TRUE(ScreenShows(wnd));
+  probe->SetBounds(probe->Left(), probe->Top(), 560, 440);
+  EXPECT_TRUE(ScreenShows(wnd)) << "larger";
+  mark(RGB(0, 160, 0));
+  EXPECT_TRUE(ScreenShows(wnd));
+  probe->SetBounds(probe->Left(), probe->Top(), 500, 400);
+  EXPECT_TRUE(ScreenShows(wnd)) << "smaller";
+  mark(RGB(0, 0, 255));
+  probe->Hide();
+  Settle();
+  probe->Show();
+  EXPECT_TRUE(ScreenShows(wnd)) << "shown again";
+  ShowWindow(wnd, SW_MINIMIZE);
+  Settle();
+  ShowWindow(wnd, SW_RESTORE);
+  EXPECT_TRUE(ScreenShows(wnd)) << "restored";
+  Shot("drawn-resized-restored", probe->BoundsRect());
+}
+
 TEST_F(DisplayWindows, AModalDialogShownFromAClickShowsAndEndsWithEnter) {
   ShowProbe();
   TModalResult result = mrNone;

@@ -2,7 +2,16 @@
 // painting, XOR drawing, scrolling, class redraw styles, regions.
 #include "test_gui_support.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace guitest;
 
@@ -30,7 +39,140 @@ void PaintSolid(HWND w, TPaintLog& log, COLORREF color) {
     return 0;
   });
 }
+
+// Paints nothing: what the window's picture holds stays as it is.
+void PaintNothing(HWND w) {
+  OnMessage(w, WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+  OnMessage(w, WM_PAINT, [](HWND wnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    TPaintStruct ps;
+    BeginPaint(wnd, ps);
+    EndPaint(wnd, ps);
+    return 0;
+  });
+}
+
+void FillOutsidePainting(HWND w, const TRect& r, COLORREF color) {
+  HDC dc = GetDC(w);
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, r, b);
+  DeleteObject(b);
+  ReleaseDC(w, dc);
+}
+
+// What the offscreen display shows of a top-level window: the pixels it was
+// last handed for the window lying there.
+QImage DisplayedPixels(HWND top) {
+  TRect r;
+  GetWindowRect(top, r);
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return QImage();
+  return s->grabWindow(0, r.Left, r.Top, r.Width(), r.Height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first pixel where the display and the window's own picture differ ("" when none).
+std::string DisplayDiffers(HWND top) {
+  TRect r;
+  GetWindowRect(top, r);
+  QImage shown = DisplayedPixels(top);
+  if (shown.width() != r.Width() || shown.height() != r.Height()) return "no picture of the window's size is shown";
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      QRgb c = shown.pixel(x, y);
+      if (RGB(qRed(c), qGreen(c), qBlue(c)) != GetWindowPixel(top, x, y))
+        return "differs at " + std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
+// A shown window painted blue, with a red square (10,10)-(30,30) drawn outside painting.
+HWND BlueWindowMarkedRed(TPaintLog& log) {
+  HWND top = MakeTop(420, 300, 120, 80, WS_POPUP | WS_VISIBLE);
+  PaintSolid(top, log, RGB(0, 0, 255));
+  Pump();
+  FillOutsidePainting(top, TRect(10, 10, 30, 30), RGB(255, 0, 0));
+  return top;
+}
+
+// Pumps until the display shows the window's picture (updates go out when the
+// display asks for them), for two seconds at most.
+::testing::AssertionResult DisplayShows(HWND top) {
+  std::string why;
+  for (int i = 0; i < 200; ++i) {
+    Pump();
+    why = DisplayDiffers(top);
+    if (why.empty()) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ::testing::AssertionFailure() << why;
+}
 }  // namespace
+
+TEST_F(PaintTest, DrawingOutsidePaintingReachesTheDisplayAfterTheFlush) {
+  // a window context, no WM_PAINT: the release hands the area on
+  TPaintLog log;
+  HWND top = BlueWindowMarkedRed(log);
+  EXPECT_EQ(GetWindowPixel(top, 20, 20), RGB(255, 0, 0));
+  EXPECT_TRUE(DisplayShows(top));
+  // pixels moved by scrolling go the same way
+  ScrollWindowEx(top, 40, 0, nullptr, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(GetWindowPixel(top, 60, 20), RGB(255, 0, 0));
+  EXPECT_TRUE(DisplayShows(top));
+  EXPECT_EQ(log.count, 1);
+}
+
+TEST_F(PaintTest, AResizedWindowKeepsThePixelsThatStillFitAndShowsThem) {
+  TPaintLog log;
+  HWND top = BlueWindowMarkedRed(log);
+  ASSERT_TRUE(DisplayShows(top));
+  // from here the new strips alone are painted, green: the rest is the old picture
+  PaintSolid(top, log, RGB(0, 160, 0));
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 160, 0);
+  struct TStep {
+    int w, h;
+    std::vector<std::pair<TPoint, COLORREF>> pixels;
+  };
+  const TStep steps[] = {
+      {200, 120, {{{15, 15}, red}, {{100, 60}, blue}, {{150, 100}, green}}},  // larger
+      {25, 20, {{{15, 15}, red}, {{5, 5}, blue}}},                            // smaller: what fits stays
+      {120, 80, {{{15, 15}, red}, {{60, 60}, green}}},  // larger again: the strips cut off come back painted
+  };
+  for (const TStep& step : steps) {
+    SetWindowPos(top, nullptr, 0, 0, step.w, step.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    for (auto& [at, color] : step.pixels) EXPECT_EQ(GetWindowPixel(top, at.X, at.Y), color) << step.w << "x" << step.h;
+    EXPECT_TRUE(DisplayShows(top)) << step.w << "x" << step.h;
+  }
+}
+
+TEST_F(PaintTest, AHiddenWindowShownAgainShowsItsPicture) {
+  TPaintLog log;
+  HWND top = BlueWindowMarkedRed(log);
+  PaintNothing(top);
+  ShowWindow(top, SW_HIDE);
+  Pump();
+  // drawing while hidden reaches no pixel
+  FillOutsidePainting(top, TRect(50, 10, 70, 30), RGB(0, 160, 0));
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  Pump();
+  EXPECT_EQ(GetWindowPixel(top, 15, 15), RGB(255, 0, 0));
+  EXPECT_EQ(GetWindowPixel(top, 60, 20), RGB(0, 0, 255));
+  EXPECT_TRUE(DisplayShows(top));
+}
+
+TEST_F(PaintTest, TheScreenContextStartsFromWhatTheWindowsShow) {
+  TPaintLog log;
+  HWND top = BlueWindowMarkedRed(log);
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  // inverted in place: the screen's pixels there were the window's
+  PatBlt(dc, 425, 305, 30, 10, DSTINVERT);
+  EXPECT_EQ(GetPixel(dc, 435, 312), RGB(0, 255, 255));   // the red marker, inverted
+  EXPECT_EQ(GetPixel(dc, 426, 306), RGB(255, 255, 0));   // the blue, inverted
+  PatBlt(dc, 425, 305, 30, 10, DSTINVERT);
+  EXPECT_EQ(GetPixel(dc, 435, 312), RGB(255, 0, 0));
+  ReleaseDC(nullptr, dc);
+  EXPECT_TRUE(DisplayShows(top));
+}
 
 TEST_F(PaintTest, TwoInvalidationsGiveOnePaintOfTheirUnion) {
   HWND top = MakeTop(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
