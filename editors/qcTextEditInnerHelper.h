@@ -1,15 +1,14 @@
 // What the inner edit windows of the text editor and its descendants (the
 // single-line edit, the memo) share: the members of TqcInnerTextEditHelper
 // that are more than a call to the window, which each window's unit makes for
-// its own class, and the clipboard messages they hand to their editor.
+// its own class, and the messages they hand to their editor.
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include "editors/qcTextEdit.h"
 #include "platform/gui/Windows.h"
-
-#include <functional>
 
 // The messages an inner edit window hands to its editor. The clipboard ones
 // are done by the editor, which knows the value being edited: a cut of a
