@@ -26,7 +26,9 @@
 //
 // --only runs one side. Under callgrind each measured part is dumped on its
 // own (callgrind.out.PID.N, named by the part), e.g.
-//   valgrind --tool=callgrind --collect-atstart=no qm_bench_db-grid --records 20000 --repeat 1 --only grid
+//   valgrind --tool=callgrind --instr-atstart=no qm_bench_db-grid --records 20000 --repeat 1 --only grid
+// (each part switches instrumentation on and off; with --collect-atstart=no
+// instead every part would count nothing).
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
