@@ -756,6 +756,9 @@ bool TqcCustomGridTableView::ShowRecordsShift(const TqcDataChangedInfo& AInfo) {
   if (TqcCustomGrid* grid = Grid(); !grid || grid->ChangesLockCount() > 0) return false;
   if (!CanShiftRecords(delta)) return false;
   int focused = dc->IsNewItemRowFocused() ? -1 : dc->GetFocusedRowIndex();
+  // a focused row whose record came in is laid out afresh, focus and all
+  bool focusedMoved =
+      focused >= 0 && data->IsRecordMade(focused + delta) && data->Records(focused + delta)->HasViewInfo();
   ControllerDataChanged();
   for (TqcCustomGridTableItem* item : std::vector<TqcCustomGridTableItem*>(FItems)) item->DataChanged();
   {
@@ -765,7 +768,7 @@ bool TqcCustomGridTableView::ShowRecordsShift(const TqcDataChangedInfo& AInfo) {
     if (ViewInfoCache()) ViewInfoCache()->Invalidate(true);
     ShiftRecordsLayout(delta);
   }
-  for (int row : {focused - delta, focused})
+  for (int row : {focused - delta, focusedMoved ? focused : -1})
     if (row >= 0 && data->IsRecordMade(row)) data->Records(row)->Invalidate();
   RefreshEditValue();
   return true;
