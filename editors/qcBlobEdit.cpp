@@ -17,6 +17,11 @@ std::unique_ptr<TImageList>& BlobImageList() {
   return AList;
 }
 
+bool& BlobUnitStarted() {
+  static bool AStarted = false;
+  return AStarted;
+}
+
 const char* const kBlobImageNames[] = {"QCBMBLOB_BLOB_NULL", "QCBMBLOB_BLOB", "QCBMBLOB_MEMO_NULL", "QCBMBLOB_MEMO",
                                        "QCBMBLOB_PICT_NULL", "QCBMBLOB_PICT", "QCBMBLOB_OLE_NULL",  "QCBMBLOB_OLE"};
 
@@ -75,7 +80,25 @@ TqcBlobEditKind qcBlobEditKindOf(int ADefaultBlobKind) {
   }
 }
 
-TCustomImageList* qcBlobEditImages() { return BlobImageList().get(); }
+// Loaded when an editor first draws its glyph, not at start-up; none outside
+// the unit's initialisation and finalisation (the list must go while the
+// window system still runs).
+TCustomImageList* qcBlobEditImages() {
+  std::unique_ptr<TImageList>& AList = BlobImageList();
+  if (!AList && BlobUnitStarted()) {
+    AList = std::make_unique<TImageList>(18, 16);
+    for (const char* AName : kBlobImageNames) {
+      TBitmap ABitmap;
+      try {
+        ABitmap.LoadFromResourceName(nullptr, AName);
+      } catch (const EResNotFound&) {
+        ABitmap.SetSize(18, 16);  // keeps the indexes of the others
+      }
+      AList->AddMasked(&ABitmap, kIconMaskColor);
+    }
+  }
+  return AList.get();
+}
 
 // ================================================================ properties
 
@@ -726,19 +749,7 @@ void TqcCustomBlobEdit::ContainerStyleChanged(TObject* Sender) {
 // ================================================================ start-up
 
 void qcInitializeBlobEdit() {
-  std::unique_ptr<TImageList>& AList = BlobImageList();
-  if (!AList) {
-    AList = std::make_unique<TImageList>(18, 16);
-    for (const char* AName : kBlobImageNames) {
-      TBitmap ABitmap;
-      try {
-        ABitmap.LoadFromResourceName(nullptr, AName);
-      } catch (const EResNotFound&) {
-        ABitmap.SetSize(18, 16);  // keeps the indexes of the others
-      }
-      AList->AddMasked(&ABitmap, kIconMaskColor);
-    }
-  }
+  BlobUnitStarted() = true;
   qcRegisterEditProperties(qcEditPropertiesClass<TqcBlobEditProperties>(), "BlobEdit|Represents the BLOB editor");
 }
 
@@ -747,5 +758,6 @@ void qcFinalizeBlobEdit() {
     qcUnregisterEditProperties(qcEditPropertiesClass<TqcBlobEditProperties>());
   } catch (...) {
   }
+  BlobUnitStarted() = false;
   BlobImageList().reset();
 }

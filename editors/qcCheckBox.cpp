@@ -769,8 +769,8 @@ void TqcCustomCheckBox::InternalSetEditValue(const Variant& Value, bool AValidat
 
 // ================================================================ start-up
 
+// The check size is measured by the first check box that asks for it.
 void qcInitializeCheckBox() {
-  qcGetEditCheckSize();
   qcRegisterEditProperties(qcEditPropertiesClass<TqcCheckBoxProperties>(),
                            "CheckBox|Represents a check box control that allows selecting an option");
 }

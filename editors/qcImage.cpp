@@ -882,8 +882,8 @@ void TqcCustomImage::Dispatch(TMessage& Message) {
 
 // ================================================================ start-up
 
+// The menu images are drawn when the first built-in menu asks for them.
 void qcInitializeImage() {
-  TqcCustomImage::MenuImages();
   qcRegisterEditProperties(qcEditPropertiesClass<TqcImageProperties>(), "Image|Represents an image editor");
 }
 

@@ -1434,9 +1434,9 @@ void TqcCustomRadioGroup::CMTextChanged(TMessage& M) {
 
 // ================================================================ start-up
 
+// The glyph geometry and the glyph list are made by the first radio button or
+// group that needs them, not at start-up.
 void qcInitializeRadioGroup() {
-  qcRadioGlyphGeometry();
-  qcRadioButtonImageList();
   qcRegisterEditProperties(qcEditPropertiesClass<TqcRadioGroupProperties>(),
                            qcGetResourceString(sqcEditRadioGroupDescription));
 }
