@@ -1,5 +1,6 @@
 #include "qcThemeManager.h"
 
+#include <bit>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -121,8 +122,12 @@ const char* qcThemedObjectTypeClassList(TqcThemedObjectType Type) {
 bool AreVisualStylesAvailable(TqcThemedObjectTypes Types) {
   ThemeManagerEnsureStarted();
   if (!ThemeManagerState().ThemesActive || !qcIsThemeLibraryLoaded()) return false;
-  for (int t = 0; t < qcThemedObjectTypeCount; ++t)
-    if ((Types & qcThemedTypes(TqcThemedObjectType(t))) && !OpenTheme(TqcThemedObjectType(t))) return false;
+  // only the asked types are visited (most calls ask for none or one)
+  for (TqcThemedObjectTypes rest = Types; rest != 0; rest &= rest - 1) {
+    const int t = std::countr_zero(rest);
+    if (t >= qcThemedObjectTypeCount) break;
+    if (!OpenTheme(TqcThemedObjectType(t))) return false;
+  }
   return true;
 }
 

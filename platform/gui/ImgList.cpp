@@ -103,8 +103,12 @@ std::vector<TCustomImageList::TImage> TCustomImageList::Slice(
 
 int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
   const QImage* m = Mask && !Mask->Empty() ? &Mask->Handle()->image : nullptr;
-  auto imgs = Slice(Image, [m](int x, int y, uint32_t) {
-    return m && x < m->width() && y < m->height() && qGray(m->pixel(x, y)) >= 128;
+  // a 32-bit mask is read from its rows, as Slice reads the image
+  const bool rows = m && (m->format() == QImage::Format_RGB32 || m->format() == QImage::Format_ARGB32);
+  auto imgs = Slice(Image, [m, rows](int x, int y, uint32_t) {
+    if (!m || x >= m->width() || y >= m->height()) return false;
+    const QRgb px = rows ? reinterpret_cast<const QRgb*>(m->constScanLine(y))[x] : m->pixel(x, y);
+    return qGray(px) >= 128;
   });
   if (imgs.empty()) return -1;
   int first = Count();
@@ -255,14 +259,19 @@ void TCustomImageList::Draw(TCanvas& Canvas, int X, int Y, int Index, TDrawingSt
     hi.fill(Qt::transparent);
     sh.fill(Qt::transparent);
     QRgb hiC = ToQ(GetSysColor(COLOR_BTNHIGHLIGHT)).rgb(), shC = ToQ(GetSysColor(COLOR_BTNSHADOW)).rgb();
-    for (int y = 0; y < FHeight; ++y)
+    // read and written by rows: the tool bars' disabled buttons are drawn so at start-up
+    const std::vector<uint32_t>& src = FImages[size_t(Index)].argb;
+    for (int y = 0; y < FHeight; ++y) {
+      auto* hiRow = reinterpret_cast<QRgb*>(hi.scanLine(y));
+      auto* shRow = reinterpret_cast<QRgb*>(sh.scanLine(y));
       for (int x = 0; x < FWidth; ++x) {
-        QRgb px = img.pixel(x, y);
+        const QRgb px = src[size_t(y) * FWidth + x];
         if (qAlpha(px) && (px & 0xFFFFFF) != 0xFFFFFF) {
-          hi.setPixel(x, y, hiC);
-          sh.setPixel(x, y, shC);
+          hiRow[x] = hiC;
+          shRow[x] = shC;
         }
       }
+    }
     p.drawImage(dest.topLeft() + QPoint(1, 1), hi);
     p.drawImage(dest.topLeft(), sh);
     return;
