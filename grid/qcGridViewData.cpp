@@ -252,10 +252,10 @@ void TqcCustomGridTableViewData::Refresh(int ARecordCount) {
 }
 
 namespace qcGridViewDataDetail {
-// Made records beyond this many are looked over for release: far more than a
-// screen shows, so the release is rare and a record asked for twice in a row
-// is the same object.
-constexpr size_t kMadeRecordsKept = 1024;
+// Made records beyond this many are looked over for release: several screens
+// of a tall window, so the release stays rare and a record asked for twice in
+// a row is the same object, while records paged past do not pile up.
+constexpr size_t kMadeRecordsKept = 256;
 }  // namespace qcGridViewDataDetail
 
 TqcCustomGridRecord* TqcCustomGridTableViewData::Records(int AIndex) {

@@ -68,7 +68,7 @@ TEST_F(GridRecords, RecordsNoLongerShownAreFreedBetweenMessages) {
   }
   view->Layout();
   ASSERT_GT(controller->TopRecordIndex(), 1024);
-  EXPECT_LE(data->MadeRecordCount(), 1024 + 2 * page);
+  EXPECT_LE(data->MadeRecordCount(), 256 + 2 * page);
   EXPECT_EQ(MadeRecordCount(data), data->MadeRecordCount());
   EXPECT_LE(cache->ItemCount(), data->MadeRecordCount());
   // what the layout shows and the focused record are the same objects
