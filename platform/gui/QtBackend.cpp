@@ -526,8 +526,11 @@ void EnsureDisplay() {
         // (the display reported the application inactive between the two).
         if (!p.empty() || GetActiveWindow()) return;
       }
+      // The display may focus a window that is not one of ours (a widget's).
+      auto* ours = dynamic_cast<TQtWindow*>(win);
+      if (!ours) return;
       for (TWnd* t : TopLevels()) {
-        if (t->backend && t->backend->Surface() == &static_cast<TQtWindow*>(win)->image) {
+        if (t->backend && t->backend->Surface() == &ours->image) {
           if (GetActiveWindow() != t->handle) InputAppActivated(t->handle);
           break;
         }
