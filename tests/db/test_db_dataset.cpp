@@ -39,6 +39,21 @@ protected:
     return r;
   }
 
+  // The items' category text read from the cats table through a lookup field
+  // (cats is opened here; the table's fields are made at its open).
+  void AddCategoryLookup(TSQLiteTable& cats, TStringField& lookup) {
+    cats.SetConnection(&Conn);
+    cats.SetTableName("cats");
+    cats.Open();
+    lookup.SetFieldName("category");
+    lookup.SetFieldKind(fkLookup);
+    lookup.SetLookupDataSet(&cats);
+    lookup.SetKeyFields("cat");
+    lookup.SetLookupKeyFields("id");
+    lookup.SetLookupResultField("title");
+    lookup.SetDataSet(&Table);
+  }
+
   TDBTestFolder Folder;
   TSQLiteConnection Conn;
   TSQLiteTable Table;
@@ -584,17 +599,8 @@ TEST(DBBadFiles, NotADatabaseTruncatedOrLockedRaiseAndWriteNothing) {
 
 TEST_F(DBDataSetTest, LookupFieldsAndFieldSettings) {
   TSQLiteTable cats;
-  cats.SetConnection(&Conn);
-  cats.SetTableName("cats");
-  cats.Open();
   TStringField lookup;
-  lookup.SetFieldName("category");
-  lookup.SetFieldKind(fkLookup);
-  lookup.SetLookupDataSet(&cats);
-  lookup.SetKeyFields("cat");
-  lookup.SetLookupKeyFields("id");
-  lookup.SetLookupResultField("title");
-  lookup.SetDataSet(&Table);
+  AddCategoryLookup(cats, lookup);
   Table.Open();
   ASSERT_EQ(Table.FindField("category"), &lookup);
   EXPECT_EQ(Table.FieldCount(), 17) << "the columns, then the lookup field";
@@ -649,17 +655,8 @@ TEST_F(DBDataSetTest, LookupResultsFollowTheLookupTableTheKeyAndTheSettings) {
   Conn.ExecSQL("INSERT INTO items (name, cat) VALUES ('NoCat', NULL);"
                "INSERT INTO items (name, cat) VALUES ('Lost', 3);");
   TSQLiteTable cats;
-  cats.SetConnection(&Conn);
-  cats.SetTableName("cats");
-  cats.Open();
   TStringField lookup;
-  lookup.SetFieldName("category");
-  lookup.SetFieldKind(fkLookup);
-  lookup.SetLookupDataSet(&cats);
-  lookup.SetKeyFields("cat");
-  lookup.SetLookupKeyFields("id");
-  lookup.SetLookupResultField("title");
-  lookup.SetDataSet(&Table);
+  AddCategoryLookup(cats, lookup);
   Table.Open();
   // Every record's text, read without moving the table.
   auto texts = [&] {
@@ -767,17 +764,8 @@ TEST_F(DBDataSetTest, AFullLoadKeepsEveryFieldTypesValuesNullsAndLookupTexts) {
       " stamp = '2026-02-03 04:05:06', note = 'a note', memo = 'line 1', data = x'00ff10' WHERE id = 1;"
       "INSERT INTO items (name, cat) VALUES ('Lost', 3);");
   TSQLiteTable cats;
-  cats.SetConnection(&Conn);
-  cats.SetTableName("cats");
-  cats.Open();
   auto* lookup = new TStringField(&Table);
-  lookup->SetFieldName("category");
-  lookup->SetFieldKind(fkLookup);
-  lookup->SetLookupDataSet(&cats);
-  lookup->SetKeyFields("cat");
-  lookup->SetLookupKeyFields("id");
-  lookup->SetLookupResultField("title");
-  lookup->SetDataSet(&Table);
+  AddCategoryLookup(cats, *lookup);
   TDataSource source;
   source.SetDataSet(&Table);
   TLoadController dc;
