@@ -4,6 +4,7 @@
 // the cells' own borders drew. A jump past every row lays out only the new
 // rows; a scroll sideways keeps the rows and moves their cells with the
 // columns, to the cells and pixels a fresh layout gives.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -34,14 +35,30 @@ protected:
     if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/" + AName + ".png");
   }
   // The first pixel where two pictures differ, as "x,y", or empty.
+  // Empty when the two grabs match; else the box of the differing pixels, how
+  // many differ, and the first pair of colours.
   String FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
-    int width = view->Site()->ClientRect().Width();
     if (A.size() != B.size()) return "sizes differ";
-    int minx=99999,miny=99999,maxx=-1,maxy=-1; size_t n=0; uint32_t a=0,b=0;
-    for (size_t i = 0; i < A.size(); ++i)
-      if (A[i] != B[i]) { int x=int(i)%width,y=int(i)/width; if(!n){a=A[i];b=B[i];} ++n; minx=std::min(minx,x);miny=std::min(miny,y);maxx=std::max(maxx,x);maxy=std::max(maxy,y);}
-    if (!n) return String();
-    char buf[200]; snprintf(buf,200,"%d,%d..%d,%d n=%zu a=%06x b=%06x",minx,miny,maxx,maxy,n,a,b); return buf;
+    const int width = view->Site()->ClientRect().Width();
+    int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
+    size_t count = 0;
+    uint32_t firstA = 0, firstB = 0;
+    for (size_t i = 0; i < A.size(); ++i) {
+      if (A[i] == B[i]) continue;
+      const int x = int(i) % width, y = int(i) / width;
+      if (count++ == 0) {
+        firstA = A[i];
+        firstB = B[i];
+      }
+      minX = std::min(minX, x);
+      minY = std::min(minY, y);
+      maxX = std::max(maxX, x);
+      maxY = std::max(maxY, y);
+    }
+    if (count == 0) return String();
+    char text[200];
+    snprintf(text, sizeof text, "%d,%d..%d,%d n=%zu a=%06x b=%06x", minX, minY, maxX, maxY, count, firstA, firstB);
+    return text;
   }
   void PaintPending() {
     Pump();
