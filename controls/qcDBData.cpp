@@ -508,7 +508,6 @@ void TqcDBDataProvider::DataSetChanged() {
 }
 
 void TqcDBDataProvider::DataSetScrolled(int ADistance) {
-  (void)ADistance;
   if (FSyncing) return;
   if (IsGridMode()) {
     if (ShiftWindow(ADistance)) {

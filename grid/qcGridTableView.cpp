@@ -1169,11 +1169,13 @@ void TqcGridTableView::ShowLayoutMove(TqcGridTableViewInfo* ALayout) {
   TRect area;
   int dy = 0;
   auto* painter = dynamic_cast<TqcGridTablePainter*>(Painter());
-  if (painter && ALayout->LastOffsetScroll(area, dy) && qcGridTableViewDetail::AwaitsPaint(Site(), area)) {
-    painter->Invalidate(area);
-  } else if (painter && ALayout->LastOffsetScroll(area, dy)) {
-    painter->ScrollArea(area, 0, dy);
-    for (const TRect& r : ALayout->LastOffsetRepaint()) painter->Invalidate(r);
+  if (painter && ALayout->LastOffsetScroll(area, dy)) {
+    if (qcGridTableViewDetail::AwaitsPaint(Site(), area)) {
+      painter->Invalidate(area);
+    } else {
+      painter->ScrollArea(area, 0, dy);
+      for (const TRect& r : ALayout->LastOffsetRepaint()) painter->Invalidate(r);
+    }
   } else if (painter && !ALayout->LastOffsetRepaint().empty()) {
     for (const TRect& r : ALayout->LastOffsetRepaint()) painter->Invalidate(r);
   } else if (Painter())

@@ -236,7 +236,7 @@ private:
     QRegion area = r & QRect(QPoint(0, 0), image.size());
     if (area.isEmpty()) return;
     FStore->beginPaint(area);
-    if (StoreImage() == nullptr || StoreImage()->constBits() != image.constBits()) {
+    if (const QImage* s = StoreImage(); !s || s->constBits() != image.constBits()) {
       QPainter p(FStore->paintDevice());
       p.setCompositionMode(QPainter::CompositionMode_Source);
       for (const QRect& x : area) p.drawImage(x, image, x);
