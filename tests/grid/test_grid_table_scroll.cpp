@@ -34,7 +34,6 @@ protected:
   void SavePng(const String& AName) {
     if (const char* dir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(dir) + "/" + AName + ".png");
   }
-  // The first pixel where two pictures differ, as "x,y", or empty.
   // Empty when the two grabs match; else the box of the differing pixels, how
   // many differ, and the first pair of colours.
   String FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
