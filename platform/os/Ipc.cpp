@@ -188,6 +188,9 @@ bool TNamedPipe::WaitNamedPipe(const String& name, uint32_t timeoutMs) {
 }
 
 int TNamedPipe::WriteMessage(const String& msg) {
+  if (FAborted) return ERROR_OPERATION_ABORTED;
+  // A record of no bytes reads as 0, which is also how the peer's close reads.
+  if (msg.empty()) return 0;
   uint32_t start = GetTickCount();
   while (true) {
     if (FAborted) return ERROR_OPERATION_ABORTED;

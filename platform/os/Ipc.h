@@ -72,7 +72,8 @@ public:
   static bool WaitNamedPipe(const String& name, uint32_t timeoutMs);
 
   // Writes one message. Answers 0 or an error: ERROR_NO_DATA/ERROR_PIPE_NOT_CONNECTED
-  // when the peer has gone, ERROR_OPERATION_ABORTED after Abort.
+  // when the peer has gone, ERROR_OPERATION_ABORTED after Abort. An empty message
+  // is not sent (answering 0): its reader could not tell it from the writer's close.
   int WriteMessage(const String& msg);
   // Reads one whole message (up to maxLen bytes; a longer one is split over reads).
   // Answers 0 with data, ERROR_PIPE_NOT_CONNECTED when the peer has gone (also for an

@@ -355,6 +355,26 @@ TEST_F(OpenVpnHandler, ConnectsThroughTheHelperAndReconnectsWhenItGoesAway) {
   EXPECT_EQ(rec.Events.size(), before);
 }
 
+// A blank line (or one holding only a carriage return) in OpenVPN's output is
+// nothing to pass on; it must not read as the helper going away, which would
+// start the tunnel again.
+TEST_F(OpenVpnHandler, BlankOutputLinesAreNoReconnection) {
+  std::vector<std::string> output = RealOutput;
+  output.insert(output.begin() + 1, "");
+  output.insert(output.begin() + 3, "\r");
+  output.insert(output.end() - 1, "");
+  const std::string script = WriteStandIn(output);
+  THelperRun helper(FRoot + "/app", script);
+
+  TRecorder rec;
+  auto h = std::make_unique<TQM1OpenVpnClientInstanceHandler>(40000, "", "", &rec);
+  ASSERT_TRUE(PumpUntil([&] { return rec.Count("Connected") == 1 || rec.Count("Reconnecting") > 0; }))
+      << ::testing::PrintToString(rec.Events);
+  EXPECT_EQ(rec.States(), (std::vector<std::string>{"Progress 0", "Progress 1", "Progress 2", "Progress 3",
+                                                    "Progress 4", "Progress 5", "Connected"}));
+  EXPECT_EQ(rec.Count("LogLine "), 0);
+}
+
 TEST_F(OpenVpnHandler, ARefusedArgumentIsAFatalError) {
   THelperRun helper(FRoot + "/app", "/bin/false");
   TRecorder rec;
