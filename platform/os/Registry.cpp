@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,8 +167,32 @@ json LoadHive(const THive& h) {
 
 bool MakeDirs(const String& dir, mode_t mode) { return DirectoryExists(dir) || CreateDirTree(dir, mode); }
 
+// Deeper than any key tree needs (512 levels of keys, two document levels each),
+// and shallow enough for the writer, which descends the document recursively.
+constexpr size_t kMaxStoreDepth = 1100;
+
+bool NestsDeeperThan(const json& doc, size_t limit) {
+  std::vector<std::pair<const json*, size_t>> todo{{&doc, 1}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const json& child : *node) todo.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
 bool SaveHive(const THive& h, const json& doc) {
   if (!MakeDirs(h.Dir, h.DirMode)) return false;
+  // A store nested that deep was not written by us; it is read as it stands but
+  // not rewritten, which would run the writer out of stack.
+  if (NestsDeeperThan(doc, kMaxStoreDepth)) {
+    if (ReportedDamage().insert(PathOf(h) + "\n").second)
+      Report(Format("Registry store \"%s\" nests deeper than %d levels; it is read but no longer written",
+                    PathOf(h).c_str(), int(kMaxStoreDepth)));
+    return false;
+  }
   String text;
   try {
     text = doc.dump(1, '\t');
@@ -230,15 +255,24 @@ json* FindMember(json& container, const String& name, String* exactName = nullpt
   return nullptr;
 }
 
-json* SubKeys(json& key) {
-  json* k = FindMember(key, "keys");
-  return k && k->is_object() ? k : nullptr;
+// The first member of that name that is an object. A store edited by hand may
+// hold the same name twice in other cases, one of them not an object ("Keys": 5
+// beside "keys": {...}); the object is the one that means something, and the
+// one a write must go on with instead of starting a second one beside it.
+json* FindObjectMember(json& container, const String& name, String* exactName = nullptr) {
+  if (!container.is_object()) return nullptr;
+  for (auto it = container.begin(); it != container.end(); ++it) {
+    if (it.value().is_object() && SameText(it.key(), name)) {
+      if (exactName) *exactName = it.key();
+      return &it.value();
+    }
+  }
+  return nullptr;
 }
 
-json* Values(json& key) {
-  json* v = FindMember(key, "values");
-  return v && v->is_object() ? v : nullptr;
-}
+json* SubKeys(json& key) { return FindObjectMember(key, "keys"); }
+
+json* Values(json& key) { return FindObjectMember(key, "values"); }
 
 json* Walk(json& root, const RegistryStore::TKeyPath& path, bool create) {
   json* node = &root;
@@ -249,8 +283,8 @@ json* Walk(json& root, const RegistryStore::TKeyPath& path, bool create) {
       (*node)["keys"] = json::object();
       subs = &(*node)["keys"];
     }
-    json* next = FindMember(*subs, name);
-    if (!next || !next->is_object()) {
+    json* next = FindObjectMember(*subs, name);
+    if (!next) {
       if (!create) return nullptr;
       (*subs)[name] = EmptyKey();
       next = &(*subs)[name];
@@ -334,7 +368,7 @@ json EncodeValue(uint32_t type, const String& data) {
 bool DecodeValue(const json& v, uint32_t& type, String& data) {
   if (!v.is_object()) return false;
   auto t = v.find("type");
-  if (t == v.end() || !t->is_number_unsigned()) return false;
+  if (t == v.end() || !t->is_number_unsigned() || t->get<uint64_t>() > UINT32_MAX) return false;
   type = t->get<uint32_t>();
   if (auto s = v.find("string"); s != v.end() && s->is_string()) {
     data = s->get<String>();
@@ -342,6 +376,9 @@ bool DecodeValue(const json& v, uint32_t& type, String& data) {
     return true;
   }
   if (auto d = v.find("dword"); d != v.end() && d->is_number_integer()) {
+    // A 32-bit value written signed or unsigned; a number beyond both is no
+    // 32-bit value, not one cut down to its low bits.
+    if (d->is_number_unsigned() ? d->get<uint64_t>() > UINT32_MAX : d->get<int64_t>() < INT32_MIN) return false;
     uint32_t x = uint32_t(d->get<int64_t>());
     data.assign({char(x & 0xFF), char((x >> 8) & 0xFF), char((x >> 16) & 0xFF), char((x >> 24) & 0xFF)});
     return true;
@@ -432,7 +469,7 @@ bool DeleteKey(HKEY root, const TKeyPath& path) {
     json* p = Walk(doc, parent, false);
     json* subs = p ? SubKeys(*p) : nullptr;
     String exact;
-    if (!subs || !FindMember(*subs, path.back(), &exact)) return false;
+    if (!subs || !FindObjectMember(*subs, path.back(), &exact)) return false;
     subs->erase(exact);
     changed = true;
     return true;
