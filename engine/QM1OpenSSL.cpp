@@ -97,7 +97,10 @@ TDateTime Asn1TimeTextToDateTime(const String& s, bool generalized) {
 void TX509CertificateInfo::LoadFromFile(const String& FileName) {
   String data = ReadWholeFile(FileName);
   BioPtr bio = MemoryBio(data);
-  X509* cert = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+  // Freed however the reading ends: an impossible validity date raises from the middle.
+  std::unique_ptr<X509, decltype(&X509_free)> owned(
+      bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+  X509* cert = owned.get();
   FSubjectFields.reset();
   if (!cert) return;
   const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
@@ -111,7 +114,6 @@ void TX509CertificateInfo::LoadFromFile(const String& FileName) {
   unsigned int n = 0;
   if (const EVP_MD* sha1 = EVP_get_digestbyname("SHA1"); sha1 && X509_digest(cert, sha1, md, &n))
     Fingerprint = HexBytes(md, n, ":");
-  X509_free(cert);
 }
 
 String TX509CertificateInfo::GetSubjectField(const String& Name) {

@@ -122,8 +122,15 @@ void TQM1CertificateRequester::HandleCommand(const String& Command, const String
   if (SameText(Command, "CERTIFICATE")) {
     nlohmann::json j = nlohmann::json::parse(Params);
     if (!j.is_object() || !j.contains("certificate")) return;
+    // The certificate's PEM lines. Anything else is no certificate, and must not
+    // take the place of the request it answers nor of a certificate received before.
+    const nlohmann::json& lines = j["certificate"];
+    if (!lines.is_array() || lines.empty()) throw Exception("The certificate received holds no lines");
     String text;
-    for (const auto& line : j["certificate"]) text += line.get<String>() + "\r\n";
+    for (const auto& line : lines) {
+      if (!line.is_string()) throw Exception("The certificate received holds a line that is not text");
+      text += line.get<String>() + "\r\n";
+    }
     String base = RequestBase();
     if (base.empty()) return;  // no request of ours: nowhere to put it
     ReplacePrivateFile(base + ".crt", text);

@@ -22,7 +22,11 @@ void MakeCertificate(const String& dir, const char* notBefore, const char* notAf
   X509_set_serialNumber(x, sn);
   ASN1_INTEGER_free(sn);
   ASN1_TIME_set_string(X509_getm_notBefore(x), notBefore);
-  ASN1_TIME_set_string(X509_getm_notAfter(x), notAfter);
+  if (!ASN1_TIME_set_string(X509_getm_notAfter(x), notAfter)) {
+    // An impossible date, which the library would not set: put in as it stands.
+    ASN1_TIME_set_string(X509_getm_notAfter(x), "491231235959Z");
+    ASN1_STRING_set(X509_getm_notAfter(x), notAfter, -1);
+  }
   X509_NAME* name = X509_get_subject_name(x);
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, (const unsigned char*)"Acme", -1, -1, 0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, (const unsigned char*)"Alice", -1, -1, 0);
@@ -72,6 +76,15 @@ TEST_F(CertDir, ReadsTheCertificateFields) {
   info.LoadFromFile(Dir + "/empty.crt");
   EXPECT_EQ(info.SerialNumber, "01:A2");
   EXPECT_THROW(info.LoadFromFile(Dir + "/missing.crt"), EFOpenError);
+}
+
+// A certificate whose validity names an impossible date raises the date
+// conversion's error out of the load, and the certificate read is freed on the
+// way (the sanitizer build sees a leak otherwise).
+TEST_F(CertDir, AnImpossibleValidityDateRaises) {
+  MakeCertificate(Dir, "240101120000Z", "991399999999Z", "");
+  TX509CertificateInfo info;
+  EXPECT_THROW(info.LoadFromFile(Dir + "/c.crt"), EConvertError);
 }
 
 TEST(CertificateTimes, UtcTimeCenturyRule) {

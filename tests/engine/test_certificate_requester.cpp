@@ -4,6 +4,9 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "CertRelayServer.h"
 #include "Classes.h"
 #include "MainThreadPump.h"
@@ -47,6 +50,12 @@ protected:
   }
   static int Count(TTestRelayServer& s, const String& prefix) { return Count(s.Lines(), prefix); }
   bool Exists(const String& ext) { return FileExists(Base + ext); }
+  static String ReadFileText(const String& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return in ? ss.str() : String("<missing>");
+  }
 
   String Dir, Base;
   std::unique_ptr<TQM1CertificateRequester> Requester;
@@ -170,6 +179,32 @@ TEST_F(RequesterFixture, ServerLinesInOtherFormsAndWithoutARequest) {
   server.SendLine("CERT_REQUIREMENTS {}");
   ASSERT_TRUE(PumpUntil([&] { return Requirements.size() == 3; }));
   EXPECT_EQ(server.AcceptCount(), 1);
+}
+
+// A certificate message whose member is not the certificate's lines raises (the
+// worker logs it) and leaves the request, its key and an earlier certificate as
+// they were; the lines of a certificate replace the earlier one.
+TEST_F(RequesterFixture, ACertificateMessageWithoutLinesKeepsTheFiles) {
+  Make("relay.invalid");  // never started: the message is handed in directly
+  for (const char* ext : {".csr", ".key", ".crt"}) {
+    std::ofstream f(Base + ext, std::ios::binary);
+    f << "kept " << ext;
+  }
+  Requester->SendCertificateRequest(Base);
+  for (const char* payload : {R"({"certificate": null})", R"({"certificate": "-----BEGIN CERTIFICATE-----"})",
+                              R"({"certificate": []})", R"({"certificate": ["line", 1]})",
+                              R"({"certificate": {"a": "line"}})", R"({"certificate": 5})"}) {
+    EXPECT_THROW(Requester->HandleCommand("CERTIFICATE", payload), Exception) << payload;
+    for (const char* ext : {".csr", ".key", ".crt"})
+      EXPECT_EQ(ReadFileText(Base + ext), String("kept ") + ext) << payload;
+  }
+  EXPECT_EQ(Certificates, 0);
+
+  Requester->HandleCommand("CERTIFICATE", R"({"certificate": ["-----BEGIN CERTIFICATE-----", "QUJD", ""]})");
+  EXPECT_EQ(ReadFileText(Base + ".crt"), "-----BEGIN CERTIFICATE-----\r\nQUJD\r\n\r\n");
+  EXPECT_FALSE(Exists(".csr"));
+  EXPECT_EQ(ReadFileText(Base + ".key"), "kept .key");
+  EXPECT_EQ(Certificates, 1);
 }
 
 TEST_F(RequesterFixture, WrongVersionEndsTheAttemptAndStoppingIsQuick) {
