@@ -102,7 +102,11 @@ void Feed(TIdleHandler& idle, const String& output) {
     for (const String& e : rec.Errors)
       if (line.find(e) == String::npos) std::abort();  // an error names a piece of the line
     rec.Errors.clear();
-    if (!IsTrimmedItem(h.LocalAddress) || !IsTrimmedItem(h.Netmask) || h.LocalAddress.find(' ') != String::npos)
+    // The address is the first word (it may end in another control character,
+    // which the route test's address reader refuses); the mask is the trimmed rest.
+    if (h.LocalAddress.find_first_of(" ,'") != String::npos ||
+        (!h.LocalAddress.empty() && static_cast<unsigned char>(h.LocalAddress.front()) <= ' ') ||
+        !IsTrimmedItem(h.Netmask))
       std::abort();
     (void)RouteConflictsInTable(rows, 2, h.LocalAddress, h.Netmask);
   }
