@@ -108,6 +108,9 @@ void Feed(TIdleHandler& idle, const String& output) {
         (!h.LocalAddress.empty() && static_cast<unsigned char>(h.LocalAddress.front()) <= ' ') ||
         !IsTrimmedItem(h.Netmask))
       std::abort();
+    uint32_t address;
+    for (const String* text : {&h.LocalAddress, &h.Netmask})
+      if (ParseIPv4(*text, address) && text->find('\0') != String::npos) std::abort();  // all of it, or nothing
     (void)RouteConflictsInTable(rows, 2, h.LocalAddress, h.Netmask);
   }
   if (rec.Connected != connected) std::abort();

@@ -53,6 +53,8 @@ bool GetIpForwardTable(std::vector<TIpForwardRow>& rows) {
 }
 
 bool ParseIPv4(const String& text, uint32_t& address) {
+  // The library reads up to a zero byte; text behind one would pass unseen.
+  if (text.find('\0') != String::npos) return false;
   in_addr a;
   if (::inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
   address = a.s_addr;

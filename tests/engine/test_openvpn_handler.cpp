@@ -308,6 +308,9 @@ TEST(RouteConflicts, RoutesOnOtherInterfacesThatClaimTheNetwork) {
   EXPECT_FALSE(RouteConflictsInTable(all, tun, "", ""));
   EXPECT_FALSE(RouteConflictsInTable(all, tun, "10.99.0.2", ""));
   EXPECT_FALSE(RouteConflictsInTable(all, tun, "10.99.0.x", "255.255.255.0"));
+  // A zero byte ends no address early: the text is no address at all.
+  EXPECT_FALSE(RouteConflictsInTable(all, tun, String("10.99.0.2\0junk", 13), "255.255.255.0"));
+  EXPECT_FALSE(RouteConflictsInTable(all, tun, "10.99.0.2", String("255.255.255.0\0", 14)));
   // An adapter that names no interface here: a TAP adapter's GUID, or none.
   EXPECT_FALSE(RouteConflicts("{4A1F-77E0}", "127.0.0.1", "255.0.0.0"));
   EXPECT_FALSE(RouteConflicts("", "127.0.0.1", "255.0.0.0"));
