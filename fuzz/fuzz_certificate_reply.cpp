@@ -3,7 +3,8 @@
 // (the worker logs it); the request's files change only as the line says: a
 // certificate's lines are written as the certificate and take the request's
 // place, a refusal deletes the request's files, and anything else leaves them as
-// they were. A certificate written is read back as the client reads its own.
+// they were. A certificate written is read back as the client reads its own,
+// and pass-phrase rules are read and judged by as the wizard does.
 //
 // Input layout: one received line, as the requester reads it (command, blank,
 // parameters).
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Folders.h"
+#include "engine/QM1DataObjects.h"
 #include "engine/QM1OpenSSL.h"
 #include "engine/uCertificateRequester.h"
 
@@ -98,6 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (csr || key || crt) std::abort();
   } else if (!csr || !key || written != "earlier certificate") {
     std::abort();
+  }
+
+  // The relay's pass-phrase rules, as the wizard reads them and judges what the
+  // user types by them: a reply that does not map raises, a judgement never does.
+  if (SameText(command, "CERT_REQUIREMENTS")) {
+    TCertRequirements rules;
+    try {
+      JsonTextToObject(&rules, params);
+    } catch (const std::exception&) {
+    }
+    for (const String& phrase : {String(), String("Correct-Horse-9"), params}) {
+      String error = "unset";
+      if (rules.CheckPassword(phrase, error) != error.empty()) std::abort();
+    }
   }
 
   // Validity texts as certificates carry them; impossible dates raise the date
