@@ -201,6 +201,9 @@ void TQM1TrayIcon::HideMainForm() {
   // with no tray to come back from, the window stays reachable as a minimised one
   if (!IsTrayAvailable()) {
     ShowWindow(main->Handle(), SW_MINIMIZE);
+    // without a window manager nobody iconifies it: it goes from the screen as
+    // an iconified window does, minimised still, and a second start brings it back
+    if (!IsWindowManagerRunning()) main->Hide();
     return;
   }
   main->Hide();

@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
 #ifdef QM_HAVE_QTDBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "Icons.h"
 #include "private/DCInternal.h"
@@ -157,6 +161,44 @@ String CutToCharacters(const String& text, size_t maxChars) {
 bool IsTrayAvailable() {
   EnsureDisplay();
   return qmtray::UsingTestTray() ? qmtray::T().testPresent : qmtray::RealTrayUsable();
+}
+
+bool IsWindowManagerRunning() {
+  EnsureDisplay();
+  if (QGuiApplication::platformName() != "xcb") return true;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return true;
+  // The display plugin's own libxcb, already loaded, answers; the program does
+  // not link it. Anything missing: counted as running, as before.
+  void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xcb) return true;
+  struct TCloser {
+    void* Lib;
+    ~TCloser() { dlclose(Lib); }
+  } closer{xcb};
+  auto find = [xcb](const char* name, auto* fn) {
+    *fn = reinterpret_cast<std::remove_pointer_t<decltype(fn)>>(dlsym(xcb, name));
+    return *fn != nullptr;
+  };
+  decltype(&xcb_get_setup) getSetup;
+  decltype(&xcb_setup_roots_iterator) roots;
+  decltype(&xcb_screen_next) nextScreen;
+  decltype(&xcb_get_window_attributes) attributes;
+  decltype(&xcb_get_window_attributes_reply) attributesReply;
+  if (!find("xcb_get_setup", &getSetup) || !find("xcb_setup_roots_iterator", &roots) ||
+      !find("xcb_screen_next", &nextScreen) || !find("xcb_get_window_attributes", &attributes) ||
+      !find("xcb_get_window_attributes_reply", &attributesReply))
+    return true;
+  // A window manager is the client that redirects the root window's
+  // substructure: it alone may, and it must, to manage the windows.
+  for (xcb_screen_iterator_t it = roots(getSetup(connection)); it.rem > 0; nextScreen(&it)) {
+    xcb_get_window_attributes_reply_t* reply = attributesReply(connection, attributes(connection, it.data->root), nullptr);
+    const bool managed = reply && (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    std::free(reply);
+    if (managed) return true;
+  }
+  return false;
 }
 
 UINT RegisterWindowMessage(const String& name) {

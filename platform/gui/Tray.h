@@ -46,6 +46,10 @@ struct TNotifyIconData {
 bool Shell_NotifyIcon(DWORD message, const TNotifyIconData& data);
 // Whether the desktop shows a tray now.
 bool IsTrayAvailable();
+// Whether a window manager runs that iconifies a window asked to minimise. On
+// an X display without one nobody does; elsewhere (other platforms, the
+// offscreen one) it counts as running.
+bool IsWindowManagerRunning();
 // The same number for the same name (no case), from 0xC000 on.
 UINT RegisterWindowMessage(const String& name);
 // Text cut to at most maxChars characters, never inside one (an invalid byte

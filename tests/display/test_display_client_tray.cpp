@@ -1,10 +1,11 @@
 // The client's tray icon over the desktop's real tray, on the test's X server:
 // a program of its own (this executable, filtered to the child below, on the
 // display with widgets) starts where no tray is: it minimises instead of
-// hiding and its balloon goes to the notifications; then a tray appears (the
-// host of test_display_client_tray_host.h), the icon docks there by itself,
-// and clicks on it through the server reach the program as a click, a double
-// click and the menu at the pointer.
+// hiding (no window manager runs there either: it leaves the screen until a
+// second start asks for it back) and its balloon goes to the notifications;
+// then a tray appears (the host of test_display_client_tray_host.h), the icon
+// docks there by itself, and clicks on it through the server reach the
+// program as a click, a double click and the menu at the pointer.
 #include "display_fixture.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "LogReader.h"
@@ -35,6 +37,9 @@ const char* const kChildFlag = "QM_TEST_TRAY_CHILD";
 // Set for the balloon road: the program starts under a tray, a click on its
 // icon shows a balloon, and a click on the balloon ends the program.
 const char* const kBalloonFlag = "QM_TEST_TRAY_BALLOON";
+// A file whose coming asks the minimised program to show its window again, as
+// a second start of the program does.
+const char* const kShowFileVar = "QM_TEST_TRAY_SHOW_FILE";
 
 void Say(const String& line) {
   std::printf("%s\n", line.c_str());
@@ -51,6 +56,9 @@ TEST(DisplayClientTrayChild, Program) {
   form->SetCaption("Tray program");
   form->SetBounds(100, 100, 300, 200);
   form->Show();
+  TRect at;
+  GetWindowRect(form->Handle(), at);
+  Say(Format("window %d %d %d %d", at.Left, at.Top, at.Width(), at.Height()));
   auto* tray = new TQM1TrayIcon(form);
   TIcon icon;
   icon.SetHandle(LoadIcon(nullptr, "MAINICON"));
@@ -99,10 +107,28 @@ TEST(DisplayClientTrayChild, Program) {
 
   tray->SetIconVisible(true);
   Say(IsTrayAvailable() ? "tray" : "no tray");
+  Say(IsWindowManagerRunning() ? "window manager" : "no window manager");
   if (!balloonRoad) {
-    tray->ShowBalloonHint("Connected", "Connected to Pump station", NIIF_INFO, 10);
-    tray->HideMainForm();
-    Say(IsIconic(form->Handle()) ? "minimised" : form->Visible() ? "shown" : "hidden");
+    // closed to the tray once the loop runs and the window shows, as a user closes it
+    auto* close = new TTimer(form);
+    close->SetInterval(1);
+    close->SetOnTimer([close, tray, form](TObject*) {
+      close->SetEnabled(false);
+      tray->ShowBalloonHint("Connected", "Connected to Pump station", NIIF_INFO, 10);
+      tray->HideMainForm();
+      Say(IsIconic(form->Handle()) ? "minimised" : form->Visible() ? "shown" : "hidden");
+    });
+    close->SetEnabled(true);
+    auto* showWatch = new TTimer(form);
+    showWatch->SetInterval(50);
+    showWatch->SetOnTimer([showWatch, tray, form](TObject*) {
+      const char* file = std::getenv(kShowFileVar);
+      if (!file || !FileExists(file)) return;
+      showWatch->SetEnabled(false);
+      tray->ShowMainForm();
+      Say(IsIconic(form->Handle()) ? "still minimised" : "shown again");
+    });
+    showWatch->SetEnabled(true);
   }
   Application()->Run();
   std::fflush(stdout);
@@ -139,6 +165,7 @@ protected:
     }
     vars.push_back(std::string(kChildFlag) + "=1");
     if (BalloonRoad) vars.push_back(std::string(kBalloonFlag) + "=1");
+    vars.push_back(std::string(kShowFileVar) + "=" + ShowFile());
     vars.push_back("QM_COMMON_APPDATA_DIR=" + common);
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
@@ -156,6 +183,15 @@ protected:
   }
 
   std::string Output() const { return qmtest::ReadFileBytes(FOutput); }
+  std::string ShowFile() const { return FOutput.substr(0, FOutput.rfind('/')) + "/show"; }
+  // Whether the program's window, where it first showed, is mapped on the server.
+  bool WindowMapped() {
+    const std::vector<int> at = Numbers("window");
+    if (at.size() != 4) return false;
+    for (const auto& a : X().MappedWindows())
+      if (a.x == at[0] && a.y == at[1] && a.w == at[2] && a.h == at[3]) return true;
+    return false;
+  }
   // Waits until the program's icon shows in the tray.
   bool WaitForDockedIcon(clienttray::TTrayHost& Host, clienttray::TTrayHost::TIcon& Icon) {
     return WaitFor([&] {
@@ -202,8 +238,17 @@ TEST_F(DisplayClientTray, WithoutATrayItMinimisesThenDocksWhenOneAppearsAndTakes
   ASSERT_TRUE(StartChild());
   ASSERT_TRUE(WaitFor([&] { return Said("minimised") || Said("shown") || Said("hidden"); })) << Output();
   EXPECT_TRUE(Said("no tray")) << Output();
+  EXPECT_TRUE(Said("no window manager")) << Output();
   EXPECT_TRUE(Said("minimised")) << "hiding to a tray that is not there minimises: " << Output();
   EXPECT_TRUE(Said("notification: Connected: Connected to Pump station")) << Output();
+  // no window manager iconifies it here: the program takes it from the screen
+  // itself, and a second start's request brings it back
+  EXPECT_TRUE(WaitFor([&] { return !WindowMapped(); })) << "still on the screen: " << Output();
+  Shot("tray-none-minimised", TRect(0, 0, 500, 400));
+  std::ofstream(ShowFile()) << "show\n";
+  ASSERT_TRUE(WaitFor([&] { return Said("shown again") || Said("still minimised"); })) << Output();
+  EXPECT_TRUE(Said("shown again")) << Output();
+  EXPECT_TRUE(WaitFor([&] { return WindowMapped(); })) << "not back on the screen: " << Output();
 
   // a panel with a tray starts: the icon comes by itself
   clienttray::TTrayHost host(":" + std::to_string(X().DisplayNumber()));
@@ -250,6 +295,7 @@ TEST_F(DisplayClientTray, AClickOnTheBalloonReachesTheProgramAsABalloonClick) {
   clienttray::TTrayHost::TIcon icon{};
   ASSERT_TRUE(WaitForDockedIcon(host, icon)) << Output();
   Settle();
+  ASSERT_TRUE(WaitFor([&] { return WindowMapped(); })) << "the window is on the screen where it says: " << Output();
   const auto before = X().MappedWindows();
   const auto isNew = [&before](const TXServer::TArea& a) {
     for (const auto& b : before)
