@@ -24,6 +24,15 @@ void TTestCertRelayServer::SetAutoSign(bool on) {
   FAutoSign = on;
 }
 
+void TTestCertRelayServer::ServeControlClients() {
+  Configure([](TRelayScript& s) {
+    s.OptionalClientCertificate = true;
+    s.SendPeerId = true;
+    s.AnswerQueries = true;
+  });
+  FServeControlClients = true;
+}
+
 std::vector<std::string> TTestCertRelayServer::Requests() {
   std::lock_guard<std::mutex> g(FCertLock);
   return FRequests;
@@ -52,7 +61,7 @@ std::string TTestCertRelayServer::SignPending() {
 void TTestCertRelayServer::OnCommand(TConnection& c, const std::string& command, const std::string& params) {
   if (command == "CERT-REQ") {
     // Counts as a login (no peer id is sent), so SendLine reaches it.
-    TTestRelayServer::OnCommand(c, "CLIENT", "");
+    LogIn(c, false);
     std::lock_guard<std::mutex> g(FCertLock);
     Reply(c, "CERT_REQUIREMENTS " + FRequirements);
     return;
@@ -72,7 +81,9 @@ void TTestCertRelayServer::OnCommand(TConnection& c, const std::string& command,
     if (sign) Reply(c, "CERTIFICATE " + CertificateMessage(CA().SignRequest(pem)));
     return;
   }
-  // REMOVE_CERT_REQUEST and KEEP-ALIVE are only recorded.
+  // a control client's line; from a requester REMOVE_CERT_REQUEST and
+  // KEEP-ALIVE are only recorded
+  if (FServeControlClients && HasClientCertificate(c)) TTestRelayServer::OnCommand(c, command, params);
 }
 
 }  // namespace qmtest

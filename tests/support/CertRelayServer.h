@@ -19,6 +19,11 @@ public:
   void SetRequirements(const std::string& json);
   // Answer each request at once with its certificate.
   void SetAutoSign(bool on);
+  // Serves control clients on the same port as well: a connection with a
+  // client certificate of the CA gets the control protocol (peer id, site
+  // list, history), one without only the certificate requests. The relay
+  // server program runs so, for the client and its certificate wizard at once.
+  void ServeControlClients();
   // The certificate requests received (PEM texts), oldest first. A request is
   // here a moment after its line is in Lines(): wait on this, not on the line.
   std::vector<std::string> Requests();
@@ -37,6 +42,7 @@ private:
   std::mutex FCertLock;
   std::string FRequirements = R"({"CharClasses":"","MinCharClasses":0,"MinLength":0,"Description":""})";
   bool FAutoSign = false;
+  std::atomic<bool> FServeControlClients{false};
   std::vector<std::string> FRequests;
 };
 

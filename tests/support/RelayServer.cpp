@@ -276,9 +276,11 @@ void TTestRelayServer::Serve(TConnection* cp) {
     SSL_CTX_use_certificate_chain_file(c.Ctx, cert.Cert.c_str());
     SSL_CTX_use_PrivateKey_file(c.Ctx, cert.Key.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_load_verify_locations(c.Ctx, FCA.CAFile.c_str(), nullptr);
-    if (script.RequireClientCertificate) {
+    if (script.RequireClientCertificate || script.OptionalClientCertificate) {
       SSL_CTX_set_client_CA_list(c.Ctx, SSL_load_client_CA_file(FCA.CAFile.c_str()));
-      SSL_CTX_set_verify(c.Ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+      SSL_CTX_set_verify(c.Ctx,
+                         SSL_VERIFY_PEER | (script.RequireClientCertificate ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
+                         nullptr);
     }
     c.Ssl = SSL_new(c.Ctx);
     c.In = BIO_new(BIO_s_mem());
@@ -434,22 +436,31 @@ void TTestRelayServer::HandleLine(TConnection& c, const std::string& line) {
   }
 }
 
+void TTestRelayServer::LogIn(TConnection& c, bool sendPeerId) {
+  const TRelayScript& s = c.Script;
+  for (const auto& l : s.BeforePeerId) Reply(c, l);
+  if (sendPeerId) {
+    std::string id = s.PeerIdParams.empty() ? std::to_string(1000 + c.Number) : s.PeerIdParams;
+    Reply(c, "PEER-ID " + id);
+    char* end = nullptr;
+    unsigned long v = std::strtoul(id.c_str(), &end, 10);
+    c.PeerId = (end && *end == 0 && v <= 0xFFFFFFFFul) ? uint32_t(v) : 0;
+  }
+  std::lock_guard<std::mutex> g(FLock);
+  if (c.PeerId) FLoggedIn.insert(c.PeerId);
+  c.LoggedIn = true;
+  ++FLogins;
+  FChanged.notify_all();
+}
+
+bool TTestRelayServer::HasClientCertificate(const TConnection& c) {
+  return c.Ssl && c.HandshakeDone && SSL_get0_peer_certificate(c.Ssl) && SSL_get_verify_result(c.Ssl) == X509_V_OK;
+}
+
 void TTestRelayServer::OnCommand(TConnection& c, const std::string& command, const std::string& /*params*/) {
   const TRelayScript& s = c.Script;
   if (command == "CLIENT" && !c.LoggedIn) {
-    for (const auto& l : s.BeforePeerId) Reply(c, l);
-    if (s.SendPeerId) {
-      std::string id = s.PeerIdParams.empty() ? std::to_string(1000 + c.Number) : s.PeerIdParams;
-      Reply(c, "PEER-ID " + id);
-      char* end = nullptr;
-      unsigned long v = std::strtoul(id.c_str(), &end, 10);
-      c.PeerId = (end && *end == 0 && v <= 0xFFFFFFFFul) ? uint32_t(v) : 0;
-    }
-    std::lock_guard<std::mutex> g(FLock);
-    if (c.PeerId) FLoggedIn.insert(c.PeerId);
-    c.LoggedIn = true;
-    ++FLogins;
-    FChanged.notify_all();
+    LogIn(c, s.SendPeerId);
     return;
   }
   if (!c.LoggedIn || !s.AnswerQueries) return;

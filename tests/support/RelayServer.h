@@ -54,6 +54,10 @@ struct TRelayScript {
   bool UseRogueCertificate = false;  // a certificate the client's CA did not sign
   TTestCertFiles Certificate;        // when set: presented instead of the CA's server certificate
   bool RequireClientCertificate = true;
+  // Without RequireClientCertificate: the certificate is still asked for, and a
+  // connection that comes without one reaches OnCommand all the same (one port
+  // for control clients and certificate requesters).
+  bool OptionalClientCertificate = false;
   std::string VersionReply = "VERSION 2";        // empty: no answer at all
   std::vector<std::string> BeforePeerId;         // lines sent between version and peer id
   bool SendPeerId = true;
@@ -139,6 +143,11 @@ protected:
   // control protocol; a descendant may handle other words first.
   virtual void OnCommand(TConnection& c, const std::string& command, const std::string& params);
   void Reply(TConnection& c, const std::string& line);
+  // Counts the connection as logged in (lines from SendLine reach it), after
+  // the script's lines before the peer id and, when asked, the peer id itself.
+  void LogIn(TConnection& c, bool sendPeerId);
+  // Whether the connection presented a client certificate the CA signed.
+  static bool HasClientCertificate(const TConnection& c);
   // The line Head + Rest, sent without joining them.
   void Reply(TConnection& c, std::string_view Head, std::string_view Rest);
 

@@ -8,6 +8,7 @@
 
 #include "CertRelayServer.h"
 #include "engine/QM1OpenSSL.h"
+#include "engine/QM1SynSocket.h"
 #include "test_certificate_wizard_support.h"
 #include "ui_dialog_test_support.h"
 
@@ -125,6 +126,59 @@ TEST_F(WizardRoad, WithoutACertificateTheWholeRoad) {
   EXPECT_EQ(next.edt_Organization->Text(), "Acme/Water");
   EXPECT_EQ(next.edt_Fullname->Text(), "Alice \\ Smith");
   EXPECT_EQ(next.edt_EmailAddress->Text(), "alice@example.test");
+}
+
+// One relay for the client and its wizard, as the demonstration run has it: the
+// request is signed at once, and the pair the wizard installs logs a control
+// client in on the same port, where a client without a certificate gets no
+// more than the certificate requests.
+TEST_F(WizardRoad, ARelayServingClientsAndRequestsSignsAtOnceAndTakesTheNewPair) {
+  qmtest::TTestCertRelayServer both;
+  both.ServeControlClients();
+  both.SetAutoSign(true);
+  Home.SetRelays(both.Address());
+  Steps.Run({[&](TCustomForm* f) {
+    W* w = Wizard(f);
+    ASSERT_NE(w, nullptr);
+    w->bttn_Next->Click();
+    ASSERT_TRUE(WaitUntil([&] { return w->CurrentPage() == 1; }));
+    w->edt_Fullname->SetText("Demo User");
+    w->bttn_Next->Click();
+    w->edt_NewPassphrase1->SetText("Secret12");
+    w->edt_NewPassphrase2->SetText("Secret12");
+    w->bttn_Next->Click();
+    ASSERT_EQ(w->CurrentPage(), 3);
+    w->bttn_Next->Click();
+    ASSERT_TRUE(WaitUntil([&] { return w->CurrentPage() == 5; })) << "signed without anyone's word";
+    w->edt_Passphrase->SetText("Secret12");
+    w->bttn_Next->Click();
+    ASSERT_EQ(w->CurrentPage(), W::PageFinish);
+    w->bttn_Next->Click();
+  }});
+  EXPECT_EQ(Execute(true), mrOk);
+  EXPECT_TRUE(Steps.AllRan());
+  EXPECT_EQ(both.Requests().size(), 1u);
+
+  // The first line after the version a client gets for logging in.
+  const auto logIn = [&](bool withPair) {
+    TQM1TcpSocket s;
+    s.ConvertLineEnd = true;
+    s.SSL().CertCAFile = both.CA().CAFile;
+    s.SSL().VerifyCert = true;
+    if (withPair) {
+      s.SSL().CertificateFile = Home.Data("client.crt");
+      s.SSL().PrivateKeyFile = Home.Data("client.key");
+      s.SSL().KeyPassword = TFrm_EnterPassphrase::DerivePassphrase("Secret12");
+    }
+    s.Connect(both.Address(), "1194");
+    s.SSLDoConnect();
+    EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+    s.SendString("VERSION 2\r\nCLIENT\r\nQUERY-SITE-LIST\r\n");
+    EXPECT_EQ(s.RecvString(5000), "VERSION 2");
+    return s.RecvString(withPair ? 5000 : 500);
+  };
+  EXPECT_EQ(logIn(true).rfind("PEER-ID ", 0), 0u);
+  EXPECT_EQ(logIn(false), "") << "no certificate, no control protocol";
 }
 
 TEST_F(WizardRoad, ADenialEndsOnFinishAndWithoutAPairTheProgram) {

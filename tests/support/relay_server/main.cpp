@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CertRelayServer.h"
 #include "ClientHome.h"
 #include "GeneratedSites.h"
 #include "RelayServer.h"
@@ -38,6 +40,8 @@ void Usage(FILE* f) {
                "                            reports are sample data too)\n"
                "  --sites N                 N made-up sites (codes S0000001 up), in a shuffled order\n"
                "  --site-endpoint CODE=IP:PORT  where the UDP flows of a site go (repeatable)\n"
+               "  --sign-requests           answer certificate requests (connections without a client\n"
+               "                            certificate) at once with a certificate of the test CA\n"
                "Listens on TCP and UDP port 1194 until SIGINT or SIGTERM.\n");
 }
 
@@ -60,7 +64,7 @@ void InstallClientDir(TTestCA& ca, const std::string& dir, bool hasPassword, con
 
 int main(int argc, char** argv) {
   std::string pki, clientDir, clientHome, clientPassword, address, sites;
-  bool hasPassword = false;
+  bool hasPassword = false, signRequests = false;
   std::vector<std::string> endpoints;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -95,6 +99,8 @@ int main(int argc, char** argv) {
         }
         sites = GeneratedSiteList(std::stoul(sites));
       }
+    } else if (a == "--sign-requests") {
+      signRequests = true;
     } else if (a == "--site-endpoint") {
       endpoints.push_back(value());
     } else {
@@ -118,7 +124,16 @@ int main(int argc, char** argv) {
   try {
     TTestCA ca(pki);
     if (!clientDir.empty()) InstallClientDir(ca, clientDir, hasPassword, clientPassword);
-    TTestRelayServer server(address, ca);
+    std::unique_ptr<TTestRelayServer> served;
+    if (signRequests) {
+      auto certServer = std::make_unique<TTestCertRelayServer>(address, ca);
+      certServer->ServeControlClients();
+      certServer->SetAutoSign(true);
+      served = std::move(certServer);
+    } else {
+      served = std::make_unique<TTestRelayServer>(address, ca);
+    }
+    TTestRelayServer& server = *served;
     server.Configure([&](TRelayScript& s) {
       UseSampleData(s);
       if (!sites.empty()) s.SiteList = sites;
