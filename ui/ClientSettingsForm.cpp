@@ -18,9 +18,13 @@ TMemo* NewMemo(TComponent* owner, TWinControl* parent, const char* name, TRect r
 }
 
 // The memo's lines as comma text (entries holding blanks or commas are quoted).
+// Blank lines are no entries: a line break left after the last line, or an
+// empty line typed between two, would otherwise be stored as an empty address
+// or an empty OpenVPN argument.
 String LinesCommaText(TMemo* memo) {
   TStringList lines;
-  lines.Assign(&memo->Lines());
+  for (int i = 0; i < memo->Lines().Count(); ++i)
+    if (!Trim(memo->Lines()[i]).empty()) lines.Add(memo->Lines()[i]);
   return lines.CommaText();
 }
 

@@ -182,6 +182,48 @@ TEST_F(SettingsDialog, ShowsTheSettingsAndSavesWhatIsEdited) {
   EXPECT_EQ(Dlg->ShowModal(), mrCancel);
 }
 
+// The relay list as a user edits it: Ctrl+End goes past the line break the
+// list was shown with, so Enter and a new address leave an empty line between.
+// Blank lines are no entries, in either list.
+TEST_F(SettingsDialog, BlankLinesAreNeverStoredAsEntries) {
+  ClientSettings()->SetRelayServers("mine.example");
+  ClientSettings()->Save();
+  Steps.Run({[&](TCustomForm*) {
+    TMemo* memo = Dlg->mm_RelayServerAddresses;
+    memo->SetFocus();
+    memo->SetText("mine.example\r\n");  // as the list is shown
+    InputKeyStroke(VK_END, {VK_CONTROL});
+    InputKeyStroke(VK_RETURN);
+    InputText("new.example");
+    Handle();
+    EXPECT_EQ(memo->Lines().Count(), 3) << "the memo keeps the empty line as typed";
+    Dlg->mm_ExtraParams->SetText("\r\n--verb 4\r\n  \r\n");
+    Dlg->bttn_Save->Click();
+  }});
+  EXPECT_EQ(Dlg->ShowModal(), mrOk);
+  auto s = Reread();
+  EXPECT_EQ(s->RelayServers(), "mine.example,new.example");
+  EXPECT_EQ(s->ExtraParams(), "\"--verb 4\"");
+
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"\r\n\r\nfirst.example\r\n\r\n", "first.example"},
+      {"a.example\r\n \t \r\nb.example", "a.example,b.example"},
+      // nothing but blank lines is an empty list: the machine's default comes back
+      {"\r\n   \r\n", "relay-a.example,relay-b.example"},
+  };
+  for (const auto& c : cases) {
+    Steps.Run({[&](TCustomForm*) {
+      Dlg->mm_RelayServerAddresses->SetText(c.typed);
+      Dlg->bttn_Save->Click();
+    }});
+    EXPECT_EQ(Dlg->ShowModal(), mrOk);
+    EXPECT_EQ(Reread()->RelayServers(), c.stored) << c.typed;
+  }
+}
+
 TEST_F(SettingsDialog, AnEmptyRelayListSavedRestoresTheMachineDefault) {
   ClientSettings()->SetRelayServers("mine.example");
   ClientSettings()->Save();
