@@ -468,6 +468,12 @@ void TFrm_ClientCertificateRequest::PreparePage(int Page) {
   }
 }
 
+void TFrm_ClientCertificateRequest::FocusPage(int Page) {
+  TWinControl* first = Page == 1 ? edt_Organization : Page == 2 ? edt_NewPassphrase1 : Page == 5 ? edt_Passphrase : nullptr;
+  // a hidden wizard keeps the keyboard where it was; the page's edit is typed in once it shows
+  if (first && first->CanFocus()) SetActiveControl(first);
+}
+
 void TFrm_ClientCertificateRequest::GoNext() {
   using ClientCertificateRequestFormDetail::kLastInnerPage;
   int page = CurrentPage();
@@ -480,6 +486,7 @@ void TFrm_ClientCertificateRequest::GoNext() {
   } while (page == 0 && FRequirementsReceived);
   ShowPage(page);
   PreparePage(page);
+  FocusPage(page);
 }
 
 void TFrm_ClientCertificateRequest::GoBack() {
@@ -491,6 +498,7 @@ void TFrm_ClientCertificateRequest::GoBack() {
   } while (page == 0 && FRequirementsReceived);
   ShowPage(page);
   PreparePage(page);
+  FocusPage(page);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -684,6 +692,7 @@ void TFrm_ClientCertificateRequest::WMShowPage(TMessage& M) {
   int page = int(intptr_t(M.WParam));
   ShowPage(page);
   PreparePage(page);
+  FocusPage(page);
   UpdateButtons();
   if (!Visible()) ShowModal();
 }

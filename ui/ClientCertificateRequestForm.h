@@ -121,6 +121,8 @@ private:
   void GoBack();
   void ShowPage(int Page);
   void PreparePage(int Page);
+  // The keyboard to the page's first edit, where it has one to type in.
+  void FocusPage(int Page);
   void GenerateKeyAndCsr();
   void SendRequest();
   void RequirementsArrived(const String& Json);

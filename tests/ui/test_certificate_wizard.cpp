@@ -150,6 +150,38 @@ TEST_F(CertificateWizard, NextAndBackWalkThePagesAndSkipTheWaitOnceTheRulesAreIn
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A user clicks Next and types: the keys go to the edit of the page that came,
+// not to the Next button that was clicked.
+TEST_F(CertificateWizard, TheKeyboardGoesToTheEditOfThePageThatComes) {
+  Make();
+  W->Show();
+  Handle();
+  const auto clickNext = [&] {
+    W->bttn_Next->SetFocus();  // as the mouse's press on it does
+    Next();
+  };
+  clickNext();
+  RulesArrive();
+  ASSERT_EQ(W->CurrentPage(), 1);
+  EXPECT_EQ(GetFocus(), W->edt_Organization->Handle());
+  clickNext();
+  ASSERT_EQ(W->CurrentPage(), 2);
+  InputText("Secret12");
+  InputKeyStroke(VK_TAB);
+  InputText("Secret12");
+  Handle();
+  EXPECT_EQ(W->edt_NewPassphrase1->Text(), "Secret12");
+  EXPECT_EQ(W->edt_NewPassphrase2->Text(), "Secret12");
+  clickNext();
+  ASSERT_EQ(W->CurrentPage(), 3);
+  EXPECT_EQ(GetFocus(), W->bttn_Next->Handle()) << "a page without an edit leaves the keyboard on Next";
+  GoTo(5);
+  InputText("typed");
+  Handle();
+  EXPECT_EQ(W->edt_Passphrase->Text(), "typed");
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(CertificateWizard, RulesArrivingAwayFromTheWaitingPageAreOnlyKept) {
   Make();
   RulesArrive();
