@@ -1,6 +1,7 @@
 // The main window's layout and commands: the actions and their enabling, the
 // tool bar, the menus, the site grid and the status bar, connecting to the
 // focused site, the VNC viewers, the About box and the exception handler.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -620,7 +621,14 @@ void TFrm_ClientMain::ApplicationEvents1Exception(TObject*, std::exception_ptr E
 
 void TFrm_ClientMain::ViewServer() {
   if (!FClient || FClient->State != 2 || !FClient->OpenVpnHandler) return;
-  const String text = "[connection]\r\nhost=" + FClient->OpenVpnHandler->RouteGateway + "\r\n" + "port=5900" +
+  // the gateway comes from the site's pushed options: a line break or a blank
+  // in it would put lines of the site's choosing into the viewer's options
+  const String host = FClient->OpenVpnHandler->RouteGateway;
+  if (host.empty() || host[0] == '-' || std::any_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '/' || c == '\\';
+      }))
+    throw Exception("Invalid VNC host \"" + host + "\"");
+  const String text = "[connection]\r\nhost=" + host + "\r\n" + "port=5900" +
                       "\r\n" + "[options]" + "\r\n" + "8bit=1" + "\r\n" + "shared=1" + "\r\n" +
                       "disableclipboard=1" + "\r\n";
   const String file = GetTempDir() + "/QMRVNC.VNC";

@@ -561,3 +561,34 @@ TEST_F(MainWindowLife, ViewServerWritesTheOptionsFileAndOpensIt) {
   c->State = 0;
   c->OpenVpnHandler.reset();
 }
+
+// The gateway is the site's to push: one that would add lines or options to
+// the viewer's file is refused with the viewer's own message, nothing written.
+TEST_F(MainWindowLife, ViewServerRefusesAGatewayThatIsNoHost) {
+  qmtest::TRecordingOpener opener;
+  SetVncClassKey(true);
+  MakeForm();
+  AnswerPrompts({true});
+  Form->ConnectToRelay();
+  TQM1Client* c = Form->Client();
+  ASSERT_NE(c, nullptr);
+  TQM1OpenVpnTiming quick;
+  quick.PipeOpenTimeout = 100;
+  c->OpenVpnHandler = std::make_unique<TQM1OpenVpnClientInstanceHandler>(0, "", "", nullptr, quick);
+  c->State = 2;
+  const String file = GetTempDir() + "/QMRVNC.VNC";
+  for (const char* gateway : {"10.99.0.1\rpassword=x", "10.99.0.1\nshared=0", "10.99.0.1 x", "", "-listen",
+                              "a/b", "a\"b"}) {
+    c->OpenVpnHandler->RouteGateway = gateway;
+    try {
+      Form->actn_VncViewerServer->Execute();
+      ADD_FAILURE() << "accepted: " << gateway;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid VNC host \"" + String(gateway) + "\"");
+    }
+    EXPECT_FALSE(FileExists(file)) << gateway;
+  }
+  EXPECT_EQ(opener.Count(), 0);
+  c->State = 0;
+  c->OpenVpnHandler.reset();
+}
