@@ -2,7 +2,9 @@
 // the same shape (QMainWindow, QMenuBar, QToolBar, QStatusBar, a QTableView over
 // the same rows and a QMenu of the online sites rebuilt with them):
 //   - process start to the main window's first paint (offscreen), each program
-//     in fresh child processes, several runs, medians;
+//     in fresh child processes, several paired rounds (the order turned round
+//     each time), medians, and the median of the rounds' ratios; beside it the
+//     main thread's own processor time and waits;
 //   - a site-list change of 5,000 sites: the grid reloaded and painted, the
 //     tray's site menu rebuilt (the Qt program: its model reset, its menu
 //     rebuilt, the window repainted); medians of several changes;
@@ -120,6 +122,15 @@ int ThreadCount() {
   std::printf("first-paint-cpu %lld\n", static_cast<long long>(us(u.ru_utime) + us(u.ru_stime)) * 1000);
   std::printf("first-paint-switches %ld\n", u.ru_nvcsw + u.ru_nivcsw);
   std::printf("first-paint-threads %d\n", ThreadCount());
+  // The main thread alone: its processor time, and how often it gave the
+  // processor up to wait (for a thread, a lock, a file) or had it taken away.
+  // Its time to the first paint less its processor time is time spent waiting
+  // or ready but not running.
+  rusage m{};
+  getrusage(RUSAGE_THREAD, &m);
+  std::printf("first-paint-main-cpu %lld\n", static_cast<long long>(us(m.ru_utime) + us(m.ru_stime)) * 1000);
+  std::printf("first-paint-main-waits %ld\n", m.ru_nvcsw);
+  std::printf("first-paint-main-preempted %ld\n", m.ru_nivcsw);
   std::fflush(stdout);
   // a profile of the start alone: the child ends here
   if (std::getenv("QM_BENCH_END_AT_FIRST_PAINT")) std::_Exit(0);
@@ -402,38 +413,68 @@ int RunParent(const char* self, int runs) {
     env.push_back("QM_BENCH_RELAY=" + relay.Address());
     env.push_back("QM_BENCH_KEY_PASSPHRASE=" + qmtest::ClientKeyPassphrase(kPassword));
 
-    std::vector<int64_t> ourStart, qtStart, ourChange, qtChange;
-    std::vector<int64_t> ourCpu, qtCpu, ourFaults, qtFaults, ourSwitches, qtSwitches, ourThreads, qtThreads;
-    auto keep = [](const TChildResult& r, const char* key, std::vector<int64_t>& into) {
-      for (int64_t v : Numbers(r, key)) into.push_back(v);
-    };
-    auto keepProcess = [&](const TChildResult& r, std::vector<int64_t>& cpu, std::vector<int64_t>& faults,
-                           std::vector<int64_t>& switches, std::vector<int64_t>& threads) {
-      keep(r, "first-paint-cpu", cpu);
-      keep(r, "first-paint-faults", faults);
-      keep(r, "first-paint-switches", switches);
-      keep(r, "first-paint-threads", threads);
-    };
-    TChildResult last;
-    for (int i = 0; i < runs; ++i) {
+    // What each program's children reported about their start.
+    struct TStartFigures {
+      std::vector<int64_t> Start, Cpu, Faults, Switches, Threads, MainCpu, MainWaits, MainPreempted;
+      void Keep(const TChildResult& r) {
+        auto keep = [&r](const char* key, std::vector<int64_t>& into) {
+          for (int64_t v : Numbers(r, key)) into.push_back(v);
+        };
+        keep("first-paint", Start);
+        keep("first-paint-cpu", Cpu);
+        keep("first-paint-faults", Faults);
+        keep("first-paint-switches", Switches);
+        keep("first-paint-threads", Threads);
+        keep("first-paint-main-cpu", MainCpu);
+        keep("first-paint-main-waits", MainWaits);
+        keep("first-paint-main-preempted", MainPreempted);
+      }
+    } ours, theirs;
+    // Paired rounds, the order turned round each time: on a busy machine the
+    // load drifts, and a program run always first (or always in a block of its
+    // own) would meet other conditions than the other one. Each round's
+    // ratio compares two starts that followed each other.
+    std::vector<double> ratios;
+    TChildResult last, qt;
+    std::vector<std::string> qtEnv = env;
+    bool sized = false;
+    auto runClient = [&] {
       last = RunChild(self, "client", env);
-      for (int64_t t : Numbers(last, "first-paint")) ourStart.push_back(t);
-      keepProcess(last, ourCpu, ourFaults, ourSwitches, ourThreads);
+      ours.Keep(last);
       if (!WIFEXITED(last.Status) || WEXITSTATUS(last.Status) != 0) {
         std::fprintf(stderr, "client-start: the client ended with status %d\n", last.Status);
         code = 1;
       }
-    }
-    ourChange = Numbers(last, "site-change");
-    std::vector<std::string> qtEnv = env;
-    if (!last.Lines["size"].empty()) qtEnv.push_back("QM_BENCH_SIZE=" + last.Lines["size"].front());
-    TChildResult qt;
-    for (int i = 0; i < runs; ++i) {
+      // the Qt window is given the client's size
+      if (!sized && !last.Lines["size"].empty()) {
+        qtEnv.push_back("QM_BENCH_SIZE=" + last.Lines["size"].front());
+        sized = true;
+      }
+    };
+    auto runQt = [&] {
       qt = RunChild(self, "qt", qtEnv);
-      for (int64_t t : Numbers(qt, "first-paint")) qtStart.push_back(t);
-      keepProcess(qt, qtCpu, qtFaults, qtSwitches, qtThreads);
+      theirs.Keep(qt);
+    };
+    for (int i = 0; i < runs; ++i) {
+      if (i % 2 == 0) {
+        runClient();
+        runQt();
+      }
+      else {
+        runQt();
+        runClient();
+      }
+      if (ours.Start.size() == size_t(i + 1) && theirs.Start.size() == size_t(i + 1) && theirs.Start.back() > 0)
+        ratios.push_back(double(ours.Start.back()) / double(theirs.Start.back()));
     }
-    qtChange = Numbers(qt, "site-change");
+    std::vector<int64_t> ourChange = Numbers(last, "site-change");
+    std::vector<int64_t> qtChange = Numbers(qt, "site-change");
+    // the time a main thread was not running until the first paint
+    auto offProcessor = [](const TStartFigures& f) {
+      std::vector<int64_t> v;
+      for (size_t i = 0; i < f.Start.size() && i < f.MainCpu.size(); ++i) v.push_back(f.Start[i] - f.MainCpu[i]);
+      return v;
+    };
 
     // The long list: from the query's arrival at the relay to the painted grid.
     double longMs = -1;
@@ -449,16 +490,28 @@ int RunParent(const char* self, int runs) {
       if (query) longMs = double(painted - query) / 1e6;
     }
 
-    std::printf("platform: %s; %d runs of each program (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
+    std::printf("platform: %s; %d paired runs of each program (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
     std::printf("%-52s %10s %10s\n", "", "client", "Qt");
-    std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ourStart),
-                MedianMs(qtStart));
-    std::printf("%-52s %10.1f %10.1f ms\n", "  processor time until then, all threads", MedianMs(ourCpu),
-                MedianMs(qtCpu));
-    std::printf("%-52s %10lld %10lld\n", "  page faults until then", Median(ourFaults), Median(qtFaults));
-    std::printf("%-52s %10lld %10lld\n", "  context switches until then", Median(ourSwitches),
-                Median(qtSwitches));
-    std::printf("%-52s %10lld %10lld\n", "  threads at the first paint", Median(ourThreads), Median(qtThreads));
+    std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ours.Start),
+                MedianMs(theirs.Start));
+    if (!ratios.empty()) {
+      std::sort(ratios.begin(), ratios.end());
+      std::printf("%-52s %10.2f %10s     (rounds: %.2f to %.2f)\n", "  client / Qt, median of the rounds' ratios",
+                  ratios[ratios.size() / 2], "", ratios.front(), ratios.back());
+    }
+    std::printf("%-52s %10.1f %10.1f ms\n", "  processor time until then, all threads", MedianMs(ours.Cpu),
+                MedianMs(theirs.Cpu));
+    std::printf("%-52s %10.1f %10.1f ms\n", "  the main thread's processor time", MedianMs(ours.MainCpu),
+                MedianMs(theirs.MainCpu));
+    std::printf("%-52s %10.1f %10.1f ms\n", "  the main thread waiting or not running", MedianMs(offProcessor(ours)),
+                MedianMs(offProcessor(theirs)));
+    std::printf("%-52s %10lld %10lld\n", "  the main thread's waits", Median(ours.MainWaits), Median(theirs.MainWaits));
+    std::printf("%-52s %10lld %10lld\n", "  the main thread's preemptions", Median(ours.MainPreempted),
+                Median(theirs.MainPreempted));
+    std::printf("%-52s %10lld %10lld\n", "  page faults until then", Median(ours.Faults), Median(theirs.Faults));
+    std::printf("%-52s %10lld %10lld\n", "  context switches until then", Median(ours.Switches),
+                Median(theirs.Switches));
+    std::printf("%-52s %10lld %10lld\n", "  threads at the first paint", Median(ours.Threads), Median(theirs.Threads));
     std::printf("%-52s %10.1f %10.1f ms\n", "site-list change of 5,000 sites: reload, menu, paint", MedianMs(ourChange),
                 MedianMs(qtChange));
     if (longMs >= 0) {

@@ -91,10 +91,11 @@ TInputButton ButtonFromQt(Qt::MouseButton b) {
 
 // A top-level window holds one picture. Once the window has been shown, the
 // surface our device contexts draw on is the pixels of the window's backing
-// store itself, so the display is shown them without a second copy; before
-// that the surface keeps pixels of its own. Drawing happens at any time, not
-// only in a paint event: a flush notes the changed area, and the next update
-// request hands it to the display, as an update of a painted window would.
+// store itself, so the display is shown them without a second copy; a window
+// drawn on before its first showing keeps pixels of its own until then.
+// Drawing happens at any time, not only in a paint event: a flush notes the
+// changed area, and the next update request hands it to the display, as an
+// update of a painted window would.
 class TQtWindow : public QWindow {
 public:
   TQtWindow(HWND h, bool noFocus) : FWnd(h) {
@@ -125,6 +126,20 @@ public:
       FStore->resize(image.size());
       Bind();
     }
+  }
+  // A window made to be shown at once: the display's window and its store are
+  // made now, and the surface is the store's picture from the start, instead
+  // of pixels of its own that are filled, painted and then copied into a
+  // second picture at the first showing.
+  void MakeShown(const QRect& geometry) {
+    setGeometry(geometry);
+    create();
+    FStore = std::make_unique<QBackingStore>(this);
+    FStore->resize(geometry.size());
+    QImage* s = StoreImage(geometry.size());
+    if (!s) return;  // a scaled display: the surface gets pixels of its own
+    image = QImage(s->bits(), s->width(), s->height(), s->bytesPerLine(), QImage::Format_RGB32);
+    image.fill(Qt::white);
   }
   // The surface changed there: the display shows it at the next update.
   void Flush(const QRect& r) {
@@ -203,11 +218,12 @@ private:
   // The store's picture when the surface can be it: an image of the surface's
   // size whose pixels are laid out as the surface's. Null otherwise (a scaled
   // display): the surface keeps its own pixels and is copied to the store.
-  QImage* StoreImage() {
+  QImage* StoreImage() { return StoreImage(image.size()); }
+  QImage* StoreImage(const QSize& size) {
     QPaintDevice* d = FStore->paintDevice();
     if (!d || d->devType() != QInternal::Image) return nullptr;
     auto* s = static_cast<QImage*>(d);
-    if (s->size() != image.size() || s->isNull()) return nullptr;
+    if (s->size() != size || s->isNull()) return nullptr;
     if (s->format() != QImage::Format_RGB32 && s->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
     return s;
   }
@@ -275,6 +291,8 @@ public:
     FWin->setTitle(QString::fromStdString(w->text));
     if (HICON__* icon = w->icons[1] ? w->icons[1] : w->icons[0]) SetIcon(icon);
     FWnd = w->handle;
+    if (w->style & WS_VISIBLE)
+      FWin->MakeShown(QRect(w->rect.Left, w->rect.Top, std::max(w->rect.Width(), 1), std::max(w->rect.Height(), 1)));
     Resize(w->rect.Width(), w->rect.Height());
   }
   void SetGeometry(const TRect& r) override {
