@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -50,12 +51,17 @@ bool CertificateText(const String& params, String& text) {
 }
 
 struct TRequest {
-  String Base;
+  String Dir, Base;
   TQM1CertificateRequester Requester{"relay.invalid"};
   TRequest() {
     char dir[] = "/tmp/qm-fuzz-certreply-XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
-    Base = String(dir) + "/client.new";
+    Dir = dir;
+    Base = Dir + "/client.new";
+  }
+  ~TRequest() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
   }
 };
 

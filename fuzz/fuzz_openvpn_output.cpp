@@ -11,6 +11,7 @@
 // fuzz-link: qm_engine qm_helper
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -47,17 +48,25 @@ struct TRecorder : IQM1OpenVpnClientSubscriber {
 // thread would feed it.
 struct TIdleHandler {
   TRecorder Recorder;
+  String Dir;
   std::unique_ptr<TNamedMutex> Taken;
   std::unique_ptr<TQM1OpenVpnClientInstanceHandler> Handler;
   TIdleHandler() {
     char dir[] = "/tmp/qm-fuzz-openvpn-XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
+    Dir = dir;
     ::setenv("QM_RUN_DIR", dir, 1);
     bool existed = false;
     Taken = TNamedMutex::Create(OpenVpnHelperMutexName, existed);
     Handler = std::make_unique<TQM1OpenVpnClientInstanceHandler>(40000, "", "", &Recorder);
     while (!Handler->Finished()) CheckSynchronize(10);
     CheckSynchronize(0);
+  }
+  ~TIdleHandler() {
+    Handler.reset();
+    Taken.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
   }
 };
 

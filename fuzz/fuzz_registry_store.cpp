@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -40,6 +41,10 @@ struct TStores {
     SetRegistryReportHook([](const String& message) {
       if (message.empty()) std::abort();
     });
+  }
+  ~TStores() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Root, ignored);
   }
   void Put(HKEY root, const String& text) const {
     const String file = RegistryStoreFileName(root);
