@@ -131,10 +131,26 @@ bool ReadWholeFile(const String& path, String& out, int& err) {
   return true;
 }
 
+// Moves a damaged store aside without replacing one moved aside before, which
+// may still hold what its owner wants back: the first goes to "<file>.bad", later
+// ones to "<file>.bad.2", "<file>.bad.3", ...
+bool MoveAside(const String& path, String& bad) {
+  for (int n = 1; n <= 100; ++n) {
+    bad = path + ".bad" + (n == 1 ? String() : "." + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: look first, then rename.
+    if (::access(bad.c_str(), F_OK) == 0) continue;
+    return ::rename(path.c_str(), bad.c_str()) == 0;
+  }
+  return false;
+}
+
 void Damaged(const THive& h, const String& reason) {
   String path = PathOf(h);
-  String bad = path + ".bad";
-  if (::rename(path.c_str(), bad.c_str()) == 0) {
+  String bad;
+  if (MoveAside(path, bad)) {
     Report(Format("Registry store \"%s\" could not be read (%s); it was moved to \"%s\" and its values are back "
                   "to their defaults",
                   path.c_str(), reason.c_str(), bad.c_str()));

@@ -118,3 +118,23 @@ TEST_F(RegistryDamage, HandWrittenNumbersOutOfRangeReadAsAbsent) {
       EXPECT_THROW(reg.ReadInteger("v"), ERegistryException) << c.Json;
   }
 }
+
+// A store damaged again after one was moved aside does not replace the first:
+// each goes to a name of its own, and each is reported with that name.
+TEST_F(RegistryDamage, ASecondDamagedStoreDoesNotReplaceTheFirstMovedAside) {
+  const std::string store = RegistryStoreFileName(HKEY_CURRENT_USER);
+  TRegistry reg;
+  for (const char* text : {"{\"keys\": {\"first", "second]", "third"}) {
+    PutUserStore(text);
+    EXPECT_FALSE(reg.KeyExists("\\Software"));
+  }
+  auto read = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<missing>");
+  };
+  EXPECT_EQ(read(store + ".bad"), "{\"keys\": {\"first");
+  EXPECT_EQ(read(store + ".bad.2"), "second]");
+  EXPECT_EQ(read(store + ".bad.3"), "third");
+  ASSERT_EQ(Reports.size(), 3u);
+  EXPECT_NE(Reports[1].find("user.reg.json.bad.2\""), std::string::npos) << Reports[1];
+}
