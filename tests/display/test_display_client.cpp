@@ -519,6 +519,39 @@ TEST_F(DisplayClientProgram, SigtermWhileConnectedEndsTheProgramCleanly) {
   EXPECT_TRUE(FRelay->WaitForActive(0)) << "the relay connection is closed";
 }
 
+// A user typing fast: Alt+V and the keys after it leave together, before the
+// View menu is up. They work the menu (its third item, Settings, opens) and
+// none reaches the sites grid, whose focused row stays where it was.
+TEST_F(DisplayClientProgram, KeysTypedRightAfterAltVWorkTheViewMenu) {
+  using namespace displayclientprogram;
+  ASSERT_TRUE(StartProgram());
+  TXServer& x = TXServer::Get();
+  TXServer::TArea main{};
+  TPoint plant;
+  ASSERT_TRUE(SignIn(main, plant));
+  Settle();
+  const TPixels before = x.Grab(main.x, main.y, main.w, main.h);
+  for (int round = 0; round < 5; ++round) {
+    x.Tap('v', {ks::Alt_L});
+    x.Tap(ks::Down);
+    x.Tap(ks::Down);
+    x.Tap(ks::Return);
+    TXServer::TArea settings{};
+    ASSERT_TRUE(WaitFor([&] {
+      return !x.WindowsTitled("Settings").empty() && Focused(settings) && !SameArea(settings, main);
+    })) << "round " << round << "\n" << Told();
+    x.Tap(ks::Escape);
+    ASSERT_TRUE(BackToMain(main)) << "round " << round;
+  }
+  Settle();
+  const TPixels after = x.Grab(main.x, main.y, main.w, main.h);
+  Keep(after, "09-after-fast-keys");
+  EXPECT_TRUE(after.px == before.px) << "the window changed: a key reached the grid";
+  x.Tap('c', {ks::Alt_L});
+  x.Tap('x');
+  EXPECT_EQ(ExitCode(30000), 0) << Told();
+}
+
 // ------------------------------------------------------------- the sites grid's Online column
 
 namespace displayclientonline {
