@@ -21,7 +21,10 @@
 // the new store replaces the old one atomically (temporary file, then rename),
 // so concurrent writers in several processes never leave a torn or empty store.
 // A store that cannot be parsed reads as empty (the defaults); it is moved aside
-// to "<file>.bad" and reported once through the report hook.
+// to "<file>.bad" ("<file>.bad.2", ... when that name is taken by an earlier one)
+// and reported once through the report hook. A store nested deeper than any key
+// tree (over 1,100 document levels) is read, but writes to it fail and leave it
+// as it is.
 #pragma once
 
 #include <cstdint>
