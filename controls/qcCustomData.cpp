@@ -127,9 +127,11 @@ void TqcValueDefUnboundReader::SetValue(TqcValueDef* AValueDef, const Variant& A
 }
 
 TqcCustomDataField* TqcValueDefRecordReader::FieldOf(TqcValueDef* AValueDef) {
-  // Every record asks for its definitions in the same order, each one a few
-  // times in a row: the search starts at the one found last.
+  // Every record asks for its definitions in the same order, most of them once
+  // and some twice in a row (value, then text): the search starts at the one
+  // found last.
   const size_t n = FFields.size();
+  if (FLastFound + 1 < n && FFields[FLastFound + 1].first == AValueDef) return FFields[++FLastFound].second;
   for (size_t i = 0, j = FLastFound; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
     if (FFields[j].first == AValueDef) {
       FLastFound = j;
@@ -3465,10 +3467,11 @@ void TqcCustomDataController::LoadData() {
         // A provider with data of its own hands it over record by record.
         FProvider->First();
         TqcValueDefRecordReader reader(FProvider.get(), -1);
+        TqcDataStorage::TRecordLoader loader(*FDataStorage, reader, true);
         while (!FProvider->IsEOF()) {
           int r = FDataStorage->AppendRecord();
           reader.SetRecordIndex(r);
-          FDataStorage->ReadRecord(r, reader, true);
+          loader.Read(r);
           FProvider->Next();
         }
       }

@@ -371,10 +371,10 @@ void TqcDBDataProvider::LoadWindow() {
       FWindowFirst = std::max(ds->CurrentPosition(), 0) - active;
       TqcDataStorage* st = dc->DataStorage();
       TqcValueDefDBReader reader;
+      TqcDataStorage::TRecordLoader loader(*st, reader, true);
       for (int i = 0; i < n; ++i) {
         FDataLink->SetActiveRecord(i);
-        int r = st->AppendRecord();
-        st->ReadRecord(r, reader, true);
+        loader.Read(st->AppendRecord());
       }
       FDataLink->SetActiveRecord(active);
     } else {

@@ -450,6 +450,7 @@ void TqcDataStorage::ValueDefsChanged(TqcValueDef* AValueDef, bool AResyncNeeded
   if (FDestroying) return;
   // The twin follows every change, also one made while the store is marked.
   if (AResyncNeeded && AValueDef && AValueDef->FTwin) AValueDef->FTwin->Assign(AValueDef);
+  ++FLayout;
   if (FStructureChanged) return;
   ClearRecordBuffers();
   FStructureChanged = true;
@@ -457,6 +458,7 @@ void TqcDataStorage::ValueDefsChanged(TqcValueDef* AValueDef, bool AResyncNeeded
 
 void TqcDataStorage::CheckStructure() {
   if (!FStructureChanged) return;
+  ++FLayout;
   PrepareValueDefs(FValueDefs.get());
   ClearInternalRecords();
   PrepareValueDefs(FInternalValueDefs.get());
@@ -466,6 +468,7 @@ void TqcDataStorage::CheckStructure() {
 void TqcDataStorage::SetStoredValuesOnly(bool Value) {
   if (FStoredValuesOnly == Value) return;
   CheckStructure();
+  ++FLayout;
   ClearRecordBuffers();
   FStoredValuesOnly = Value;
   PrepareValueDefs(FValueDefs.get());
@@ -538,6 +541,7 @@ void TqcDataStorage::SyncColumns(TqcValueDefs* Defs) {
 }
 
 void TqcDataStorage::AddDef(TqcValueDef* Def) {
+  ++FLayout;
   TqcValueDefs* defs = Def->FValueDefs;
   if (!defs->IsInternal()) {
     TqcValueDef* twin = FInternalValueDefs->Add(Def->FValueTypeClass, true, Def->FTextStored, Def);
@@ -547,6 +551,7 @@ void TqcDataStorage::AddDef(TqcValueDef* Def) {
 }
 
 void TqcDataStorage::RemoveDef(TqcValueDef* Def) {
+  ++FLayout;
   TqcValueDefs* defs = Def->FValueDefs;
   if (!FDestroying) {
     // Columns match the current layout from here on.
@@ -693,22 +698,32 @@ void TqcDataStorage::SetValue(int RecordIndex, TqcValueDef* AValueDef, const Var
   size_t pos;
   std::vector<uint8_t>& flags = FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!def) return;
+  if (def) StoreValue(def, pos, flags[pos], Value);
+}
+
+void TqcDataStorage::StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, const Variant& Value) {
   if (Value.Deref().IsNull()) {
-    flags[pos] |= kAllocated;
-    TqcValueColumn& c = def->FColumn;
-    if (pos < c.FPresent.size()) {
-      uint8_t* data = c.Data(pos);
-      def->FValueTypeClass->FreeBuffer(data);
+    Flags |= kAllocated;
+    TqcValueColumn& c = Def->FColumn;
+    if (Pos < c.FPresent.size()) {
+      uint8_t* data = c.Data(Pos);
+      Def->FValueTypeClass->FreeBuffer(data);
       std::memset(data, 0, c.FDataSize);
-      c.FPresent[pos] = 0;
+      c.FPresent[Pos] = 0;
     }
     return;
   }
-  TqcValueColumn& c = Reach(def, pos);
-  flags[pos] |= kAllocated;
-  def->FValueTypeClass->SetDataValue(c.Data(pos), Value);
-  c.FPresent[pos] = 1;
+  // The column grows by doubling: most values land inside it already.
+  TqcValueColumn& c = Pos < Def->FColumn.FPresent.size() ? Def->FColumn : Reach(Def, Pos);
+  Flags |= kAllocated;
+  Def->FValueTypeClass->SetDataValue(c.Data(Pos), Value);
+  c.FPresent[Pos] = 1;
+}
+
+void TqcDataStorage::StoreText(TqcValueDef* Def, size_t Pos, uint8_t& Flags, const String& Text) {
+  TqcValueColumn& c = Pos < Def->FColumn.FPresent.size() ? Def->FColumn : Reach(Def, Pos);
+  Flags |= kAllocated;
+  Def->FValueTypeClass->SetStoredDisplayText(&c.FTexts[Pos], Text);
 }
 
 void TqcDataStorage::SetNativeIntValues(int From, int Count, TqcValueDef* AValueDef,
@@ -754,10 +769,7 @@ void TqcDataStorage::SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, con
   size_t pos;
   std::vector<uint8_t>& flags = FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
-  if (!def || !def->FColumn.FHasText) return;
-  TqcValueColumn& c = Reach(def, pos);
-  flags[pos] |= kAllocated;
-  def->FValueTypeClass->SetStoredDisplayText(&c.FTexts[pos], Text);
+  if (def && def->FColumn.FHasText) StoreText(def, pos, flags[pos], Text);
 }
 
 bool TqcDataStorage::GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P) {
@@ -803,6 +815,45 @@ void TqcDataStorage::ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool
     if (SkipInternal && Reader.IsInternal(def)) continue;
     SetValue(RecordIndex, def, Reader.GetValue(def));
     if (def->EffectiveTextStored()) SetDisplayText(RecordIndex, def, Reader.GetDisplayText(def));
+  }
+}
+
+TqcDataStorage::TRecordLoader::TRecordLoader(TqcDataStorage& AStorage, TqcValueDefReader& AReader,
+                                             bool ASkipInternal)
+    : FStorage(AStorage), FReader(AReader), FSkipInternal(ASkipInternal) {
+  FStorage.CheckStructure();
+  Plan();
+}
+
+void TqcDataStorage::TRecordLoader::Plan() {
+  FPlannedLayout = FStorage.FLayout;
+  FItems.clear();
+  TqcValueDefs* defs = FStorage.FValueDefs.get();
+  for (int i = 0; i < defs->Count(); ++i) {
+    TqcValueDef* def = defs->Items(i);
+    if (FSkipInternal && FReader.IsInternal(def)) continue;
+    FItems.push_back({def, FStorage.DefFor(0, def), def->EffectiveTextStored()});
+  }
+}
+
+void TqcDataStorage::TRecordLoader::Read(int RecordIndex) {
+  if (RecordIndex < 0) {
+    FStorage.ReadRecord(RecordIndex, FReader, FSkipInternal);
+    return;
+  }
+  FStorage.CheckStructure();
+  if (FPlannedLayout != FStorage.FLayout) Plan();
+  size_t pos;
+  std::vector<uint8_t>& flags = FStorage.FlagsOf(RecordIndex, pos);
+  for (const TItem& item : FItems) {
+    {
+      const Variant value = FReader.GetValue(item.Def);
+      if (item.Slot) StoreValue(item.Slot, pos, flags[pos], value);
+    }
+    if (item.Text) {
+      const String text = FReader.GetDisplayText(item.Def);
+      if (item.Slot && item.Slot->FColumn.FHasText) StoreText(item.Slot, pos, flags[pos], text);
+    }
   }
 }
 

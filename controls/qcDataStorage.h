@@ -412,6 +412,28 @@ public:
   int GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
   int CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef);
   void ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal);
+  // Reads one ordinary record after another through the same reader, as
+  // ReadRecord does; which definitions are read, the slot each value goes to
+  // and which texts are kept are worked out once for the whole load instead of
+  // once per value. Worked out again when the structure changed meanwhile.
+  class TRecordLoader {
+  public:
+    TRecordLoader(TqcDataStorage& AStorage, TqcValueDefReader& AReader, bool ASkipInternal);
+    void Read(int RecordIndex);
+
+  private:
+    struct TItem {
+      TqcValueDef* Def;
+      TqcValueDef* Slot;  // where the value goes; null when the record keeps none
+      bool Text;          // the reader's display text is asked for
+    };
+    void Plan();
+    TqcDataStorage& FStorage;
+    TqcValueDefReader& FReader;
+    bool FSkipInternal;
+    std::vector<TItem> FItems;
+    uint64_t FPlannedLayout = 0;
+  };
   void IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc);
   // Copies every value (and text) of one record into another; the definitions
   // of both are the same items (ordinary and internal twins map to each other).
@@ -454,6 +476,9 @@ private:
   void FreeAllRecords(TqcValueDefs* Defs);
   // The column of a stored definition covering Pos, grown as needed.
   static TqcValueColumn& Reach(TqcValueDef* Def, size_t Pos);
+  // SetValue and SetDisplayText on a slot already found (Def is DefFor's answer).
+  static void StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, const Variant& Value);
+  static void StoreText(TqcValueDef* Def, size_t Pos, uint8_t& Flags, const String& Text);
   // Makes each definition's column match its layout; a column whose shape
   // changes loses its values (the records were freed first).
   void SyncColumns(TqcValueDefs* Defs);
@@ -468,6 +493,9 @@ private:
   std::vector<uint8_t> FRecordFlags;
   std::unique_ptr<TqcValueDefs> FValueDefs;
   bool FStructureChanged = false;
+  // Counts changes of the definitions and their slots (added, removed,
+  // re-laid out): a loader's plan is of one layout.
+  uint64_t FLayout = 0;
 };
 
 // ---------------------------------------------------------------- lookup list

@@ -350,6 +350,7 @@ namespace {
 struct MapReader : TqcValueDefReader {
   std::vector<std::pair<TqcValueDef*, Variant>> Values;
   Variant GetValue(TqcValueDef* d) override {
+    if (auto* twin = dynamic_cast<TqcInternalValueDef*>(d)) d = twin->OrdinaryDef();  // an internal record's
     for (auto& p : Values)
       if (p.first == d) return p.second;
     return Variant::Null();
@@ -375,6 +376,54 @@ TEST(qcDataStorage, ReadRecordFromReader) {
   EXPECT_EQ(st.GetValue(0, b).AsInteger(), 99) << "internal definitions skipped";
   st.ReadRecord(0, r, false);
   EXPECT_EQ(st.GetValue(0, b).AsInteger(), 2);
+}
+
+// A load's loader stores what ReadRecord stores, record after record: values,
+// nulls over old values, texts, internal definitions skipped; a definition added
+// or removed half way is followed from the next record on, and an internal
+// record reads as ReadRecord reads it.
+TEST(qcDataStorage, RecordLoaderReadsAsReadRecordAndFollowsDefinitionChanges) {
+  TqcDataStorage st;
+  TqcValueDef* a = st.ValueDefs()->Add(qcValueType<TqcIntegerValueType>(), true, true, nullptr);
+  TqcValueDef* b = st.ValueDefs()->Add(qcValueType<TqcIntegerValueType>(), true, false, nullptr);
+  TqcValueDef* s = st.ValueDefs()->Add(qcValueType<TqcStringValueType>(), true, false, nullptr);
+  st.SetRecordCount(4);
+  st.SetValue(0, a, Variant(5));
+  st.SetValue(0, b, Variant(99));
+  MapReader r;
+  r.Internal = b;
+  TqcDataStorage::TRecordLoader loader(st, r, true);
+  r.Values = {{a, Variant::Null()}, {b, Variant(2)}, {s, Variant(String(40, 'x'))}};
+  loader.Read(0);
+  r.Values = {{a, Variant(7)}, {b, Variant(3)}, {s, Variant("short")}};
+  loader.Read(1);
+  EXPECT_TRUE(st.GetValue(0, a).IsNull()) << "a null read clears the old value";
+  EXPECT_EQ(st.GetDisplayText(0, a), "txt");
+  EXPECT_EQ(st.GetValue(0, b).AsInteger(), 99) << "internal definitions skipped";
+  EXPECT_TRUE(st.GetValue(1, b).IsNull());
+  EXPECT_EQ(st.GetValue(0, s).AsString(), String(40, 'x'));
+  EXPECT_EQ(st.GetValue(1, s).AsString(), "short");
+
+  TqcValueDef* c = st.ValueDefs()->Add(qcValueType<TqcFloatValueType>(), true, false, nullptr);
+  r.Values.emplace_back(c, Variant(1.5));
+  loader.Read(2);
+  EXPECT_TRUE(st.GetValue(1, c).IsNull());
+  EXPECT_EQ(st.GetValue(2, c).AsDouble(), 1.5) << "the added definition is read";
+  delete s;  // its value is no longer read
+  r.Values = {{a, Variant(8)}, {c, Variant(2.5)}};
+  loader.Read(3);
+  EXPECT_EQ(st.GetValue(3, a).AsInteger(), 8);
+  EXPECT_EQ(st.GetValue(3, c).AsDouble(), 2.5);
+  a->SetTextStored(false);  // re-laid out: the records lose their values
+  loader.Read(3);
+  EXPECT_EQ(st.GetValue(3, a).AsInteger(), 8);
+  EXPECT_TRUE(st.GetValue(2, a).IsNull());
+
+  int internal = st.AddInternalRecord();
+  loader.Read(internal);
+  EXPECT_EQ(st.GetValue(internal, a).AsInteger(), 8);
+  EXPECT_EQ(st.GetValue(internal, c).AsDouble(), 2.5);
+  EXPECT_THROW(loader.Read(4), EqcInvalidDataControllerOperation);
 }
 
 TEST(qcLookupList, FindAndInsert) {
