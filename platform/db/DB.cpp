@@ -89,6 +89,20 @@ String Int64Text(int64_t v) { return IntToStr(v); }
 String FloatText(double v) { return FloatToStr(v); }
 String CurrencyText(Currency v) { return CurrToStr(v); }
 
+// EncodeDate's answer by a table of the days before each month instead of a
+// count month by month: a load parses a date per record.
+bool IsoDateValue(int y, int m, int d, TDateTime& out) {
+  static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (d > kLength[m - 1] + int(leap && m == 2)) return false;
+  const int yy = y - 1;
+  const int days = d + kBefore[m - 1] + int(leap && m > 2) + yy * 365 + yy / 4 - yy / 100 + yy / 400;
+  out = double(days - DateDelta);
+  return true;
+}
+
 // ISO-8601 text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both, separated by a
 // blank or "T"; a trailing "Z" is accepted.
 bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
@@ -109,7 +123,7 @@ bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
   int y, mo, d;
   bool haveDate = false;
   if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)) {
-    if (!TryEncodeDate(y, mo, d, date)) return false;
+    if (!IsoDateValue(y, mo, d, date)) return false;
     haveDate = true;
     pos = 10;
     if (pos == s.size()) {

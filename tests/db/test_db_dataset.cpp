@@ -821,6 +821,69 @@ TEST_F(DBDataSetTest, AFullLoadKeepsEveryFieldTypesValuesNullsAndLookupTexts) {
   dc.SetDataSource(nullptr);
 }
 
+// Dates and times stored as ISO text read as the calendar's values at the
+// edges (before 1899-12-30, leap days, the last millisecond of a day, the first
+// and last years), through the field and through a full load alike; text that
+// is no date reads Null and shows as stored.
+TEST_F(DBDataSetTest, IsoDatesAtTheEdgesAndMalformedTextShownAsStored) {
+  const TDateTime noDate = 1e300;
+  struct Case {
+    const char* stored;
+    TDateTime expected;  // noDate: the text does not convert
+  } cases[] = {
+      {"1899-12-30 00:00:00", 0},
+      {"1899-12-29 06:00:00", -1.25},  // the time counts away from the day before the base date
+      {"1600-02-29 12:00", EncodeDate(1600, 2, 29) - 0.5},
+      {"1900-03-01", EncodeDate(1900, 3, 1)},
+      {"2000-02-29 23:59:59.999", EncodeDate(2000, 2, 29) + EncodeTime(23, 59, 59, 999)},
+      {"2024-12-31T23:59:59Z", EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 59, 0)},
+      {"0001-01-01", EncodeDate(1, 1, 1)},
+      {"9999-12-31 00:00:00.5", EncodeDate(9999, 12, 31) + EncodeTime(0, 0, 0, 500)},
+      {"23:59:59.999", EncodeTime(23, 59, 59, 999)},
+      {"1900-02-29", noDate},
+      {"2023-02-29 10:00:00", noDate},
+      {"2026-04-31", noDate},
+      {"2026-13-01", noDate},
+      {"0000-01-01", noDate},
+      {"2026-01-01 24:00:00", noDate},
+      {"2026-01-01 12:60", noDate},
+      {"2026-1-01", noDate},
+      {"2026-01-01 10:00:00.", noDate},
+      {"yesterday", noDate},
+  };
+  Conn.ExecSQL("CREATE TABLE stamps (id INTEGER PRIMARY KEY, stamp DATETIME)");
+  for (const Case& c : cases) Conn.ExecSQL(String("INSERT INTO stamps (stamp) VALUES ('") + c.stored + "')");
+  TSQLiteTable stamps;
+  stamps.SetConnection(&Conn);
+  stamps.SetTableName("stamps");
+  TDataSource source;
+  source.SetDataSet(&stamps);
+  TLoadController dc;
+  const int item = dc.AddField("stamp");
+  dc.SetDataSource(&source);
+  stamps.Open();
+  ASSERT_EQ(dc.GetRecordCount(), int(std::size(cases)));
+  for (int r = 0; r < dc.GetRecordCount(); ++r) {
+    const Case& c = cases[r];
+    SCOPED_TRACE(c.stored);
+    stamps.SetRecNo(r + 1);
+    TField* f = stamps.FieldByName("stamp");
+    const Variant loaded = dc.GetValue(r, item);
+    if (c.expected == noDate) {
+      EXPECT_TRUE(f->Value().IsNull());
+      EXPECT_TRUE(loaded.IsNull());
+      EXPECT_EQ(f->DisplayText(), c.stored);
+      EXPECT_EQ(f->AsString(), c.stored);
+      continue;
+    }
+    ASSERT_EQ(f->Value().VType(), varDate);
+    EXPECT_DOUBLE_EQ(f->AsDateTime(), c.expected);
+    ASSERT_EQ(loaded.VType(), varDate);
+    EXPECT_DOUBLE_EQ(loaded.AsDateTime(), c.expected);
+  }
+  dc.SetDataSource(nullptr);
+}
+
 TEST(DBFormatFloat, SectionsDigitsAndSeparators) {
   struct TCase {
     const char* Format;
