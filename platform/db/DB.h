@@ -106,12 +106,16 @@ constexpr TLocateOptions LocateOption(TLocateOption o) { return TLocateOptions(1
 using TBookmark = std::vector<uint8_t>;
 using TBookmarkStr = String;  // the bookmark's bytes in a text
 
-// A value as the store holds it, before a field gives it its type.
+// A value as the store holds it, before a field gives it its type. A record
+// holds one per column: an integer and a float share their place (Kind tells
+// which one is there).
 struct TDBValue {
   enum TKind : uint8_t { vkNull, vkInteger, vkFloat, vkText, vkBlob };
   TKind Kind = vkNull;
-  int64_t Int = 0;
-  double Float = 0;
+  union {
+    int64_t Int = 0;
+    double Float;
+  };
   String Text;  // text or blob bytes
   static TDBValue Null() { return {}; }
   static TDBValue Of(int64_t v) { TDBValue r; r.Kind = vkInteger; r.Int = v; return r; }

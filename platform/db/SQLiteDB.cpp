@@ -62,7 +62,8 @@ public:
       case SQLITE_TEXT: {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
         AValue.Kind = TDBValue::vkText;
-        AValue.Text.assign(p ? p : "", size_t(sqlite3_column_bytes(FStmt, AIndex)));
+        // Made anew and moved in: assigning to the empty text takes the general replace path.
+        AValue.Text = String(p ? p : "", size_t(sqlite3_column_bytes(FStmt, AIndex)));
         break;
       }
       case SQLITE_BLOB: {
