@@ -5,13 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 
+// A variant holds one kind of value: at most one of its texts is not empty, and
+// most hold none. Copies and moves leave empty texts alone instead of going
+// through the string's general copy and move.
 Variant::Variant(const Variant& o)
-    : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(o.FStr), FWide(o.FWide),
+    : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(o.FStr.empty() ? String() : o.FStr),
+      FWide(o.FWide.empty() ? std::u16string() : o.FWide),
       FArray(o.FArray ? std::make_unique<TVarArrayData>(*o.FArray) : nullptr), FRef(o.FRef) {}
 
 Variant::Variant(Variant&& o) noexcept
-    : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(std::move(o.FStr)), FWide(std::move(o.FWide)),
-      FArray(std::move(o.FArray)), FRef(o.FRef) {
+    : FType(o.FType), FInt(o.FInt), FDouble(o.FDouble), FStr(o.FStr.empty() ? String() : std::move(o.FStr)),
+      FWide(o.FWide.empty() ? std::u16string() : std::move(o.FWide)), FArray(std::move(o.FArray)), FRef(o.FRef) {
   o.FType = varEmpty;
   o.FRef = nullptr;
 }
@@ -29,8 +33,8 @@ Variant& Variant::operator=(Variant&& o) noexcept {
     FType = o.FType;
     FInt = o.FInt;
     FDouble = o.FDouble;
-    FStr = std::move(o.FStr);
-    FWide = std::move(o.FWide);
+    if (!FStr.empty() || !o.FStr.empty()) FStr = std::move(o.FStr);
+    if (!FWide.empty() || !o.FWide.empty()) FWide = std::move(o.FWide);
     FArray = std::move(o.FArray);
     FRef = o.FRef;
     o.FType = varEmpty;
