@@ -48,6 +48,25 @@ protected:
     SendMessage(Form->Handle(), TFrm_ClientMain::WM_STARTUP, 0, 0);
     Handle();
   }
+  // A window whose engine holds a site connection, for View Server (with the
+  // ".vnc" association made first): its handler finds no helper, only its
+  // address fields matter. Undone by DropSiteConnection.
+  TQM1Client* ConnectedToSite() {
+    MakeForm();
+    AnswerPrompts({true});
+    Form->ConnectToRelay();
+    TQM1Client* c = Form->Client();
+    if (!c) return nullptr;
+    TQM1OpenVpnTiming quick;
+    quick.PipeOpenTimeout = 100;
+    c->OpenVpnHandler = std::make_unique<TQM1OpenVpnClientInstanceHandler>(0, "", "", nullptr, quick);
+    c->State = 2;
+    return c;
+  }
+  static void DropSiteConnection(TQM1Client* c) {
+    c->State = 0;
+    c->OpenVpnHandler.reset();
+  }
   int Prompts = 0;
   std::vector<bool> FAnswers;
 };
@@ -539,17 +558,9 @@ TEST_F(MainWindowLife, MultiVncViewerNeedsNoEngineAndCancelStartsNothing) {
 TEST_F(MainWindowLife, ViewServerWritesTheOptionsFileAndOpensIt) {
   qmtest::TRecordingOpener opener;
   SetVncClassKey(true);
-  MakeForm();
-  AnswerPrompts({true});
-  Form->ConnectToRelay();
-  TQM1Client* c = Form->Client();
+  TQM1Client* c = ConnectedToSite();
   ASSERT_NE(c, nullptr);
-  TQM1OpenVpnTiming quick;
-  quick.PipeOpenTimeout = 100;
-  // a handler that finds no helper: only its address fields matter here
-  c->OpenVpnHandler = std::make_unique<TQM1OpenVpnClientInstanceHandler>(0, "", "", nullptr, quick);
   c->OpenVpnHandler->RouteGateway = "10.99.0.1";
-  c->State = 2;
   Form->actn_VncViewerServer->Execute();
   std::vector<std::string> args = opener.Arguments(0);
   ASSERT_EQ(args.size(), 1u);
@@ -558,8 +569,7 @@ TEST_F(MainWindowLife, ViewServerWritesTheOptionsFileAndOpensIt) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text,
             "[connection]\r\nhost=10.99.0.1\r\nport=5900\r\n[options]\r\n8bit=1\r\nshared=1\r\ndisableclipboard=1\r\n");
-  c->State = 0;
-  c->OpenVpnHandler.reset();
+  DropSiteConnection(c);
 }
 
 // The gateway is the site's to push: one that would add lines or options to
@@ -567,15 +577,8 @@ TEST_F(MainWindowLife, ViewServerWritesTheOptionsFileAndOpensIt) {
 TEST_F(MainWindowLife, ViewServerRefusesAGatewayThatIsNoHost) {
   qmtest::TRecordingOpener opener;
   SetVncClassKey(true);
-  MakeForm();
-  AnswerPrompts({true});
-  Form->ConnectToRelay();
-  TQM1Client* c = Form->Client();
+  TQM1Client* c = ConnectedToSite();
   ASSERT_NE(c, nullptr);
-  TQM1OpenVpnTiming quick;
-  quick.PipeOpenTimeout = 100;
-  c->OpenVpnHandler = std::make_unique<TQM1OpenVpnClientInstanceHandler>(0, "", "", nullptr, quick);
-  c->State = 2;
   const String file = GetTempDir() + "/QMRVNC.VNC";
   for (const char* gateway : {"10.99.0.1\rpassword=x", "10.99.0.1\nshared=0", "10.99.0.1 x", "", "-listen",
                               "a/b", "a\"b"}) {
@@ -589,6 +592,5 @@ TEST_F(MainWindowLife, ViewServerRefusesAGatewayThatIsNoHost) {
     EXPECT_FALSE(FileExists(file)) << gateway;
   }
   EXPECT_EQ(opener.Count(), 0);
-  c->State = 0;
-  c->OpenVpnHandler.reset();
+  DropSiteConnection(c);
 }
