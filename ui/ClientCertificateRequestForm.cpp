@@ -470,6 +470,13 @@ void TFrm_ClientCertificateRequest::PreparePage(int Page) {
 
 void TFrm_ClientCertificateRequest::FocusPage(int Page) {
   TWinControl* first = Page == 1 ? edt_Organization : Page == 2 ? edt_NewPassphrase1 : Page == 5 ? edt_Passphrase : nullptr;
+  // on a page with nothing to type, the keyboard left in the pages (on the one
+  // now hidden, or on the notebook it fell back to) would go nowhere: Enter
+  // presses Next there
+  const HWND focus = GetFocus();
+  if (!first && focus && NotebookOuter->HandleAllocated() &&
+      (focus == NotebookOuter->Handle() || IsChild(NotebookOuter->Handle(), focus)))
+    first = bttn_Next;
   // a hidden wizard keeps the keyboard where it was; the page's edit is typed in once it shows
   if (first && first->CanFocus()) SetActiveControl(first);
 }

@@ -121,7 +121,8 @@ private:
   void GoBack();
   void ShowPage(int Page);
   void PreparePage(int Page);
-  // The keyboard to the page's first edit, where it has one to type in.
+  // The keyboard to the page's first edit, where it has one to type in; to
+  // Next where the keyboard was on the page left behind.
   void FocusPage(int Page);
   void GenerateKeyAndCsr();
   void SendRequest();

@@ -172,9 +172,11 @@ TEST_F(CertificateWizard, TheKeyboardGoesToTheEditOfThePageThatComes) {
   Handle();
   EXPECT_EQ(W->edt_NewPassphrase1->Text(), "Secret12");
   EXPECT_EQ(W->edt_NewPassphrase2->Text(), "Secret12");
-  clickNext();
+  // Enter goes on; on a page with nothing to type the keyboard comes to Next
+  InputKeyStroke(VK_RETURN);
+  Handle();
   ASSERT_EQ(W->CurrentPage(), 3);
-  EXPECT_EQ(GetFocus(), W->bttn_Next->Handle()) << "a page without an edit leaves the keyboard on Next";
+  EXPECT_EQ(GetFocus(), W->bttn_Next->Handle()) << "not left on the hidden password page";
   GoTo(5);
   InputText("typed");
   Handle();
