@@ -28,7 +28,8 @@
 // own (callgrind.out.PID.N, named by the part), e.g.
 //   valgrind --tool=callgrind --instr-atstart=no qm_bench_db-grid --records 20000 --repeat 1 --only grid
 // (each part switches instrumentation on and off; with --collect-atstart=no
-// instead every part would count nothing).
+// instead every part would count nothing). The floor is a part of its own:
+// --only none measures it alone.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -164,6 +165,7 @@ void MakeFile(const std::string& AFile, int ARecords) {
 
 // SQLite alone: every row of the orders table stepped through, each column read.
 double FloorMs(const std::string& AFile) {
+  QM_PART_START();
   double t0 = NowMs();
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(AFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
@@ -178,6 +180,7 @@ double FloorMs(const std::string& AFile) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   double ms = NowMs() - t0;
+  QM_PART_END("floor");
   if (sum == 42) std::printf(" ");  // keeps the reads
   return ms;
 }
