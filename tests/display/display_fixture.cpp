@@ -147,8 +147,15 @@ void DisplayTest::TearDown() {
   int bad = 0;
   TPoint first;
   TPixels screen, mine;
+  bool painting = false;
   bool same = WaitFor(
       [&] {
+        // A window with painting still to come is not drawn yet: the screen may
+        // already show all it has so far, a form whose controls have not
+        // painted (paints wait behind the other messages on a slow machine).
+        TMsg paint;
+        painting = PeekMessage(paint, wnd, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+        if (painting) return false;
         mine = Retained(wnd);
         screen = Grab(wr);
         if (mine.Empty() || screen.w != mine.w || screen.h != mine.h) return false;
@@ -158,6 +165,7 @@ void DisplayTest::TearDown() {
       timeoutMs);
   DeleteObject(shape);
   if (same) return ::testing::AssertionSuccess();
+  if (painting) return ::testing::AssertionFailure() << "the window (or a child) never finished painting";
   std::string base = ::testing::TempDir() + "display-" + std::to_string(reinterpret_cast<uintptr_t>(wnd));
   SavePng(screen, base + "-screen.png");
   SavePng(mine, base + "-retained.png");

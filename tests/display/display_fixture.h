@@ -58,8 +58,9 @@ protected:
   void SetUp() override;
   void TearDown() override;
   TXServer& X() { return TXServer::Get(); }
-  // Waits until the screen shows the window's retained image exactly (inside
-  // its window region), except where other windows named lie over it.
+  // Waits until the window and its children have nothing left to paint and the
+  // screen shows its retained image exactly (inside its window region), except
+  // where other windows named lie over it.
   ::testing::AssertionResult ScreenShows(HWND wnd, std::initializer_list<HWND> above = {}, int timeoutMs = 15000);
   // Saves the screen area as a PNG into the folder QM_DISPLAY_SHOTS names (if
   // any), for looking at.
