@@ -91,13 +91,9 @@ bool IsBooleanType(const TTypeInfo* t) {
           SameText(t->Name, "WordBool") || SameText(t->Name, "LongBool"));
 }
 
-bool TPropInfo::Readable() const {
-  return GetOrd || GetFloat || GetStr || GetObj || GetVar;
-}
+bool TPropInfo::Readable() const { return !std::holds_alternative<std::monostate>(Get); }
 
-bool TPropInfo::Writable() const {
-  return SetOrd || SetFloat || SetStr || SetObj || SetVar;
-}
+bool TPropInfo::Writable() const { return !std::holds_alternative<std::monostate>(Set); }
 
 // ------------------------------------------------------------- class information
 
@@ -200,17 +196,20 @@ const TPropInfo* Need(const TObject* obj, std::string_view name) {
 }
 [[noreturn]] void ReadOnly(const TPropInfo*) { throw EPropReadOnly("Property is read-only"); }
 [[noreturn]] void WriteOnly(const TPropInfo*) { throw EPropWriteOnly("Property is write-only"); }
+// The property's getter or setter of signature F (the one its kind has).
 template <class F>
-const F& Getter(const TPropInfo* prop, const F& f, bool kindOk) {
+const F& Getter(const TPropInfo* prop, bool kindOk) {
   if (!kindOk) BadType(prop);
-  if (!f) WriteOnly(prop);
-  return f;
+  const F* f = std::get_if<F>(&prop->Get);
+  if (!f || !*f) WriteOnly(prop);
+  return *f;
 }
 template <class F>
-const F& Setter(const TPropInfo* prop, const F& f, bool kindOk) {
+const F& Setter(const TPropInfo* prop, bool kindOk) {
   if (!kindOk) BadType(prop);
-  if (!f) ReadOnly(prop);
-  return f;
+  const F* f = std::get_if<F>(&prop->Set);
+  if (!f || !*f) ReadOnly(prop);
+  return *f;
 }
 bool IsOrdinal(TTypeKind k) {
   return k == tkInteger || k == tkChar || k == tkWChar || k == tkEnumeration || k == tkSet || k == tkInt64;
@@ -240,11 +239,11 @@ bool IsDefaultPropValue(const TObject* obj, const TPropInfo* prop) {
 }
 
 int64_t GetOrdProp(const TObject* obj, const TPropInfo* prop) {
-  return Getter(prop, prop->GetOrd, IsOrdinal(prop->Kind()))(*obj);
+  return Getter<TPropInfo::TGetOrd>(prop, IsOrdinal(prop->Kind()))(*obj);
 }
 
 void SetOrdProp(TObject* obj, const TPropInfo* prop, int64_t value) {
-  Setter(prop, prop->SetOrd, IsOrdinal(prop->Kind()))(*obj, value);
+  Setter<TPropInfo::TSetOrd>(prop, IsOrdinal(prop->Kind()))(*obj, value);
 }
 
 String GetEnumProp(const TObject* obj, const TPropInfo* prop) {
@@ -270,38 +269,38 @@ void SetSetProp(TObject* obj, const TPropInfo* prop, const String& value) {
 }
 
 double GetFloatProp(const TObject* obj, const TPropInfo* prop) {
-  return Getter(prop, prop->GetFloat, prop->Kind() == tkFloat)(*obj);
+  return Getter<TPropInfo::TGetFloat>(prop, prop->Kind() == tkFloat)(*obj);
 }
 
 void SetFloatProp(TObject* obj, const TPropInfo* prop, double value) {
-  Setter(prop, prop->SetFloat, prop->Kind() == tkFloat)(*obj, value);
+  Setter<TPropInfo::TSetFloat>(prop, prop->Kind() == tkFloat)(*obj, value);
 }
 
 String GetStrProp(const TObject* obj, const TPropInfo* prop) {
-  return Getter(prop, prop->GetStr, IsStringKind(prop->Kind()))(*obj);
+  return Getter<TPropInfo::TGetStr>(prop, IsStringKind(prop->Kind()))(*obj);
 }
 
 void SetStrProp(TObject* obj, const TPropInfo* prop, const String& value) {
-  Setter(prop, prop->SetStr, IsStringKind(prop->Kind()))(*obj, value);
+  Setter<TPropInfo::TSetStr>(prop, IsStringKind(prop->Kind()))(*obj, value);
 }
 
 int64_t GetInt64Prop(const TObject* obj, const TPropInfo* prop) { return GetOrdProp(obj, prop); }
 void SetInt64Prop(TObject* obj, const TPropInfo* prop, int64_t value) { SetOrdProp(obj, prop, value); }
 
 TObject* GetObjectProp(const TObject* obj, const TPropInfo* prop) {
-  return Getter(prop, prop->GetObj, prop->Kind() == tkClass)(*obj);
+  return Getter<TPropInfo::TGetObj>(prop, prop->Kind() == tkClass)(*obj);
 }
 
 void SetObjectProp(TObject* obj, const TPropInfo* prop, TObject* value) {
-  Setter(prop, prop->SetObj, prop->Kind() == tkClass)(*obj, value);
+  Setter<TPropInfo::TSetObj>(prop, prop->Kind() == tkClass)(*obj, value);
 }
 
 Variant GetVariantProp(const TObject* obj, const TPropInfo* prop) {
-  return Getter(prop, prop->GetVar, prop->Kind() == tkVariant)(*obj);
+  return Getter<TPropInfo::TGetVar>(prop, prop->Kind() == tkVariant)(*obj);
 }
 
 void SetVariantProp(TObject* obj, const TPropInfo* prop, const Variant& value) {
-  Setter(prop, prop->SetVar, prop->Kind() == tkVariant)(*obj, value);
+  Setter<TPropInfo::TSetVar>(prop, prop->Kind() == tkVariant)(*obj, value);
 }
 
 int64_t GetOrdProp(const TObject* obj, std::string_view name) { return GetOrdProp(obj, Need(obj, name)); }

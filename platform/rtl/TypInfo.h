@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "Classes.h"
@@ -113,11 +114,24 @@ bool IsBooleanType(const TTypeInfo* t);
 // The default of a property that has none ("nodefault").
 constexpr int64_t NoDefault = int64_t(0x80000000);
 
-// One published property. Exactly one pair of accessors is set, after the kind:
-// ordinal kinds (integer, char, enumeration, set, Int64) use Ord, tkFloat uses
-// Float, the string kinds Str, tkClass Obj, tkVariant Var. A missing getter or
-// setter means the property cannot be read or written.
+// One published property. Its getter and setter are of its kind: ordinal kinds
+// (integer, char, enumeration, set, Int64) use the Ord pair, tkFloat Float, the
+// string kinds Str, tkClass Obj, tkVariant Var. A missing getter or setter
+// means the property cannot be read or written. Each is held once, as the one
+// signature its kind has (the type information of every published class is
+// made at start-up, and a slot for each kind's accessors would be most of it).
 struct TPropInfo {
+  using TGetOrd = std::function<int64_t(const TObject&)>;
+  using TSetOrd = std::function<void(TObject&, int64_t)>;
+  using TGetFloat = std::function<double(const TObject&)>;
+  using TSetFloat = std::function<void(TObject&, double)>;
+  using TGetStr = std::function<String(const TObject&)>;
+  using TSetStr = std::function<void(TObject&, const String&)>;
+  using TGetObj = std::function<TObject*(const TObject&)>;
+  using TSetObj = std::function<void(TObject&, TObject*)>;
+  using TGetVar = std::function<Variant(const TObject&)>;
+  using TSetVar = std::function<void(TObject&, const Variant&)>;
+
   String Name;
   const TTypeInfo* PropType = nullptr;
   int NameIndex = 0;  // position in the class's whole list, inherited first
@@ -125,16 +139,8 @@ struct TPropInfo {
   bool StoredConst = true;
   std::function<bool(const TObject&)> StoredFn;
 
-  std::function<int64_t(const TObject&)> GetOrd;
-  std::function<void(TObject&, int64_t)> SetOrd;
-  std::function<double(const TObject&)> GetFloat;
-  std::function<void(TObject&, double)> SetFloat;
-  std::function<String(const TObject&)> GetStr;
-  std::function<void(TObject&, const String&)> SetStr;
-  std::function<TObject*(const TObject&)> GetObj;
-  std::function<void(TObject&, TObject*)> SetObj;
-  std::function<Variant(const TObject&)> GetVar;
-  std::function<void(TObject&, const Variant&)> SetVar;
+  std::variant<std::monostate, TGetOrd, TGetFloat, TGetStr, TGetObj, TGetVar> Get;
+  std::variant<std::monostate, TSetOrd, TSetFloat, TSetStr, TSetObj, TSetVar> Set;
 
   TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
   bool Readable() const;
@@ -320,11 +326,11 @@ public:
     TPropInfo& p = Add(name, type);
     p.Default = def;
     if constexpr (!typinfo_detail::IsNone<G>)
-      p.GetOrd = [get](const TObject& o) {
+      p.Get = TPropInfo::TGetOrd([get](const TObject& o) {
         return int64_t(typinfo_detail::Read(static_cast<const C&>(o), get));
-      };
+      });
     if constexpr (!typinfo_detail::IsNone<S>)
-      p.SetOrd = [set, type](TObject& o, int64_t v) {
+      p.Set = TPropInfo::TSetOrd([set](TObject& o, int64_t v) {
         if constexpr (std::is_member_object_pointer_v<S>) {
           using T = std::remove_reference_t<decltype(static_cast<C&>(o).*set)>;
           static_cast<C&>(o).*set = FromOrd<T>(v);
@@ -334,8 +340,7 @@ public:
         } else {
           std::invoke(set, static_cast<C&>(o), v);
         }
-        (void)type;
-      };
+      });
     return p;
   }
   template <class G, class S = G>
@@ -350,9 +355,10 @@ public:
   TPropInfo& Float(const String& name, const TTypeInfo* type, G get, S set) {
     TPropInfo& p = Add(name, type);
     if constexpr (!typinfo_detail::IsNone<G>)
-      p.GetFloat = [get](const TObject& o) { return double(typinfo_detail::Read(static_cast<const C&>(o), get)); };
+      p.Get = TPropInfo::TGetFloat(
+          [get](const TObject& o) { return double(typinfo_detail::Read(static_cast<const C&>(o), get)); });
     if constexpr (!typinfo_detail::IsNone<S>)
-      p.SetFloat = [set](TObject& o, double v) { typinfo_detail::Write(static_cast<C&>(o), set, v); };
+      p.Set = TPropInfo::TSetFloat([set](TObject& o, double v) { typinfo_detail::Write(static_cast<C&>(o), set, v); });
     return p;
   }
   template <class F>
@@ -371,9 +377,11 @@ public:
   TPropInfo& Str(const String& name, G get, S set) {
     TPropInfo& p = Add(name, TypeInfoString());
     if constexpr (!typinfo_detail::IsNone<G>)
-      p.GetStr = [get](const TObject& o) { return String(typinfo_detail::Read(static_cast<const C&>(o), get)); };
+      p.Get = TPropInfo::TGetStr(
+          [get](const TObject& o) { return String(typinfo_detail::Read(static_cast<const C&>(o), get)); });
     if constexpr (!typinfo_detail::IsNone<S>)
-      p.SetStr = [set](TObject& o, const String& v) { typinfo_detail::Write(static_cast<C&>(o), set, v); };
+      p.Set = TPropInfo::TSetStr(
+          [set](TObject& o, const String& v) { typinfo_detail::Write(static_cast<C&>(o), set, v); });
     return p;
   }
   template <class F>
@@ -385,24 +393,26 @@ public:
   TPropInfo& Obj(const String& name, G get, S set, const TClassInfo* cls) {
     TPropInfo& p = Add(name, &cls->TypeInfo);
     if constexpr (!typinfo_detail::IsNone<G>)
-      p.GetObj = [get](const TObject& o) -> TObject* {
+      p.Get = TPropInfo::TGetObj([get](const TObject& o) -> TObject* {
         auto&& r = typinfo_detail::Read(static_cast<const C&>(o), get);
         if constexpr (std::is_pointer_v<std::decay_t<decltype(r)>>)
           return r;
         else
           return r.get();  // an owning smart pointer
-      };
+      });
     if constexpr (!typinfo_detail::IsNone<S>)
-      p.SetObj = [set](TObject& o, TObject* v) { ObjWrite(static_cast<C&>(o), set, v); };
+      p.Set = TPropInfo::TSetObj([set](TObject& o, TObject* v) { ObjWrite(static_cast<C&>(o), set, v); });
     return p;
   }
   template <class G, class S = G>
   TPropInfo& Var(const String& name, G get, S set) {
     TPropInfo& p = Add(name, TypeInfoVariant());
     if constexpr (!typinfo_detail::IsNone<G>)
-      p.GetVar = [get](const TObject& o) { return Variant(typinfo_detail::Read(static_cast<const C&>(o), get)); };
+      p.Get = TPropInfo::TGetVar(
+          [get](const TObject& o) { return Variant(typinfo_detail::Read(static_cast<const C&>(o), get)); });
     if constexpr (!typinfo_detail::IsNone<S>)
-      p.SetVar = [set](TObject& o, const Variant& v) { typinfo_detail::Write(static_cast<C&>(o), set, v); };
+      p.Set = TPropInfo::TSetVar(
+          [set](TObject& o, const Variant& v) { typinfo_detail::Write(static_cast<C&>(o), set, v); });
     return p;
   }
 
