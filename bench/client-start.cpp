@@ -112,7 +112,10 @@ int ThreadCount() {
 // relocations and its static initialisers weigh the same on both sides).
 // Standard output is flushed here, so a system-call trace of a child shows
 // where its first paint falls (the write of this line).
-[[gnu::noinline]] void FirstPaintReached() {
+// The client passes its window's size, which the Qt program is then given: it
+// is printed here so that a child ended at its first paint still tells it (a
+// Qt window of another size would paint another number of pixels).
+[[gnu::noinline]] void FirstPaintReached(int Width = 0, int Height = 0) {
   int64_t t = NowNs() - EnvNs("QM_BENCH_T0");
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -131,6 +134,7 @@ int ThreadCount() {
   std::printf("first-paint-main-cpu %lld\n", static_cast<long long>(us(m.ru_utime) + us(m.ru_stime)) * 1000);
   std::printf("first-paint-main-waits %ld\n", m.ru_nvcsw);
   std::printf("first-paint-main-preempted %ld\n", m.ru_nivcsw);
+  if (Width > 0) std::printf("size %d %d\n", Width, Height);
   std::fflush(stdout);
   // a profile of the start alone: the child ends here
   if (std::getenv("QM_BENCH_END_AT_FIRST_PAINT")) std::_Exit(0);
@@ -183,9 +187,8 @@ public:
 
 private:
   void FirstPaint() {
-    FirstPaintReached();
     TRect r = Frm_ClientMain->ClientRect();
-    std::printf("size %d %d\n", r.Right - r.Left, r.Bottom - r.Top);
+    FirstPaintReached(r.Right - r.Left, r.Bottom - r.Top);
     FStep = 1;
     StartChange();
   }
