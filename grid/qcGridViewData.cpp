@@ -1013,6 +1013,10 @@ void TqcGridTableDataCellViewInfo::PrepareEdit(TqcCustomEdit* AEdit) {
   if (TqcCustomEditStyle* style = AEdit->EditStyle()) {
     if (Params.Font) style->SetFont(Params.Font);
     if (Params.Color != clDefault) style->SetColor(Params.Color);
+    // the editor's font is its own copy: it takes the cell's text colour, so an
+    // editor in a selected row (and the popup it opens, which takes the
+    // editor's font and colour) shows the row's text colour on the row's colour
+    if (Params.TextColor != clDefault && style->Font()) style->Font()->SetColor(Params.TextColor);
   }
 }
 

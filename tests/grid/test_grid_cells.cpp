@@ -411,6 +411,25 @@ TEST_F(GridCellPress, ThePressReachesTheEditorsButton) {
   }
 }
 
+// An editor opened by its button in a selected row shows the row's colours,
+// text colour included: the popup it opens takes the editor's font and colour,
+// so the default text colour on the selection colour would be unreadable.
+TEST_F(GridCellPress, AnEditorInASelectedRowTakesTheRowsTextColour) {
+  for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(false);
+  view->Columns(cButton)->Options()->SetShowEditButtons(isebAlways);
+  TPoint p;
+  ASSERT_TRUE(PressPoint(1, cButton, true, p));
+  Press(p, ibLeft, 0);
+  Release(ibLeft, 0);
+  ASSERT_TRUE(Controller()->IsEditing());
+  TqcCustomEditStyle* style = Editing()->Edit()->EditStyle();
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->Color(), clHighlight);
+  EXPECT_EQ(style->Font()->Color(), clHighlightText);
+  EXPECT_NE(view->Site()->Font().Color(), clHighlightText) << "the view's own font keeps its colour";
+  Editing()->HideEdit(false);
+}
+
 // A view whose items take no focus, one of them showing its button in every
 // row (the test reports' window): the button is the one way into an editor.
 TEST_F(GridCellPress, ItemsWithoutFocusingStayOutOfTheKeyboardsWay) {
