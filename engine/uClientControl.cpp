@@ -23,6 +23,65 @@ int32_t DecimalOrZero(const String& Text) {
   if (negative) value = -value;
   return value < INT32_MIN || value > INT32_MAX ? 0 : int32_t(value);
 }
+
+// How many bytes at Pos form one well-formed UTF-8 character; 0 when the byte
+// there starts none. Bad reports the bytes that began a character before it
+// broke off (at least 1), so that they are replaced as one.
+size_t Utf8CharAt(std::string_view s, size_t Pos, size_t& Bad) {
+  const auto at = [&](size_t i) { return Pos + i < s.size() ? static_cast<unsigned char>(s[Pos + i]) : 0u; };
+  const unsigned b = at(0);
+  if (b < 0x80) return 1;
+  size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) length = 2;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  }
+  Bad = 1;
+  if (length == 0) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned c = at(i);
+    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+    Bad = i + 1;
+  }
+  return length;
+}
+
+// A relay's replies are JSON, which holds UTF-8 only: one byte that is no part
+// of a character would have the whole reply refused, every site lost for one
+// bad name. Each broken character reads as U+FFFD instead, as the screen shows
+// such bytes anyway. Text is left alone (and false returned) when it is sound.
+bool ReplaceInvalidUtf8(std::string_view Text, String& Out) {
+  size_t pos = 0, bad = 0;
+  while (pos < Text.size()) {
+    if (static_cast<unsigned char>(Text[pos]) < 0x80) {  // most of a reply
+      ++pos;
+      continue;
+    }
+    const size_t n = Utf8CharAt(Text, pos, bad);
+    if (n == 0) break;
+    pos += n;
+  }
+  if (pos == Text.size()) return false;
+  Out.assign(Text.substr(0, pos));
+  while (pos < Text.size()) {
+    const size_t n = Utf8CharAt(Text, pos, bad);
+    if (n == 0) {
+      Out += "\xEF\xBF\xBD";
+      pos += bad;
+    } else {
+      Out.append(Text.substr(pos, n));
+      pos += n;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- jobs
@@ -126,7 +185,9 @@ void TQM1ClientController::Notify(const std::function<void(IQM1ClientControlSubs
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) f(*it);
 }
 
-void TQM1ClientController::HandleCommand(const String& Command, const String& Params) {
+void TQM1ClientController::HandleCommand(const String& Command, const String& Text) {
+  String repaired;
+  const String& Params = ReplaceInvalidUtf8(Text, repaired) ? repaired : Text;
   if (SameText(Command, "LIST-SITES")) {
     // Read here, so that the main thread only takes the finished list (a
     // relay's list may hold 100,000 sites); the list it replaces is freed here

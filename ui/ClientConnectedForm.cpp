@@ -41,6 +41,10 @@ TFrm_ClientConnected::TFrm_ClientConnected(TComponent* AOwner) : TFrmBase(AOwner
   lbl_WarningMessage = NewLabel(this, this, "lbl_WarningMessage", "Connected", TRect(48, 140, 314, 180));
   lbl_WarningMessage->Font().SetHeight(-13);
   lbl_WarningMessage->SetWordWrap(true);
+  // the site's name and the addresses come from outside: an "&" in them is
+  // shown, not taken as the mark of an access key
+  for (TLabel* l : {lbl_SiteDisplayName, lbl_LocalAddress, lbl_ServerAddress, lbl_SubnetMask, lbl_WarningMessage})
+    l->SetShowAccelChar(false);
 
   Button = NewButton(this, this, "Button", "&OK", TRect(322, 153, 397, 178), mrOk, true, true);
   Button->SetAnchors(akRight | akBottom);

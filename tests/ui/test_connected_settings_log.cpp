@@ -109,6 +109,24 @@ TEST_F(ConnectedDialog, ConnectionDetailsOpenTheConnectedFaceDirectly) {
   EXPECT_EQ(Dlg->ModalResult(), mrOk);
 }
 
+// A site's name is the relay's text: its "&" are shown, none marks an access
+// key, in both faces; so are the addresses and the warning.
+TEST_F(ConnectedDialog, TheSiteAndTheDetailsAreShownLiterally) {
+  const String site = "AMP&CO - R&D && Tests &x";
+  Steps.Run({[&](TCustomForm* f) {
+    EXPECT_EQ(Dlg->lbl_SiteDisplayName->Text(), site);
+    EXPECT_FALSE(Dlg->lbl_SiteDisplayName->ShowAccelChar());
+    Grab(f, "connecting_ampersands");
+    Dlg->ShowConnected(site, "10.8.0.6&", "10.8.0.1", "255.255.255.0", "Route & conflict");
+    for (TLabel* l : {Dlg->lbl_SiteDisplayName, Dlg->lbl_LocalAddress, Dlg->lbl_ServerAddress, Dlg->lbl_SubnetMask,
+                      Dlg->lbl_WarningMessage})
+      EXPECT_FALSE(l->ShowAccelChar()) << l->Name();
+    Grab(f, "connected_ampersands");
+    PostMessage(f->Handle(), WM_CLOSE, 0, 0);
+  }});
+  Dlg->ShowConnecting(site, 2, 5);
+}
+
 TEST_F(ConnectedDialog, TheWarningImageIsTheSystemWarningIcon) {
   ASSERT_NE(Dlg->img_Warning->Picture().Graphic(), nullptr);
   EXPECT_EQ(Dlg->img_Warning->Picture().Width(), 32);

@@ -2,6 +2,8 @@
 // process, on its own loopback address): the sites it lists, the relay count,
 // the queries of the commands and the windows their replies fill, the double
 // click on a site, and the window grabbed in every look.
+#include <map>
+
 #include "RelayServer.h"
 #include "grid/qcGrid.h"
 #include "grid/qcGridCustomTableView.h"
@@ -101,6 +103,39 @@ TEST_F(MainWindowRelays, AnEmptyRelayListCountsNothing) {
   Start("", 0, "RelayServers 0/0");
   EXPECT_EQ(Form->StateIconName(), "QMR_WARNINGICON");
   EXPECT_FALSE(Form->actn_RefreshSiteServerList->Enabled());
+}
+
+// A relay's list is bad input as it arrives: escapes, "&", long names, and
+// bytes that are no UTF-8, which JSON cannot hold. One bad name must not cost
+// the other sites: each broken character shows as U+FFFD, the rest as sent.
+TEST_F(MainWindowRelays, AListWithAnyTextIsShownWholeAndBrokenCharactersAsReplacements) {
+  const std::string longName(10000, 'N');
+  const std::string list = "[" + Site("AMP&", "R&D && more", true) + "," +
+                           Site("CTRL", "tab\\there\\r\\nbell\\u0007 \\u00e9\\ud83d\\ude00", true) + "," +
+                           Site("LONG", longName, true) + "," + Site("UTF8", "Caf\xC3 \xFF\xFE end", true) + "," +
+                           Site("UTF8-CUT", "a\xE2\x82x \xED\xA0\x80 \xF4\x90\x80\x80", false) + "," +
+                           Site("\xC3\x84-OK", "\xC3\xA4 \xF0\x9F\x98\x80", true) + "]";
+  TTestRelayServer relay;
+  relay.Configure([&](TRelayScript& s) { s.SiteList = list; });
+  Start(relay.Address(), 6, "RelayServers 1/1");
+  const String r = "\xEF\xBF\xBD";
+  std::map<String, String> names;
+  auto* dc = Form->MainGridView->DataController();
+  for (int i = 0; i < dc->GetRowCount(); ++i)
+    names[dc->GetRowDisplayText(dc->GetRowInfo(i), Form->MainGridViewColumnCode->Index())] =
+        dc->GetRowDisplayText(dc->GetRowInfo(i), Form->MainGridViewColumnName->Index());
+  EXPECT_EQ(names, (std::map<String, String>{
+                       {"AMP&", "R&D && more"},
+                       {"CTRL", "tab\there\r\nbell\a \xC3\xA9\xF0\x9F\x98\x80"},
+                       {"LONG", longName},
+                       {"UTF8", "Caf" + r + " " + r + r + " end"},
+                       {"UTF8-CUT", "a" + r + "x " + r + r + r + " " + r + r + r + r},
+                       {"\xC3\x84-OK", "\xC3\xA4 \xF0\x9F\x98\x80"},
+                   }));
+  Form->Show();
+  Handle();
+  Grab(Form.get(), "main_window_relay_odd_list");
+  Form->Hide();
 }
 
 TEST_F(MainWindowRelays, HistoryAndTestReportsFillTheirWindowsFromTheReplies) {
