@@ -80,6 +80,7 @@ public:
   // focus wherever it moved; without it, and with no focused row, the first
   // row takes the focus, so that Connect acts on the row the user sees marked.
   void RefocusSite(const String& SiteCode);
+  void KeepDatesWhole();
   // The test-report window's Refresh: asks the relays again.
   void RefreshTestReports();
   void RefreshSiteServerList();

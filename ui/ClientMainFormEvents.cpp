@@ -39,6 +39,7 @@ void TFrm_ClientMain::SiteServersChanged() {
   const String focused = FFocusedSiteCode;
   FDataSource->SetCollection(FClient ? FClient->Sites.get() : nullptr);
   RefocusSite(focused);
+  KeepDatesWhole();
   // A relay may list 100,000 sites and refresh them often: the tray's site
   // menu is built when the tray menu opens, not on every change; a menu that
   // is open now shows the new list at once.
@@ -53,6 +54,23 @@ void TFrm_ClientMain::RefocusSite(const String& SiteCode) {
   if (!SiteCode.empty() && FClient && FocusedRowCode() != SiteCode)
     if (TSiteServerEx* site = FClient->Sites->FindBySiteCode(SiteCode)) dc->ChangeFocusedRecordIndex(site->Index());
   if (dc->GetFocusedRecordIndex() < 0 && dc->GetRowCount() > 0) dc->ChangeFocusedRowIndex(0);
+}
+
+// "Since" has the width its dates need in our font, which is wider than the
+// one the window was designed with: the auto width would otherwise cut the
+// seconds off as soon as the list is long enough for a scroll bar. The widths
+// never shrink, and the pixels come from the Name column. The dates share one
+// format, so the rows in view tell, also in a list of 100,000 sites.
+void TFrm_ClientMain::KeepDatesWhole() {
+  if (MainGridView->DataController()->GetRowCount() == 0) return;
+  TqcGridTableOptionsBehavior* behavior = MainGridView->OptionsBehavior();
+  const int all = behavior->BestFitMaxRecordCount();
+  behavior->SetBestFitMaxRecordCount(50);
+  const int need = MainGridViewColumnSince->GetBestFitWidth();
+  behavior->SetBestFitMaxRecordCount(all);
+  if (need <= MainGridViewColumnSince->MinWidth()) return;
+  MainGridViewColumnSince->SetMinWidth(need);
+  if (MainGridViewColumnSince->Width() < need) MainGridViewColumnSince->SetWidth(need);
 }
 
 void TFrm_ClientMain::RelayStateChanged() {

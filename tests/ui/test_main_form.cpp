@@ -567,7 +567,8 @@ TEST_F(MainWindow, SiteCodesWithAnyTextAreShownAndOfferedLiterally) {
 TEST_F(MainWindow, TenThousandSitesFillTheGridAndTheTrayMenu) {
   MakeWithEngine();
   for (int i = 0; i < 10000; ++i)
-    AddSite(Form->Client(), Format("S%05d", 9999 - i), "Site " + IntToStr(i), i % 2 == 0);
+    AddSite(Form->Client(), Format("S%05d", 9999 - i), "Site " + IntToStr(i), i % 2 == 0)->OnlineSince +=
+        EncodeTime(18, 58, 59, 0);
   Form->SiteServersChanged();
   auto* dc = Form->MainGridView->DataController();
   ASSERT_EQ(dc->GetRowCount(), 10000);
@@ -577,6 +578,13 @@ TEST_F(MainWindow, TenThousandSitesFillTheGridAndTheTrayMenu) {
   EXPECT_EQ(Form->mnu_ConnectPopup->Count(), 5000);
   Form->Show();
   Handle();
+  // with the scroll bar the columns share less room; the dates stay whole
+  // (the narrower Name column gives way) and nothing scrolls sideways
+  TqcGridColumn* since = Form->MainGridViewColumnSince;
+  TqcGridColumnHeaderViewInfo* cell = Form->MainGridView->ViewInfo()->HeaderViewInfo()->ItemByColumn(since);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_GE(cell->Width, since->GetBestFitWidth()) << "the dates are cut";
+  EXPECT_LE(cell->Bounds.Right, Form->MainGridView->Site()->ClientWidth());
   Grab(Form.get(), "main_window_10000_sites");
   Form->Hide();
 }
