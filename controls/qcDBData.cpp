@@ -818,6 +818,8 @@ void TqcDBDataController::SetKeyFieldNames(const String& Value) {
 void TqcDBDataController::BindFields() {
   TDataSet* ds = Provider()->IsActive() ? GetDataSet() : nullptr;
   BeginUpdate();
+  bool binding = true;
+  ++FBindingFields;
   try {
     for (int i = 0; i < ItemCount(); ++i) {
       TqcDBDataField* f = DBField(i);
@@ -852,8 +854,11 @@ void TqcDBDataController::BindFields() {
       for (const String& n : DBSplitFieldNames(FKeyFieldNames))
         if (TField* k = ds->FindField(n)) FKeyFields.push_back(k);
     KeyIndexChanged();
+    --FBindingFields;
+    binding = false;
     DoFieldsChanged();
   } catch (...) {
+    if (binding) --FBindingFields;
     EndUpdate();
     throw;
   }

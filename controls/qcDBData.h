@@ -331,6 +331,9 @@ public:
   virtual void DoDataSourceChanged() {}
   virtual bool CanLoadData() { return true; }
   virtual void DoFieldsChanged() {}
+  // True while the items are bound to the dataset's fields: DoFieldsChanged
+  // follows, once every item has its value type.
+  bool IsBindingFields() const { return FBindingFields > 0; }
 
   // The dataset field's text (its DisplayFormat) for loaded records.
   String GetDisplayText(int ARecordIndex, int AItemIndex) override;
@@ -410,6 +413,7 @@ private:
   std::vector<TField*> FKeyFields;
   std::unordered_map<String, int> FKeyIndex;
   bool FKeyIndexValid = false;
+  int FBindingFields = 0;
   std::unique_ptr<qcDBData::TqcSaveObject> FSaveObject;
 };
 

@@ -113,7 +113,14 @@ const TClassInfo& TqcGridDBDataController::GetSummaryGroupItemLinkClass() const 
 
 void TqcGridDBDataController::DoValueTypeClassChanged(int AItemIndex) {
   TqcDBDataController::DoValueTypeClassChanged(AItemIndex);
-  if (TqcCustomGridTableView* AView = GridView()) AView->ItemValueTypeClassChanged(AItemIndex);
+  TqcCustomGridTableView* AView = GridView();
+  if (!AView) return;
+  // While the fields are bound, DoFieldsChanged tells the view of every
+  // bound item at once, so that the view is laid out once, not per column.
+  if (IsBindingFields() && AItemIndex >= 0 && AItemIndex < AView->ItemCount() &&
+      dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(AItemIndex)->DataBinding()))
+    return;
+  AView->ItemValueTypeClassChanged(AItemIndex);
 }
 
 void TqcGridDBDataController::FocusControl(int AItemIndex, bool& Done) {
@@ -160,12 +167,20 @@ void TqcGridDBDataController::DoFieldsChanged() {
   TqcDBDataController::DoFieldsChanged();
   TqcCustomGridTableView* AView = GridView();
   if (!AView) return;
-  // The field's kind and type choose the editor: the items take it anew.
-  for (int I = 0; I < AView->ItemCount(); ++I)
-    if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(I)->DataBinding())) {
-      ABinding->UpdateDefaultValuesProviderField();
-      AView->ItemValueTypeClassChanged(I);
-    }
+  // The field's kind and type choose the editor: the items take it anew, and
+  // the view is laid out once for all of them.
+  AView->BeginUpdate();
+  try {
+    for (int I = 0; I < AView->ItemCount(); ++I)
+      if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(I)->DataBinding())) {
+        ABinding->UpdateDefaultValuesProviderField();
+        AView->ItemValueTypeClassChanged(I);
+      }
+  } catch (...) {
+    AView->EndUpdate();
+    throw;
+  }
+  AView->EndUpdate();
 }
 
 IqcDataScrollingSource* TqcGridDBDataController::GetScrollingSource() {

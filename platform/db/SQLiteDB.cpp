@@ -535,7 +535,16 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
     String whereSQL = " WHERE " + (cond.empty() ? String() : "(" + cond + ") AND ") + "_rowid_ >= ?";
     fetch.SQL = sql + whereSQL + " ORDER BY _rowid_ LIMIT ?";
-    fetch.CountSQL = "SELECT count(*) FROM " + SQLiteQuoteName(table) + whereSQL;
+    if (cond.empty()) {
+      // Every row of the table counts: SQLite counts a whole table from its
+      // pages without stepping through the rows, and the rows before the next
+      // chunk (about those read) are few to step through, where counting the
+      // rows after it stepped through nearly the whole table.
+      String t = SQLiteQuoteName(table);
+      fetch.CountSQL = "SELECT (SELECT count(*) FROM " + t + ") - (SELECT count(*) FROM " + t + " WHERE _rowid_ < ?)";
+    } else {
+      fetch.CountSQL = "SELECT count(*) FROM " + SQLiteQuoteName(table) + whereSQL;
+    }
     fetch.Binds = std::move(binds);
     fetch.Done = false;
     FetchRows(fetch, records, 256);

@@ -971,6 +971,44 @@ TEST_F(DBLongTableTest, OpeningReadsOnlyWhatIsShownAndNoLockStaysHeld) {
   EXPECT_EQ(Table.Counts, 1) << "all read: the length is known";
 }
 
+TEST_F(DBLongTableTest, TheLengthCountsTheRecordsReadAndTheRowsAfterThemInTheFile) {
+  // Another connection deletes and adds rows behind and ahead of the records
+  // read: those read stay in the list as read, the rest count as the file
+  // holds them now. Row ids 1..1000 with gaps.
+  Conn.ExecSQL("DELETE FROM many WHERE id % 10 = 0");  // 900 rows left
+  struct TCase {
+    const char* What;
+    int RecNo;           // read up to here (the first chunk, or further)
+    const char* Change;  // by the other connection
+    const char* Filter;
+    int Count;
+  };
+  const TCase cases[] = {
+      {"unchanged", 1, "", "", 900},
+      {"deleted behind the records read", 1, "DELETE FROM many WHERE id < 100", "", 900},
+      {"deleted ahead", 1, "DELETE FROM many WHERE id > 900", "", 810},
+      {"added past the end", 1, "INSERT INTO many (n, name) VALUES (1, 'a'), (2, 'b')", "", 902},
+      {"added into a gap ahead", 1, "INSERT INTO many (id, n, name) VALUES (500, 1, 'a')", "", 901},
+      {"read further, deleted on both sides", 600,
+       "DELETE FROM many WHERE id < 300 OR id BETWEEN 800 AND 899", "", 810},
+      {"the table emptied", 1, "DELETE FROM many", "", 256},
+      {"a filter", 1, "DELETE FROM many WHERE id < 300 OR id > 900", "n > 400", 720 - 90},
+  };
+  TSQLiteConnection other;
+  other.SetDatabaseName(Folder.File("long.db"));
+  for (const TCase& c : cases) {
+    other.ExecSQL("CREATE TEMP TABLE keep AS SELECT * FROM main.many");
+    Table.SetFilter(c.Filter);
+    Table.SetFiltered(*c.Filter != 0);
+    Table.Open();
+    Table.SetRecNo(c.RecNo);
+    if (*c.Change) other.ExecSQL(c.Change);
+    EXPECT_EQ(Table.RecordCount(), c.Count) << c.What;
+    Table.Close();
+    other.ExecSQL("DELETE FROM many; INSERT INTO many SELECT * FROM temp.keep; DROP TABLE temp.keep");
+  }
+}
+
 TEST_F(DBLongTableTest, NavigationBookmarksAndLocateReachRecordsNotReadYet) {
   Table.Open();
   EXPECT_EQ(Table.MoveBy(600), 600);
