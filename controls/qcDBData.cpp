@@ -965,8 +965,10 @@ String TqcDBDataController::KeyText(const Variant& AKeyValue) const {
   const Variant& v = AKeyValue.Deref();
   if (!v.IsArray()) return qcDBDataDetail::KeyPart(v);
   String r;
-  for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-    r += (i > VarArrayLowBound(v, 1) ? "\x1F" : "") + qcDBDataDetail::KeyPart(VarArrayItem(v, i));
+  for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i) {
+    if (i > VarArrayLowBound(v, 1)) r += '\x1F';
+    r += qcDBDataDetail::KeyPart(VarArrayItem(v, i));
+  }
   return r;
 }
 
