@@ -91,7 +91,7 @@ enum { cId, cCustomer, cCategory, cAmount, cOrdered, cPaid, cColumns };
 
 struct TFigures {
   double Open = 1e300, Paging = 1e300, PerPage = 1e300, Sort = 1e300, Edits = 1e300;
-  double BytesPerRow = 0;
+  double BytesPerRow = 1e300;  // "-" for a side that did not run
   bool Kept = false;
   int Pages = 0, LastRow = -1;
   std::string SortedFirst, Edited;
@@ -438,10 +438,16 @@ int main(int argc, char** argv) {
   std::printf("first after the sort: full \"%s\", Qt \"%s\"; record %d after the edits: \"%s\", \"%s\", \"%s\"\n",
               full.SortedFirst.c_str(), qt.SortedFirst.c_str(), kEdits, full.Edited.c_str(), gridMode.Edited.c_str(),
               qt.Edited.c_str());
+  // A side that did not run leaves its goals unjudged ("-").
+  auto beside = [&](double ours, double theirs) {
+    return !gridMode.Kept || !qt.Kept ? "-" : ours <= theirs ? "met" : "missed";
+  };
+  char ratio[32] = "-";
+  if (full.Kept) std::snprintf(ratio, sizeof ratio, "%.1fx", full.Open / floor);
   std::printf("goals: grid-mode open, paging and posts no slower than Qt's (%s, %s, %s); full-mode open within 2x "
-              "the floor (%.1fx)\n",
-              gridMode.Open <= qt.Open ? "met" : "missed", gridMode.PerPage <= qt.PerPage ? "met" : "missed",
-              gridMode.Edits <= qt.Edits ? "met" : "missed", full.Open / floor);
+              "the floor (%s)\n",
+              beside(gridMode.Open, qt.Open), beside(gridMode.PerPage, qt.PerPage), beside(gridMode.Edits, qt.Edits),
+              ratio);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   qcFinalizeEditors();
