@@ -280,9 +280,18 @@ void TQM1Client::ClearCurrentSite() {
   State = 0;
 }
 
+namespace {
+// A command to a relay is one line: a site code holding a line break would end
+// it early and have the rest taken for a command of its own.
+void CheckSiteCodeSendable(const String& Code) {
+  if (Code.find_first_of("\r\n") != String::npos) throw Exception("Invalid site code: it holds a line break");
+}
+}  // namespace
+
 void TQM1Client::ConnectToSite(const String& Code) {
   TSiteServerEx* site = Sites->FindBySiteCode(Code);
   if (!site) throw Exception("SiteServer not fount");
+  CheckSiteCodeSendable(site->SiteCode);
   if (!site->Online) throw Exception("SiteServer not online");
   TQM1ClientController* controller = site->Controller;
   if (!controller) throw Exception("RelayServer not found");
@@ -346,6 +355,7 @@ String CommaTextOf(const std::vector<String>& Items) {
 }  // namespace
 
 void TQM1Client::QuerySiteHistory(const String& Code) {
+  CheckSiteCodeSendable(Code);
   for (auto& c : Controllers) {
     if (!c->Connected()) continue;
     std::vector<String> items{Code};

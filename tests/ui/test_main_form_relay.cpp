@@ -138,6 +138,42 @@ TEST_F(MainWindowRelays, AListWithAnyTextIsShownWholeAndBrokenCharactersAsReplac
   Form->Hide();
 }
 
+// A site code is sent back to the relay in a command line: a code holding a
+// line break cannot be, and connecting to it or asking for its history says
+// so, sending nothing (its remainder would reach the relay as a command).
+TEST_F(MainWindowRelays, ASiteCodeWithALineBreakIsNeverSent) {
+  TTestRelayServer relay;
+  relay.Configure([](TRelayScript& s) {
+    s.SiteList = "[" + Site("EVIL\\r\\nQUERY-TEST-REPORTS", "Evil", true) + "," + Site("GOOD", "Good", true) + "]";
+  });
+  Start(relay.Address(), 2, "RelayServers 1/1");
+  const String evil = "EVIL\r\nQUERY-TEST-REPORTS";
+  ASSERT_NE(Form->Client()->Sites->FindBySiteCode(evil), nullptr);
+  for (const std::function<void()>& ask : std::vector<std::function<void()>>{
+           [&] { Form->ConnectToSiteServer(evil); }, [&] { Form->Client()->QuerySiteHistory(evil); }}) {
+    try {
+      ask();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid site code: it holds a line break");
+    }
+    EXPECT_EQ(Form->Client()->State, 0);
+  }
+  // what is sent after them arrives alone
+  Form->Client()->QuerySiteHistory("GOOD");
+  ASSERT_TRUE(relay.WaitForLine("QUERY-SITE-HISTORY GOOD"));
+  std::vector<std::string> sent;
+  relay.WaitFor([&](const std::vector<qmtest::TReceivedLine>& lines) {
+    for (const auto& l : lines) sent.push_back(l.Line);
+    return true;
+  });
+  for (const std::string& line : sent) {
+    EXPECT_EQ(line.find("EVIL"), std::string::npos) << line;
+    EXPECT_NE(line, "QUERY-TEST-REPORTS");
+    EXPECT_NE(line.rfind("CONNECT-TO-SITE", 0), 0u) << line;
+  }
+}
+
 TEST_F(MainWindowRelays, HistoryAndTestReportsFillTheirWindowsFromTheReplies) {
   TTestRelayServer relay;
   relay.Configure([](TRelayScript& s) {
