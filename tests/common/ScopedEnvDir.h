@@ -28,6 +28,22 @@ private:
   std::string FPath;
 };
 
+// A folder of this test process's own, made on first use and removed when the process ends, so a
+// file a test writes and reads back never meets another run's file of the same name. Ends in "/",
+// as ::testing::TempDir() does.
+inline const std::string& ProcessTempDir() {
+  static const TScopedTempDir dir;
+  static const std::string path = dir.Path() + "/";
+  return path;
+}
+
+// Where pictures kept for looking at go: the folder the environment variable names (ending in
+// "/"), else ProcessTempDir().
+inline std::string PictureDir(const char* envName) {
+  if (const char* dir = std::getenv(envName)) return std::string(dir) + "/";
+  return ProcessTempDir();
+}
+
 class TScopedEnv {
 public:
   ~TScopedEnv() {

@@ -2,6 +2,8 @@
 // clamping on a two-monitor layout with work areas), sizing to its children,
 // frame pixels, the owner's caption staying active, and hiding when the
 // application or the activation moves away.
+#include <cstdlib>
+
 #include "test_qc_controls_support.h"
 
 #include "platform/gui/Graphics.h"
@@ -182,7 +184,8 @@ TEST_F(QcPopupWindowTest, FramePixelsForEachBorderStyle) {
     EXPECT_EQ(GetPixel(dc, w - 2, h / 2), t.innerBottomRight);
     EXPECT_EQ(GetPixel(dc, w / 2, h / 2), rgb(clBtnFace));
     ReleaseDC(popup->Handle(), dc);
-    if (t.style == pbsDoubleRaised) popup->SaveToPng("/tmp/qc_popup_double_raised.png");
+    const char* dir = std::getenv("QM_GUI_PNG_DIR");
+    if (dir && t.style == pbsDoubleRaised) popup->SaveToPng(String(dir) + "/qc_popup_double_raised.png");
     popup->HidePopup();
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/qcLookAndFeelPainters.h"
+#include "../common/ScopedEnvDir.h"
 #include "controls/qcThemeManager.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
@@ -56,7 +57,7 @@ struct TSurface {
         if (At(X, Y) != O.At(X, Y)) return false;
     return true;
   }
-  void Save(const String& Name) { SaveBitmapImage(Bitmap.Handle(), ::testing::TempDir() + Name); }
+  void Save(const String& Name) { SaveBitmapImage(Bitmap.Handle(), PictureDir("QM_GUI_PNG_DIR") + Name); }
 };
 
 struct TLook {

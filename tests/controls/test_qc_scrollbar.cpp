@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "../common/ScopedEnvDir.h"
 #include "controls/qcScrollBar.h"
 #include "test_qc_controls_support.h"
 
@@ -364,7 +365,7 @@ TEST_F(QcScrollBarTest, EachLookPaintsArrowsTrackAndThumb) {
   ShowForm();
   form->Repaint();
   Pump();
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_scrollbar_looks.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_scrollbar_looks.png"));
   HWND wnd = form->Handle();
   for (size_t i = 0; i < bars.size(); ++i) {
     SCOPED_TRACE(looks[i / 2].name + String(i % 2 ? " disabled" : " enabled"));

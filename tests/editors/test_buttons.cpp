@@ -498,7 +498,7 @@ TEST_F(ButtonsPaintTest, EveryKindInEveryLookAndState) {
     EXPECT_TRUE(AInk);
   }
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-buttons.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/qm-buttons.png");
   // the focus in each look: one picture per look, its focused buttons in turn
   size_t AFirst = 0;
   for (const TButtonsLook& ALook : kButtonsLooks) {
@@ -536,7 +536,7 @@ TEST_F(ButtonsPaintTest, GlyphAndCaptionFollowTheLayout) {
   EXPECT_EQ(GetWindowPixel(AButtons[2]->Handle(), 50, 4 + 8), RGB(0, 0, 0));
   EXPECT_EQ(GetWindowPixel(AButtons[3]->Handle(), 50, 50 - 4 - 8), RGB(0, 0, 0));
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-buttons-layout.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/qm-buttons-layout.png");
 }
 
 TEST(ButtonGlyph, ChangingTheBitmapItselfFreesTheImagesAndTells) {

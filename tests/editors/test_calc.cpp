@@ -439,5 +439,5 @@ TEST_F(CalcTest, PaintedInTheFourLooks) {
   EXPECT_FALSE(ACalcs[0]->Button(ckMemoryRecall).Grayed == ACalcs[1]->Button(ckMemoryRecall).Grayed);
   ACalcs[3]->Perform(WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-calculator-looks.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/qm-calculator-looks.png");
 }

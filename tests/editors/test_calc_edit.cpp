@@ -538,7 +538,7 @@ TEST_F(CalcEditTest, EditAndPopupInEveryLook) {
     EXPECT_NE(GetWindowPixel(A->Handle(), A->Width() - 8, A->Height() / 2),
               GetWindowPixel(A->Handle(), 30, 2)) << "a button at the right";
   }
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/calc-edit-looks.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/calc-edit-looks.png");
   // the popup dropped down from each look, a button held and one hot
   for (size_t I = 0; I < std::size(kEditPaintLooks); ++I) {
     TqcCalcEdit* A = AEdits[I * 3];
@@ -561,8 +561,7 @@ TEST_F(CalcEditTest, EditAndPopupInEveryLook) {
       for (int Y = R7.Top; Y < R7.Bottom && !AInk; ++Y)
         AInk = GetWindowPixel(ACalc->Handle(), X, Y) == ColorToRGB(clBlue);
     EXPECT_TRUE(AInk) << kEditPaintLooks[I].Name << ": the digit's caption colour";
-    A->PopupWindowIfMade()->SaveToPng(String(ADir ? ADir : "/tmp") + "/calc-popup-" + kEditPaintLooks[I].Name +
-                                      ".png");
+    if (ADir) A->PopupWindowIfMade()->SaveToPng(String(ADir) + "/calc-popup-" + kEditPaintLooks[I].Name + ".png");
     ACalc->Perform(WM_LBUTTONUP, 0, MAKELPARAM(R8.Left + 3, R8.Top + 3));
     A->CloseCalculator(false);
     Pump();

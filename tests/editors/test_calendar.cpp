@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "../common/ScopedEnvDir.h"
 #include "controls/qcThemeManager.h"
 #include "controls/qcUxTheme.h"
 #include "editors/qcCalendar.h"
@@ -541,10 +542,7 @@ protected:
     qcInitializeThemeManager();
     SetThemeActive(true);
   }
-  static const char* PngDir() {
-    const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-    return ADir ? ADir : "/tmp";
-  }
+  static String PngDir() { return PictureDir("QM_EDIT_PNG_DIR"); }
 };
 
 }  // namespace
@@ -619,7 +617,7 @@ TEST_F(CalendarPaintTest, EveryLookAndState) {
       }
     }
   }
-  Form->SaveToPng(String(PngDir()) + "/qm-calendar-looks.png");
+  Form->SaveToPng(PngDir() + "qm-calendar-looks.png");
 }
 
 TEST_F(CalendarPaintTest, MonthListOpen) {
@@ -639,8 +637,8 @@ TEST_F(CalendarPaintTest, MonthListOpen) {
   EXPECT_EQ(GetWindowPixel(W, AList->Width() - 1, AList->Height() - 1), RGB(0, 0, 0));
   EXPECT_EQ(GetWindowPixel(W, 2, 1 + 5 * h + 1), ColorToRGB(clWindowText));
   EXPECT_EQ(GetWindowPixel(W, 2, 1 + 3 * h + 1), ColorToRGB(clWindow));
-  AList->SaveToPng(String(PngDir()) + "/qm-calendar-month-list.png");
-  Form->SaveToPng(String(PngDir()) + "/qm-calendar-under-month-list.png");
+  AList->SaveToPng(PngDir() + "qm-calendar-month-list.png");
+  Form->SaveToPng(PngDir() + "qm-calendar-under-month-list.png");
   Up(AList, TPoint{10, 1 + 5 * h + h / 2});
   EXPECT_EQ(Cal->FirstDate(), CalDate(2024, 5, 1));
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../common/ScopedEnvDir.h"
 #include "editors/qcCalendar.h"
 #include "editors/qcFormats.h"
 #include "locales.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-String PngDir() {
-  const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  return ADir ? ADir : "/tmp";
-}
+String PngDir() { return PictureDir("QM_EDIT_PNG_DIR"); }
 
 class DateEditPaintTest : public ::testing::Test {
 protected:
@@ -87,7 +85,7 @@ TEST_F(DateEditPaintTest, EveryLookAndState) {
   Form->Repaint();
   ProcessPendingMessages();
   for (TqcDateEdit* AEdit : AFocused) EXPECT_EQ(AEdit->Text(), "3/5/2024 10:30:00 AM");
-  Form->SaveToPng(PngDir() + "/date-edits.png");
+  Form->SaveToPng(PngDir() + "date-edits.png");
 }
 
 TEST_F(DateEditPaintTest, DroppedDownWithTheMonthListOpen) {
@@ -124,7 +122,7 @@ TEST_F(DateEditPaintTest, DroppedDownWithTheMonthListOpen) {
     ScreenToClient(APopup, T);
     EXPECT_EQ(GetWindowPixel(APopup, T.X, T.Y), RGB(128, 0, 0));
     EXPECT_EQ(C->Flat(), ALook.Kind != lfStandard);
-    AEdit->PopupWindowIfMade()->SaveToPng(PngDir() + "/date-edit-popup-" + ALook.Name + ".png");
+    AEdit->PopupWindowIfMade()->SaveToPng(PngDir() + "date-edit-popup-" + ALook.Name + ".png");
     if (ALookIndex++ == 2) {
       // the month list over the header, the mouse on May
       const TRect H = C->HeaderCaptionRect();
@@ -137,11 +135,11 @@ TEST_F(DateEditPaintTest, DroppedDownWithTheMonthListOpen) {
       ProcessPendingMessages();
       EXPECT_EQ(AList->RowText(5), "May 2024");
       EXPECT_EQ(GetWindowPixel(AList->Handle(), 2, 1 + 5 * h + 1), ColorToRGB(clWindowText));
-      AList->SaveToPng(PngDir() + "/date-edit-month-list.png");
+      AList->SaveToPng(PngDir() + "date-edit-month-list.png");
       AList->Perform(WM_LBUTTONUP, 0, MAKELPARAM(10, 1 + 5 * h + h / 2));
       ProcessPendingMessages();
       EXPECT_EQ(C->FirstDate(), EncodeDate(2024, 5, 1));
-      AEdit->PopupWindowIfMade()->SaveToPng(PngDir() + "/date-edit-popup-may.png");
+      AEdit->PopupWindowIfMade()->SaveToPng(PngDir() + "date-edit-popup-may.png");
       EXPECT_TRUE(AEdit->DroppedDown());
     }
     InputKeyStroke(VK_ESCAPE);

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "../common/ScopedEnvDir.h"
 #include "controls/qcThemeManager.h"
 #include "editors/qcEditPaintUtils.h"
 #include "platform/gui/Forms.h"
@@ -625,7 +626,8 @@ TEST_F(EditPaint, SheetOfTheRoutinesInEveryLook) {
       DrawPopupBorder(S.Canvas, Inner, PopupStyles[P], E > 0, E == 2);
       S.Canvas.FillRect(Inner, clWindow);
     }
-  EXPECT_TRUE(SaveBitmapImage(S.Bitmap.Handle(), "/tmp/editpaint_sheet.png"));
+  const String ADir = PictureDir("QM_EDIT_PNG_DIR");
+  EXPECT_TRUE(SaveBitmapImage(S.Bitmap.Handle(), ADir + "editpaint_sheet.png"));
   const int W = S.Bitmap.Width(), H = S.Bitmap.Height(), Z = 3;
   TBitmap Zoom(W * Z, H * Z);
   for (int Y = 0; Y < H * Z; ++Y) {
@@ -633,7 +635,7 @@ TEST_F(EditPaint, SheetOfTheRoutinesInEveryLook) {
     auto* Dst = static_cast<uint32_t*>(Zoom.ScanLine(Y));
     for (int X = 0; X < W * Z; ++X) Dst[X] = Src[X / Z];
   }
-  EXPECT_TRUE(SaveBitmapImage(Zoom.Handle(), "/tmp/editpaint_sheet_x3.png"));
+  EXPECT_TRUE(SaveBitmapImage(Zoom.Handle(), ADir + "editpaint_sheet_x3.png"));
 }
 
 }  // namespace

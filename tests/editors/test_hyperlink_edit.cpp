@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../common/ScopedEnvDir.h"
 #include "edit_form_fixture.h"
 #include "editors/qcHyperLinkEdit.h"
 #include "platform/gui/Forms.h"
@@ -146,10 +147,12 @@ TEST_F(HyperLinkTest, ClicksStartByTheClickMode) {
 
 TEST_F(HyperLinkTest, LinkTextsReachTheOpenerAsOneArgument) {
   qmtest::TRecordingOpener AOpener;
+  const TScopedTempDir ARunDir;
+  const String APwned = ARunDir / "pwned";
   const std::vector<String> ATexts = {
       "https://example.org/a?b=1&c=2",
       "it's \"quoted\"",
-      "$(touch /tmp/qm-hyperlink-pwned)",
+      "$(touch " + APwned + ")",
       "-n --help",
       " leading blank",
   };
@@ -169,7 +172,7 @@ TEST_F(HyperLinkTest, LinkTextsReachTheOpenerAsOneArgument) {
     EXPECT_EQ(AArgs, std::vector<std::string>{ATexts[i]});
   }
   EXPECT_EQ(AOpener.Count(), int(ATexts.size()));
-  EXPECT_NE(::access("/tmp/qm-hyperlink-pwned", F_OK), 0);
+  EXPECT_NE(::access(APwned.c_str(), F_OK), 0);
   // A line break cannot be typed into the single-line editor; the start
   // itself hands any text on whole.
   AEdit->SetEditValue(Variant(String("a\r\nb")));

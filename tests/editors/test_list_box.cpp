@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "../common/ScopedEnvDir.h"
 #include "editors/qcListBox.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
@@ -188,7 +189,7 @@ TEST_F(ListBoxTest, TheRowUnderTheMouseIsHotWhileTheStyleHotTracks) {
   EXPECT_EQ(b->HotItem(), 2);
   EXPECT_TRUE(drawn[2] & odHotLight);
   EXPECT_FALSE(drawn[1] & odHotLight);
-  ASSERT_TRUE(SaveWindowImage(form->Handle(), "/tmp/qc_list_box_hot.png"));
+  ASSERT_TRUE(SaveWindowImage(form->Handle(), PictureDir("QM_EDIT_PNG_DIR") + "qc_list_box_hot.png"));
   b->ClearHotItem();
   ProcessPendingMessages();
   EXPECT_EQ(b->HotItem(), -1);
@@ -224,7 +225,7 @@ TEST_F(ListBoxTest, FourLooksEnabledAndDisabled) {
   boxes[4]->InnerListBox()->UpdateScrollBars();
   form->Repaint();
   ProcessPendingMessages();
-  ASSERT_TRUE(SaveWindowImage(form->Handle(), "/tmp/qc_list_box_looks.png"));
+  ASSERT_TRUE(SaveWindowImage(form->Handle(), PictureDir("QM_EDIT_PNG_DIR") + "qc_list_box_looks.png"));
 }
 
 }  // namespace

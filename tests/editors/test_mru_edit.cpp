@@ -312,7 +312,7 @@ TEST_F(MRUEditTest, EditorsInEveryLook) {
     EXPECT_FALSE(AInfo->Buttons(1)->Bounds.IsEmpty()) << "the ellipsis button is shown";
   }
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/mru-edit-looks.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/mru-edit-looks.png");
   // the list dropped down with remembered texts
   TqcCustomMRUEdit* A = AEdits[0];
   for (const char* T : {"C:\\reports\\monday.txt", "C:\\reports\\tuesday.txt", "C:\\reports\\today.txt"})
@@ -325,7 +325,7 @@ TEST_F(MRUEditTest, EditorsInEveryLook) {
   ASSERT_TRUE(A->DroppedDown());
   A->PopupWindowIfMade()->Repaint();
   Pump();
-  A->PopupWindowIfMade()->SaveToPng(String(ADir ? ADir : "/tmp") + "/mru-edit-list.png");
+  if (ADir) A->PopupWindowIfMade()->SaveToPng(String(ADir) + "/mru-edit-list.png");
   InputKeyStroke(VK_ESCAPE);
   Pump();
 }

@@ -544,7 +544,7 @@ TEST_F(RadioGroupPaintTest, CellsArePaintedWithoutAWindow) {
   Show();
   Form->Canvas().Draw(0, 0, &ASheet);
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-radio-cells.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/qm-radio-cells.png");
 }
 
 TEST_F(RadioGroupTest, RegisteredAndMeasuredWithoutAWindow) {
@@ -644,5 +644,5 @@ TEST_F(RadioGroupPaintTest, RadioButtonWindowsInEveryLookAndState) {
   EXPECT_EQ(GetWindowPixel(AFirst->Handle(), AFirst->GlyphRect().Left, AFirst->GlyphRect().Top),
             ColorToRGB(AFirst->Color()));
   const char* ADir = std::getenv("QM_EDIT_PNG_DIR");
-  Form->SaveToPng(String(ADir ? ADir : "/tmp") + "/qm-radio-buttons.png");
+  if (ADir) Form->SaveToPng(String(ADir) + "/qm-radio-buttons.png");
 }

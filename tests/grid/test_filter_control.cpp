@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "controls/qcVariants.h"
+#include "../common/ScopedEnvDir.h"
 #include "editors/qcCheckBox.h"
 #include "editors/qcComboBox.h"
 #include "editors/qcEditControl.h"
@@ -242,7 +243,7 @@ TEST_F(FilterControl, IncompleteRowsRaiseAndChangeNothing) {
   int applied = 0;
   control->OnApplyFilter = [&](TObject*) { ++applied; };
   std::string before = Written(link->Criteria);
-  String path = String(::testing::TempDir()) + "filter_incomplete.flt";
+  String path = String(ProcessTempDir()) + "filter_incomplete.flt";
   WriteFile(path, "old bytes");
   for (auto step : {0, 1, 2}) {
     SCOPED_TRACE(step);
@@ -279,16 +280,16 @@ TEST_F(FilterControl, GoldenFiles) {
   control->SetLinkComponent(link);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    String path = String(::testing::TempDir()) + "golden.flt";
+    String path = String(ProcessTempDir()) + "golden.flt";
     WriteFile(path, Bytes(c.Bytes));
     control->LoadFromFile(path);
     EXPECT_EQ(Rows(), c.Rows);
-    String again = String(::testing::TempDir()) + "golden-again.flt";
+    String again = String(ProcessTempDir()) + "golden-again.flt";
     control->SaveToFile(again);
     EXPECT_EQ(Hex(ReadFile(again)), Hex(Bytes(c.Bytes)));
   }
   // The older form: the root's count first, the root AND; written in the current form.
-  String older = String(::testing::TempDir()) + "older.flt";
+  String older = String(ProcessTempDir()) + "older.flt";
   WriteFile(older, Bytes("01 00 00 00 | 00 00 01 00 00 00 35 09 00 00 00 02 05"));
   control->LoadFromFile(older);
   EXPECT_EQ(Rows(), "AND[Age equals <5>]");
@@ -298,7 +299,7 @@ TEST_F(FilterControl, GoldenFiles) {
 
 TEST_F(FilterControl, BadFilesAreRefusedAndChangeNothing) {
   control->SetLinkComponent(link);
-  String good = String(::testing::TempDir()) + "good.flt";
+  String good = String(ProcessTempDir()) + "good.flt";
   WriteFile(good, Bytes("FF FF FF FF 01 01 00 00 00 00 00 01 00 00 00 35 09 00 00 00 02 05"));
   control->LoadFromFile(good);
   const String rows = Rows();
@@ -319,13 +320,13 @@ TEST_F(FilterControl, BadFilesAreRefusedAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    String path = String(::testing::TempDir()) + "bad.flt";
+    String path = String(ProcessTempDir()) + "bad.flt";
     WriteFile(path, c.Data);
     EXPECT_THROW(control->LoadFromFile(path), Exception);
     EXPECT_EQ(Rows(), rows);
   }
-  EXPECT_THROW(control->LoadFromFile(String(::testing::TempDir())), Exception);  // a directory
-  EXPECT_THROW(control->LoadFromFile(String(::testing::TempDir()) + "missing/none.flt"), Exception);
+  EXPECT_THROW(control->LoadFromFile(String(ProcessTempDir())), Exception);  // a directory
+  EXPECT_THROW(control->LoadFromFile(String(ProcessTempDir()) + "missing/none.flt"), Exception);
   EXPECT_EQ(Rows(), rows);
   // Without link items nothing loads.
   control->SetLinkComponent(nullptr);
@@ -335,7 +336,7 @@ TEST_F(FilterControl, BadFilesAreRefusedAndChangeNothing) {
 TEST_F(FilterControl, AFailedSaveKeepsTheOldFile) {
   control->SetLinkComponent(link);
   control->AddCondition(control->Root());
-  String path = String(::testing::TempDir()) + "kept.flt";
+  String path = String(ProcessTempDir()) + "kept.flt";
   WriteFile(path, "old");
   // The new bytes go to a file beside the target first: a folder in its way
   // makes the save fail before the target is touched.
@@ -685,7 +686,7 @@ TEST_F(FilterControl, AHundredThousandConditionsOpenAndScroll) {
   big.BeginUpdate();
   for (int i = 0; i < 100000; ++i) big.AddItem(nullptr, TTestFilterLink::L(9), foEqual, Variant(i), IntToStr(i));
   big.EndUpdate();
-  String path = String(::testing::TempDir()) + "big.flt";
+  String path = String(ProcessTempDir()) + "big.flt";
   WriteFile(path, Written(big));
   control->SetLinkComponent(link);
   ShowForm();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "editors/qcButtons.h"
+#include "../common/ScopedEnvDir.h"
 #include "editors/qcEditControl.h"
 #include "editors/qcTextEdit.h"
 #include "grid/qcFilterControl.h"
@@ -124,7 +125,7 @@ TEST_F(FilterDialog, EscapeClosesAnOpenValueEditorWithoutItsValue) {
 }
 
 TEST_F(FilterDialog, SaveAsThenOpenThroughTheFileDialogs) {
-  String path = String(::testing::TempDir()) + "dialog.flt";
+  String path = String(ProcessTempDir()) + "dialog.flt";
   std::remove(path.c_str());
   std::vector<String> titles;
   SetFileDialogHook([&](TOpenDialog& AD) {

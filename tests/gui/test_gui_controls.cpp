@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../common/ScopedEnvDir.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Threads.h"
 
@@ -553,8 +554,7 @@ TEST_F(ControlTest, SampleFormIsGrabbedToPng) {
   box->SetBounds(150, 40, 40, 40);
   form->Show();
   Pump();
-  String file = "/tmp/qm_gui_form.png";
-  if (const char* dir = std::getenv("QM_GUI_PNG_DIR")) file = String(dir) + "/qm_gui_form.png";
+  const String file = PictureDir("QM_GUI_PNG_DIR") + "qm_gui_form.png";
   ASSERT_TRUE(form->SaveToPng(file));
   TPoint o{0, 0};
   ClientToScreen(form->Handle(), o);

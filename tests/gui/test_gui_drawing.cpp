@@ -2,6 +2,7 @@
 // DrawText layout, brushes, clipping by combined regions, edges and frame
 // controls, text measuring and stretched transfers.
 #include "test_gui_support.h"
+#include "../common/ScopedEnvDir.h"
 #include "tests/support/SysColorScope.h"
 
 #include <string>
@@ -462,7 +463,7 @@ TEST_F(DrawingTest, CheckBoxStatesColourFaceAndMark) {
   HBITMAP boxes = LoadSystemBitmap(OBM_CHECKBOXES);
   ASSERT_NE(boxes, nullptr);
   EXPECT_EQ(GetBitmapSize(boxes), (TSize{52, 39}));
-  SaveBitmapImage(boxes, ::testing::TempDir() + "obm-checkboxes.png");
+  SaveBitmapImage(boxes, PictureDir("QM_GUI_PNG_DIR") + "obm-checkboxes.png");
   DeleteObject(boxes);
 }
 

@@ -2,6 +2,8 @@
 // painting, XOR drawing, scrolling, class redraw styles, regions.
 #include "test_gui_support.h"
 
+#include "../common/ScopedEnvDir.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -526,8 +528,7 @@ TEST_F(PaintTest, SampleWindowIsGrabbedToPng) {
     return 0;
   });
   Pump();
-  String file = "/tmp/qm_gui_sample.png";
-  if (const char* dir = std::getenv("QM_GUI_PNG_DIR")) file = String(dir) + "/qm_gui_sample.png";
+  const String file = PictureDir("QM_GUI_PNG_DIR") + "qm_gui_sample.png";
   ASSERT_TRUE(SaveWindowImage(form, file));
   EXPECT_EQ(GetWindowPixel(panel, 5, 5), RGB(200, 220, 255));
   EXPECT_EQ(GetWindowPixel(list, 0, 0), RGB(0, 0, 0));  // border

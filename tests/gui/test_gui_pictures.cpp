@@ -1,6 +1,7 @@
 // Bitmaps, icons, JPEG images, pictures and image lists: storage round trips,
 // transparent and masked drawing, the disabled look, damaged JPEG streams.
 #include "test_gui_support.h"
+#include "../common/ScopedEnvDir.h"
 
 #include <cstdio>
 
@@ -201,7 +202,7 @@ TEST_F(PictureTest, JpegRoundTripAndDamagedStreamsRaise) {
 }
 
 TEST_F(PictureTest, PictureChoosesTheGraphicByExtension) {
-  String dir = ::testing::TempDir();
+  String dir = ProcessTempDir();
   TBitmap b(3, 3);
   Fill(b, clGreen, TRect(0, 0, 3, 3));
   b.SaveToFile(dir + "pic.bmp");
@@ -265,7 +266,7 @@ TEST_F(PictureTest, ImageListDrawsMaskedAndDisabled) {
   list.Delete(0);
   EXPECT_EQ(list.Count(), 1);
   EXPECT_THROW(list.Delete(3), EInvalidOperation);
-  target.SaveToFile(::testing::TempDir() + "imagelist.bmp");
+  target.SaveToFile(ProcessTempDir() + "imagelist.bmp");
 }
 
 TEST_F(PictureTest, ACanvasOnTheScreenMeasuresBeforeAnyWindowExists) {

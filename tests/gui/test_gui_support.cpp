@@ -1,4 +1,5 @@
 #include "test_gui_support.h"
+#include "../common/ScopedEnvDir.h"
 
 namespace guitest {
 namespace {
@@ -131,7 +132,7 @@ bool TSurface::SameArea(TSurface& o, const TRect& r) {
   return true;
 }
 
-void TSurface::Save(const char* name) { SaveBitmapImage(bmp, ::testing::TempDir() + name); }
+void TSurface::Save(const char* name) { SaveBitmapImage(bmp, PictureDir("QM_GUI_PNG_DIR") + name); }
 
 void GuiTest::SetUp() {
   SetAntialiasing(false);

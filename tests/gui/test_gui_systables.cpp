@@ -1,6 +1,7 @@
 // The system tables: colours, metrics and parameters changed at run time and
 // the broadcasts that tell windows and controls; the program's drawn cursors.
 #include "test_gui_support.h"
+#include "../common/ScopedEnvDir.h"
 
 #include <memory>
 
@@ -148,11 +149,11 @@ TEST_F(SysTablesTest, DrawnCursorsLoadByName) {
     ASSERT_NE(c, nullptr) << n;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), c), 0) << n;
     seen.push_back(c);
-    EXPECT_TRUE(SaveCursorImage(c, ::testing::TempDir() + String("cursor-") + n + ".png"));
+    EXPECT_TRUE(SaveCursorImage(c, PictureDir("QM_GUI_PNG_DIR") + String("cursor-") + n + ".png"));
     EXPECT_NE(c, LoadCursor(nullptr, IDC_ARROW));
   }
   EXPECT_EQ(LoadCursor(nullptr, "NO_SUCH_CURSOR"), nullptr);
-  EXPECT_FALSE(SaveCursorImage(LoadCursor(nullptr, IDC_WAIT), ::testing::TempDir() + "cursor-wait.png"));
+  EXPECT_FALSE(SaveCursorImage(LoadCursor(nullptr, IDC_WAIT), PictureDir("QM_GUI_PNG_DIR") + "cursor-wait.png"));
   // a drawn cursor can be set like a standard one
   HCURSOR old = SetCursor(seen[0]);
   EXPECT_EQ(GetCursor(), seen[0]);

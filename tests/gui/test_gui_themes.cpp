@@ -2,6 +2,7 @@
 // library looked up by name and made absent, and themed drawing beside the
 // classic look.
 #include "test_gui_support.h"
+#include "../common/ScopedEnvDir.h"
 
 #include "platform/gui/UxTheme.h"
 
@@ -96,7 +97,7 @@ TEST_F(ThemeTest, SwitchingStylesOffFallsBackToTheClassicLookAndIsBroadcast) {
   SetThemeActive(true);
   EXPECT_EQ(listener.themeChanged, 2) << "no change, no broadcast";
   // themed on the left, classic on the right, to be looked at
-  SaveBitmapImage(themed.bmp, ::testing::TempDir() + "themed-and-classic.png");
+  SaveBitmapImage(themed.bmp, PictureDir("QM_GUI_PNG_DIR") + "themed-and-classic.png");
 }
 
 TEST_F(ThemeTest, PartTableAnswersSizesMarginsColoursAndTransparency) {

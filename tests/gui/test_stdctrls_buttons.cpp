@@ -1,6 +1,7 @@
 // Buttons, check boxes, radio buttons, labels, panels and the other simple controls.
 #include "test_stdctrls_support.h"
 
+#include "../common/ScopedEnvDir.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -237,7 +238,7 @@ TEST_F(ButtonTest, SampleFormWithEveryControlIsGrabbedToPng) {
   Pump();
   ed->SetFocus();
   Pump();
-  String file = ::testing::TempDir() + "qm_stdctrls_sample.png";
+  const String file = PictureDir("QM_GUI_PNG_DIR") + "qm_stdctrls_sample.png";
   ASSERT_TRUE(form->SaveToPng(file));
   // a few pixels that show the controls are there
   EXPECT_EQ(GetWindowPixel(form->Handle(), 235, 15 + 16), GetSysColor(COLOR_HIGHLIGHT));  // the selected item

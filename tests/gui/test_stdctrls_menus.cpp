@@ -1,5 +1,6 @@
 // Popup menus: keyboard and mouse, sub-menus, the click after the menu is gone.
 #include "test_stdctrls_support.h"
+#include "../common/ScopedEnvDir.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/ExtCtrls.h"
@@ -102,7 +103,7 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuAndAClickOnAnItemChoosesIt) {
     KillTimer(nullptr, id);
     std::vector<HWND> open = TPopupMenu::OpenMenuWindows();
     if (open.empty()) return;
-    SaveWindowImage(open.front(), ::testing::TempDir() + "qm_stdctrls_menu.png");  // to look at
+    SaveWindowImage(open.front(), PictureDir("QM_GUI_PNG_DIR") + "qm_stdctrls_menu.png");  // to look at
     TRect wr;
     GetWindowRect(open.front(), wr);
     // rows: Open, Sub, separator, Close

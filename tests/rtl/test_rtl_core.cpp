@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Classes.h"
+#include "../common/ScopedEnvDir.h"
 #include "SysUtils.h"
 #include "Threads.h"
 #include "Variants.h"
@@ -93,7 +94,7 @@ TEST(Streams, MemoryAndFile) {
   m.ReadBuffer(buf, 3);
   EXPECT_EQ(String(buf, 3), "ell");
   EXPECT_THROW(m.ReadBuffer(buf, 3), EReadError);
-  String path = testing::TempDir() + "/qm_stream_test.bin";
+  String path = ProcessTempDir() + "qm_stream_test.bin";
   m.SaveToFile(path);
   TMemoryStream n;
   n.LoadFromFile(path);
