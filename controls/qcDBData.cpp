@@ -589,7 +589,17 @@ void TqcDBDataProvider::Post() {
   TDataSet* ds = DataSet();
   if (!ds || !IsActive()) return;
   PostEditorsValues();
-  ds->Post();
+  // The record read back and the end of its editing reach the view as one
+  // change: the row is laid out once per post, not once per notice.
+  TqcCustomDataController* dc = DataController();
+  dc->BeginUpdate();
+  try {
+    ds->Post();
+  } catch (...) {
+    dc->EndUpdate();
+    throw;
+  }
+  dc->EndUpdate();
 }
 
 void TqcDBDataProvider::Cancel() {
