@@ -21,7 +21,28 @@ public:
     int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &FStmt, nullptr);
     if (rc != SQLITE_OK) AConnection->RaiseError(rc);
   }
-  ~TStatement() { sqlite3_finalize(FStmt); }
+  // A statement run again and again: taken from those the connection keeps
+  // prepared, and handed back to it when done.
+  TStatement(TSQLiteConnection* AConnection, const String& ASQL, bool AKept) : FConnection(AConnection) {
+    if (AKept) FStmt = AConnection->TakeStatement(ASQL);
+    if (!FStmt) {
+      int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &FStmt, nullptr);
+      if (rc != SQLITE_OK) AConnection->RaiseError(rc);
+    }
+    if (AKept) {
+      FKeptBy = AConnection;
+      FSQL = ASQL;
+    }
+  }
+  ~TStatement() {
+    if (FKeptBy && FStmt) {
+      sqlite3_reset(FStmt);
+      sqlite3_clear_bindings(FStmt);
+      FKeptBy->KeepStatement(FSQL, FStmt);
+    } else {
+      sqlite3_finalize(FStmt);
+    }
+  }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
@@ -101,6 +122,8 @@ public:
 private:
   const TSQLiteConnection* FConnection;
   sqlite3_stmt* FStmt = nullptr;
+  TSQLiteConnection* FKeptBy = nullptr;
+  String FSQL;
 };
 
 TDBValue VariantToDB(const Variant& AValue) {
@@ -322,14 +345,14 @@ std::vector<String> ScanParamNames(const String& ASQL) {
 // Runs AWork inside a savepoint: released on success, rolled back on failure.
 template <class F>
 void InSavepoint(TSQLiteConnection* AConnection, F AWork) {
-  AConnection->ExecSQL("SAVEPOINT qm_post");
+  TStatement(AConnection, "SAVEPOINT qm_post", true).Step();
   try {
     AWork();
   } catch (...) {
     sqlite3_exec(AConnection->Handle(), "ROLLBACK TO qm_post; RELEASE qm_post", nullptr, nullptr, nullptr);
     throw;
   }
-  AConnection->ExecSQL("RELEASE qm_post");
+  TStatement(AConnection, "RELEASE qm_post", true).Step();
 }
 
 }  // namespace
@@ -342,7 +365,40 @@ TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
 TSQLiteConnection::~TSQLiteConnection() {
   std::vector<TSQLiteDataSet*> sets = FDataSets;
   for (TSQLiteDataSet* d : sets) d->SetConnection(nullptr);
+  FinalizeStatements();
   if (FHandle) sqlite3_close_v2(FHandle);
+}
+
+namespace {
+constexpr size_t kKeptStatements = 16;
+}
+
+sqlite3_stmt* TSQLiteConnection::TakeStatement(const String& ASQL) {
+  for (size_t i = FStatements.size(); i-- > 0;)
+    if (FStatements[i].first == ASQL) {
+      sqlite3_stmt* st = FStatements[i].second;
+      FStatements.erase(FStatements.begin() + std::ptrdiff_t(i));
+      return st;
+    }
+  return nullptr;
+}
+
+void TSQLiteConnection::KeepStatement(const String& ASQL, sqlite3_stmt* AStatement) {
+  // A statement of another (closed) handle, or one more than kept, is finalised.
+  if (!FHandle || sqlite3_db_handle(AStatement) != FHandle) {
+    sqlite3_finalize(AStatement);
+    return;
+  }
+  if (FStatements.size() >= kKeptStatements) {
+    sqlite3_finalize(FStatements.front().second);
+    FStatements.erase(FStatements.begin());
+  }
+  FStatements.emplace_back(ASQL, AStatement);
+}
+
+void TSQLiteConnection::FinalizeStatements() {
+  for (auto& s : FStatements) sqlite3_finalize(s.second);
+  FStatements.clear();
 }
 
 void TSQLiteConnection::AddDataSet(TSQLiteDataSet* ADataSet) { FDataSets.push_back(ADataSet); }
@@ -372,6 +428,7 @@ void TSQLiteConnection::SetConnected(bool Value) {
   if (Value == Connected()) return;
   if (!Value) {
     for (TSQLiteDataSet* d : std::vector<TSQLiteDataSet*>(FDataSets)) d->Close();
+    FinalizeStatements();
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;
     return;
@@ -663,7 +720,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         // The row must still hold what was read: a row changed meanwhile is not overwritten.
         for (size_t c = 0; c < FUpdateColumns.size(); ++c)
           if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
-        sqlitedb::TStatement st(FConnection, sql);
+        sqlitedb::TStatement st(FConnection, sql, true);
         int b = 1;
         for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
         st.Bind(b++, TDBValue::Of(id));
@@ -683,7 +740,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         for (size_t i = 0; i < cols.size(); ++i) sql += i ? ", ?" : "?";
         sql += ")";
       }
-      sqlitedb::TStatement st(FConnection, sql);
+      sqlitedb::TStatement st(FConnection, sql, true);
       int b = 1;
       for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
       st.Step();
@@ -699,7 +756,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
       }
     if (!any) sql += "1";
     sql += " FROM " + table + " WHERE _rowid_ = ?";
-    sqlitedb::TStatement st(FConnection, sql);
+    sqlitedb::TStatement st(FConnection, sql, true);
     st.Bind(1, TDBValue::Of(id));
     if (!st.Step()) DatabaseError(SRecordChanged);
     int k = 0;
@@ -718,7 +775,7 @@ void TSQLiteDataSet::InternalDelete(const TDBRecord& ARecord) {
     String sql = "DELETE FROM " + SQLiteQuoteName(FUpdateTable) + " WHERE _rowid_ = ?";
     for (size_t c = 0; c < FUpdateColumns.size(); ++c)
       if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
-    sqlitedb::TStatement st(FConnection, sql);
+    sqlitedb::TStatement st(FConnection, sql, true);
     int b = 1;
     st.Bind(b++, TDBValue::Of(ARecord.Id));
     for (size_t c = 0; c < FUpdateColumns.size(); ++c)

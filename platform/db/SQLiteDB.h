@@ -30,6 +30,7 @@
 #include "DB.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 class TSQLiteDataSet;
 
 class TSQLiteConnection : public TComponent {
@@ -59,7 +60,17 @@ public:
   // Raises EDatabaseError with SQLite's message for a failed call.
   [[noreturn]] void RaiseError(int ACode) const;
 
+  // Statements the datasets' posts and deletes run again and again, kept
+  // prepared between uses (reset, their values unbound: no statement runs
+  // and no lock is held between calls) and finalised when the connection
+  // closes. TakeStatement answers one for the text, or null; KeepStatement
+  // hands one back.
+  sqlite3_stmt* TakeStatement(const String& ASQL);
+  void KeepStatement(const String& ASQL, sqlite3_stmt* AStatement);
+
 private:
+  void FinalizeStatements();
+  std::vector<std::pair<String, sqlite3_stmt*>> FStatements;  // the most recently kept last
   friend class TSQLiteDataSet;
   void AddDataSet(TSQLiteDataSet* ADataSet);
   void RemoveDataSet(TSQLiteDataSet* ADataSet);

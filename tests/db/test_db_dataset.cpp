@@ -274,6 +274,59 @@ TEST_F(DBDataSetTest, PostsAreWrittenAndReadBackAfterReopening) {
   EXPECT_EQ(raw.FieldByName("f")->AsString(), "integer:1");
 }
 
+TEST_F(DBDataSetTest, RepeatedPostsHoldNoLockAndFollowReopeningAndSchemaChanges) {
+  TSQLiteConnection other;
+  other.SetDatabaseName(Folder.File("test.db"));
+  other.SetBusyTimeout(0);  // any lock left behind fails at once
+  auto qtyInFile = [&](int AId) {
+    TSQLiteQuery q;
+    q.SetConnection(&other);
+    q.SetSQL("SELECT qty FROM items WHERE id = " + IntToStr(AId));
+    q.Open();
+    return q.FieldByName("qty")->AsInteger();
+  };
+  auto postQty = [&](int ARecNo, int AQty) {
+    Table.SetRecNo(ARecNo);
+    Table.Edit();
+    Table.FieldByName("qty")->SetAsInteger(AQty);
+    Table.Post();
+  };
+  Table.Open();
+  for (int i = 0; i < 3; ++i) {
+    postQty(1, 10 + i);
+    // Between posts the other connection reads and writes freely.
+    EXPECT_EQ(qtyInFile(1), 10 + i);
+    EXPECT_NO_THROW(other.ExecSQL("UPDATE items SET note = 'x' WHERE id = 4")) << i;
+  }
+  postQty(2, 20);
+  Table.Append();
+  Table.FieldByName("name")->SetAsString("Elder");
+  Table.Post();
+  Table.Delete();
+  EXPECT_EQ(Table.RecordCount(), 4);
+
+  // The same posts after the connection closed and opened again.
+  Conn.Close();
+  Table.Open();
+  postQty(1, 30);
+  EXPECT_EQ(qtyInFile(1), 30);
+
+  // A column added meanwhile: the same statements still run.
+  Conn.ExecSQL("ALTER TABLE items ADD COLUMN extra INTEGER");
+  postQty(1, 31);
+  EXPECT_EQ(qtyInFile(1), 31);
+  // A column of the dataset dropped meanwhile: the post raises and the record stays in edit.
+  other.ExecSQL("ALTER TABLE items DROP COLUMN memo");
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(32);
+  EXPECT_THROW(Table.Post(), EDatabaseError);
+  EXPECT_EQ(Table.State(), dsEdit);
+  EXPECT_EQ(Table.FieldByName("qty")->AsInteger(), 32);
+  Table.Cancel();
+  EXPECT_FALSE(Conn.InTransaction());
+  EXPECT_EQ(qtyInFile(1), 31);
+}
+
 TEST_F(DBDataSetTest, StoredValuesThatDoNotConvertShowAsStoredAndAreNotWrittenBack) {
   Conn.ExecSQL("UPDATE items SET qty = 'lots', born = 'someday' WHERE id = 2");
   Table.Open();
