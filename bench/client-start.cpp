@@ -15,7 +15,13 @@
 //     reloading the grid and the tray menu, painting; the JSON is read on the
 //     relay connection's thread), in time and in processor time.
 // The client runs through the same start-up function as its program, in a
-// home of its own in a temporary folder.
+// home of its own in a temporary folder. The Qt program runs from its own
+// executable, qm_bench_client-start-qt (this file built with
+// QM_BENCH_QT_ONLY and linked to Qt alone), when that is built beside this
+// one: run from this executable it would also load the libraries the client
+// needs (OpenSSL, SQLite, the JPEG codec), relocate the client's code and run
+// its static initialisers, which a Qt program does not. The first line of the
+// figures says which it was.
 //
 //   qm_bench_client-start [runs]           (QM_BENCH_PNG_DIR=DIR: the client's
 //                                            window with 100,000 sites as a PNG)
@@ -53,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#ifndef QM_BENCH_QT_ONLY
 #include "ClientHome.h"
 #include "bench_child.h"
 #include "GeneratedSites.h"
@@ -64,6 +71,7 @@
 #include "platform/gui/Graphics.h"
 #include "ui/ClientMainForm.h"
 #include "ui/ClientProgram.h"
+#endif
 
 extern char** environ;
 
@@ -81,13 +89,13 @@ int64_t NowNs() {
 
 // The calling thread's processor time: the client's own part of the long list
 // apart from what other programs on a busy machine take from it.
-int64_t ThreadCpuNs() {
+[[maybe_unused]] int64_t ThreadCpuNs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-int64_t EnvNs(const char* name) {
+[[maybe_unused]] int64_t EnvNs(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::atoll(v) : 0;
 }
@@ -108,8 +116,8 @@ int ThreadCount() {
 // profiler can cut a run at this point. Beside the time: what the process as
 // a whole (every thread) cost until then, in figures that a busy machine moves
 // less than the wall time: page faults, processor time, context switches and
-// threads (both programs are this one executable, so loading it, its
-// relocations and its static initialisers weigh the same on both sides).
+// threads (each program's own loading, relocations and static initialisers
+// included, from process start).
 // Standard output is flushed here, so a system-call trace of a child shows
 // where its first paint falls (the write of this line).
 // The client passes its window's size, which the Qt program is then given: it
@@ -140,18 +148,18 @@ int ThreadCount() {
   if (std::getenv("QM_BENCH_END_AT_FIRST_PAINT")) std::_Exit(0);
 }
 
-std::string EnvText(const char* name) {
+[[maybe_unused]] std::string EnvText(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
 
-long long Median(std::vector<int64_t> v) {
+[[maybe_unused]] long long Median(std::vector<int64_t> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return static_cast<long long>(v[v.size() / 2]);
 }
 
-double MedianMs(const std::vector<int64_t>& v) { return double(Median(v)) / 1e6; }
+[[maybe_unused]] double MedianMs(const std::vector<int64_t>& v) { return double(Median(v)) / 1e6; }
 
 // One row of the site list, as both programs show it.
 struct TRow {
@@ -163,12 +171,19 @@ struct TRow {
 // The rows of change number Round: the names differ from round to round.
 std::vector<TRow> ChangeRows(int Round) {
   std::vector<TRow> rows;
-  for (int i = 1; i <= kChangeSites; ++i)
-    rows.push_back({"S" + std::to_string(100000 + i), "Site " + std::to_string(i) + (Round % 2 ? " north" : " south"),
-                    "relay.example", i % 3 != 0, 45000.0 + i / 100.0});
+  for (int i = 1; i <= kChangeSites; ++i) {
+    // appended rather than prefixed: g++ 12 at -O3 takes a prefix added to
+    // std::to_string for an overlapping copy (a false -Wrestrict)
+    std::string code = "S", name = "Site ";
+    code += std::to_string(100000 + i);
+    name += std::to_string(i);
+    name += Round % 2 ? " north" : " south";
+    rows.push_back({code, name, "relay.example", i % 3 != 0, 45000.0 + i / 100.0});
+  }
   return rows;
 }
 
+#ifndef QM_BENCH_QT_ONLY
 // ------------------------------------------------------------- the client
 
 // What the client's child does, one step per idle time of its message loop
@@ -270,6 +285,8 @@ int RunClient() {
   return code;
 }
 
+#endif
+
 // ------------------------------------------------------------- the Qt program
 
 class TSiteModel : public QAbstractTableModel {
@@ -356,12 +373,23 @@ int RunQt(int argc, char** argv) {
   return 0;
 }
 
+#ifndef QM_BENCH_QT_ONLY
 // ------------------------------------------------------------- the parent
 
 struct TChildResult {
   std::map<std::string, std::vector<std::string>> Lines;  // first word -> the rest of each such line
   int Status = -1;
 };
+
+// The program a child of that kind runs: the Qt program is its own executable,
+// linked to Qt alone, when it was built beside this one (see the top).
+std::string ChildProgram(const char* self, const char* kind) {
+  if (std::strcmp(kind, "qt") == 0) {
+    std::string qt = std::string(self) + "-qt";
+    if (::access(qt.c_str(), X_OK) == 0) return qt;
+  }
+  return self;
+}
 
 TChildResult RunChild(const char* self, const char* kind, const std::vector<std::string>& env) {
   TChildResult result;
@@ -379,7 +407,8 @@ TChildResult RunChild(const char* self, const char* kind, const std::vector<std:
   }
   std::vector<const char*> args;
   for (const std::string& w : words) args.push_back(w.c_str());
-  for (const char* a : {self, "--child", kind}) args.push_back(a);
+  const std::string program = ChildProgram(self, kind);
+  for (const char* a : {program.c_str(), "--child", kind}) args.push_back(a);
   benchchild::TRun run = benchchild::Run(args[0], args, envp.data());
   if (!run.Started) return result;
   result.Status = run.Status;
@@ -494,6 +523,9 @@ int RunParent(const char* self, int runs) {
     }
 
     std::printf("platform: %s; %d paired runs of each program (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
+    std::printf("the Qt program: %s\n", ChildProgram(self, "qt") == self
+                                             ? "this executable (it also loads the client's libraries and code)"
+                                             : "its own executable, linked to Qt alone");
     std::printf("%-52s %10s %10s\n", "", "client", "Qt");
     std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ours.Start),
                 MedianMs(theirs.Start));
@@ -534,14 +566,22 @@ int RunParent(const char* self, int runs) {
   return code;
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef QM_BENCH_QT_ONLY
+  if (argc > 2 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "qt") == 0) return RunQt(argc, argv);
+  std::fprintf(stderr, "%s: the Qt side of qm_bench_client-start, started by it\n", argv[0]);
+  return 2;
+#else
   if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
     if (std::strcmp(argv[2], "client") == 0) return RunClient();
     return RunQt(argc, argv);
   }
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   return RunParent(argv[0], runs);
+#endif
 }

@@ -48,6 +48,8 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,13 +114,23 @@ QVariant QtValue(int r, int c) {
   }
 }
 
+// The process's page faults so far: memory first touched costs time that
+// instruction counts do not show, and the count holds on a busy machine.
+long PageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 struct TFigures {
   double FirstPaint = 1e300, PageDown = 1e300, Grouping = 1e300;
+  double FirstPaintFaults = 1e300;
   double BytesPerRecord = 0;
   bool Kept = false;
   int FocusedRow = -1, GroupRows = 0;
   void Keep(const TFigures& o) {
     FirstPaint = std::min(FirstPaint, o.FirstPaint);
+    FirstPaintFaults = std::min(FirstPaintFaults, o.FirstPaintFaults);
     PageDown = std::min(PageDown, o.PageDown);
     Grouping = std::min(Grouping, o.Grouping);
     // Memory counts only in the first run: later runs reuse what the first freed.
@@ -212,10 +224,12 @@ TFigures RunOurs(int ARecords, long long ADataBytes, bool AMemoryOnly = false) {
   Pump();
   TBenchSource source(ARecords);
 
+  long faults0 = PageFaults();
   double t0 = NowMs();
   view->DataController()->SetCustomDataSource(&source);
   Pump();
   f.FirstPaint = NowMs() - t0;
+  f.FirstPaintFaults = double(PageFaults() - faults0);
 
   view->Site()->SetFocus();
   view->DataController()->ChangeFocusedRowIndex(0);
@@ -327,12 +341,14 @@ TFigures RunQt(int ARecords, const QFont& AFont, int ARowHeight, bool AMemoryOnl
   view->show();
   QApplication::processEvents();
 
+  long faults0 = PageFaults();
   double t0 = NowMs();
   proxy->setSourceModel(model);
   view->setModel(proxy);
   view->viewport()->repaint();
   QApplication::processEvents();
   f.FirstPaint = NowMs() - t0;
+  f.FirstPaintFaults = double(PageFaults() - faults0);
 
   view->setFocus();
   view->setCurrentIndex(proxy->index(0, 0));
@@ -567,6 +583,7 @@ int main(int argc, char** argv) {
     qt.Keep(RunQt(records, font, rowHeight));
   }
   Report("first paint", "ms", ours.FirstPaint, qt.FirstPaint);
+  Report("  its page faults (fewest of the runs)", "  ", ours.FirstPaintFaults, qt.FirstPaintFaults);
   Report("page down, mean per press, painted", "ms", ours.PageDown, qt.PageDown);
   Report("group by 1,000 values, expanded, painted", "ms", ours.Grouping, qt.Grouping);
   TMemoryFigures ourMemory = MemoryOf(records, [](int n) {
