@@ -174,12 +174,15 @@ TEST_F(MainWindowRelays, ASiteCodeWithALineBreakIsNeverSent) {
   }
 }
 
+// The replies' texts may hold bytes that are no UTF-8: they fill the windows
+// all the same, each broken character as U+FFFD.
 TEST_F(MainWindowRelays, HistoryAndTestReportsFillTheirWindowsFromTheReplies) {
   TTestRelayServer relay;
   relay.Configure([](TRelayScript& s) {
     s.SiteList = kSites;
-    s.History = "[{\"HistoryID\":1,\"Timestamp\":\"2024-05-01T08:00:00\",\"Action\":\"Online\",\"SiteCode\":\"PLANT-01\"}]";
-    s.TestReports = "[{\"ReportID\":7,\"Timestamp\":\"2024-05-01T08:00:00\",\"TestResult\":true,\"TestReport\":\"ok\"}]";
+    s.History = "[{\"HistoryID\":1,\"Timestamp\":\"2024-05-01T08:00:00\",\"Action\":\"Online\",\"SiteCode\":\"PLANT-01\","
+                "\"RelayCode\":\"relay-\xFF\"}]";
+    s.TestReports = "[{\"ReportID\":7,\"Timestamp\":\"2024-05-01T08:00:00\",\"TestResult\":true,\"TestReport\":\"ok \xC3\"}]";
   });
   Start(relay.Address(), 3, "RelayServers 1/1");
   TFrm_ClientHistory history(nullptr);
@@ -192,6 +195,9 @@ TEST_F(MainWindowRelays, HistoryAndTestReportsFillTheirWindowsFromTheReplies) {
     EXPECT_EQ(f, &history);
     WaitFor([&] { return history.History()->Count() > 0; });
     historyRows = history.History()->Count();
+    if (historyRows == 1) {
+      EXPECT_EQ(history.History()->Items(0)->RelayCode, "relay-\xEF\xBF\xBD");
+    }
     f->SetModalResult(mrCancel);
   }});
   Form->actn_QueryClientHistory->Execute();
@@ -201,6 +207,9 @@ TEST_F(MainWindowRelays, HistoryAndTestReportsFillTheirWindowsFromTheReplies) {
   reportSteps.Run({[&](TCustomForm* f) {
     EXPECT_EQ(f, &reports);
     WaitFor([&] { return reports.Reports()->Count() > 0; });
+    if (reports.Reports()->Count() == 1) {
+      EXPECT_EQ(reports.Reports()->Items(0)->ReportText, "ok \xEF\xBF\xBD");
+    }
     // the window's Refresh asks the relays through the main window
     int queries = relay.CountLines("QUERY-TEST-REPORTS");
     reports.OnRefresh = nullptr;
