@@ -41,24 +41,13 @@ String TqcValueType::GetDisplayText(const void* P) const {
   return VarToStr(v);
 }
 
-String TqcValueType::GetStoredDisplayText(const void* P) const {
-  const String* h = Load<const String*>(P);
-  return h ? *h : String();
-}
+// A display-text slot is the text itself, kept in its column: a record's text
+// costs no allocation of its own (a short one none at all).
+String TqcValueType::GetStoredDisplayText(const void* P) const { return *static_cast<const String*>(P); }
 
-void TqcValueType::SetStoredDisplayText(void* P, const String& Text) const {
-  String* h = Load<String*>(P);
-  if (!h) {
-    h = new String();
-    Store(P, h);
-  }
-  *h = Text;
-}
+void TqcValueType::SetStoredDisplayText(void* P, const String& Text) const { *static_cast<String*>(P) = Text; }
 
-void TqcValueType::FreeStoredDisplayText(void* P) {
-  delete Load<String*>(P);
-  Store<String*>(P, nullptr);
-}
+void TqcValueType::FreeStoredDisplayText(void* P) { String().swap(*static_cast<String*>(P)); }
 
 void TqcValueType::ReadDataValue(void* P, TStream& Stream) const {
   Variant v;
@@ -634,7 +623,7 @@ void TqcDataStorage::InsertRecord(int Index) {
     if (pos >= c.FPresent.size()) continue;
     c.FPresent.insert(c.FPresent.begin() + std::ptrdiff_t(pos), uint8_t(0));
     c.FData.insert(c.FData.begin() + std::ptrdiff_t(pos * c.FDataSize), c.FDataSize, uint8_t(0));
-    if (c.FHasText) c.FTexts.insert(c.FTexts.begin() + std::ptrdiff_t(pos), nullptr);
+    if (c.FHasText) c.FTexts.insert(c.FTexts.begin() + std::ptrdiff_t(pos), String());
   }
   FRecordFlags.insert(FRecordFlags.begin() + Index, uint8_t(0));
 }
@@ -879,7 +868,7 @@ size_t TqcDataStorage::RecordBufferBytes() const {
   size_t n = FRecordFlags.capacity();
   for (const TqcValueDef* def : FValueDefs->FItems) {
     const TqcValueColumn& c = def->FColumn;
-    n += c.FPresent.capacity() + c.FData.capacity() + c.FTexts.capacity() * sizeof(String*);
+    n += c.FPresent.capacity() + c.FData.capacity() + c.FTexts.capacity() * sizeof(String);
   }
   return n;
 }

@@ -70,7 +70,7 @@ public:
   virtual int GetDataSize() const { return 0; }
   virtual void GetDataValue(const void* P, Variant& Value) const;
   virtual String GetDisplayText(const void* P) const;
-  // P points to a display-text slot.
+  // P points to a display-text slot (a String).
   virtual String GetStoredDisplayText(const void* P) const;
   virtual void ReadDataValue(void* P, TStream& Stream) const;
   virtual void ReadDisplayText(void* P, TStream& Stream) const;
@@ -87,7 +87,7 @@ public:
   virtual bool IsString() const { return false; }
   virtual void PrepareValueBuffer(const void*& P) const { (void)P; }
 
-  // Frees a display-text slot's holder.
+  // Empties a display-text slot and frees its text's storage.
   static void FreeStoredDisplayText(void* P);
 };
 
@@ -272,7 +272,7 @@ private:
   size_t FDataSize = 0;
   std::vector<uint8_t> FPresent;
   std::vector<uint8_t> FData;
-  std::vector<String*> FTexts;  // owned; only with FHasText
+  std::vector<String> FTexts;  // only with FHasText
 };
 
 class TqcValueDef : public TObject {
