@@ -4,6 +4,7 @@
 #include <set>
 
 #include "controls/qcContainer.h"
+#include "../common/ScopedEnvDir.h"
 #include "test_qc_controls_support.h"
 
 using namespace qcctest;
@@ -226,7 +227,7 @@ TEST_F(QcContainerTest, BorderStyleAndStateGiveWidthColourAndRegion) {
   }
   form->Repaint();
   Pump();
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_container_table.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_container_table.png"));
 }
 
 TEST_F(QcContainerTest, NativeStyleHasNoRegionOrShadowAndFollowsStylesOnAndOff) {
@@ -415,7 +416,7 @@ TEST_F(QcContainerTest, SampleFormOfEveryBorderStyleAndLook) {
   Pump();
   form->Repaint();
   Pump();
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_container_sample.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_container_sample.png"));
   EXPECT_TRUE(hot->ContainerState() & cnsHot);
 }
 

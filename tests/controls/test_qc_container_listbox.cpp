@@ -2,6 +2,7 @@
 // the vertical thumb to the end shows the last item, and keys and clicks reach
 // the container first.
 #include "controls/qcContainer.h"
+#include "../common/ScopedEnvDir.h"
 #include "test_qc_controls_support.h"
 
 using namespace qcctest;
@@ -72,7 +73,7 @@ TEST_F(QcInnerListBoxTest, PaintedBarsFollowAHundredThousandItemsAndTheThumbReac
   EXPECT_EQ(bar->Position(), count - rows - 1);
   form->Repaint();
   Pump();
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_inner_listbox.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_inner_listbox.png"));
 }
 
 // The painted bars cover the list's own ones; the corner between them is the
@@ -104,7 +105,7 @@ TEST_F(QcInnerListBoxTest, CornerBetweenBothBarsIsFilledWithTheButtonFace) {
   SendMessage(list->Handle(), WM_HSCROLL, SB_PAGERIGHT, 0);
   Pump();
   EXPECT_EQ(cornerColour(), ColorToRGB(clBtnFace));
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_inner_listbox_corner.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_inner_listbox_corner.png"));
 }
 
 TEST_F(QcInnerListBoxTest, KeysAndClicksReachTheContainerFirst) {

@@ -2,6 +2,7 @@
 // popup, the owner's drop-down area, the posted close, the modal loop ending
 // when the owner form goes, and Escape with the mouse capture.
 #include "controls/qcContainer.h"
+#include "../common/ScopedEnvDir.h"
 #include "test_qc_controls_support.h"
 
 using namespace qcctest;
@@ -52,7 +53,7 @@ TEST_F(QcPopupTest, ShowsBelowItsOwnerAndClosesOnAClickOnAnotherControl) {
   EXPECT_EQ(showed, 1);
   EXPECT_EQ(p->Left(), owner->ClientToScreen(TPoint(0, 0)).X);
   EXPECT_EQ(p->Top(), owner->ClientToScreen(TPoint(0, 24)).Y);
-  ASSERT_TRUE(SaveWindowImage(p->Handle(), "/tmp/qc_custom_popup.png"));
+  ASSERT_TRUE(SaveWindowImage(p->Handle(), PictureDir("QM_GUI_PNG_DIR") + "qc_custom_popup.png"));
   Click(other, 5, 5);
   Pump();
   EXPECT_FALSE(p->IsPopupVisible());

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "controls/qcEditTextUtils.h"
+#include "../common/ScopedEnvDir.h"
 #include "controls/qcGraphics.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Windows.h"
@@ -78,7 +79,7 @@ protected:
   }
   // A text that lives as long as the test, for rows that point into it.
   const String& Kept(const char* Text) { return KeptTexts.emplace_back(Text); }
-  void Save(const char* Name) { SaveBitmapImage(Bitmap->Handle(), String("/tmp/qc_edittext_") + Name + ".png"); }
+  void Save(const char* Name) { SaveBitmapImage(Bitmap->Handle(), PictureDir("QM_GUI_PNG_DIR") + "qc_edittext_" + Name + ".png"); }
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TqcCanvas> Canvas;

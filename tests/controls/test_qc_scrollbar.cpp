@@ -396,7 +396,7 @@ TEST_F(QcScrollBarTest, EachLookPaintsArrowsTrackAndThumb) {
   EXPECT_EQ(ultra->GetPartState(sbpLineUp), qcbsHot);
   COLORREF hot = GetWindowPixel(wnd, ultra->Left() + 1, ultra->Top() + 1);
   EXPECT_NE(before, hot);
-  ASSERT_TRUE(form->SaveToPng("/tmp/qc_scrollbar_hot.png"));
+  ASSERT_TRUE(form->SaveToPng(PictureDir("QM_GUI_PNG_DIR") + "qc_scrollbar_hot.png"));
   MoveTo(ultra, 50, 100);
   ultra->Perform(CM_MOUSELEAVE, 0, 0);
   Pump();

@@ -2,15 +2,18 @@
 
 #include <cstdlib>
 
+#include "../common/ScopedEnvDir.h"
 #include "Process.h"
 #include "tests/support/RecordingOpener.h"
 
 TEST(ShellOpen, TheTextIsTheOpenersOneArgumentWhateverItHolds) {
   qmtest::TRecordingOpener opener;
+  const TScopedTempDir runDir;
+  const String pwned = runDir / "pwned";
   const std::vector<String> texts = {
       "https://example.org/a?b=1&c=2#d",
       "it's \"quoted\"",
-      "$(touch /tmp/qm-shell-open-pwned)",
+      "$(touch " + pwned + ")",
       "`id`; rm -rf ~",
       "-n",
       "--help",
@@ -27,7 +30,7 @@ TEST(ShellOpen, TheTextIsTheOpenersOneArgumentWhateverItHolds) {
     EXPECT_EQ(opener.ArgumentCount(int(i)), 1) << texts[i];
     EXPECT_EQ(args, std::vector<std::string>{texts[i]});
   }
-  EXPECT_NE(::access("/tmp/qm-shell-open-pwned", F_OK), 0);
+  EXPECT_NE(::access(pwned.c_str(), F_OK), 0);
 }
 
 TEST(ShellOpen, AnOpenerThatDoesNotStartAnswersFalse) {
