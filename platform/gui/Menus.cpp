@@ -152,9 +152,18 @@ constexpr int kArrowColumn = 16;
 struct TLevel {
   TMenuItem* parent = nullptr;
   std::vector<TMenuItem*> items;  // the visible ones
+  std::vector<int> tops;          // each item's top in the whole list (from 0), then the list's end
   HWND wnd = nullptr;
   int hot = -1;
+  // A level taller than the work area shows part of its list between two
+  // arrow strips, from the item `first` on.
+  bool scrolls = false;
+  int first = 0;
+  bool scrollTimer = false;
 };
+
+constexpr uintptr_t kScrollTimer = 1;
+constexpr UINT kScrollInterval = 60;  // ms per item while the pointer rests on an arrow strip
 
 struct TMenuRun {
   TPopupMenu* menu = nullptr;
@@ -180,23 +189,55 @@ TMenuRun* g_run = nullptr;
 
 int ItemHeight(const TMenuRun& r, const TMenuItem* it) { return it->IsLine() ? kSeparator : r.itemHeight; }
 
+// The items' places in the list; again whenever the items change.
+void LayOut(const TMenuRun& r, TLevel& l) {
+  l.tops.assign(1, 0);
+  for (TMenuItem* it : l.items) l.tops.push_back(l.tops.back() + ItemHeight(r, it));
+}
+
+int StripHeight(const TMenuRun& r, const TLevel& l) { return l.scrolls ? r.itemHeight : 0; }
+
+// The part of the window (client coordinates) the items show in.
+int ViewTop(const TMenuRun& r, const TLevel& l) { return kBorder + StripHeight(r, l); }
+int ViewBottom(const TMenuRun& r, const TLevel& l) {
+  TRect c;
+  GetClientRect(l.wnd, c);
+  return c.Bottom - kBorder - StripHeight(r, l);
+}
+
+// The last item that can be at the top: from it on, the rest of the list fits.
+int MaxFirst(const TMenuRun& r, const TLevel& l) {
+  if (!l.scrolls || l.items.empty()) return 0;
+  int viewH = ViewBottom(r, l) - ViewTop(r, l);
+  auto end = l.tops.begin() + ptrdiff_t(l.items.size());
+  return int(std::lower_bound(l.tops.begin(), end, l.tops.back() - viewH) - l.tops.begin());
+}
+
+// An item's top in the window, the scroll offset included.
 int ItemTop(const TMenuRun& r, const TLevel& l, int index) {
-  int y = kBorder;
-  for (int i = 0; i < index; ++i) y += ItemHeight(r, l.items[size_t(i)]);
-  return y;
+  return ViewTop(r, l) + l.tops[size_t(index)] - l.tops[size_t(l.first)];
 }
 
 int ItemAt(const TMenuRun& r, const TLevel& l, TPoint client) {
   TRect c;
   GetClientRect(l.wnd, c);
   if (client.X < kBorder || client.X >= c.Right - kBorder) return -1;
-  int y = kBorder;
-  for (int i = 0; i < int(l.items.size()); ++i) {
-    int h = ItemHeight(r, l.items[size_t(i)]);
-    if (client.Y >= y && client.Y < y + h) return l.items[size_t(i)]->IsLine() ? -1 : i;
-    y += h;
-  }
-  return -1;
+  if (client.Y < ViewTop(r, l) || client.Y >= ViewBottom(r, l)) return -1;
+  int y = client.Y - ViewTop(r, l) + l.tops[size_t(l.first)];
+  int i = int(std::upper_bound(l.tops.begin(), l.tops.end(), y) - l.tops.begin()) - 1;
+  if (i < 0 || i >= int(l.items.size())) return -1;
+  return l.items[size_t(i)]->IsLine() ? -1 : i;
+}
+
+// The arrow strip under a point of a scrolling level: -1 the upper, 1 the lower, 0 none.
+int StripAt(const TMenuRun& r, const TLevel& l, TPoint client) {
+  if (!l.scrolls) return 0;
+  TRect c;
+  GetClientRect(l.wnd, c);
+  if (client.X < kBorder || client.X >= c.Right - kBorder) return 0;
+  if (client.Y >= kBorder && client.Y < ViewTop(r, l)) return -1;
+  if (client.Y >= ViewBottom(r, l) && client.Y < c.Bottom - kBorder) return 1;
+  return 0;
 }
 
 TSize LevelSize(const TMenuRun& r, const TLevel& l) {
@@ -233,9 +274,16 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
   SelectObject(dc, r.font);
   SetBkMode(dc, TRANSPARENT);
   TCustomImageList* images = r.images;
-  for (int i = 0; i < int(l.items.size()); ++i) {
+  const int viewTop = ViewTop(r, l), viewBottom = ViewBottom(r, l);
+  int clipSaved = 0;
+  if (l.scrolls) {
+    clipSaved = SaveDC(dc);
+    IntersectClipRect(dc, kBorder, viewTop, c.Right - kBorder, viewBottom);
+  }
+  for (int i = l.first; i < int(l.items.size()); ++i) {
     TMenuItem* it = l.items[size_t(i)];
     int top = ItemTop(r, l, i);
+    if (top >= viewBottom) break;
     TRect ir(kBorder, top, c.Right - kBorder, top + ItemHeight(r, it));
     if (it->IsLine()) {
       TRect line(ir.Left + 1, ir.Top + kSeparator / 2 - 1, ir.Right - 1, ir.Top + kSeparator / 2 + 1);
@@ -307,8 +355,31 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       DeleteObject(static_cast<void*>(b));
     }
   }
+  if (l.scrolls) {
+    RestoreDC(dc, clipSaved);
+    // an arrow in each strip that has more of the list that way
+    COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+    if (theme) GetThemeColor(theme, MENU_POPUPITEM, MPI_NORMAL, TMT_TEXTCOLOR, &ink);
+    HBRUSH b = CreateSolidBrush(ink);
+    int cx = c.Right / 2;
+    if (l.first > 0) {
+      int cy = (kBorder + viewTop) / 2;
+      for (int k = 0; k < 4; ++k) FillRect(dc, TRect(cx - k, cy - 2 + k, cx + k + 1, cy - 1 + k), b);
+    }
+    if (l.first < MaxFirst(r, l)) {
+      int cy = (viewBottom + c.Bottom - kBorder) / 2;
+      for (int k = 0; k < 4; ++k) FillRect(dc, TRect(cx - 3 + k, cy - 2 + k, cx + 4 - k, cy - 1 + k), b);
+    }
+    DeleteObject(static_cast<void*>(b));
+  }
   if (theme) CloseThemeData(theme);
 }
+
+// Scrolls a level to have the item `first` at the top (kept within the list);
+// the levels it opened close. Answers whether it moved.
+bool ScrollLevel(TMenuRun& r, size_t level, int first);
+
+void ScrollTick(TMenuRun& r, HWND wnd);
 
 LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
@@ -323,6 +394,9 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_TIMER:
+      if (w == kScrollTimer && g_run) ScrollTick(*g_run, wnd);
+      return 0;
     default: return DefWindowProc(wnd, msg, w, l);
   }
 }
@@ -352,13 +426,21 @@ void OpenLevel(TMenuRun& r, TMenuItem* parent, TPoint at, int leftAlternative) {
   l.parent = parent;
   l.items = VisibleItems(parent);
   if (l.items.empty()) return;
+  LayOut(r, l);
   TSize sz = LevelSize(r, l);
   TMonitorInfo mi;
   if (GetMonitorInfo(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), mi)) {
     // a very long caption ends in an ellipsis rather than running off the screen
     sz.cx = std::min(sz.cx, std::max(60, mi.rcWork.Width()));
+    // a list taller than the work area scrolls in a level as high as the work
+    // area (with room for the arrow strips and at least one item)
+    if (sz.cy > mi.rcWork.Height()) {
+      l.scrolls = true;
+      sz.cy = std::max(mi.rcWork.Height(), 2 * kBorder + 3 * r.itemHeight);
+    }
     if (at.X + sz.cx > mi.rcWork.Right) at.X = leftAlternative >= 0 ? leftAlternative - sz.cx : mi.rcWork.Right - sz.cx;
     if (at.Y + sz.cy > mi.rcWork.Bottom) at.Y = std::max(mi.rcWork.Top, mi.rcWork.Bottom - sz.cy);
+    if (l.scrolls) at.Y = mi.rcWork.Top;  // also when asked to open above the work area
     at.X = std::max(at.X, mi.rcWork.Left);
   }
   HWND owner = r.levels.empty() ? GetActiveWindow() : r.levels.front().wnd;
@@ -394,8 +476,11 @@ void ForgetOpenMenuItem(const TMenuItem* item) {
     if (found == l.items.end()) continue;
     int index = int(found - l.items.begin());
     l.items.erase(found);
+    LayOut(r, l);
     if (l.hot == index) l.hot = -1;
     else if (l.hot > index) --l.hot;
+    if (l.first > index) --l.first;
+    if (l.wnd) l.first = std::clamp(l.first, 0, MaxFirst(r, l));
     if (l.wnd) InvalidateRect(l.wnd, nullptr, false);
     bool onlyLines = std::all_of(l.items.begin(), l.items.end(), [](TMenuItem* i) { return i->IsLine(); });
     if (onlyLines) {
@@ -411,6 +496,47 @@ void SetHot(TMenuRun& r, size_t level, int index) {
   if (l.hot == index) return;
   l.hot = index;
   InvalidateRect(l.wnd, nullptr, false);
+}
+
+bool ScrollLevel(TMenuRun& r, size_t level, int first) {
+  TLevel& l = r.levels[level];
+  first = std::clamp(first, 0, MaxFirst(r, l));
+  if (first == l.first) return false;
+  l.first = first;
+  CloseLevelsAfter(r, level + 1);
+  InvalidateRect(r.levels[level].wnd, nullptr, false);
+  return true;
+}
+
+// Scrolls the least that shows the whole item (the keyboard's hot item).
+void ScrollIntoView(TMenuRun& r, size_t level, int index) {
+  TLevel& l = r.levels[level];
+  if (!l.scrolls || index < 0 || index >= int(l.items.size())) return;
+  int viewH = ViewBottom(r, l) - ViewTop(r, l);
+  int first = std::min(l.first, index);
+  while (first < index && l.tops[size_t(index) + 1] - l.tops[size_t(first)] > viewH) ++first;
+  ScrollLevel(r, level, first);
+}
+
+// The scroll timer of a level: an item further each tick while the pointer
+// rests on an arrow strip; the timer ends when the pointer leaves the strips.
+void ScrollTick(TMenuRun& r, HWND wnd) {
+  for (size_t k = 0; k < r.levels.size(); ++k) {
+    TLevel& l = r.levels[k];
+    if (l.wnd != wnd) continue;
+    TPoint p;
+    GetCursorPos(p);
+    ScreenToClient(wnd, p);
+    int strip = StripAt(r, l, p);
+    if (strip == 0) {
+      KillTimer(wnd, kScrollTimer);
+      l.scrollTimer = false;
+      return;
+    }
+    ScrollLevel(r, k, l.first + strip);
+    return;
+  }
+  KillTimer(wnd, kScrollTimer);
 }
 
 // Opens the sub-menu of the hot item of a level (closing deeper ones).
@@ -457,6 +583,7 @@ void MoveHot(TMenuRun& r, int delta) {
     if (!l.items[size_t(i)]->IsLine()) break;
   }
   SetHot(r, r.levels.size() - 1, i);
+  ScrollIntoView(r, r.levels.size() - 1, i);
 }
 
 void HandleKey(TMenuRun& r, const TMsg& m) {
@@ -469,6 +596,7 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
       case VK_END: r.levels.back().hot = -1; MoveHot(r, -1); break;
       case VK_RIGHT: {
         TLevel& l = r.levels.back();
+        ScrollIntoView(r, depth, l.hot);
         if (l.hot >= 0 && l.items[size_t(l.hot)]->Count() > 0 && l.items[size_t(l.hot)]->Enabled) {
           OpenSubMenu(r, depth, true);
         } else if (r.bar) {
@@ -491,6 +619,7 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
         break;
       case VK_RETURN:
       case VK_SPACE:
+        ScrollIntoView(r, depth, r.levels.back().hot);
         Choose(r, depth);
         break;
       default: break;
@@ -505,6 +634,7 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
       if (l.items[size_t(i)]->Enabled && !l.items[size_t(i)]->LiteralCaption &&
           qmstd::AccelChar(l.items[size_t(i)]->Caption) == c) {
         SetHot(r, depth, i);
+        ScrollIntoView(r, depth, i);
         Choose(r, depth);
         return;
       }
@@ -520,6 +650,7 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
     screen = LParamToPoint(m.lParam);
     ClientToScreen(m.hwnd, screen);
   }
+  if (m.message == WM_MOUSEWHEEL) screen = LParamToPoint(m.lParam);
   // the deepest level under the point
   for (size_t k = r.levels.size(); k-- > 0;) {
     TLevel& l = r.levels[k];
@@ -529,6 +660,20 @@ void HandleMouse(TMenuRun& r, const TMsg& m) {
     TPoint p = screen;
     ScreenToClient(l.wnd, p);
     int i = ItemAt(r, l, p);
+    if (m.message == WM_MOUSEWHEEL) {
+      // a scrolling level moves by the wheel's lines, an item a line
+      int notches = GET_WHEEL_DELTA_WPARAM(m.wParam) / WHEEL_DELTA;
+      if (l.scrolls && notches) {
+        UINT lines = 3;
+        SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        ScrollLevel(r, k, l.first - notches * int(std::max(1u, lines)));
+      }
+      return;
+    }
+    if (m.message == WM_MOUSEMOVE && StripAt(r, l, p) != 0 && !l.scrollTimer) {
+      l.scrollTimer = true;
+      SetTimer(l.wnd, kScrollTimer, kScrollInterval);
+    }
     if (m.message == WM_MOUSEMOVE) {
       if (i >= 0 && i != l.hot) {
         SetHot(r, k, i);
@@ -693,6 +838,16 @@ std::vector<HWND> TPopupMenu::OpenMenuWindows() {
   if (g_run)
     for (TLevel& l : g_run->levels) out.push_back(l.wnd);
   return out;
+}
+
+TRect TPopupMenu::OpenMenuItemRect(size_t level, int index) {
+  if (!g_run || level >= g_run->levels.size()) return TRect();
+  const TLevel& l = g_run->levels[level];
+  if (index < 0 || index >= int(l.items.size())) return TRect();
+  TRect wr;
+  GetWindowRect(l.wnd, wr);
+  int top = wr.Top + ItemTop(*g_run, l, index);
+  return TRect(wr.Left + kBorder, top, wr.Right - kBorder, top + ItemHeight(*g_run, l.items[size_t(index)]));
 }
 
 void TPopupMenu::CloseMenus() {

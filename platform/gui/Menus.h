@@ -99,6 +99,10 @@ public:
   virtual bool IsShortCut(TMessage& Message);
   // The popup windows of the open menu levels, outermost first (tests).
   static std::vector<HWND> OpenMenuWindows();
+  // The screen rectangle of an item of an open menu level (its index among the
+  // level's shown items) where the level's scrolling puts it now, in view or
+  // not; empty when there is no such item (tests).
+  static TRect OpenMenuItemRect(size_t level, int index);
   // Closes any open popup menu (as a click elsewhere does).
   static void CloseMenus();
 

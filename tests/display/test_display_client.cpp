@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "GeneratedSites.h"
 #include "LogReader.h"
 #include "platform/gui/Pictures.h"
 
@@ -688,6 +689,78 @@ TEST_F(DisplayClientRoad, OnlineColumnDrawsCheckBoxesAndSortsWithoutAFilter) {
                      const TCheckInk last = InkOfCell(GrabOfSite(Frm_ClientMain, OnlineCell(Frm_ClientMain, "LAB-7")));
                      EXPECT_EQ(last.Dark, 0);
                      EXPECT_GE(last.Drawn, 30);
+                   }});
+  for (clientroad::TStep& s : ExitByMenu()) steps.push_back(std::move(s));
+  clientroad::TRoad road(std::move(steps));
+  RelayRoadEnded(RunClient(road), road);
+}
+
+// ------------------------------------------------------------- a long site list
+
+// Thousands of online sites: the tray's site menu opens on the screen, its top
+// and its left edge in view, and the program goes on answering.
+TEST_F(DisplayClientRoad, TheTraySiteMenuOfThousandsOfSitesOpensOnTheScreen) {
+  FRelay->Configure([](qmtest::TRelayScript& s) { s.SiteList = qmtest::GeneratedSiteList(7500); });
+  std::vector<clientroad::TStep> steps = EnterPassword();
+  steps.push_back({"the sites",
+                   [] {
+                     return Frm_ClientMain && Frm_ClientMain->Client() && Frm_ClientMain->Showing() &&
+                            Frm_ClientMain->Client()->Sites->Count() == 7500;
+                   },
+                   [] {
+                     // the tray menu as a click on the icon opens it (this display has no tray), from
+                     // the main loop, not from inside this step
+                     SetTimer(nullptr, 0, 1, [](HWND, UINT, uintptr_t id, DWORD) {
+                       KillTimer(nullptr, id);
+                       if (Frm_ClientMain) Frm_ClientMain->PopupMenu1->Popup(600, 400);
+                     });
+                   }});
+  steps.push_back({"the tray menu", clientroad::MenuOpen, [&] {
+                     TRect r;
+                     GetWindowRect(TPopupMenu::OpenMenuWindows().front(), r);
+                     FInput->Click(TPoint(r.Left + 20, r.Top + 10));  // "Connect": its site menu opens
+                   }});
+  steps.push_back({"the site menu", [] { return TPopupMenu::OpenMenuWindows().size() == 2; }, [&] {
+                     Settle();
+                     EXPECT_EQ(Frm_ClientMain->mnu_ConnectPopup->Count(), 5000);
+                     TRect r;
+                     GetWindowRect(TPopupMenu::OpenMenuWindows().back(), r);
+                     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+                     EXPECT_GE(r.Top, 0) << r.Top;
+                     EXPECT_GE(r.Left, 0) << r.Left;
+                     EXPECT_LE(r.Right, screenW) << r.Right;
+                     EXPECT_LE(r.Bottom, screenH) << "the menu runs off the screen, " << r.Height() << " pixels high";
+                     if (const char* dir = std::getenv("QM_DISPLAY_SHOTS"))
+                       SavePng(Grab(TRect(0, 0, screenW, screenH)), std::string(dir) + "/client-tray-site-menu-7500.png");
+                     // the wheel over the list scrolls it
+                     TXServer::Get().Wheel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, -20);
+                   }});
+  auto shot = [](const char* name) {
+    Settle();
+    TRect r;
+    GetWindowRect(TPopupMenu::OpenMenuWindows().back(), r);
+    if (const char* dir = std::getenv("QM_DISPLAY_SHOTS")) SavePng(Grab(r), std::string(dir) + "/" + name);
+  };
+  steps.push_back({"the site menu scrolled by the wheel",
+                   [] {
+                     TRect r;
+                     GetWindowRect(TPopupMenu::OpenMenuWindows().back(), r);
+                     return TPopupMenu::OpenMenuItemRect(1, 0).Bottom <= r.Top;
+                   },
+                   [&, shot] {
+                     shot("client-tray-site-menu-7500-scrolled.png");
+                     FInput->Key(VK_END);
+                   }});
+  steps.push_back({"the end of the site menu",
+                   [] {
+                     TRect r;
+                     GetWindowRect(TPopupMenu::OpenMenuWindows().back(), r);
+                     const TRect last = TPopupMenu::OpenMenuItemRect(1, 4999);
+                     return last.Top >= r.Top && last.Bottom <= r.Bottom;
+                   },
+                   [shot] {
+                     shot("client-tray-site-menu-7500-end.png");
+                     TPopupMenu::CloseMenus();
                    }});
   for (clientroad::TStep& s : ExitByMenu()) steps.push_back(std::move(s));
   clientroad::TRoad road(std::move(steps));

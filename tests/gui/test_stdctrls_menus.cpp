@@ -6,6 +6,10 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/UxTheme.h"
+
+#include <chrono>
+#include <functional>
 
 using namespace guitest;
 using namespace stdtest;
@@ -205,6 +209,204 @@ TEST_F(MenuTest, AContextMenuIsTheControlsOwnOrItsParentsAndGraphicControlsHaveT
   Application()->ProcessMessages();
   EXPECT_EQ(popups, 2);
   EXPECT_EQ(labelPopups, 1);
+}
+
+// A menu longer than the work area: one level as high as the work area whose
+// list scrolls between an arrow strip at the top and one at the bottom.
+class LongMenuTest : public MenuTest {
+protected:
+  static constexpr int kItems = 300, kFar = 250;
+  void SetUp() override {
+    MenuTest::SetUp();
+    list = new TPopupMenu(form);
+    for (int i = 0; i < kItems; ++i)
+      list->Items().Add(TMenuItem::Create("Item " + IntToStr(i), [this, i](TObject*) { chosen.push_back(i); }));
+    // far down the list: an item with an accelerator and a sub-menu
+    TMenuItem* far = list->Items().Items(kFar);
+    far->Caption = "&Zebra";
+    far->OnClick = nullptr;
+    far->Add(TMenuItem::Create("Inner", [this](TObject*) { chosen.push_back(-1); }));
+  }
+  // Runs the long menu with steps from a timer inside its loop, one a tick; a
+  // step answering false runs again on the next tick (a wait).
+  void Run(std::vector<std::function<bool()>> steps) {
+    size_t step = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto* t = new TTimer(form);
+    t->SetInterval(1);
+    t->OnTimer = [&](TObject*) {
+      if (step >= steps.size() || TPopupMenu::OpenMenuWindows().empty()) return;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "step " << step << " never came true";
+        step = steps.size();
+        TPopupMenu::CloseMenus();
+        return;
+      }
+      if (steps[step]()) ++step;
+    };
+    list->Popup(150, 150);
+    Application()->ProcessMessages();
+    delete t;
+    EXPECT_EQ(step, steps.size()) << "the menu closed before its steps ran";
+    EXPECT_TRUE(TPopupMenu::OpenMenuWindows().empty());
+  }
+  static TRect Window(size_t level = 0) {
+    TRect r;
+    GetWindowRect(TPopupMenu::OpenMenuWindows().at(level), r);
+    return r;
+  }
+  static TRect Item(int i, size_t level = 0) { return TPopupMenu::OpenMenuItemRect(level, i); }
+  static int RowHeight() { return Item(0).Height(); }
+  // The part of the level between its arrow strips.
+  static int ViewTop() { return Window().Top + 3 + RowHeight(); }
+  static int ViewBottom() { return Window().Bottom - 3 - RowHeight(); }
+  static bool InView(int i) { return Item(i).Top >= ViewTop() && Item(i).Bottom <= ViewBottom(); }
+  // The item showing first: the one at the top of the view.
+  static int FirstShown() {
+    for (int i = 0; i < kItems; ++i)
+      if (Item(i).Top >= ViewTop()) return i;
+    return -1;
+  }
+  static void Grab(const String& name) {
+    SaveWindowImage(TPopupMenu::OpenMenuWindows().front(), PictureDir("QM_GUI_PNG_DIR") + name + ".png");
+  }
+  static TRect WorkArea() {
+    TMonitorInfo mi;
+    EXPECT_TRUE(GetMonitorInfo(MonitorFromPoint({150, 150}, MONITOR_DEFAULTTONEAREST), mi));
+    return mi.rcWork;
+  }
+  static void ClickAt(TPoint p) {
+    InputMouseMove(p.X, p.Y);
+    InputMouseButton(ibLeft, true);
+    InputMouseButton(ibLeft, false);
+  }
+  TPopupMenu* list = nullptr;
+  std::vector<int> chosen;
+};
+
+// The level fits the work area; End, Up, Home and an accelerator bring the hot
+// item into view, and Enter chooses the item that was scrolled to.
+TEST_F(LongMenuTest, TheLevelIsAsHighAsTheWorkAreaAndTheKeysScrollTheHotItemIntoView) {
+  const TRect work = WorkArea();
+  int upFromEnd = 0;
+  Run({[&] {
+         TRect wr = Window();
+         EXPECT_EQ(wr.Top, work.Top);
+         EXPECT_EQ(wr.Bottom, work.Bottom) << "as high as the work area, not " << wr.Height();
+         EXPECT_EQ(Item(0).Top, ViewTop()) << "the first item under the upper strip";
+         EXPECT_GT(Item(kItems - 1).Bottom, wr.Bottom);
+         InputKeyStroke(VK_END);
+         return true;
+       },
+       [&] {
+         EXPECT_TRUE(InView(kItems - 1)) << Item(kItems - 1).Top;
+         EXPECT_LE(Item(0).Bottom, Window().Top) << "the list moved up";
+         EXPECT_GT(Item(kItems - 1).Bottom, ViewBottom() - RowHeight()) << "no more scrolled than needed";
+         // Up past the items in view: the list follows the hot item
+         upFromEnd = (ViewBottom() - ViewTop()) / RowHeight() + 5;
+         for (int k = 0; k < upFromEnd; ++k) InputKeyStroke(VK_UP);
+         return true;
+       },
+       [&] {
+         int hot = kItems - 1 - upFromEnd;
+         EXPECT_TRUE(InView(hot));
+         EXPECT_EQ(Item(hot).Top, ViewTop()) << "scrolled by the least that shows it";
+         InputKeyStroke(VK_RETURN);
+         return true;
+       }});
+  EXPECT_EQ(chosen, (std::vector<int>{kItems - 1 - upFromEnd}));
+
+  // the accelerator far down: its sub-menu opens beside it, in view
+  chosen.clear();
+  Run({[&] {
+         InputKeyStroke('Z');
+         return true;
+       },
+       [&] {
+         if (TPopupMenu::OpenMenuWindows().size() != 2) return false;
+         EXPECT_TRUE(InView(kFar));
+         EXPECT_EQ(Window(1).Top, Item(kFar).Top - 3) << "beside its item";
+         InputKeyStroke(VK_HOME);  // in the sub-menu: stays on its one item
+         InputKeyStroke(VK_LEFT);
+         InputKeyStroke(VK_HOME);
+         return true;
+       },
+       [&] {
+         EXPECT_EQ(TPopupMenu::OpenMenuWindows().size(), 1u);
+         EXPECT_EQ(Item(0).Top, ViewTop()) << "Home goes back to the top";
+         InputKeyStroke(VK_RETURN);
+         return true;
+       }});
+  EXPECT_EQ(chosen, (std::vector<int>{0}));
+}
+
+// The wheel scrolls the level under the pointer by its lines; resting on an
+// arrow strip scrolls item by item; a click chooses the item shown there.
+TEST_F(LongMenuTest, TheWheelAndTheArrowStripsScrollAndAClickChoosesTheScrolledItem) {
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  int restFirst = -1, clickedItem = -1;
+  Run({[&] {
+         TRect wr = Window();
+         InputMouseMove(wr.Left + 20, (wr.Top + wr.Bottom) / 2);
+         InputMouseWheel(-2 * WHEEL_DELTA);
+         return true;
+       },
+       [&] {
+         EXPECT_EQ(FirstShown(), 2 * int(lines));
+         EXPECT_EQ(Item(2 * int(lines)).Top, ViewTop());
+         InputMouseWheel(10 * WHEEL_DELTA);  // further up than the top: stays at the top
+         return true;
+       },
+       [&] {
+         EXPECT_EQ(FirstShown(), 0);
+         // a click on the lower strip chooses nothing and leaves the menu open
+         ClickAt({Window().Left + 20, Window().Bottom - 3 - RowHeight() / 2});
+         return true;
+       },
+       [&] { return FirstShown() >= 3; },  // the pointer rests on the strip: the timer scrolls
+       [&] {
+         EXPECT_TRUE(chosen.empty());
+         InputMouseMove(Window().Left + 20, (Window().Top + Window().Bottom) / 2);
+         return true;
+       },
+       [&] {
+         restFirst = FirstShown();
+         // the item under the middle of the view, scrolled there
+         TPoint p{Window().Left + 20, (ViewTop() + ViewBottom()) / 2};
+         for (int i = 0; i < kItems; ++i)
+           if (Item(i).Contains(p)) clickedItem = i;
+         EXPECT_GT(clickedItem, (ViewBottom() - ViewTop()) / 2 / RowHeight() + 1) << "a scrolled item";
+         ClickAt(p);
+         return true;
+       }});
+  EXPECT_GE(restFirst, 3);
+  EXPECT_EQ(chosen, (std::vector<int>{clickedItem}));
+}
+
+// Pictures to look at: the top, the middle and the end of the list in each look.
+TEST_F(LongMenuTest, PicturesOfTheTopTheMiddleAndTheEnd) {
+  for (bool themed : {false, true}) {
+    SetThemeActive(themed);
+    const String look = themed ? "themed" : "classic";
+    Run({[&] {
+           Grab("qm_menu_long_top_" + look);
+           for (int k = 0; k < 120; ++k) InputKeyStroke(VK_DOWN);
+           return true;
+         },
+         [&] {
+           EXPECT_TRUE(InView(119));
+           Grab("qm_menu_long_middle_" + look);
+           InputKeyStroke(VK_END);
+           return true;
+         },
+         [&] {
+           Grab("qm_menu_long_end_" + look);
+           InputKeyStroke(VK_ESCAPE);
+           return true;
+         }});
+  }
+  SetThemeActive(true);
 }
 
 }  // namespace
