@@ -545,7 +545,8 @@ void TFrm_ClientCertificateRequest::bttn_NextClick(TObject*) {
       }
       if (!accepted) {
         ClientFormParts::WipeSecret(passphrase);
-        MessageDlg("Incorrect password.", mtError, {mbOK}, 0);
+        String keyFile = ClientCertificateRequestFormDetail::DataDir() + "client.key";
+        MessageDlg(TFrm_EnterPassphrase::RefusedPasswordText(keyFile), mtError, {mbOK}, 0);
         return;
       }
       if (FOnPassphrase) FOnPassphrase(passphrase);

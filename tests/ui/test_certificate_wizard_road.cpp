@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
+
 #include "CertRelayServer.h"
 #include "engine/QM1OpenSSL.h"
 #include "engine/QM1SynSocket.h"
@@ -109,6 +111,22 @@ TEST_F(WizardRoad, WithoutACertificateTheWholeRoad) {
     EXPECT_EQ(Boxes, std::vector<String>{"Incorrect password."});
     EXPECT_EQ(w->CurrentPage(), 5);
     EXPECT_TRUE(Passphrases.empty());
+    {
+      // another file copied over the key: the box says the file holds no key
+      const String key = Home.Data("client.key"), kept = Home.Data("client.key.kept");
+      ASSERT_EQ(std::rename(key.c_str(), kept.c_str()), 0);
+      FILE* other = std::fopen(key.c_str(), "w");
+      ASSERT_NE(other, nullptr);
+      std::fputs("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", other);
+      std::fclose(other);
+      w->edt_Passphrase->SetText("Secret12");
+      w->bttn_Next->Click();
+      EXPECT_EQ(Boxes.back(), "The key file \"" + key + "\" holds no private key.");
+      EXPECT_EQ(Boxes.size(), 2u);
+      EXPECT_EQ(w->CurrentPage(), 5);
+      EXPECT_TRUE(Passphrases.empty());
+      ASSERT_EQ(std::rename(kept.c_str(), key.c_str()), 0);
+    }
     w->edt_Passphrase->SetText("Secret12");
     w->bttn_Next->Click();
     EXPECT_EQ(Passphrases, std::vector<String>{derived});

@@ -163,6 +163,61 @@ TEST_F(PassphraseDialog, AKeyFileThatCannotBeReadIsReportedAndCancelGivesNothing
   EXPECT_NE(boxes[0].find("missing.key"), String::npos) << boxes[0];
 }
 
+// A key file whose text holds no whole private key block is told apart from a
+// wrong password: the box names the file, the prompt stays open and keeps no
+// pass phrase. A file that has the block but does not open is still taken as
+// a wrong password.
+TEST_F(PassphraseDialog, AKeyFileHoldingNoPrivateKeySaysSoInsteadOfIncorrectPassword) {
+  String good = Dir / "good.key";
+  WriteKey(good, TFrm_EnterPassphrase::DerivePassphrase("right horse"));
+  String keyText;
+  {
+    TFileStream f(good, fmOpenRead);
+    keyText.resize(size_t(f.Size()));
+    f.ReadBuffer(keyText.data(), int64_t(keyText.size()));
+  }
+  ASSERT_NE(keyText.find("-----END"), String::npos);
+  struct TCase {
+    const char* name;
+    String text;
+    bool holdsKey;
+  };
+  const TCase cases[] = {
+      {"empty", "", false},
+      {"a certificate copied over it", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", false},
+      {"text", "not a key at all\n", false},
+      {"cut short", keyText.substr(0, keyText.find("-----END")), false},
+      {"a BEGIN line without its END", "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END CERTIFICATE-----\n", false},
+      {"damaged inside its block", "-----BEGIN PRIVATE KEY-----\nbroken\n-----END PRIVATE KEY-----\n", true},
+  };
+  for (const TCase& c : cases) {
+    String file = Dir / "client.key";
+    {
+      TFileStream f(file, fmCreate);
+      if (!c.text.empty()) f.WriteBuffer(c.text.data(), int64_t(c.text.size()));
+    }
+    std::vector<String> boxes;
+    SetMessageDialogHook([&](TMessageBoxInfo& box) {
+      boxes.push_back(box.Text);
+      EXPECT_EQ(box.DlgType, mtError);
+      return int(mrOk);
+    });
+    String passphrase = "cached";
+    Steps.Run({[&](TCustomForm* f) {
+      Answer(f, "right horse", VK_RETURN);
+      EXPECT_TRUE(f->Showing()) << c.name;
+      EXPECT_EQ(f->ModalResult(), mrNone) << c.name;
+      Prompt(f)->Button2->SetFocus();
+      InputKeyStroke(VK_SPACE);
+      Handle();
+    }});
+    EXPECT_FALSE(TFrm_EnterPassphrase::Execute(file, passphrase)) << c.name;
+    EXPECT_EQ(passphrase, "") << c.name;
+    String expected = c.holdsKey ? String("Incorrect password.") : "The key file \"" + file + "\" holds no private key.";
+    EXPECT_EQ(boxes, std::vector<String>{expected}) << c.name;
+  }
+}
+
 TEST_F(PassphraseDialog, ASecondPromptEndsTheFirstWhoseCallerSeesFalse) {
   String first = "first", second;
   bool secondResult = false;
