@@ -384,6 +384,31 @@ TEST_F(LongMenuTest, TheWheelAndTheArrowStripsScrollAndAClickChoosesTheScrolledI
   EXPECT_EQ(chosen, (std::vector<int>{clickedItem}));
 }
 
+// Items freed while the list is scrolled to its end: the list keeps to the
+// items that are left, its new end in view, and nothing reads a freed item.
+TEST_F(LongMenuTest, ItemsFreedWhileScrolledToTheEndLeaveTheRestInView) {
+  Run({[&] {
+         InputKeyStroke(VK_END);
+         return true;
+       },
+       [&] {
+         EXPECT_TRUE(InView(kItems - 1));
+         while (list->Items().Count() > 200) list->Items().Delete(list->Items().Count() - 1);
+         EXPECT_TRUE(TPopupMenu::OpenMenuItemRect(0, 200).IsEmpty());
+         EXPECT_TRUE(InView(199));
+         EXPECT_GT(Item(199).Bottom, ViewBottom() - RowHeight()) << "the new end at the bottom";
+         return true;
+       },
+       [&] {
+         Grab("qm_menu_long_shortened");
+         InputKeyStroke(VK_RETURN);  // the hot item is gone: nothing is chosen
+         InputKeyStroke(VK_UP);
+         InputKeyStroke(VK_RETURN);
+         return true;
+       }});
+  EXPECT_EQ(chosen, (std::vector<int>{199}));
+}
+
 // Pictures to look at: the top, the middle and the end of the list in each look.
 TEST_F(LongMenuTest, PicturesOfTheTopTheMiddleAndTheEnd) {
   for (bool themed : {false, true}) {
