@@ -1292,15 +1292,25 @@ void TqcGridTableViewInfo::CollectGridLines() {
   // Lines that meet are joined: a row's bottom edges into one line across,
   // a column's edges in rows that touch into one line down.
   std::unordered_map<int, size_t> lastDown;
+  TqcCustomGridRecordViewInfo* newItemRow = rows->NewItemRow();
   for (int i = 0; i < rows->RowCount(); ++i) {
     TqcCustomGridRowViewInfo* row = rows->Rows(i);
     if (!row || !row->Calculated) continue;
+    // Only data rows have cells with grid lines (a group row's cell draws
+    // its own), and every cell a data row gives is a data cell: the row's
+    // kind is asked once, not each cell's. Plain data rows, by far the most,
+    // are told by their exact type without a cast through the hierarchy.
+    TqcGridDataRowViewInfo* dataRow = typeid(*row) == typeid(TqcGridDataRowViewInfo)
+                                          ? static_cast<TqcGridDataRowViewInfo*>(row)
+                                          : dynamic_cast<TqcGridDataRowViewInfo*>(row);
+    if (!dataRow) continue;
     // the new-item row's text stands in for its cells
-    if (auto* newItem = dynamic_cast<TqcGridNewItemRowViewInfo*>(row); newItem && newItem->ShowsInfoText()) continue;
+    if (row == newItemRow)
+      if (auto* newItem = dynamic_cast<TqcGridNewItemRowViewInfo*>(row); newItem && newItem->ShowsInfoText()) continue;
     size_t lastAcross = SIZE_MAX;
     TRect lastRight;  // the right edge of the cell before: it fills the pixel between two bottom edges
-    for (int c = 0; c < row->CellCount(); ++c) {
-      auto* cell = dynamic_cast<TqcGridTableDataCellViewInfo*>(row->Cells(c));
+    for (int c = 0; c < dataRow->CellCount(); ++c) {
+      auto* cell = static_cast<TqcGridTableDataCellViewInfo*>(static_cast<TqcGridDataCellViewInfo*>(dataRow->Cells(c)));
       if (!cell || !cell->Calculated || cell->Bounds.IsEmpty()) continue;
       TRect cellRight;
       for (TqcBorder side : {bLeft, bTop, bRight, bBottom}) {
