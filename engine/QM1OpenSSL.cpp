@@ -2,12 +2,9 @@
 
 #include <memory>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include "Classes.h"
+#include "OpenSslLibrary.h"
 
 namespace {
 
@@ -28,11 +25,15 @@ String HexBytes(const unsigned char* p, size_t n, const char* sep) {
 }
 
 struct BioDeleter {
-  void operator()(BIO* b) const { BIO_free(b); }
+  void operator()(BIO* b) const { OpenSsl().BIO_free(b); }
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
-BioPtr MemoryBio(const String& data) { return BioPtr(BIO_new_mem_buf(data.data(), int(data.size()))); }
+struct X509Deleter {
+  void operator()(X509* x) const { OpenSsl().X509_free(x); }
+};
+
+BioPtr MemoryBio(const String& data) { return BioPtr(OpenSsl().BIO_new_mem_buf(data.data(), int(data.size()))); }
 
 int Digits(const String& s, size_t pos, size_t n) {
   // Digits are not validated, as certificates are trusted to carry them.
@@ -43,9 +44,9 @@ int Digits(const String& s, size_t pos, size_t n) {
 
 TDateTime AsnTime(const ASN1_TIME* t) {
   if (!t) return 0;
-  const unsigned char* data = ASN1_STRING_get0_data(t);
-  String text(reinterpret_cast<const char*>(data), size_t(ASN1_STRING_length(t)));
-  int type = ASN1_STRING_type(t);
+  const unsigned char* data = OpenSsl().ASN1_STRING_get0_data(t);
+  String text(reinterpret_cast<const char*>(data), size_t(OpenSsl().ASN1_STRING_length(t)));
+  int type = OpenSsl().ASN1_STRING_type(t);
   if (type == V_ASN1_UTCTIME) return Asn1TimeTextToDateTime(text, false);
   if (type == V_ASN1_GENERALIZEDTIME) return Asn1TimeTextToDateTime(text, true);
   return 0;
@@ -53,7 +54,7 @@ TDateTime AsnTime(const ASN1_TIME* t) {
 
 String OneLine(const X509_NAME* name) {
   char buf[4096];
-  if (!X509_NAME_oneline(name, buf, sizeof buf)) return String();
+  if (!OpenSsl().X509_NAME_oneline(name, buf, sizeof buf)) return String();
   return buf;
 }
 
@@ -62,15 +63,15 @@ String OneLine(const X509_NAME* name) {
 // inside a value from the one between entries.
 std::vector<String> NameEntries(const X509_NAME* name) {
   std::vector<String> entries;
-  for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
-    int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry));
-    const char* shortName = nid == NID_undef ? nullptr : OBJ_nid2sn(nid);
+  for (int i = 0; i < OpenSsl().X509_NAME_entry_count(name); ++i) {
+    const X509_NAME_ENTRY* entry = OpenSsl().X509_NAME_get_entry(name, i);
+    int nid = OpenSsl().OBJ_obj2nid(OpenSsl().X509_NAME_ENTRY_get_object(entry));
+    const char* shortName = nid == NID_undef ? nullptr : OpenSsl().OBJ_nid2sn(nid);
     unsigned char* utf8 = nullptr;
-    int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+    int n = OpenSsl().ASN1_STRING_to_UTF8(&utf8, OpenSsl().X509_NAME_ENTRY_get_data(entry));
     if (shortName && n >= 0)
       entries.push_back(String(shortName) + "=" + String(reinterpret_cast<char*>(utf8), size_t(n)));
-    OPENSSL_free(utf8);
+    OpenSsl().CRYPTO_free(utf8, OPENSSL_FILE, OPENSSL_LINE);
   }
   return entries;
 }
@@ -98,21 +99,21 @@ void TX509CertificateInfo::LoadFromFile(const String& FileName) {
   String data = ReadWholeFile(FileName);
   BioPtr bio = MemoryBio(data);
   // Freed however the reading ends: an impossible validity date raises from the middle.
-  std::unique_ptr<X509, decltype(&X509_free)> owned(
-      bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+  std::unique_ptr<X509, X509Deleter> owned(
+      bio ? OpenSsl().PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
   X509* cert = owned.get();
   FSubjectFields.reset();
   if (!cert) return;
-  const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
-  SerialNumber = serial ? HexBytes(ASN1_STRING_get0_data(serial), size_t(ASN1_STRING_length(serial)), ":") : String();
-  NotBefore = AsnTime(X509_get0_notBefore(cert));
-  NotAfter = AsnTime(X509_get0_notAfter(cert));
-  Subject = OneLine(X509_get_subject_name(cert));
-  FSubjectFields = NameEntries(X509_get_subject_name(cert));
-  Issuer = OneLine(X509_get_issuer_name(cert));
+  const ASN1_INTEGER* serial = OpenSsl().X509_get0_serialNumber(cert);
+  SerialNumber = serial ? HexBytes(OpenSsl().ASN1_STRING_get0_data(serial), size_t(OpenSsl().ASN1_STRING_length(serial)), ":") : String();
+  NotBefore = AsnTime(OpenSsl().X509_get0_notBefore(cert));
+  NotAfter = AsnTime(OpenSsl().X509_get0_notAfter(cert));
+  Subject = OneLine(OpenSsl().X509_get_subject_name(cert));
+  FSubjectFields = NameEntries(OpenSsl().X509_get_subject_name(cert));
+  Issuer = OneLine(OpenSsl().X509_get_issuer_name(cert));
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (const EVP_MD* sha1 = EVP_get_digestbyname("SHA1"); sha1 && X509_digest(cert, sha1, md, &n))
+  if (const EVP_MD* sha1 = OpenSsl().EVP_get_digestbyname("SHA1"); sha1 && OpenSsl().X509_digest(cert, sha1, md, &n))
     Fingerprint = HexBytes(md, n, ":");
 }
 
@@ -137,8 +138,8 @@ String TX509CertificateInfo::GetSubjectField(const String& Name) {
 String MD5Hex(const String& Text) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  const EVP_MD* md5 = EVP_get_digestbyname("MD5");
-  if (!md5 || !EVP_Digest(Text.data(), Text.size(), md, &n, md5, nullptr)) return String();
+  const EVP_MD* md5 = OpenSsl().EVP_get_digestbyname("MD5");
+  if (!md5 || !OpenSsl().EVP_Digest(Text.data(), Text.size(), md, &n, md5, nullptr)) return String();
   return HexBytes(md, n, nullptr);
 }
 
@@ -146,8 +147,8 @@ bool CheckPrivateKeyPassphrase(const String& FileName, const String& Passphrase)
   String data = ReadWholeFile(FileName);
   BioPtr bio = MemoryBio(data);
   if (!bio) return false;
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(Passphrase.c_str()));
+  EVP_PKEY* key = OpenSsl().PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(Passphrase.c_str()));
   if (!key) return false;
-  EVP_PKEY_free(key);
+  OpenSsl().EVP_PKEY_free(key);
   return true;
 }

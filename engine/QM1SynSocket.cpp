@@ -1,10 +1,10 @@
 #include "QM1SynSocket.h"
 
 #include <cerrno>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <vector>
+
+#include "OpenSslLibrary.h"
 
 namespace {
 constexpr int DrainWaitMs = 2000;
@@ -52,26 +52,26 @@ void TQM1TcpSocket::CloseSocket() {
 
 bool TQM1SSLOpenSSL::BiShutdown() {
   if (struct ssl_st* ssl = Ssl()) {
-    ERR_clear_error();
-    int r = SSL_shutdown(ssl);
+    OpenSsl().ERR_clear_error();
+    int r = OpenSsl().SSL_shutdown(ssl);
     if (r == 0) {
       // Sent ours; wait (briefly) for the peer's close notification.
       uint64_t deadline = MonotonicMs() + uint64_t(std::min(ShutdownAnswerMs, FSocket.RecvTimeout));
       for (;;) {
-        ERR_clear_error();
-        r = SSL_shutdown(ssl);
+        OpenSsl().ERR_clear_error();
+        r = OpenSsl().SSL_shutdown(ssl);
         if (r != -1) break;
-        int err = SSL_get_error(ssl, r);
+        int err = OpenSsl().SSL_get_error(ssl, r);
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) break;
         if (FSocket.WaitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, RemainingMs(deadline)) != 1) break;
       }
       if (r != 1) {
         FSocket.ShutdownSend();
-        ERR_clear_error();
-        SSL_shutdown(ssl);
+        OpenSsl().ERR_clear_error();
+        OpenSsl().SSL_shutdown(ssl);
       }
     }
-    ERR_clear_error();
+    OpenSsl().ERR_clear_error();
   }
   DeInit();
   return true;
@@ -95,9 +95,9 @@ int TQM1SSLOpenSSL::RetryLoop(bool writing, void* buffer, int length) {
   uint64_t deadline = LoopDeadline();
   auto peerGone = [&] { return FSocket.WaitFor(POLLIN, 0) == 1 && FSocket.SocketWaitingData() == 0; };
   for (;;) {
-    ERR_clear_error();
-    int r = writing ? SSL_write(ssl, buffer, length) : SSL_read(ssl, buffer, length);
-    int err = SSL_get_error(ssl, r);
+    OpenSsl().ERR_clear_error();
+    int r = writing ? OpenSsl().SSL_write(ssl, buffer, length) : OpenSsl().SSL_read(ssl, buffer, length);
+    int err = OpenSsl().SSL_get_error(ssl, r);
     switch (err) {
       case SSL_ERROR_NONE:
         return r;

@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <unistd.h>
 
 #include "Classes.h"
 #include "Folders.h"
+#include "OpenSslLibrary.h"
 #include "PrivateFiles.h"
 #include "Process.h"
 #include "StringList.h"
@@ -42,17 +41,18 @@ String VncPasswordFileData(const String& password) {
   static const unsigned char key[8] = {0xE8, 0x4A, 0xD6, 0x60, 0xC4, 0x72, 0x1A, 0xE0};
   unsigned char in[8] = {0}, out[16] = {0};
   for (size_t i = 0; i < 8 && i < password.size(); ++i) in[i] = static_cast<unsigned char>(password[i]);
-  OSSL_LIB_CTX* ctx = OSSL_LIB_CTX_new();
-  OSSL_PROVIDER* legacy = ctx ? OSSL_PROVIDER_load(ctx, "legacy") : nullptr;
-  EVP_CIPHER* des = legacy ? EVP_CIPHER_fetch(ctx, "DES-ECB", nullptr) : nullptr;
-  EVP_CIPHER_CTX* c = des ? EVP_CIPHER_CTX_new() : nullptr;
+  const TOpenSsl& ssl = OpenSsl();
+  OSSL_LIB_CTX* ctx = ssl.OSSL_LIB_CTX_new();
+  OSSL_PROVIDER* legacy = ctx ? ssl.OSSL_PROVIDER_load(ctx, "legacy") : nullptr;
+  EVP_CIPHER* des = legacy ? ssl.EVP_CIPHER_fetch(ctx, "DES-ECB", nullptr) : nullptr;
+  EVP_CIPHER_CTX* c = des ? ssl.EVP_CIPHER_CTX_new() : nullptr;
   int n = 0;
-  bool ok = c && EVP_EncryptInit_ex(c, des, nullptr, key, nullptr) && EVP_CIPHER_CTX_set_padding(c, 0) &&
-            EVP_EncryptUpdate(c, out, &n, in, 8) && n == 8;
-  EVP_CIPHER_CTX_free(c);
-  EVP_CIPHER_free(des);
-  if (legacy) OSSL_PROVIDER_unload(legacy);
-  OSSL_LIB_CTX_free(ctx);
+  bool ok = c && ssl.EVP_EncryptInit_ex(c, des, nullptr, key, nullptr) && ssl.EVP_CIPHER_CTX_set_padding(c, 0) &&
+            ssl.EVP_EncryptUpdate(c, out, &n, in, 8) && n == 8;
+  ssl.EVP_CIPHER_CTX_free(c);
+  ssl.EVP_CIPHER_free(des);
+  if (legacy) ssl.OSSL_PROVIDER_unload(legacy);
+  ssl.OSSL_LIB_CTX_free(ctx);
   if (!ok) throw Exception("The VNC password file cannot be made: DES is not available");
   return String(reinterpret_cast<char*>(out), 8);
 }

@@ -13,14 +13,13 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "OpenSslLibrary.h"
 
 // ---------------------------------------------------------------- errors
 
@@ -141,9 +140,9 @@ uint64_t DeadlineIn(int timeoutMs) {
 String OpenSslErrorText() {
   String text;
   unsigned long e;
-  while ((e = ERR_get_error()) != 0) {
+  while ((e = OpenSsl().ERR_get_error()) != 0) {
     char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
+    OpenSsl().ERR_error_string_n(e, buf, sizeof buf);
     if (!text.empty()) text += "; ";
     text += buf;
   }
@@ -166,10 +165,10 @@ int PasswordCallback(char* buf, int size, int /*rwflag*/, void* userdata) {
 
 String NameOneLine(X509_NAME* name) {
   if (!name) return String();
-  char* s = X509_NAME_oneline(name, nullptr, 0);
+  char* s = OpenSsl().X509_NAME_oneline(name, nullptr, 0);
   if (!s) return String();
   String r(s);
-  OPENSSL_free(s);
+  OpenSsl().CRYPTO_free(s, OPENSSL_FILE, OPENSSL_LINE);
   return r;
 }
 
@@ -193,11 +192,11 @@ TSSLOpenSSL::~TSSLOpenSSL() { DeInit(); }
 
 void TSSLOpenSSL::DeInit() {
   if (FSsl) {
-    SSL_free(FSsl);
+    OpenSsl().SSL_free(FSsl);
     FSsl = nullptr;
   }
   if (FCtx) {
-    SSL_CTX_free(FCtx);
+    OpenSsl().SSL_CTX_free(FCtx);
     FCtx = nullptr;
   }
 }
@@ -209,47 +208,55 @@ void TSSLOpenSSL::SetErrorFromQueue(int code, const String& fallback) {
 
 bool TSSLOpenSSL::Prepare() {
   DeInit();
-  ERR_clear_error();
-  FCtx = SSL_CTX_new(TLS_client_method());
+  // The first connection loads OpenSSL; without it the connection fails the
+  // way any other TLS error does.
+  try {
+    OpenSsl();
+  } catch (const Exception& e) {
+    SetError(SSL_ERR_SSL, e.Message());
+    return false;
+  }
+  OpenSsl().ERR_clear_error();
+  FCtx = OpenSsl().SSL_CTX_new(OpenSsl().TLS_client_method());
   if (!FCtx) {
     SetErrorFromQueue(SSL_ERR_SSL, "Error creating SSL context");
     return false;
   }
-  SSL_CTX_set_min_proto_version(FCtx, TLS1_2_VERSION);
+  OpenSsl().SSL_CTX_ctrl(FCtx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
   // A peer that closes without a close notification ends reads with a zero
   // result (SSL_ERROR_ZERO_RETURN), the way the callers expect a vanished peer.
-  SSL_CTX_set_options(FCtx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  OpenSsl().SSL_CTX_set_options(FCtx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   // Never fall back to a prompt on the terminal for the key's pass phrase.
-  SSL_CTX_set_default_passwd_cb(FCtx, PasswordCallback);
-  SSL_CTX_set_default_passwd_cb_userdata(FCtx, &KeyPassword);
-  if (!CertCAFile.empty() && SSL_CTX_load_verify_locations(FCtx, CertCAFile.c_str(), nullptr) != 1) {
+  OpenSsl().SSL_CTX_set_default_passwd_cb(FCtx, PasswordCallback);
+  OpenSsl().SSL_CTX_set_default_passwd_cb_userdata(FCtx, &KeyPassword);
+  if (!CertCAFile.empty() && OpenSsl().SSL_CTX_load_verify_locations(FCtx, CertCAFile.c_str(), nullptr) != 1) {
     SetErrorFromQueue(SSL_ERR_SSL, "Error loading CA file");
     return false;
   }
-  if (!CertificateFile.empty() && SSL_CTX_use_certificate_chain_file(FCtx, CertificateFile.c_str()) != 1) {
+  if (!CertificateFile.empty() && OpenSsl().SSL_CTX_use_certificate_chain_file(FCtx, CertificateFile.c_str()) != 1) {
     SetErrorFromQueue(SSL_ERR_SSL, "Error loading certificate");
     return false;
   }
   if (!PrivateKeyFile.empty()) {
-    if (SSL_CTX_use_PrivateKey_file(FCtx, PrivateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (OpenSsl().SSL_CTX_use_PrivateKey_file(FCtx, PrivateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
       SetErrorFromQueue(SSL_ERR_SSL, "Error loading private key");
       return false;
     }
-    if (!CertificateFile.empty() && SSL_CTX_check_private_key(FCtx) != 1) {
+    if (!CertificateFile.empty() && OpenSsl().SSL_CTX_check_private_key(FCtx) != 1) {
       SetErrorFromQueue(SSL_ERR_SSL, "Private key does not match the certificate");
       return false;
     }
   }
-  SSL_CTX_set_verify(FCtx, VerifyCert ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-  FSsl = SSL_new(FCtx);
-  if (!FSsl || SSL_set_fd(FSsl, FSocket.Socket()) != 1) {
+  OpenSsl().SSL_CTX_set_verify(FCtx, VerifyCert ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
+  FSsl = OpenSsl().SSL_new(FCtx);
+  if (!FSsl || OpenSsl().SSL_set_fd(FSsl, FSocket.Socket()) != 1) {
     SetErrorFromQueue(SSL_ERR_SSL, "Error creating SSL connection");
     return false;
   }
   return true;
 }
 
-int TSSLOpenSSL::SslGetError(int result) const { return FSsl ? SSL_get_error(FSsl, result) : SSL_ERR_SSL; }
+int TSSLOpenSSL::SslGetError(int result) const { return FSsl ? OpenSsl().SSL_get_error(FSsl, result) : SSL_ERR_SSL; }
 
 bool TSSLOpenSSL::LoopExpired(uint64_t deadlineMs) {
   if (FSocket.Interrupted()) {
@@ -277,10 +284,10 @@ bool TSSLOpenSSL::Connect() {
   if (!Prepare()) return false;
   uint64_t deadline = LoopDeadline();
   for (;;) {
-    ERR_clear_error();
-    int r = SSL_connect(FSsl);
+    OpenSsl().ERR_clear_error();
+    int r = OpenSsl().SSL_connect(FSsl);
     if (r == 1) return true;
-    int err = SSL_get_error(FSsl, r);
+    int err = OpenSsl().SSL_get_error(FSsl, r);
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
       FLastError = err;
       if (LoopExpired(deadline)) return false;
@@ -289,9 +296,9 @@ bool TSSLOpenSSL::Connect() {
       continue;
     }
     String text = OpenSslErrorText();
-    long verify = SSL_get_verify_result(FSsl);
+    long verify = OpenSsl().SSL_get_verify_result(FSsl);
     if (verify != X509_V_OK) {
-      String v = X509_verify_cert_error_string(verify);
+      String v = OpenSsl().X509_verify_cert_error_string(verify);
       text = text.empty() ? v : text + " (" + v + ")";
     }
     if (text.empty()) {
@@ -307,8 +314,8 @@ bool TSSLOpenSSL::Connect() {
 
 bool TSSLOpenSSL::Shutdown() {
   if (FSsl) {
-    ERR_clear_error();
-    SSL_shutdown(FSsl);
+    OpenSsl().ERR_clear_error();
+    OpenSsl().SSL_shutdown(FSsl);
   }
   DeInit();
   return true;
@@ -325,10 +332,10 @@ int TSSLOpenSSL::Transfer(bool writing, void* buffer, int length) {
   }
   uint64_t deadline = LoopDeadline();
   for (;;) {
-    ERR_clear_error();
-    int r = writing ? SSL_write(FSsl, buffer, length) : SSL_read(FSsl, buffer, length);
+    OpenSsl().ERR_clear_error();
+    int r = writing ? OpenSsl().SSL_write(FSsl, buffer, length) : OpenSsl().SSL_read(FSsl, buffer, length);
     if (r > 0) return r;
-    int err = SSL_get_error(FSsl, r);
+    int err = OpenSsl().SSL_get_error(FSsl, r);
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
       FLastError = err;
       if (LoopExpired(deadline)) return r;
@@ -352,46 +359,46 @@ int TSSLOpenSSL::SendBuffer(const void* buffer, int length) {
 
 int TSSLOpenSSL::RecvBuffer(void* buffer, int length) { return Transfer(false, buffer, length); }
 
-int TSSLOpenSSL::WaitingData() const { return FSsl ? SSL_pending(FSsl) : 0; }
+int TSSLOpenSSL::WaitingData() const { return FSsl ? OpenSsl().SSL_pending(FSsl) : 0; }
 
-bool TSSLOpenSSL::HasPending() const { return FSsl && SSL_has_pending(FSsl); }
+bool TSSLOpenSSL::HasPending() const { return FSsl && OpenSsl().SSL_has_pending(FSsl); }
 
 bool TSSLOpenSSL::PeekReady() {
   if (!FSsl) return true;
-  if (SSL_pending(FSsl) > 0) return true;
+  if (OpenSsl().SSL_pending(FSsl) > 0) return true;
   char c;
-  ERR_clear_error();
-  int r = SSL_peek(FSsl, &c, 1);
+  OpenSsl().ERR_clear_error();
+  int r = OpenSsl().SSL_peek(FSsl, &c, 1);
   if (r > 0) return true;
-  int err = SSL_get_error(FSsl, r);
+  int err = OpenSsl().SSL_get_error(FSsl, r);
   if (err == SSL_ERROR_WANT_READ) {
     // Only records without application data came, or a record is incomplete: a
     // read now waits for its rest within its time-out.
-    return SSL_has_pending(FSsl) != 0;
+    return OpenSsl().SSL_has_pending(FSsl) != 0;
   }
-  ERR_clear_error();
+  OpenSsl().ERR_clear_error();
   return true;  // end or failure: the read reports it
 }
 
 String TSSLOpenSSL::GetPeerSubject() const {
   if (!FSsl) return String();
-  X509* cert = SSL_get1_peer_certificate(FSsl);
+  X509* cert = OpenSsl().SSL_get1_peer_certificate(FSsl);
   if (!cert) return String();
-  String r = NameOneLine(X509_get_subject_name(cert));
-  X509_free(cert);
+  String r = NameOneLine(OpenSsl().X509_get_subject_name(cert));
+  OpenSsl().X509_free(cert);
   return r;
 }
 
 String TSSLOpenSSL::GetPeerIssuer() const {
   if (!FSsl) return String();
-  X509* cert = SSL_get1_peer_certificate(FSsl);
+  X509* cert = OpenSsl().SSL_get1_peer_certificate(FSsl);
   if (!cert) return String();
-  String r = NameOneLine(X509_get_issuer_name(cert));
-  X509_free(cert);
+  String r = NameOneLine(OpenSsl().X509_get_issuer_name(cert));
+  OpenSsl().X509_free(cert);
   return r;
 }
 
-String TSSLOpenSSL::GetSSLVersion() const { return FSsl ? String(SSL_get_version(FSsl)) : String(); }
+String TSSLOpenSSL::GetSSLVersion() const { return FSsl ? String(OpenSsl().SSL_get_version(FSsl)) : String(); }
 
 // ---------------------------------------------------------------- socket
 
