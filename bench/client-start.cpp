@@ -20,8 +20,11 @@
 // QM_BENCH_QT_ONLY and linked to Qt alone), when that is built beside this
 // one: run from this executable it would also load the libraries the client
 // needs (OpenSSL, SQLite, the JPEG codec), relocate the client's code and run
-// its static initialisers, which a Qt program does not. The first line of the
-// figures says which it was.
+// its static initialisers, which a Qt program does not. Likewise the client
+// runs from qm_bench_client-start-client (QM_BENCH_CLIENT_ONLY: the client's
+// libraries without the bench's relay server and test CA, which link OpenSSL
+// whether the client loads it at start or not). The first lines of the
+// figures say which ran.
 //
 //   qm_bench_client-start [runs]           (QM_BENCH_PNG_DIR=DIR: the client's
 //                                            window with 100,000 sites as a PNG)
@@ -60,11 +63,13 @@
 #include <vector>
 
 #ifndef QM_BENCH_QT_ONLY
+#ifndef QM_BENCH_CLIENT_ONLY
 #include "ClientHome.h"
 #include "bench_child.h"
 #include "GeneratedSites.h"
 #include "RelayServer.h"
 #include "TestCA.h"
+#endif
 #include "engine/uClient.h"
 #include "engine/uClientSettings.h"
 #include "platform/gui/Forms.h"
@@ -287,6 +292,7 @@ int RunClient() {
 
 #endif
 
+#ifndef QM_BENCH_CLIENT_ONLY
 // ------------------------------------------------------------- the Qt program
 
 class TSiteModel : public QAbstractTableModel {
@@ -373,7 +379,9 @@ int RunQt(int argc, char** argv) {
   return 0;
 }
 
-#ifndef QM_BENCH_QT_ONLY
+#endif
+
+#if !defined(QM_BENCH_QT_ONLY) && !defined(QM_BENCH_CLIENT_ONLY)
 // ------------------------------------------------------------- the parent
 
 struct TChildResult {
@@ -381,14 +389,11 @@ struct TChildResult {
   int Status = -1;
 };
 
-// The program a child of that kind runs: the Qt program is its own executable,
-// linked to Qt alone, when it was built beside this one (see the top).
+// The program a child of that kind runs: each side is an executable of its
+// own when it was built beside this one (see the top).
 std::string ChildProgram(const char* self, const char* kind) {
-  if (std::strcmp(kind, "qt") == 0) {
-    std::string qt = std::string(self) + "-qt";
-    if (::access(qt.c_str(), X_OK) == 0) return qt;
-  }
-  return self;
+  std::string own = std::string(self) + "-" + kind;
+  return ::access(own.c_str(), X_OK) == 0 ? own : std::string(self);
 }
 
 TChildResult RunChild(const char* self, const char* kind, const std::vector<std::string>& env) {
@@ -526,6 +531,9 @@ int RunParent(const char* self, int runs) {
     std::printf("the Qt program: %s\n", ChildProgram(self, "qt") == self
                                              ? "this executable (it also loads the client's libraries and code)"
                                              : "its own executable, linked to Qt alone");
+    std::printf("the client: %s\n", ChildProgram(self, "client") == self
+                                         ? "this executable (it also links the bench's relay server and test CA)"
+                                         : "its own executable, the client's libraries alone");
     std::printf("%-52s %10s %10s\n", "", "client", "Qt");
     std::printf("%-52s %10.1f %10.1f ms\n", "process start to the main window's first paint", MedianMs(ours.Start),
                 MedianMs(theirs.Start));
@@ -575,6 +583,10 @@ int main(int argc, char** argv) {
 #ifdef QM_BENCH_QT_ONLY
   if (argc > 2 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "qt") == 0) return RunQt(argc, argv);
   std::fprintf(stderr, "%s: the Qt side of qm_bench_client-start, started by it\n", argv[0]);
+  return 2;
+#elif defined(QM_BENCH_CLIENT_ONLY)
+  if (argc > 2 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "client") == 0) return RunClient();
+  std::fprintf(stderr, "%s: the client side of qm_bench_client-start, started by it\n", argv[0]);
   return 2;
 #else
   if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
