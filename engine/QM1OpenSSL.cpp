@@ -2,7 +2,6 @@
 
 #include <memory>
 
-
 #include "Classes.h"
 #include "OpenSslLibrary.h"
 
