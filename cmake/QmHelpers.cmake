@@ -51,6 +51,12 @@ function(qm_add_test_executable name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A sanitizer build's test program as PIE carries millions of relative
+  # relocations that the loader applies again in every test process (a test
+  # process each test); linked at a fixed address they are resolved at link time.
+  if(QM_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_precompile_headers(${name} PRIVATE ${QM_TEST_PCH_HEADERS} ${ARG_PCH})
   # The tests' environment goes through env(1) rather than ctest's ENVIRONMENT:
   # gtest_discover_tests passes only the first entry of a list property on, and
