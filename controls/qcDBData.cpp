@@ -365,7 +365,10 @@ void TqcDBDataProvider::LoadWindow() {
   dc->BeginUpdate();
   try {
     dc->LoadData();  // in grid mode this only empties the records
-    dc->ClearSelection();  // rows of records that left; the selection keeps their bookmarks
+    // Rows of records that left; the selection keeps their bookmarks. With one
+    // record selectable the focused record is the selected one, wherever the
+    // window goes.
+    if (dc->MultiSelect()) dc->ClearSelection();
     if (ds && IsActive()) {
       int n = FDataLink->RecordCount(), active = FDataLink->ActiveRecord();
       FWindowFirst = std::max(ds->CurrentPosition(), 0) - active;
@@ -413,7 +416,10 @@ bool TqcDBDataProvider::ShiftWindow(int ADistance) {
   FLoadingWindow = true;
   dc->BeginUpdate();
   try {
-    dc->ClearSelection();  // rows of records that left; the selection keeps their bookmarks
+    // Rows of records that left; the selection keeps their bookmarks. With one
+    // record selectable the focused record is the selected one, wherever the
+    // window goes.
+    if (dc->MultiSelect()) dc->ClearSelection();
     dc->KeyIndexChanged();
     int d = std::abs(ADistance);
     TqcValueDefDBReader reader;

@@ -270,6 +270,13 @@ void TqcGridSite::Dispatch(TMessage& M) {
       if (TqcCustomGridViewData* data = view->ViewData()) data->ReleaseUnusedRecords();
     return;
   }
+  if (M.Msg == QCM_GRIDFOCUSSETTLED) {
+    TMsg msg;
+    while (PeekMessage(msg, Handle(), QCM_GRIDFOCUSSETTLED, QCM_GRIDFOCUSSETTLED, PM_REMOVE)) {
+    }
+    if (TqcCustomGridController* controller = Controller()) controller->ControlFocusSettled();
+    return;
+  }
   if (M.Msg == QCM_GRIDSITESIZECHANGED) {
     // a burst of deferred size changes runs once
     TMsg msg;

@@ -40,6 +40,10 @@ constexpr UINT QCM_GRIDSITESIZECHANGED = WM_USER + 1;
 // The message a site posts itself to free the records its view data made and
 // no longer shows, once no handler of a site is running.
 constexpr UINT QCM_GRIDRELEASERECORDS = WM_USER + 2;
+// The message a site posts itself when the grid's focus changed: what the
+// focus colours is laid out again once the focus has settled (while it leaves,
+// the window still has it).
+constexpr UINT QCM_GRIDFOCUSSETTLED = WM_USER + 3;
 // Where a hidden site that holds the focus waits, out of sight.
 constexpr int qcGridSiteParkingLeft = 30000;
 
@@ -160,6 +164,8 @@ public:
   virtual void DetailFocused(TqcCustomGridView* ADetail) { (void)ADetail; }
   // The grid's focus changed: what depends on it is redrawn.
   virtual void ControlFocusChanged();
+  // The grid's focus changed a moment ago and has settled.
+  virtual void ControlFocusSettled() {}
   virtual bool GetDesignHitTest(TqcCustomGridHitTest* AHitTest) { (void)AHitTest; return false; }
   virtual TCursor GetCursor(int X, int Y);
   virtual TCursor DefaultCursor() { return crDefault; }

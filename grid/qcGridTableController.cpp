@@ -506,6 +506,26 @@ void TqcCustomGridTableController::FocusGained() {
   if (GridView()->OptionsBehavior()->AlwaysShowEditor()) FEditingController->ShowEdit();
 }
 
+void TqcCustomGridTableController::ControlFocusChanged() {
+  TqcCustomGridController::ControlFocusChanged();
+  TqcGridSite* site = GridView()->Site();
+  if (site && site->HandleAllocated()) PostMessage(site->Handle(), QCM_GRIDFOCUSSETTLED);
+}
+
+void TqcCustomGridTableController::ControlFocusSettled() {
+  // A selected record takes the selection colours while the grid has the
+  // focus and the inactive ones without it: the selected rows on the screen
+  // are laid out again, the others only redrawn.
+  TqcCustomGridTableViewInfo* viewInfo = TableViewInfo();
+  TqcCustomGridRecordsViewInfo* rows = viewInfo ? viewInfo->RecordsViewInfo() : nullptr;
+  if (!rows) return;
+  std::vector<TqcCustomGridRecord*> selected;
+  for (int i = 0; i < rows->Count(); ++i)
+    if (TqcCustomGridRecord* record = rows->Items(i)->GridRecord(); record && record->Selected())
+      selected.push_back(record);
+  for (TqcCustomGridRecord* record : selected) record->Invalidate();
+}
+
 bool TqcCustomGridTableController::IsEditing() { return FEditingController->IsEditing(); }
 
 void TqcCustomGridTableController::KeyDown(Word& Key, TShiftState Shift) {

@@ -190,6 +190,8 @@ public:
   void FocusedChanged() override;
   void FocusLost() override;
   void FocusGained() override;
+  void ControlFocusChanged() override;
+  void ControlFocusSettled() override;
   bool IsEditing() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void DoKeyDown(Word& Key, TShiftState Shift) override;

@@ -887,4 +887,63 @@ TEST_F(GridDBViewData, PaintsInEveryLook) {
   if (const char* ADir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(ADir) + "/db_table_view.png");
 }
 
+// With one record selectable at a time the focused record is the selected
+// one, drawn highlighted, in grid mode as in full mode: moving or reloading
+// the window under it keeps it selected.
+class GridDBViewDataSingleSelection : public GridDBViewData {
+protected:
+  void MoveAround(bool AGridMode) {
+    MakeOrders(400);
+    MakeDBView({"id", "name"}, AGridMode);
+    TqcGridDBDataController* ADC = DBView->DataController();
+    const int AWindow = view->ViewData()->RecordCount();
+    auto AExpectSelected = [&](const char* AWhat) {
+      Pump();
+      EXPECT_EQ(ADC->GetSelectedCount(), 1) << AWhat;
+      EXPECT_TRUE(ADC->IsRowSelected(Focused())) << AWhat;
+      EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString()) << AWhat;
+    };
+    AExpectSelected("opened");
+    for (int I = 0; I < AWindow + 3; ++I) Key(VK_DOWN);
+    AExpectSelected("down past the window");
+    Key(VK_NEXT);
+    AExpectSelected("a page down");
+    Key(VK_END, {VK_CONTROL});
+    AExpectSelected("the last record");
+    Key(VK_UP);
+    AExpectSelected("up from the end");
+    Table.SetRecNo(200);
+    AExpectSelected("the dataset moved far");
+    Key(VK_HOME, {VK_CONTROL});
+    AExpectSelected("the first record");
+  }
+};
+
+TEST_F(GridDBViewDataSingleSelection, FullMode) { MoveAround(false); }
+TEST_F(GridDBViewDataSingleSelection, GridMode) { MoveAround(true); }
+
+// The selected record is drawn in the selection colours while the grid has the
+// focus and in the inactive ones while another control has it, also when it
+// was laid out before the focus came (the grid shown, then focused).
+TEST_F(GridDBViewDataSingleSelection, TheSelectedRowsColoursFollowTheGridsFocus) {
+  MakeOrders(50);
+  auto* AOther = new TEdit(form);
+  AOther->SetParent(form);
+  AOther->SetBounds(10, 290, 80, 20);
+  MakeDBView({"id", "name"}, false);
+  TqcLookAndFeelPainterClass APainter = grid->GetLookAndFeelPainter();
+  auto AColour = [&] {
+    Pump();
+    auto* ACell = dynamic_cast<TqcGridTableDataCellViewInfo*>(
+        RowLayout(Focused())->GetCellViewInfoByItem(DBView->Columns(1)));
+    return ACell ? ACell->Params.Color : clNone;
+  };
+  ASSERT_TRUE(grid->IsFocused());
+  EXPECT_EQ(AColour(), APainter->DefaultSelectionColor()) << "focused after it was laid out";
+  AOther->SetFocus();
+  EXPECT_EQ(AColour(), APainter->DefaultInactiveColor()) << "another control has the focus";
+  view->Site()->SetFocus();
+  EXPECT_EQ(AColour(), APainter->DefaultSelectionColor()) << "back in the grid";
+}
+
 }  // namespace qcgriddbviewdata
