@@ -146,6 +146,7 @@ protected:
       ::kill(FChild, SIGKILL);
       ::waitpid(FChild, nullptr, 0);
     }
+    if (!FOutput.empty()) qmtest::RemoveTree(FOutput.substr(0, FOutput.rfind('/')));
     DisplayTest::TearDown();
   }
 
