@@ -1293,8 +1293,10 @@ void TqcGridTableViewInfo::CollectGridLines() {
   // a column's edges in rows that touch into one line down.
   std::unordered_map<int, size_t> lastDown;
   TqcCustomGridRecordViewInfo* newItemRow = rows->NewItemRow();
-  for (int i = 0; i < rows->RowCount(); ++i) {
-    TqcCustomGridRowViewInfo* row = rows->Rows(i);
+  const int rowCount = rows->RowCount();
+  for (int i = 0; i < rowCount; ++i) {
+    // the new-item row first, then the records' rows
+    TqcCustomGridRecordViewInfo* row = !newItemRow ? rows->Items(i) : i == 0 ? newItemRow : rows->Items(i - 1);
     if (!row || !row->Calculated) continue;
     // Only data rows have cells with grid lines (a group row's cell draws
     // its own), and every cell a data row gives is a data cell: the row's
