@@ -597,15 +597,8 @@ void TqcDBDataProvider::Post() {
   PostEditorsValues();
   // The record read back and the end of its editing reach the view as one
   // change: the row is laid out once per post, not once per notice.
-  TqcCustomDataController* dc = DataController();
-  dc->BeginUpdate();
-  try {
-    ds->Post();
-  } catch (...) {
-    dc->EndUpdate();
-    throw;
-  }
-  dc->EndUpdate();
+  TUpdateGuard<TqcCustomDataController> update(*DataController());
+  ds->Post();
 }
 
 void TqcDBDataProvider::Cancel() {

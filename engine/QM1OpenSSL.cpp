@@ -151,3 +151,20 @@ bool CheckPrivateKeyPassphrase(const String& FileName, const String& Passphrase)
   OpenSsl().EVP_PKEY_free(key);
   return true;
 }
+
+bool HoldsPrivateKeyBlock(const String& FileName) {
+  const String text = ReadWholeFile(FileName);
+  static const String begin = "-----BEGIN ", dashes = "-----", kind = "PRIVATE KEY";
+  for (size_t at = text.find(begin); at != String::npos; at = text.find(begin, at + 1)) {
+    size_t labelStart = at + begin.size();
+    size_t labelEnd = text.find(dashes, labelStart);
+    if (labelEnd == String::npos) break;
+    String label = text.substr(labelStart, labelEnd - labelStart);
+    if (label.find_first_of("\r\n") != String::npos || label.size() < kind.size() ||
+        label.compare(label.size() - kind.size(), kind.size(), kind) != 0)
+      continue;
+    // a block cut short (no END line) is no key
+    if (text.find("-----END " + label + dashes, labelEnd) != String::npos) return true;
+  }
+  return false;
+}

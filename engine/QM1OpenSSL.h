@@ -34,6 +34,10 @@ String MD5Hex(const String& Text);
 // unencrypted key answers true for any). Raises EFOpenError when the file cannot
 // be opened; a wrong phrase or a damaged file answers false.
 bool CheckPrivateKeyPassphrase(const String& FileName, const String& Passphrase);
+// True when the file's text holds a whole PEM private key block (its BEGIN and
+// END lines), whether or not it opens: tells a wrong pass phrase from a file
+// that holds no key. Raises EFOpenError when the file cannot be opened.
+bool HoldsPrivateKeyBlock(const String& FileName);
 
 // An ASN.1 UTCTime/GeneralizedTime text as a date-time, as certificates carry
 // them: "YYMMDDHHMMSS..." (years below 50 are 20YY) or "YYYYMMDDHHMMSS...";

@@ -169,18 +169,12 @@ void TqcGridDBDataController::DoFieldsChanged() {
   if (!AView) return;
   // The field's kind and type choose the editor: the items take it anew, and
   // the view is laid out once for all of them.
-  AView->BeginUpdate();
-  try {
-    for (int I = 0; I < AView->ItemCount(); ++I)
-      if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(I)->DataBinding())) {
-        ABinding->UpdateDefaultValuesProviderField();
-        AView->ItemValueTypeClassChanged(I);
-      }
-  } catch (...) {
-    AView->EndUpdate();
-    throw;
-  }
-  AView->EndUpdate();
+  TUpdateGuard<TqcCustomGridTableView> AUpdate(*AView);
+  for (int I = 0; I < AView->ItemCount(); ++I)
+    if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(AView->Items(I)->DataBinding())) {
+      ABinding->UpdateDefaultValuesProviderField();
+      AView->ItemValueTypeClassChanged(I);
+    }
 }
 
 IqcDataScrollingSource* TqcGridDBDataController::GetScrollingSource() {

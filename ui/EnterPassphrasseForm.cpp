@@ -3,7 +3,6 @@
 #include "engine/QM1OpenSSL.h"
 #include "engine/uSystemInfo.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/rtl/Classes.h"
 #include "ui/ClientFormParts.h"
 
 namespace EnterPassphrasseFormDetail {
@@ -61,27 +60,8 @@ String TFrm_EnterPassphrase::DerivePassphrase(const String& Password) {
   return MD5Hex(GetCurrentUserSid()) + Password;
 }
 
-bool TFrm_EnterPassphrase::HoldsPrivateKey(const String& KeyFile) {
-  TFileStream f(KeyFile, fmOpenRead | fmShareDenyWrite);
-  String text(size_t(f.Size()), '\0');
-  if (!text.empty()) f.ReadBuffer(text.data(), int64_t(text.size()));
-  static const String begin = "-----BEGIN ", dashes = "-----", kind = "PRIVATE KEY";
-  for (size_t at = text.find(begin); at != String::npos; at = text.find(begin, at + 1)) {
-    size_t labelStart = at + begin.size();
-    size_t labelEnd = text.find(dashes, labelStart);
-    if (labelEnd == String::npos) break;
-    String label = text.substr(labelStart, labelEnd - labelStart);
-    if (label.find_first_of("\r\n") != String::npos || label.size() < kind.size() ||
-        label.compare(label.size() - kind.size(), kind.size(), kind) != 0)
-      continue;
-    // a block cut short (no END line) is no key
-    if (text.find("-----END " + label + dashes, labelEnd) != String::npos) return true;
-  }
-  return false;
-}
-
 String TFrm_EnterPassphrase::RefusedPasswordText(const String& KeyFile) {
-  if (HoldsPrivateKey(KeyFile)) return "Incorrect password.";
+  if (HoldsPrivateKeyBlock(KeyFile)) return "Incorrect password.";
   return "The key file \"" + KeyFile + "\" holds no private key.";
 }
 

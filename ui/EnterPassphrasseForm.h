@@ -23,12 +23,8 @@ public:
   static TFrm_EnterPassphrase* OpenPrompt();
   // The pass phrase of a password for this user: MD5Hex(sid) + password.
   static String DerivePassphrase(const String& Password);
-  // Whether the key file's text holds a whole private key block (its BEGIN and
-  // END lines); a key that does not open with a password is then taken as a
-  // wrong password, else as a file that holds no key. Raises when unreadable.
-  static bool HoldsPrivateKey(const String& KeyFile);
   // The error a refused password shows: "Incorrect password." for a key that
-  // is there, else that the file holds no private key.
+  // is there, else that the file holds no private key. Raises when unreadable.
   static String RefusedPasswordText(const String& KeyFile);
 
   void chkbx_ShowPassphraseClick(TObject* Sender);

@@ -17,22 +17,17 @@ bool SameText(const String& a, const String& b) { return UpperCase(a) == UpperCa
 // A prepared statement, finalised when it goes out of scope.
 class TStatement {
 public:
-  TStatement(const TSQLiteConnection* AConnection, const String& ASQL) : FConnection(AConnection) {
-    int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &FStmt, nullptr);
-    if (rc != SQLITE_OK) AConnection->RaiseError(rc);
-  }
+  TStatement(const TSQLiteConnection* AConnection, const String& ASQL)
+      : FConnection(AConnection), FStmt(Prepare(AConnection, ASQL)) {}
   // A statement run again and again: taken from those the connection keeps
   // prepared, and handed back to it when done.
   TStatement(TSQLiteConnection* AConnection, const String& ASQL, bool AKept) : FConnection(AConnection) {
-    if (AKept) FStmt = AConnection->TakeStatement(ASQL);
-    if (!FStmt) {
-      int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &FStmt, nullptr);
-      if (rc != SQLITE_OK) AConnection->RaiseError(rc);
-    }
     if (AKept) {
+      FStmt = AConnection->TakeStatement(ASQL);
       FKeptBy = AConnection;
       FSQL = ASQL;
     }
+    if (!FStmt) FStmt = Prepare(AConnection, ASQL);
   }
   ~TStatement() {
     if (FKeptBy && FStmt) {
@@ -120,6 +115,13 @@ public:
   static String Text(const char* p) { return p ? String(p) : String(); }
 
 private:
+  static sqlite3_stmt* Prepare(const TSQLiteConnection* AConnection, const String& ASQL) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(AConnection->Handle(), ASQL.c_str(), int(ASQL.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) AConnection->RaiseError(rc);
+    return stmt;
+  }
+
   const TSQLiteConnection* FConnection;
   sqlite3_stmt* FStmt = nullptr;
   TSQLiteConnection* FKeptBy = nullptr;
