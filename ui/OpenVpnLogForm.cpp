@@ -22,6 +22,15 @@ TFrm_OpenVpnLog::TFrm_OpenVpnLog(TComponent* AOwner) : TFrmBase(AOwner) {
   mm_OpenVpnLog->SetParent(this);
   // the keys scroll, select and copy the log as soon as the window is up
   OnShow = [this](TObject*) { ClientFormParts::TakeKeyboardOnShow(this, mm_OpenVpnLog); };
+  // Escape closes the log as it closes the history and test report windows;
+  // the memo, a multi-line edit, would otherwise swallow it
+  KeyPreview = true;
+  OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    if (Key == VK_ESCAPE && !(Shift & (ssShift | ssAlt | ssCtrl))) {
+      Key = 0;
+      Close();
+    }
+  };
   DoCreate();
 }
 

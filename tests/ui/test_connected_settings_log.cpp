@@ -353,6 +353,26 @@ TEST(OpenVpnLogWindow, TheLogTakesTheKeyboardWhenItShows) {
   EXPECT_EQ(log.mm_OpenVpnLog->SelText(), "first\r\nsecond\r\n");
 }
 
+// Escape closes the log like the other viewing windows, wherever the caret is;
+// the log keeps its lines for the next time it shows.
+TEST(OpenVpnLogWindow, EscapeClosesTheWindowAndKeepsTheLines) {
+  TFrm_OpenVpnLog log(nullptr);
+  log.AddLine("first");
+  log.Show();
+  Handle();
+  ASSERT_TRUE(log.mm_OpenVpnLog->Focused());
+  InputKeyStroke('A', {VK_CONTROL});  // a selection does not hold Escape back
+  InputKeyStroke(VK_ESCAPE);
+  Handle();
+  EXPECT_FALSE(log.Visible()) << "Escape left the log open";
+  EXPECT_EQ(log.mm_OpenVpnLog->Lines()[0], "first");
+  log.Show();
+  Handle();
+  InputKeyStroke(VK_ESCAPE, {VK_SHIFT});  // a modified Escape is no close
+  Handle();
+  EXPECT_TRUE(log.Visible());
+}
+
 TEST(OpenVpnLogWindow, AVeryLongLineWithoutBlanksIsKeptWhole) {
   TFrm_OpenVpnLog log(nullptr);
   log.Show();
