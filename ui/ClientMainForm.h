@@ -115,6 +115,9 @@ public:
   void tmr_CheckPassphraseAgeTimer(TObject* Sender);
   void ConnectPopupItemClick(TObject* Sender);
   void MainGridViewDblClick(TObject* Sender);
+  // The context-menu keys (the menu key, Shift+F10) on the sites grid open
+  // the row menu under the focused site's row, as a right click on it does.
+  void MainGridContextKey(Word& Key, TShiftState Shift);
 
   // ---- what the window shows (the start-up and tests read it)
   TQM1Client* Client() const { return FClient.get(); }

@@ -486,6 +486,10 @@ void TFrm_ClientMain::CreateGrid() {
   rows->SetGridView(MainGridView);
   rows->SetHitTypes(qcHitTypes({gvhtCell, gvhtRecord}));
   rows->SetPopupMenu(PopupMenu2);
+  // the keyboard reaches the row menu too: the grid's menu component answers
+  // the mouse only
+  KeyPreview = true;
+  OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { MainGridContextKey(Key, Shift); };
 }
 
 void TFrm_ClientMain::BindGrid() {
@@ -530,6 +534,21 @@ void TFrm_ClientMain::MainGridViewDblClick(TObject*) {
   auto* row = dynamic_cast<TqcGridRecordHitTest*>(hit);
   if (!row || row->RecordIndex < 0 || !row->GridRecord() || !row->GridRecord()->IsData()) return;
   ConnectToFocusedSite();
+}
+
+void TFrm_ClientMain::MainGridContextKey(Word& Key, TShiftState Shift) {
+  const TShiftState mods = Shift & (ssShift | ssAlt | ssCtrl);
+  if (!((Key == VK_APPS && mods == 0) || (Key == VK_F10 && mods == ssShift))) return;
+  TqcGridSite* site = MainGridView->Site();
+  if (!site || !site->Focused()) return;
+  Key = 0;
+  TqcCustomGridRecord* record = MainGridView->FocusedRecord();
+  if (!record || !record->IsData()) return;  // the row menu belongs to rows
+  // below the row's left end when the row is in view, else at the grid's top
+  TPoint at(0, 0);
+  if (TqcCustomGridRecordViewInfo* row = record->ViewInfo()) at = TPoint(row->Bounds.Left, row->Bounds.Bottom);
+  at = site->ClientToScreen(at);
+  PopupMenu2->Popup(at.X, at.Y);
 }
 
 void TFrm_ClientMain::ConnectToFocusedSite() {

@@ -255,6 +255,78 @@ TEST_F(MainWindow, ConnectIsOfferedForAFocusedOnlineRowWithACode) {
   }
 }
 
+// The menu key and Shift+F10 open the row menu from the keyboard, under the
+// focused site's row; "History" then asks for that site's history. Other
+// modifiers, or no focused row, open nothing.
+TEST_F(MainWindow, TheContextMenuKeysOpenTheRowMenuUnderTheFocusedRow) {
+  MakeWithEngine();
+  AddSite(Form->Client(), "AAA", "Harbour", true);
+  AddSite(Form->Client(), "BBB", "Quay", true);
+  Form->SiteServersChanged();
+  Form->Show();
+  TWinControl* site = Form->MainGridView->Site();
+  ASSERT_TRUE(WaitFor([&] { return Form->Active() && site->Focused(); }));
+  InputKeyStroke(VK_DOWN);
+  ASSERT_TRUE(WaitFor([&] { return Form->SelectedSiteCode() == "BBB"; }));
+  TRect row;  // the focused row on the screen
+  {
+    TqcCustomGridRecordViewInfo* info = Form->MainGridView->FocusedRecord()->ViewInfo();
+    ASSERT_NE(info, nullptr);
+    row = info->Bounds;
+    TPoint topLeft = site->ClientToScreen(row.TopLeft()), bottomRight = site->ClientToScreen(row.BottomRight());
+    row = TRect(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y);
+  }
+
+  struct TCase {
+    Word Key;
+    std::vector<Word> Modifiers;
+    bool Opens;
+  };
+  for (const TCase& c : {TCase{VK_APPS, {}, true}, TCase{VK_F10, {VK_SHIFT}, true}, TCase{VK_F10, {VK_CONTROL}, false},
+                         TCase{VK_APPS, {VK_CONTROL}, false}}) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.Key << " with " << c.Modifiers.size() << " modifier(s)");
+    HWND menu = nullptr;
+    TRect menuRect;
+    TTimer look(nullptr);
+    look.SetInterval(10);
+    look.OnTimer = [&](TObject*) {
+      if (TPopupMenu::OpenMenuWindows().empty()) return;
+      menu = TPopupMenu::OpenMenuWindows().front();
+      GetWindowRect(menu, menuRect);
+      TPopupMenu::CloseMenus();
+    };
+    InputKeyStroke(c.Key, c.Modifiers);
+    WaitFor([&] { return menu != nullptr; }, c.Opens ? 15000 : 300);
+    look.SetEnabled(false);
+    if (TPopupMenu::OpenMenuWindows().size()) TPopupMenu::CloseMenus();
+    if (!c.Opens) {
+      EXPECT_EQ(menu, nullptr) << "a menu opened";
+      continue;
+    }
+    ASSERT_NE(menu, nullptr) << "no row menu";
+    EXPECT_EQ(menuRect.Top, row.Bottom) << "the menu is not under the focused row";
+    EXPECT_EQ(menuRect.Left, row.Left);
+    EXPECT_TRUE(site->Focused()) << "the grid lost the keyboard to the menu";
+  }
+
+  // the row menu's "History" (its last item) from the keyboard alone
+  TTimer choose(nullptr);
+  choose.SetInterval(10);
+  choose.OnTimer = [&](TObject*) {
+    if (TPopupMenu::OpenMenuWindows().empty()) return;
+    choose.SetEnabled(false);
+    InputKeyStroke(VK_END);
+    InputKeyStroke(VK_RETURN);
+  };
+  int historyAsked = 0;
+  Form->actn_QuerySiteHistory->OnExecute = [&](TObject*) {
+    EXPECT_EQ(Form->SelectedSiteCode(), "BBB");
+    ++historyAsked;
+  };
+  InputKeyStroke(VK_APPS);
+  EXPECT_TRUE(WaitFor([&] { return historyAsked == 1; }));
+}
+
 // The sites grid holds the keyboard once the window shows: Down moves to the
 // next site and a typed name finds its row, with no click on the grid first.
 TEST_F(MainWindow, TheSitesGridTakesTheKeyboardWhenTheWindowShows) {
