@@ -16,13 +16,18 @@
 #include <QPixmap>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "private/DCInternal.h"
@@ -513,6 +518,35 @@ void ScreenOverlayFlush(const TRect& dirty) {
   w->update(area);
 }
 
+// Qt's raster engine hands a fill of many spans (an antialiased icon, a
+// window's background) to the global thread pool and waits until every part is
+// done. The pool makes its threads on first use, so the first such fills of a
+// process wait for new threads to be created and scheduled: several
+// milliseconds of the main thread's start, spent before its first paint.
+// The threads are started as the display opens instead; the main thread does
+// not wait for them, and the drawing before the first paint finds them ready.
+// Each start-up task waits (briefly, bounded) for the others to begin, so the
+// pool makes a thread for each rather than running them one after another on
+// its first thread.
+void StartDrawingThreads() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool) return;
+  const int count = std::min(4, pool->maxThreadCount() - pool->activeThreadCount());
+  if (count <= 0) return;
+  struct TGate {
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    int Count = 0;
+  };
+  auto gate = std::make_shared<TGate>();
+  for (int i = 0; i < count; ++i)
+    pool->start([gate, count] {
+      std::unique_lock<std::mutex> lock(gate->Lock);
+      if (++gate->Count == count) gate->Arrived.notify_all();
+      gate->Arrived.wait_for(lock, std::chrono::milliseconds(50), [&] { return gate->Count >= count; });
+    });
+}
+
 std::unique_ptr<TTopLevelBackend> CreateBackend(TWnd* w) {
   if (w->hidden) return nullptr;
   EnsureDisplay();
@@ -527,6 +561,7 @@ void EnsureDisplay() {
   // the plain display starts faster; widgets only when asked for (the tray)
   QGuiApplication* app = g_widgets ? new QApplication(argc, argv) : new QGuiApplication(argc, argv);
   g_offscreen = QGuiApplication::platformName() == "offscreen";
+  StartDrawingThreads();
   // a worker's synchronised call arrives as a message, so every loop looks again
   SetWakeMainThread([] { PostMessage(nullptr, WM_NULL, 0, 0); });
   if (!g_offscreen) {
