@@ -1,8 +1,9 @@
 // Bitmaps, icons, metafiles, JPEG images and pictures. BMP and ICO go through
-// Qt's image readers and writers; JPEG through libjpeg, whose fatal errors and
-// warnings come back to us as an exception instead of ending the program. Every
-// reader learns the image size from the header and checks it before pixels are
-// allocated, so hostile bytes cannot ask for gigabytes.
+// Qt's image readers and writers; JPEG through libjpeg (opened on the first JPEG
+// read or write, see JpegLibrary.h), whose fatal errors and warnings come back
+// to us as an exception instead of ending the program. Every reader learns the
+// image size from the header and checks it before pixels are allocated, so
+// hostile bytes cannot ask for gigabytes.
 #include "Pictures.h"
 
 #include <QBuffer>
@@ -12,10 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "Clipbrd.h"
 #include "Icons.h"
+#include "JpegLibrary.h"
 #include "private/DCInternal.h"
 
 using namespace qmgui;
@@ -514,71 +514,73 @@ void JpegEmitMessage(j_common_ptr c, int level) {
 
 // Plain C-style work between setjmp and longjmp: no object with a destructor
 // lives in these frames. Answers false with the codec's message.
-bool DecodeJpeg(const unsigned char* data, size_t size, QImage* out, char* message, bool* tooLarge) {
+bool DecodeJpeg(const TJpegLibrary& jpeg, const unsigned char* data, size_t size, QImage* out, char* message,
+                bool* tooLarge) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
-  cinfo.err = jpeg_std_error(&err.pub);
+  cinfo.err = jpeg.jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegEmitMessage;
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
+  jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+  jpeg.jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg.jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width > JDIMENSION(kMaxGraphicSide) || cinfo.image_height > JDIMENSION(kMaxGraphicSide) ||
       int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > kMaxGraphicPixels) {
     *tooLarge = true;
     std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels", unsigned(cinfo.image_width), unsigned(cinfo.image_height));
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     return false;
   }
   cinfo.out_color_space = JCS_EXT_BGRX;  // the memory order of 32-bit image pixels
-  jpeg_start_decompress(&cinfo);
+  jpeg.jpeg_start_decompress(&cinfo);
   *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
     std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     return false;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = out->scanLine(int(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    jpeg.jpeg_read_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+  jpeg.jpeg_finish_decompress(&cinfo);
+  jpeg.jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
-bool EncodeJpeg(const QImage* img, int quality, bool gray, unsigned char** buf, unsigned long* size, char* message) {
+bool EncodeJpeg(const TJpegLibrary& jpeg, const QImage* img, int quality, bool gray, unsigned char** buf,
+                unsigned long* size, char* message) {
   jpeg_compress_struct cinfo;
   TJpegError err;
-  cinfo.err = jpeg_std_error(&err.pub);
+  cinfo.err = jpeg.jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegEmitMessage;
   if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
+    jpeg.jpeg_destroy_compress(&cinfo);
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
     return false;
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, buf, size);
+  jpeg.jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+  jpeg.jpeg_mem_dest(&cinfo, buf, size);
   cinfo.image_width = JDIMENSION(img->width());
   cinfo.image_height = JDIMENSION(img->height());
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&cinfo);
-  if (gray) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
-  jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
+  jpeg.jpeg_set_defaults(&cinfo);
+  if (gray) jpeg.jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  jpeg.jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+  jpeg.jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(img->constScanLine(int(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    jpeg.jpeg_write_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  jpeg.jpeg_finish_compress(&cinfo);
+  jpeg.jpeg_destroy_compress(&cinfo);
   return true;
 }
 
@@ -614,7 +616,8 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   int64_t w = 0, h = 0;
   if (JpegFrameSize(data, w, h)) CheckGraphicSize(w, h);
   bool tooLarge = false;
-  if (!DecodeJpeg(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), &img, message,
+  const TJpegLibrary& jpeg = JpegLibrary();
+  if (!DecodeJpeg(jpeg, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), &img, message,
                   &tooLarge)) {
     if (tooLarge) throw EInvalidGraphic(String("Image is too large (") + message + ")");
     throw EJPEG(String("JPEG error: ") + message);
@@ -628,11 +631,12 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
 
 void TJPEGImage::SaveToStream(TStream& Stream) {
   if (Empty()) throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
+  const TJpegLibrary& jpeg = JpegLibrary();
   QImage img = FBitmap.Handle()->image.convertToFormat(QImage::Format_RGB32);
   unsigned char* buf = nullptr;
   unsigned long size = 0;
   char message[JMSG_LENGTH_MAX] = {0};
-  bool ok = EncodeJpeg(&img, CompressionQuality, Grayscale, &buf, &size, message);
+  bool ok = EncodeJpeg(jpeg, &img, CompressionQuality, Grayscale, &buf, &size, message);
   if (ok) {
     try {
       Stream.WriteBuffer(buf, int64_t(size));

@@ -1,5 +1,6 @@
 // Bitmaps, icons, JPEG images, pictures and image lists: storage round trips,
-// transparent and masked drawing, the disabled look, damaged JPEG streams.
+// transparent and masked drawing, the disabled look, damaged JPEG streams, the
+// JPEG codec opened on first use.
 #include "test_gui_support.h"
 #include "../common/ScopedEnvDir.h"
 
@@ -7,6 +8,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/JpegLibrary.h"
 #include "platform/gui/Pictures.h"
 
 using namespace guitest;
@@ -14,6 +16,7 @@ using namespace guitest;
 namespace {
 
 class PictureTest : public GuiTest {};
+class JpegLibraryTest : public GuiTest {};
 
 COLORREF Px(TBitmap& b, int x, int y) { return COLORREF(b.Canvas().Pixel(x, y)); }
 
@@ -199,6 +202,45 @@ TEST_F(PictureTest, JpegRoundTripAndDamagedStreamsRaise) {
       EXPECT_GT(e.Message().size(), 12u);
     }
   }
+}
+
+// The codec is opened by name on the first JPEG read or write; a file that is
+// not there or is not the codec gives a reason and no half-filled table.
+TEST_F(JpegLibraryTest, LoadsTheCodecOrSaysWhyNot) {
+  struct TCase {
+    const char* file;
+    const char* reasonHas;  // null: loads
+  } cases[] = {
+      {kJpegLibraryFile, nullptr},
+      {"libqm-no-such-codec.so.62", "libqm-no-such-codec.so.62"},
+      // in every process, but without the codec's functions
+      {"libc.so.6", "libc.so.6 has no function jpeg_"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TJpegLibraryLoad l = LoadJpegLibrary(c.file);
+    int found = 0, all = 0;
+#define QM_JPEG_COUNT(name) ++all, found += l.Functions.name != nullptr;
+    QM_JPEG_FUNCTIONS(QM_JPEG_COUNT)
+#undef QM_JPEG_COUNT
+    if (!c.reasonHas) {
+      EXPECT_EQ(l.Error, "");
+      EXPECT_EQ(found, all);
+    } else {
+      EXPECT_NE(l.Error.find(c.reasonHas), String::npos) << l.Error;
+      EXPECT_EQ(found, 0) << "a failed load leaves no pointer into the library";
+    }
+  }
+  // a failed attempt elsewhere leaves the program's own codec working
+  TBitmap b(8, 8);
+  TJPEGImage jpg;
+  jpg.Assign(&b);
+  TMemoryStream s;
+  jpg.SaveToStream(s);
+  s.SetPosition(0);
+  TJPEGImage back;
+  back.LoadFromStream(s);
+  EXPECT_EQ(back.Width(), 8);
 }
 
 TEST_F(PictureTest, PictureChoosesTheGraphicByExtension) {
