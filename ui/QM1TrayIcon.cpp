@@ -34,7 +34,17 @@ private:
 
 namespace qm1trayicon {
 std::unique_ptr<TQM1TrayHandler> gHandler;
+
+// The modal window that has the say now: of the forms showing modally, the one
+// still enabled (a modal form opened from another disables that one).
+TCustomForm* ModalFormInCharge() {
+  for (int i = Screen()->FormCount() - 1; i >= 0; --i) {
+    TCustomForm* f = Screen()->Forms(i);
+    if (f->Modal() && f->Showing() && f->HandleAllocated() && IsWindowEnabled(f->Handle())) return f;
+  }
+  return nullptr;
 }
+}  // namespace qm1trayicon
 
 const TClassInfo& TQM1TrayIcon::StaticClassInfo() {
   static const TClassInfo info = [] {
@@ -192,7 +202,13 @@ void TQM1TrayIcon::ShowMainForm() {
   if (!dynamic_cast<TWinControl*>(Owner()) || !main) return;
   if (main->HandleAllocated() && IsIconic(main->Handle())) ShowWindow(main->Handle(), SW_RESTORE);
   main->Show();
-  SetForegroundWindow(main->Handle());
+  // Under a modal window of ours the main window is disabled: the modal one
+  // comes to the front with it and keeps the keyboard (else the keys would go
+  // to a window that takes none, and the dialog would sit inactive).
+  HWND front = main->Handle();
+  if (!IsWindowEnabled(front))
+    if (TCustomForm* modal = qm1trayicon::ModalFormInCharge()) front = modal->Handle();
+  SetForegroundWindow(front);
 }
 
 void TQM1TrayIcon::HideMainForm() {

@@ -1,6 +1,7 @@
 // The tray icon component on the offscreen test tray.
 #include "platform/gui/Icons.h"
 #include "ui/QM1TrayIcon.h"
+#include "ui_dialog_test_support.h"
 
 namespace {
 
@@ -160,6 +161,37 @@ TEST_F(TrayIconTest, WithoutATrayTheWindowIsMinimisedAndBalloonsBecomeNotificati
   EXPECT_FALSE(FForm->Visible()) << "with a tray it hides";
   FTray->ShowMainForm();
   EXPECT_TRUE(FForm->Visible());
+  Application()->SetMainForm(nullptr);
+}
+
+// Brought back while a dialog of ours is modal (a second start of the program
+// with the settings open), the main window comes up with the dialog in front
+// holding the keyboard; the main window, disabled under it, never takes it.
+TEST_F(TrayIconTest, ShowingTheMainWindowUnderAModalDialogActivatesTheDialog) {
+  Application()->SetMainForm(FForm.get());
+  FForm->SetBounds(10, 10, 300, 200);
+  FForm->Show();
+  ProcessPendingMessages();
+  TForm dialog(nullptr);
+  dialog.SetBounds(40, 40, 200, 100);
+  HWND activeAfter = nullptr;
+  bool mainEnabled = true;
+  uidialogtest::ModalSteps steps;
+  steps.Run({[&](TCustomForm* f) {
+    SetActiveWindow(FForm->Handle());  // another window took the focus meanwhile
+    FTray->ShowMainForm();
+    ProcessPendingMessages();
+    activeAfter = GetActiveWindow();
+    mainEnabled = IsWindowEnabled(FForm->Handle());
+    f->SetModalResult(mrCancel);
+  }});
+  dialog.ShowModal();
+  EXPECT_EQ(activeAfter, dialog.Handle()) << "the dialog is not the active window";
+  EXPECT_FALSE(mainEnabled);
+  // without a modal window the main window itself comes to the front
+  FTray->ShowMainForm();
+  ProcessPendingMessages();
+  EXPECT_EQ(GetActiveWindow(), FForm->Handle());
   Application()->SetMainForm(nullptr);
 }
 
