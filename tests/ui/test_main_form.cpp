@@ -260,31 +260,11 @@ TEST_F(MainWindow, ConnectIsOfferedForAFocusedOnlineRowWithACode) {
 // modifiers, or no focused row, open nothing.
 TEST_F(MainWindow, TheContextMenuKeysOpenTheRowMenuUnderTheFocusedRow) {
   MakeWithEngine();
-  AddSite(Form->Client(), "AAA", "Harbour", true);
-  AddSite(Form->Client(), "BBB", "Quay", true);
-  Form->SiteServersChanged();
   Form->Show();
   TWinControl* site = Form->MainGridView->Site();
   ASSERT_TRUE(WaitFor([&] { return Form->Active() && site->Focused(); }));
-  InputKeyStroke(VK_DOWN);
-  ASSERT_TRUE(WaitFor([&] { return Form->SelectedSiteCode() == "BBB"; }));
-  TRect row;  // the focused row on the screen
-  {
-    TqcCustomGridRecordViewInfo* info = Form->MainGridView->FocusedRecord()->ViewInfo();
-    ASSERT_NE(info, nullptr);
-    row = info->Bounds;
-    TPoint topLeft = site->ClientToScreen(row.TopLeft()), bottomRight = site->ClientToScreen(row.BottomRight());
-    row = TRect(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y);
-  }
-
-  struct TCase {
-    Word Key;
-    std::vector<Word> Modifiers;
-    bool Opens;
-  };
-  for (const TCase& c : {TCase{VK_APPS, {}, true}, TCase{VK_F10, {VK_SHIFT}, true}, TCase{VK_F10, {VK_CONTROL}, false},
-                         TCase{VK_APPS, {VK_CONTROL}, false}}) {
-    SCOPED_TRACE(::testing::Message() << "key " << c.Key << " with " << c.Modifiers.size() << " modifier(s)");
+  // Presses the key and answers the menu that opened (closing it), or none.
+  auto menuOpenedBy = [&](Word key, std::vector<Word> modifiers, bool expected) {
     HWND menu = nullptr;
     TRect menuRect;
     TTimer look(nullptr);
@@ -295,10 +275,35 @@ TEST_F(MainWindow, TheContextMenuKeysOpenTheRowMenuUnderTheFocusedRow) {
       GetWindowRect(menu, menuRect);
       TPopupMenu::CloseMenus();
     };
-    InputKeyStroke(c.Key, c.Modifiers);
-    WaitFor([&] { return menu != nullptr; }, c.Opens ? 15000 : 300);
-    look.SetEnabled(false);
-    if (TPopupMenu::OpenMenuWindows().size()) TPopupMenu::CloseMenus();
+    InputKeyStroke(key, modifiers);
+    WaitFor([&] { return menu != nullptr; }, expected ? 15000 : 300);
+    return std::make_pair(menu, menuRect);
+  };
+  EXPECT_EQ(menuOpenedBy(VK_APPS, {}, false).first, nullptr) << "a menu opened without a site";
+
+  AddSite(Form->Client(), "AAA", "Harbour", true);
+  AddSite(Form->Client(), "BBB", "Quay", true);
+  Form->SiteServersChanged();
+  InputKeyStroke(VK_DOWN);
+  ASSERT_TRUE(WaitFor([&] { return Form->SelectedSiteCode() == "BBB"; }));
+  TRect row;  // the focused row on the screen
+  {
+    TqcCustomGridRecordViewInfo* info = Form->MainGridView->FocusedRecord()->ViewInfo();
+    ASSERT_NE(info, nullptr);
+    TPoint topLeft = site->ClientToScreen(info->Bounds.TopLeft());
+    TPoint bottomRight = site->ClientToScreen(info->Bounds.BottomRight());
+    row = TRect(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y);
+  }
+  struct TCase {
+    Word Key;
+    std::vector<Word> Modifiers;
+    bool Opens;
+  };
+  for (const TCase& c : {TCase{VK_APPS, {}, true}, TCase{VK_F10, {VK_SHIFT}, true}, TCase{VK_F10, {VK_CONTROL}, false},
+                         TCase{VK_APPS, {VK_CONTROL}, false}}) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.Key << " with " << c.Modifiers.size() << " modifier(s)");
+    auto [menu, menuRect] = menuOpenedBy(c.Key, c.Modifiers, c.Opens);
+    if (!TPopupMenu::OpenMenuWindows().empty()) TPopupMenu::CloseMenus();
     if (!c.Opens) {
       EXPECT_EQ(menu, nullptr) << "a menu opened";
       continue;
