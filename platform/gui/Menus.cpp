@@ -1,6 +1,7 @@
 // Popup menus drawn in the classic look and run by their own message loop.
 #include "Menus.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -152,6 +153,7 @@ constexpr int kArrowColumn = 16;
 struct TLevel {
   TMenuItem* parent = nullptr;
   std::vector<TMenuItem*> items;  // the visible ones
+  std::vector<String> captions;   // as shown: with the access keys given automatically
   std::vector<int> tops;          // each item's top in the whole list (from 0), then the list's end
   HWND wnd = nullptr;
   int hot = -1;
@@ -189,10 +191,56 @@ TMenuRun* g_run = nullptr;
 
 int ItemHeight(const TMenuRun& r, const TMenuItem* it) { return it->IsLine() ? kSeparator : r.itemHeight; }
 
-// The items' places in the list; again whenever the items change.
+// Whether a level's items without an access key get one: the nearest setting
+// up the items' tree, else the menu's own.
+bool AutomaticHotkeys(const TMenuRun& r, const TMenuItem* parent) {
+  for (const TMenuItem* p = parent; p; p = p->Parent())
+    if (p->AutoHotkeys != maParent) return p->AutoHotkeys == maAutomatic;
+  TMenuAutoFlag top = r.menu ? r.menu->AutoHotkeys : r.bar ? r.bar->AutoHotkeys : maAutomatic;
+  return top != maManual;
+}
+
+char32_t UpperKey(char32_t c) { return c < 0x10000 ? char32_t(towupper(wint_t(c))) : c; }
+
+// The captions of a level as shown. Automatic: an item without an access key
+// takes the first letter or digit of its caption that no item of the level has
+// yet; the items' own keys are kept, and an item left without a free letter
+// stays without a key. Items and their captions are not changed.
+std::vector<String> ShownCaptions(const std::vector<TMenuItem*>& items, bool automatic) {
+  std::vector<String> out;
+  out.reserve(items.size());
+  std::set<char32_t> taken;
+  for (TMenuItem* it : items) {
+    out.push_back(it->Caption);
+    if (!it->IsLine() && !it->LiteralCaption)
+      if (char32_t c = qmstd::AccelChar(it->Caption)) taken.insert(c);
+  }
+  if (!automatic) return out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    TMenuItem* it = items[i];
+    if (it->IsLine() || it->LiteralCaption || qmstd::AccelChar(it->Caption)) continue;
+    std::u32string s = Utf8ToUtf32(it->Caption);
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (s[k] == '&') {  // "&&" shows one "&"
+        ++k;
+        continue;
+      }
+      if (s[k] >= 0x80 || !std::isalnum(int(s[k])) || taken.count(UpperKey(s[k]))) continue;
+      taken.insert(UpperKey(s[k]));
+      s.insert(k, 1, U'&');
+      out[i] = Utf32ToUtf8(s);
+      break;
+    }
+  }
+  return out;
+}
+
+// The items' places in the list and their captions as shown; again whenever
+// the items change.
 void LayOut(const TMenuRun& r, TLevel& l) {
   l.tops.assign(1, 0);
   for (TMenuItem* it : l.items) l.tops.push_back(l.tops.back() + ItemHeight(r, it));
+  l.captions = ShownCaptions(l.items, AutomaticHotkeys(r, l.parent));
 }
 
 int StripHeight(const TMenuRun& r, const TLevel& l) { return l.scrolls ? r.itemHeight : 0; }
@@ -243,11 +291,12 @@ int StripAt(const TMenuRun& r, const TLevel& l, TPoint client) {
 TSize LevelSize(const TMenuRun& r, const TLevel& l) {
   qmstd::TMeasureDC m(r.font);
   int textW = 0, keyW = 0, h = 0;
-  for (TMenuItem* it : l.items) {
+  for (size_t i = 0; i < l.items.size(); ++i) {
+    TMenuItem* it = l.items[i];
     h += ItemHeight(r, it);
     if (it->IsLine()) continue;
     TRect t(0, 0, 0, 0);
-    DrawText(m.dc(), it->Caption, -1, t, DT_SINGLELINE | DT_CALCRECT | CaptionPrefixFlag(it));
+    DrawText(m.dc(), l.captions[i], -1, t, DT_SINGLELINE | DT_CALCRECT | CaptionPrefixFlag(it));
     textW = std::max(textW, t.Width());
     TSize ks;
     if (it->ShortCut) {
@@ -335,7 +384,7 @@ void PaintLevel(TMenuRun& r, TLevel& l, HDC dc) {
       SetTextColor(dc, col);
       TRect tt = t;
       OffsetRect(tt, dx, dx);
-      DrawText(dc, it->Caption, -1, tt, fmt);
+      DrawText(dc, l.captions[size_t(i)], -1, tt, fmt);
       if (it->ShortCut) {
         TRect kt = tt;
         DrawText(dc, ShortCutToText(it->ShortCut), -1, kt, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
@@ -627,12 +676,11 @@ void HandleKey(TMenuRun& r, const TMsg& m) {
     return;
   }
   if (m.message == WM_CHAR) {
-    char32_t c = char32_t(m.wParam);
-    if (c < 0x10000) c = char32_t(towupper(wint_t(c)));
+    char32_t c = UpperKey(char32_t(m.wParam));
     TLevel& l = r.levels.back();
     for (int i = 0; i < int(l.items.size()); ++i)
       if (l.items[size_t(i)]->Enabled && !l.items[size_t(i)]->LiteralCaption &&
-          qmstd::AccelChar(l.items[size_t(i)]->Caption) == c) {
+          qmstd::AccelChar(l.captions[size_t(i)]) == c) {
         SetHot(r, depth, i);
         ScrollIntoView(r, depth, i);
         Choose(r, depth);
@@ -813,7 +861,9 @@ void TPopupMenu::Popup(int X, int Y) {
   run.menu = this;
   BeginRun(run, Images);
   TLevel probe;
+  probe.parent = FItems.get();
   probe.items = VisibleItems(FItems.get());
+  LayOut(run, probe);
   if (!probe.items.empty()) {
     int w = LevelSize(run, probe).cx;
     if (Alignment == paRight) X -= w;

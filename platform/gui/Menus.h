@@ -19,6 +19,12 @@ TShortCut ShortCut(Word Key, TShiftState Shift);
 class TBasicAction;
 class TBasicActionLink;
 
+// Whether the items of a menu level that have no access key ("&" in their
+// caption) are given one when the level opens: the first letter or digit of
+// the caption that no other item of the level uses. maParent takes the setting
+// of the item above, and at the top the menu's own.
+enum TMenuAutoFlag { maAutomatic, maManual, maParent };
+
 class TMenuItem : public TComponent {
 public:
   explicit TMenuItem(TComponent* AOwner);
@@ -38,6 +44,8 @@ public:
   String Hint;
   // The caption is shown as it is: an "&" in it marks no accelerator.
   bool LiteralCaption = false;
+  // For the items of this item's sub-menu.
+  TMenuAutoFlag AutoHotkeys = maParent;
   TNotifyEvent OnClick;
 
   // Sub-items are owned by their parent item.
@@ -85,6 +93,8 @@ public:
   TCustomImageList* Images = nullptr;
   TPopupAlignment Alignment = paLeft;
   bool AutoPopup = true;
+  // For the items of its levels (maParent counts as maAutomatic here).
+  TMenuAutoFlag AutoHotkeys = maAutomatic;
   TComponent* PopupComponent = nullptr;
   TNotifyEvent OnPopup;
   // Shows the menu with its corner at a screen point and runs it until an item
@@ -124,6 +134,9 @@ public:
 
   TMenuItem& Items() { return *FItems; }
   TCustomImageList* Images = nullptr;
+  // For the items of the menus the bar drops down; the bar's own items keep
+  // their captions as written.
+  TMenuAutoFlag AutoHotkeys = maAutomatic;
   // The form showing the bar; null when none does.
   TCustomForm* Form() const { return FForm; }
   // Paints the bar again after items changed.

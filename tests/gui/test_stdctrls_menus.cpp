@@ -84,6 +84,62 @@ TEST_F(MenuTest, KeysGoIntoASubMenuAndBackAndTheClickRunsAfterTheMenuIsGone) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Items without an access key get the first free letter or digit of their
+// caption when the level opens; the captions themselves stay as written.
+TEST_F(MenuTest, ItemsWithoutAnAccessKeyGetTheFirstFreeLetterUnlessTheMenuIsManual) {
+  auto add = [&](TMenuItem* parent, const char* caption) {
+    TMenuItem* it = TMenuItem::Create(caption, [this, caption](TObject*) { clicked.push_back(caption); });
+    parent->Add(it);
+    return it;
+  };
+  // the level: &Open, &Sub, -, &Close, then these
+  add(&menu->Items(), "Other");                       // O is Open's: t
+  add(&menu->Items(), "Copy");                        // C is Close's, o Open's: p
+  add(&menu->Items(), "P&&L");                        // "&&" is no key; P is Copy's, L free
+  add(&menu->Items(), "-- 9 --");                     // the first digit
+  add(&menu->Items(), "Oops")->LiteralCaption = true;  // shown as written: never a key
+  add(&menu->Items(), "Tpo")->Enabled = false;        // no free letter: none
+  struct Case {
+    Word key;
+    const char* chosen;  // nullptr: nothing chosen, the menu stays up
+  };
+  const Case cases[] = {{'T', "Other"}, {'P', "Copy"}, {'L', "P&&L"}, {'9', "-- 9 --"}, {'S', nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(char(c.key));
+    clicked.clear();
+    InputKeyStroke(c.key);
+    if (!c.chosen) Keys({VK_ESCAPE, VK_ESCAPE});  // 'S' opened the sub-menu
+    RunMenu();
+    if (c.chosen) EXPECT_EQ(clicked, (std::vector<String>{c.chosen}));
+    else EXPECT_TRUE(clicked.empty());
+    EXPECT_EQ(MenuWindowCount(), 0u);
+  }
+  EXPECT_EQ(menu->Items().Items(4)->Caption, "Other");
+  // in the sub-menu "A" takes A
+  clicked.clear();
+  Keys({'S', 'A'});
+  RunMenu();
+  EXPECT_EQ(clicked, (std::vector<String>{"A"}));
+
+  // manual for the sub-menu only: "A" has no key there, the top level keeps its keys
+  sub->AutoHotkeys = maManual;
+  clicked.clear();
+  Keys({'S', 'A', VK_ESCAPE, 'T'});
+  RunMenu();
+  EXPECT_EQ(clicked, (std::vector<String>{"Other"}));
+  // manual for the menu: the items' own keys only; an automatic sub-menu still gives them
+  sub->AutoHotkeys = maAutomatic;
+  menu->AutoHotkeys = maManual;
+  clicked.clear();
+  Keys({'T', 'S', 'A'});
+  RunMenu();
+  EXPECT_EQ(clicked, (std::vector<String>{"A"}));
+  clicked.clear();
+  Keys({'T', VK_ESCAPE});
+  RunMenu();
+  EXPECT_TRUE(clicked.empty());
+}
+
 TEST_F(MenuTest, AClickOutsideClosesTheMenuAndAClickOnAnItemChoosesIt) {
   InputMouseMove(5, 5);
   InputMouseButton(ibLeft, true);
