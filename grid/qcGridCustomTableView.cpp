@@ -18,7 +18,7 @@ namespace qcGridCustomTableViewDetail {
 
 size_t HashCombine(size_t A, size_t B) { return A ^ (B + 0x9e3779b97f4a7c15ULL + (A << 6) + (A >> 2)); }
 
-TqcCustomGridTableView* TableView(TqcCustomGridView* AView) { return dynamic_cast<TqcCustomGridTableView*>(AView); }
+TqcCustomGridTableView* TableView(TqcCustomGridView* AView) { return AView ? AView->AsCustomTableView() : nullptr; }
 
 
 }  // namespace qcGridCustomTableViewDetail
@@ -1041,7 +1041,8 @@ void TqcCustomGridTableView::UpdateControl(TqcUpdateControlInfo* AInfo) {
 // ---- what the view asks of others
 
 TqcCustomGridTableController* TqcCustomGridTableView::TableController() const {
-  return dynamic_cast<TqcCustomGridTableController*>(Controller());
+  TqcCustomGridController* controller = Controller();
+  return controller ? controller->AsTableController() : nullptr;
 }
 
 TqcCustomGridControllerClass TqcCustomGridTableView::GetControllerClass() {

@@ -512,6 +512,7 @@ public:
   virtual void RestoreDefaults();
 
   // Class queries of the view base.
+  TqcCustomGridTableView* AsCustomTableView() override { return this; }
   TqcCustomGridControllerClass GetControllerClass() override;
   void CreateOptions() override;
   void DestroyOptions() override;

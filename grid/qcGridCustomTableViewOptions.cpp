@@ -11,7 +11,7 @@ void ViewSizeChanged(TqcCustomGridView* AView) {
   if (AView) AView->SizeChanged();
 }
 
-TqcCustomGridTableView* OptionsTableView(TqcCustomGridView* AView) { return dynamic_cast<TqcCustomGridTableView*>(AView); }
+TqcCustomGridTableView* OptionsTableView(TqcCustomGridView* AView) { return AView ? AView->AsCustomTableView() : nullptr; }
 
 const TTypeInfo* FilterVisibleType() {
   static const TTypeInfo type = MakeEnumTypeInfo("TqcGridTableFilterVisible", {"fvNever", "fvNonEmpty", "fvAlways"});

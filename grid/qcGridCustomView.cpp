@@ -557,7 +557,7 @@ const TClassInfo& TqcCustomGridStyles::StaticClassInfo() {
 TqcCustomGridStyles::TqcCustomGridStyles(TPersistent* AOwner) : TqcStyles(AOwner) {}
 
 TqcCustomGridView* TqcCustomGridStyles::GridView() const {
-  if (!FGridView) FGridView = dynamic_cast<TqcCustomGridView*>(Owner());
+  if (!FGridView && !OwnedByItem()) FGridView = dynamic_cast<TqcCustomGridView*>(Owner());
   return FGridView;
 }
 

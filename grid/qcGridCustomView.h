@@ -33,6 +33,10 @@ class TqcCustomGridViewData;
 class TqcCustomGridViewInfo;
 class TqcCustomGridViewInfoCache;
 class TqcGridSite;
+class TqcCustomGridTableView;
+class TqcGridTableView;
+class TqcCustomGridTableController;
+class IqcGridTableRowsOptions;
 
 // The message a site posts itself to take a size change later, when the view
 // cannot calculate at once.
@@ -154,6 +158,9 @@ public:
   String ClassName() const override { return "TqcCustomGridController"; }
 
   virtual void FocusedChanged() {}
+  // The controller as a table view's, null when it is none (asked per cell;
+  // answers as a dynamic_cast would, without walking the class tree).
+  virtual TqcCustomGridTableController* AsTableController() { return nullptr; }
   virtual void MouseLeave();
   virtual bool CanHandleHitTest(TqcCustomGridHitTest* AHitTest);
   virtual bool HasDragAndDropObjectClass(TqcCustomGridHitTest* AHitTest);
@@ -469,6 +476,9 @@ public:
 
 protected:
   void DoChanged(int AIndex) override;
+  // Whether the owner is a view's item (never a view): an item's styles are
+  // asked per cell, and the cast for a view would then fail every time.
+  virtual bool OwnedByItem() const { return false; }
 
 private:
   // the owner never changes: the view found once is kept (every style query asks)
@@ -699,6 +709,15 @@ public:
   virtual void LookAndFeelChanged();
   virtual void SetLevel(TqcGridLevel* Value);
   virtual void UpdateTabStop(bool AIsTop);
+  // The view as a table view (or its rows' options), null when it is none.
+  // Asked per row and per cell while rows are laid out, where a cast through
+  // the class tree costs more than the work it guards. Like a dynamic_cast,
+  // a view still being made or already being freed answers null.
+  virtual TqcCustomGridTableView* AsCustomTableView() { return nullptr; }
+  virtual TqcGridTableView* AsGridTableView() { return nullptr; }
+  // Any view may take the rows' options on: the table view answers itself at
+  // once, the others by a cast.
+  virtual IqcGridTableRowsOptions* RowsOptions();
   virtual TqcCustomGridControllerClass GetControllerClass() = 0;
   virtual TqcCustomDataControllerClass GetDataControllerClass() = 0;
   virtual TqcCustomGridPainterClass GetPainterClass() = 0;

@@ -63,7 +63,8 @@ TqcCustomGridRowViewInfo::TqcCustomGridRowViewInfo(TqcCustomGridRecordsViewInfo*
     : TqcCustomGridRecordViewInfo(ARecordsViewInfo, ARecord) {}
 
 TqcGridRowsViewInfo* TqcCustomGridRowViewInfo::RowsViewInfo() const {
-  return dynamic_cast<TqcGridRowsViewInfo*>(RecordsViewInfo());
+  TqcCustomGridRecordsViewInfo* records = RecordsViewInfo();
+  return records ? records->AsRowsViewInfo() : nullptr;
 }
 
 IqcGridTableRowsOptions* TqcCustomGridRowViewInfo::Options() const { return qcGridRowsOptions(GridView()); }
@@ -158,7 +159,8 @@ TqcCustomGridRowViewInfo* TqcGridRowsViewInfo::Rows(int AIndex) {
     if (AIndex == 0) return FNewItemRow.get();
     --AIndex;
   }
-  return dynamic_cast<TqcCustomGridRowViewInfo*>(Items(AIndex));
+  TqcCustomGridRecordViewInfo* item = Items(AIndex);
+  return item ? item->AsRowViewInfo() : nullptr;
 }
 
 int TqcGridRowsViewInfo::LevelIndentWidth() const { return TableViewInfo()->ExpandButtonAreaWidth(); }
@@ -280,7 +282,8 @@ void TqcGridRowsViewInfo::CalculateItems() {
   bool anyRow = false;
   for (int i = 0; i < MaxCount(); ++i) {
     if (y <= Bounds.Top) break;
-    auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(Items(i));
+    TqcCustomGridRecordViewInfo* item = Items(i);
+    auto* row = item ? item->AsRowViewInfo() : nullptr;
     if (!row) break;
     CalculateRow(row, y);
     anyRow = true;
@@ -304,7 +307,8 @@ void TqcGridRowsViewInfo::LayOutDownwards(int ATop, int AKept, int ADY) {
   int i = 0;
   for (; i < MaxCount(); ++i) {
     if (y >= Bounds.Bottom) break;
-    auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(Items(i));
+    TqcCustomGridRecordViewInfo* item = Items(i);
+    auto* row = item ? item->AsRowViewInfo() : nullptr;
     if (!row) break;
     // A row cut at the bottom is laid out again wherever it goes: its cells
     // were clipped to the data area where it stood.
@@ -337,7 +341,7 @@ void TqcGridRowsViewInfo::LayOutDownwards(int ATop, int AKept, int ADY) {
 
 void TqcGridRowsViewInfo::FreeItemsFrom(size_t AIndex) {
   for (size_t j = AIndex; j < FItems.size(); ++j)
-    if (auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(FItems[j].get())) RowFreed(row);
+    if (auto* row = FItems[j] ? FItems[j]->AsRowViewInfo() : nullptr) RowFreed(row);
   if (AIndex < FItems.size()) FItems.erase(FItems.begin() + std::ptrdiff_t(AIndex), FItems.end());
 }
 
@@ -405,7 +409,7 @@ void TqcGridRowsViewInfo::MoveRows(int ARecordCountDelta) {
     size_t d = size_t(ARecordCountDelta);
     dy = top - FItems[d]->Bounds.Top;
     for (size_t j = 0; j < d; ++j)
-      if (auto* row = dynamic_cast<TqcCustomGridRowViewInfo*>(FItems[j].get())) RowFreed(row);
+      if (auto* row = FItems[j] ? FItems[j]->AsRowViewInfo() : nullptr) RowFreed(row);
     FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(d));
     TopRecordIndex += ARecordCountDelta;
   } else {

@@ -81,6 +81,7 @@ class TqcCustomGridRowViewInfo : public TqcCustomGridRecordViewInfo {
 public:
   TqcCustomGridRowViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo, TqcCustomGridRecord* ARecord);
   String ClassName() const override { return "TqcCustomGridRowViewInfo"; }
+  TqcCustomGridRowViewInfo* AsRowViewInfo() override { return this; }
   TqcGridRowsViewInfo* RowsViewInfo() const;
   IqcGridTableRowsOptions* Options() const;
   int Level() const;
@@ -118,6 +119,7 @@ class TqcGridRowsViewInfo : public TqcCustomGridRecordsViewInfo {
 public:
   explicit TqcGridRowsViewInfo(TqcCustomGridTableViewInfo* AGridViewInfo);
   String ClassName() const override { return "TqcGridRowsViewInfo"; }
+  TqcGridRowsViewInfo* AsRowsViewInfo() override { return this; }
   TqcCustomGridTableViewInfo* TableViewInfo() const;
   IqcGridTableRowsOptions* Options() const;
 

@@ -185,6 +185,7 @@ public:
 
   TqcCustomGridTableView* GridView() const;
   TqcGridEditingController* EditingController() const { return FEditingController.get(); }
+  TqcCustomGridTableController* AsTableController() override { return this; }
 
   // Base controller operations answered here.
   void FocusedChanged() override;

@@ -174,6 +174,7 @@ protected:
   // The record a content query's data carries (nullptr without data): the
   // defaults of descendants read it here rather than guess the data's type.
   static TqcCustomGridRecord* RecordOf(const void* AData);
+  bool OwnedByItem() const override { return Item() != nullptr; }
 
 private:
   mutable TqcCustomGridTableItem* FItem = nullptr;

@@ -35,7 +35,7 @@ const TTypeInfo* AlignmentVertType() {
   return &type;
 }
 
-TqcGridTableView* TableViewOf(TqcCustomGridView* AView) { return dynamic_cast<TqcGridTableView*>(AView); }
+TqcGridTableView* TableViewOf(TqcCustomGridView* AView) { return AView ? AView->AsGridTableView() : nullptr; }
 
 TqcLookAndFeelPainterClass PainterOf(TqcCustomGridView* AView) {
   return AView && AView->Grid() ? AView->Grid()->GetLookAndFeelPainter() : qcPainter<TqcStandardLookAndFeelPainter>();
@@ -237,7 +237,7 @@ void TqcGridColumn::Assign(const TPersistent* Source) {
   TqcCustomGridTableItem::Assign(Source);
 }
 
-TqcGridTableView* TqcGridColumn::GridView() const { return dynamic_cast<TqcGridTableView*>(TqcCustomGridTableItem::GridView()); }
+TqcGridTableView* TqcGridColumn::GridView() const { return TableViewOf(TqcCustomGridTableItem::GridView()); }
 TqcGridColumnOptions* TqcGridColumn::Options() const {
   return static_cast<TqcGridColumnOptions*>(TqcCustomGridTableItem::Options());
 }

@@ -457,6 +457,8 @@ public:
   void Assign(const TPersistent* Source) override;
 
   // Handler and option classes.
+  TqcGridTableView* AsGridTableView() override { return this; }
+  IqcGridTableRowsOptions* RowsOptions() override { return this; }
   TqcCustomGridControllerClass GetControllerClass() override;
   TqcCustomDataControllerClass GetDataControllerClass() override;
   TqcCustomGridPainterClass GetPainterClass() override;

@@ -577,8 +577,10 @@ IqcGridTableRowsOptions& DefaultRowsOptions() {
 }
 }  // namespace qcGridViewDataDetail
 
+IqcGridTableRowsOptions* TqcCustomGridView::RowsOptions() { return dynamic_cast<IqcGridTableRowsOptions*>(this); }
+
 IqcGridTableRowsOptions* qcGridRowsOptions(TqcCustomGridView* AView) {
-  if (auto* options = dynamic_cast<IqcGridTableRowsOptions*>(AView)) return options;
+  if (IqcGridTableRowsOptions* options = AView ? AView->RowsOptions() : nullptr) return options;
   return &qcGridViewDataDetail::DefaultRowsOptions();
 }
 

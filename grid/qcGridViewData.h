@@ -32,7 +32,9 @@ class TqcCustomGridTableView;
 class TqcCustomGridTableViewData;
 class TqcCustomGridRecordViewInfo;
 class TqcCustomGridRecordsViewInfo;
+class TqcCustomGridRowViewInfo;
 class TqcCustomGridTableViewInfo;
+class TqcGridRowsViewInfo;
 class TqcGridTableDataCellViewInfo;
 class TqcContainerStyle;
 class TqcCustomEditProperties;
@@ -451,6 +453,9 @@ public:
   TqcCustomGridRecordViewInfo(TqcCustomGridRecordsViewInfo* ARecordsViewInfo, TqcCustomGridRecord* ARecord);
   ~TqcCustomGridRecordViewInfo() override;
   String ClassName() const override { return "TqcCustomGridRecordViewInfo"; }
+  // This layout as a row's, null for a card's: the rows ask it of every
+  // layout they place, cheaply and with a dynamic_cast's answer.
+  virtual TqcCustomGridRowViewInfo* AsRowViewInfo() { return nullptr; }
   TqcCustomGridRecordsViewInfo* RecordsViewInfo() const { return FRecordsViewInfo; }
   TqcCustomGridRecord* GridRecord() const { return FRecord; }
   TqcCustomGridTableView* TableView() const;
@@ -521,6 +526,9 @@ public:
   void SetVisibleCount(int Value) { FVisibleCount = Value; }
   // The layout of a record index (the data controller's), or none.
   virtual TqcCustomGridRecordViewInfo* GetRealItem(int ARecordIndex);
+  // These records as rows, null when they are laid out otherwise (cards):
+  // asked per row and cell, it answers as a dynamic_cast would, cheaply.
+  virtual TqcGridRowsViewInfo* AsRowsViewInfo() { return nullptr; }
   int IndexOf(const TqcCustomGridRecordViewInfo* AItem);
   virtual TRect GetBounds() { return FGridViewInfo->GetClientBounds(); }
   // The view-data index of the first record laid out; -1 without records.

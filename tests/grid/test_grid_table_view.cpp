@@ -6,6 +6,9 @@
 
 #include "controls/qcClasses.h"
 #include "editors/qcTextEdit.h"
+#include "grid/qcGridBandedTableView.h"
+#include "grid/qcGridCardView.h"
+#include "grid/qcGridRows.h"
 #include "grid/qcGridTableView.h"
 #include "grid/qcGridTableViewController.h"
 #include "grid_table_test_view.h"
@@ -204,6 +207,64 @@ TEST_F(GridTableView, FooterAlignmentFollowsTheEditorUntilSet) {
   EXPECT_FALSE(column->IsFooterAlignmentHorzStored());
   column->SetFooterAlignmentHorz(taCenter);
   EXPECT_TRUE(column->IsFooterAlignmentHorzStored());
+}
+
+// ---------------------------------------------------------------- typed answers
+
+// The layout asks views, controllers and record layouts what they are per row
+// and cell through their own answers instead of casts: over every kind of
+// table-like view, bound and laid out, each answer is the cast's.
+TEST_F(GridTableView, ViewsControllersAndLayoutsAnswerTheirKindAsACastDoes) {
+  TqcGridTableView* table = AddTableView(3, 6);
+  table->OptionsView()->SetNewItemRow(true);
+  auto* banded = qcCreateGridView<TqcGridBandedTableView>(form);
+  banded->Bands()->Add()->SetCaption("B");
+  auto* cards = qcCreateGridView<TqcGridCardView>(form);
+  TTableTestDataSource source;
+  for (int r = 0; r < 4; ++r) source.Rows.push_back({Variant("a" + IntToStr(r)), Variant("b" + IntToStr(r))});
+  for (TqcCustomGridTableView* view : std::initializer_list<TqcCustomGridTableView*>{banded, cards}) {
+    TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+    dc->BeginUpdate();
+    for (int c = 0; c < 2; ++c) view == banded ? (void)banded->CreateColumn() : (void)cards->CreateRow();
+    dc->SetCustomDataSource(&source);
+    dc->EndUpdate();
+    grid->RootLevel()->Add()->SetGridView(view);
+  }
+  int rowsSeen = 0;
+  for (TqcCustomGridTableView* view : std::initializer_list<TqcCustomGridTableView*>{table, banded, cards}) {
+    SCOPED_TRACE(view->ClassName());
+    grid->SetActiveLevel(view->Level());
+    grid->SizeChanged();
+    Pump();
+    TqcCustomGridView* asView = view;
+    EXPECT_EQ(asView->AsCustomTableView(), dynamic_cast<TqcCustomGridTableView*>(asView));
+    EXPECT_EQ(asView->AsGridTableView(), dynamic_cast<TqcGridTableView*>(asView));
+    EXPECT_EQ(asView->RowsOptions(), dynamic_cast<IqcGridTableRowsOptions*>(asView));
+    TqcCustomGridController* controller = view->Controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->AsTableController(), dynamic_cast<TqcCustomGridTableController*>(controller));
+    EXPECT_EQ(view->TableController(), dynamic_cast<TqcCustomGridTableController*>(controller));
+    auto* info = dynamic_cast<TqcCustomGridTableViewInfo*>(view->ViewInfo());
+    ASSERT_NE(info, nullptr);
+    info->Calculate(info->SiteBounds);
+    TqcCustomGridRecordsViewInfo* records = info->RecordsViewInfo();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records->AsRowsViewInfo(), dynamic_cast<TqcGridRowsViewInfo*>(records));
+    EXPECT_GT(records->Count(), 0);
+    for (int i = 0; i < records->Count(); ++i) {
+      TqcCustomGridRecordViewInfo* record = records->Items(i);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->AsRowViewInfo(), dynamic_cast<TqcCustomGridRowViewInfo*>(record));
+      if (record->AsRowViewInfo()) ++rowsSeen;
+    }
+    if (auto* rows = records->AsRowsViewInfo(); rows && rows->NewItemRow()) {
+      EXPECT_EQ(rows->NewItemRow()->AsRowViewInfo(), dynamic_cast<TqcCustomGridRowViewInfo*>(rows->NewItemRow()));
+    }
+  }
+  EXPECT_GT(rowsSeen, 0);
+  // a column's styles belong to the column, never to a view
+  EXPECT_EQ(table->Columns(0)->Styles()->GridView(), nullptr);
+  EXPECT_EQ(table->Styles()->GridView(), table);
 }
 
 TEST_F(GridTableView, TheViewIsRegisteredAsTable) {
