@@ -695,19 +695,26 @@ bool TqcGridTableCellViewInfo::Selected() {
 namespace qcGridViewDataDetail {
 // Bad values (huge texts, NUL, broken encodings) are drawn as they are; the
 // cell clips them. Only the editor kinds that draw a value get it.
-void PutValue(TqcCustomEditViewData* AViewData, TqcCanvas* ACanvas, const Variant& AValue,
-              TqcCustomEditViewInfo* AViewInfo) {
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(AViewData)) {
-    text->EditValueToDrawValue(ACanvas, AValue, AViewInfo);
+// AText is AViewData as a text editor's, null for other editors: the caller
+// casts once per cell rather than once per step.
+void PutValue(TqcCustomEditViewData* AViewData, TqcCustomTextEditViewData* AText, TqcCanvas* ACanvas,
+              const Variant& AValue, TqcCustomEditViewInfo* AViewInfo) {
+  if (AText) {
+    AText->EditValueToDrawValue(ACanvas, AValue, AViewInfo);
   } else if (auto* check = dynamic_cast<TqcCustomCheckBoxViewData*>(AViewData)) {
     check->EditValue = AValue;
   }
 }
 
-bool TakesDisplayText(TqcCustomEditViewData* AViewData) {
+// ACellProperties and ACellLookup: the cell's properties and whether they are
+// a lookup editor's, known since the cell was made (the view data's are the
+// cell's as a rule; others are looked at here).
+bool TakesDisplayText(TqcCustomEditViewData* AViewData, TqcCustomEditProperties* ACellProperties, bool ACellLookup) {
+  if (!dynamic_cast<TqcCustomTextEditViewData*>(AViewData)) return false;
   // A lookup editor's value is a key: it shows the text of the key itself.
-  if (dynamic_cast<TqcCustomLookupEditProperties*>(AViewData->Properties())) return false;
-  return dynamic_cast<TqcCustomTextEditViewData*>(AViewData) != nullptr;
+  TqcCustomEditProperties* properties = AViewData->Properties();
+  if (properties && properties == ACellProperties) return !ACellLookup;
+  return !dynamic_cast<TqcCustomLookupEditProperties*>(properties);
 }
 
 // Widths and heights stay within what a layout can add up.
@@ -721,12 +728,14 @@ TqcGridTableDataCellViewInfo::TqcGridTableDataCellViewInfo(TqcCustomGridRecordVi
   FItem->AddCellViewInfo(this);
   FProperties = FItem->GetProperties(GridRecord());
   if (FProperties) {
+    FLookupProperties = dynamic_cast<TqcCustomLookupEditProperties*>(FProperties) != nullptr;
     FItem->InitProperties(FProperties);
     TqcContainerViewInfoClass cls = FProperties->GetViewInfoClass();
     std::unique_ptr<TqcContainerViewInfo> info(cls ? cls() : nullptr);
     if (auto* edit = dynamic_cast<TqcCustomEditViewInfo*>(info.get())) {
       info.release();
       FEditViewInfo.reset(edit);
+      FTextEditViewInfo = dynamic_cast<TqcCustomTextEditViewInfo*>(edit);
     }
   }
   FEditStyle = FItem->AcquireEditStyle();
@@ -747,6 +756,7 @@ void TqcGridTableDataCellViewInfo::ForgetItem() {
   FProperties = nullptr;
   FEditStyle = nullptr;
   FPrivateViewData.reset();
+  FTextEditViewInfo = nullptr;
   FEditViewInfo.reset();
 }
 
@@ -761,7 +771,7 @@ Variant TqcGridTableDataCellViewInfo::GetValue() {
   TqcCustomGridRecord* record = GridRecord();
   if (!record || !FItem) return Variant::Null();
   TqcCustomEditViewData* data = EditViewData();
-  if (data && qcGridViewDataDetail::TakesDisplayText(data)) {
+  if (data && qcGridViewDataDetail::TakesDisplayText(data, FProperties, FLookupProperties)) {
     String text;
     record->GetDisplayText(FItem->Index(), text);
     return Variant(text);
@@ -836,7 +846,7 @@ bool TqcGridTableDataCellViewInfo::GetShowEditButtons() {
 void TqcGridTableDataCellViewInfo::TransferParamsToCanvas(TqcCanvas* ACanvas) {
   if (!FEditViewInfo) return;
   FEditViewInfo->SetBackgroundColor(Params.Color);
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) {
+  if (auto* text = FTextEditViewInfo) {
     text->Font = Params.Font ? Params.Font : &ACanvas->GetFont();
     text->TextColor = Params.TextColor;
   }
@@ -845,14 +855,14 @@ void TqcGridTableDataCellViewInfo::TransferParamsToCanvas(TqcCanvas* ACanvas) {
 void TqcGridTableDataCellViewInfo::TransferParamsFromCanvas(TqcCanvas* ACanvas) {
   if (!FEditViewInfo) return;
   ACanvas->SetBrushColor(FEditViewInfo->BackgroundColor());
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get()))
+  if (auto* text = FTextEditViewInfo)
     if (text->Font) ACanvas->SetFont(text->Font);
 }
 
 void TqcGridTableDataCellViewInfo::InitEditViewInfo() {
   if (!FEditViewInfo) return;
   FEditViewInfo->SetBackgroundColor(Params.Color);
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) {
+  if (auto* text = FTextEditViewInfo) {
     // the style the view data measured with lives only while records are
     // laid out: the cell's own font stays
     text->Font = Params.Font;
@@ -889,7 +899,8 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
   TqcCustomEditViewData* data = EditViewData();
   if (!data) return;
   TqcCustomGridTableView* view = TableView();
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data)) {
+  auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data);
+  if (text) {
     text->MultiLine = view && view->OptionsView()->CellAutoHeight() && FItem->CanAutoHeight();
     text->Selected = false;
   }
@@ -897,11 +908,11 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
   data->Enabled = qcGridSiteEnabled(GridViewInfo());
   TqcCanvas* canvas = GetCanvas();
   Variant value = GetValue();
-  qcGridViewDataDetail::PutValue(data, canvas, value, FEditViewInfo.get());
+  qcGridViewDataDetail::PutValue(data, text, canvas, value, FEditViewInfo.get());
   data->Calculate(canvas, GetEditBounds(), GridViewInfo()->MousePos, mbLeft, 0, FEditViewInfo.get(), false);
-  qcGridViewDataDetail::PutValue(data, canvas, value, FEditViewInfo.get());
+  qcGridViewDataDetail::PutValue(data, text, canvas, value, FEditViewInfo.get());
   InitEditViewInfo();
-  if (auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get())) DisplayText = text->Text;
+  if (FTextEditViewInfo) DisplayText = FTextEditViewInfo->Text;
 }
 
 void TqcGridTableDataCellViewInfo::GetViewParams(TqcViewParams& AParams) {
@@ -996,7 +1007,7 @@ bool TqcGridTableDataCellViewInfo::NeedsHint(const TPoint& P, String& AText, TRe
                                              bool& AMultiLine) {
   TqcCustomGridTableView* view = TableView();
   if (!view || !view->OptionsBehavior()->CellHints() || DisplayText.empty()) return false;
-  auto* text = dynamic_cast<TqcCustomTextEditViewInfo*>(FEditViewInfo.get());
+  auto* text = FTextEditViewInfo;
   if (!text || !PtInRect(Bounds, P)) return false;
   TqcCanvas* canvas = GetCanvas();
   if (!canvas) return false;

@@ -40,6 +40,7 @@ class TqcContainerStyle;
 class TqcCustomEditProperties;
 class TqcCustomEditViewData;
 class TqcCustomEditViewInfo;
+class TqcCustomTextEditViewInfo;
 class TqcCustomEdit;
 class TqcCustomEditStyle;
 
@@ -435,7 +436,11 @@ private:
   void InitItemStyle();
   TqcCustomGridTableItem* FItem;
   TqcCustomEditProperties* FProperties = nullptr;
+  // FProperties are a lookup editor's (set with them)
+  bool FLookupProperties = false;
   std::unique_ptr<TqcCustomEditViewInfo> FEditViewInfo;
+  // FEditViewInfo as a text editor's, null for other editors (set with it)
+  TqcCustomTextEditViewInfo* FTextEditViewInfo = nullptr;
   TqcCustomEditStyle* FEditStyle = nullptr;
   std::unique_ptr<TqcCustomEditViewData> FPrivateViewData;
   bool FWasFocusedAtMouseDown = false;

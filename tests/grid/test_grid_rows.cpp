@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "editors/qcTextEdit.h"
+#include "grid/qcStyles.h"
 #include "test_grid_rows_support.h"
 
 namespace qcgridrowstest {
@@ -269,6 +271,80 @@ TEST_F(GridRows, AnOpenEditorFollowsItsCellWhenTheRowsAreLaidOutAgain) {
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->Bounds.Left, 150);
   EXPECT_EQ(edit->BoundsRect(), cell->GetEditBounds());
+}
+
+// A posted value is shown by its row alone (the rest of the layout is kept):
+// the cell takes the new text in its column's content style, also after the
+// column's style changed and after the column moved; the other cells keep
+// theirs. The view takes its rows' options on as an interface of its own.
+TEST_F(GridRows, APostedValueShowsInItsColumnsStyleAfterTheStyleChangedAndTheColumnMoved) {
+  TRowsView* view = AddUnboundView(6, 3);
+  ShowForm();
+  Pump();
+  view->Layout();
+  TqcCustomDataController* dc = view->TqcCustomGridView::DataController();
+  auto* repo = new TqcStyleRepository(form);
+  auto style = [&](TColor AColor) {
+    auto* s = static_cast<TqcStyle*>(repo->CreateItemEx(qcComponentClass<TqcStyle>(), form));
+    s->SetColor(AColor);
+    return s;
+  };
+  TqcCustomGridTableItem* edited = view->Items(2);
+  auto cell = [&](int ARow, TqcCustomGridTableItem* AItem) -> TqcGridTableDataCellViewInfo* {
+    TqcGridDataRowViewInfo* row = DataRow(view, ARow);
+    return row ? dynamic_cast<TqcGridTableDataCellViewInfo*>(row->GetCellViewInfoByItem(AItem)) : nullptr;
+  };
+  // posts ARecord's value of the edited column and moves the focus away, so
+  // that the row draws in its content colours
+  auto post = [&](int ARecord, const String& AText) {
+    dc->ChangeFocusedRecordIndex(ARecord);
+    dc->Edit();
+    dc->SetEditValue(dc->GetItemIndex(edited), Variant(AText));
+    dc->Post();
+    dc->ChangeFocusedRecordIndex(5);
+    Pump();
+  };
+  edited->Styles()->SetContent(style(clYellow));
+  view->Layout();
+  struct TStep {
+    const char* Name;
+    std::function<void()> Change;
+    TColor Color;
+  };
+  const TStep steps[] = {
+      {"as laid out", [] {}, clYellow},
+      {"style changed", [&] { edited->Styles()->SetContent(style(clAqua)); }, clAqua},
+      {"column moved first", [&] { edited->SetIndex(0); }, clAqua},
+  };
+  int record = 1;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    Pump();
+    view->Layout();
+    const String text = String("posted ") + step.Name;
+    post(record, text);
+    TqcGridTableDataCellViewInfo* c = cell(record, edited);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->DisplayText, text);
+    EXPECT_EQ(c->Params.Color, step.Color);
+    EXPECT_EQ(VarToStr(dc->GetValue(record, dc->GetItemIndex(edited))), text);
+    // the cells beside it and the rows around it keep their own values and colours
+    for (int row : {record - 1, record + 1}) {
+      TqcGridTableDataCellViewInfo* other = cell(row, edited);
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(other->DisplayText, "r" + IntToStr(row) + "c2");
+      EXPECT_EQ(other->Params.Color, step.Color);
+    }
+    TqcGridTableDataCellViewInfo* beside = cell(record, view->Items(edited->Index() == 0 ? 1 : 0));
+    ASSERT_NE(beside, nullptr);
+    EXPECT_NE(beside->Params.Color, step.Color);
+    record += 2;
+    if (record > 4) record = 1;
+  }
+  // the moved column's cells stand first in their row
+  ASSERT_NE(cell(1, edited), nullptr);
+  EXPECT_LT(cell(1, edited)->Bounds.Left, cell(1, view->Items(1))->Bounds.Left);
 }
 
 TEST_F(GridRows, HostileCellTextsPaintInsideTheirCells) {
