@@ -65,26 +65,30 @@ public:
     FConnection->RaiseError(rc);
   }
   // Reads a column into a value of the record, reusing its text's storage.
+  // The column's value is found by one call; reading its type and contents
+  // from it then takes no lock of the connection per part (a connection
+  // serves one thread at a time).
   void ReadColumn(int AIndex, TDBValue& AValue) const {
-    switch (sqlite3_column_type(FStmt, AIndex)) {
+    sqlite3_value* v = sqlite3_column_value(FStmt, AIndex);
+    switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER:
         AValue.Kind = TDBValue::vkInteger;
-        AValue.Int = sqlite3_column_int64(FStmt, AIndex);
+        AValue.Int = sqlite3_value_int64(v);
         break;
       case SQLITE_FLOAT:
         AValue.Kind = TDBValue::vkFloat;
-        AValue.Float = sqlite3_column_double(FStmt, AIndex);
+        AValue.Float = sqlite3_value_double(v);
         break;
       case SQLITE_TEXT: {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
+        auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         AValue.Kind = TDBValue::vkText;
         // Made anew and moved in: assigning to the empty text takes the general replace path.
-        AValue.Text = String(p ? p : "", size_t(sqlite3_column_bytes(FStmt, AIndex)));
+        AValue.Text = String(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
         break;
       }
       case SQLITE_BLOB: {
-        auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, AIndex));
-        int n = sqlite3_column_bytes(FStmt, AIndex);
+        auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        int n = sqlite3_value_bytes(v);
         AValue.Kind = TDBValue::vkBlob;
         if (p)
           AValue.Text.assign(p, size_t(n));
