@@ -3463,7 +3463,7 @@ void TqcCustomDataController::LoadData() {
       if (IsProviderMode()) {
         CustomDataSource()->FCurrentProvider = FProvider.get();
         CustomDataSource()->LoadRecordHandles();
-      } else if (!IsGridMode()) {
+      } else if (!IsGridMode() && !FProvider->LoadAllRecords(*FDataStorage)) {
         // A provider with data of its own hands it over record by record.
         FProvider->First();
         TqcValueDefRecordReader reader(FProvider.get(), -1);

@@ -169,6 +169,14 @@ public:
   virtual void MoveBy(int ADistance) { (void)ADistance; }
   // Scrolls the provider's record buffer by a distance.
   virtual void Scroll(int ADistance) { (void)ADistance; }
+  // Hands every record of the provider's own data over to the empty store at
+  // once, as reading them one by one through First, Next, IsEOF and the values
+  // would; false when the provider has no such way (the base), and the
+  // controller reads record by record.
+  virtual bool LoadAllRecords(TqcDataStorage& AStorage) {
+    (void)AStorage;
+    return false;
+  }
 
   virtual int AppendRecord();
   virtual void DeleteRecord(int ARecordIndex);

@@ -1,6 +1,10 @@
 #include "qcDBData.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "controls/qcDataUtils.h"
 
@@ -263,6 +267,182 @@ void TqcDBDataProvider::MoveBy(int ADistance) {
 }
 
 void TqcDBDataProvider::Scroll(int ADistance) { MoveBy(ADistance); }
+
+namespace qcDBDataDetail {
+namespace {
+// A storage definition whose value is a data field's stored value as the
+// field converts it: the field's own, or a lookup field's single key field's.
+struct TDirectItem {
+  TqcValueDef* Slot;
+  const TField* Field;
+  size_t Column;
+  // How a stored value of the kind the field expects goes into the slot
+  // without a variant, as the field would convert it: a text as it is, a
+  // number in the slot's width, an ISO text as its date and time; anything
+  // else, and other field classes or slot types, through the field's
+  // conversion.
+  enum TWrite : uint8_t { wVariant, wText, wInt32, wInt16, wWord, wBoolean, wFloat, wCurrency, wDateTime } Write;
+  // A lookup field whose title is kept beside its key (Title): the titles of
+  // whole number keys are asked for once per key in a load (Cached; the
+  // lookup dataset does not change meanwhile).
+  const TField* Lookup;
+  bool Title;
+  bool Cached;
+  std::unordered_map<int64_t, String> TitleOf;
+};
+
+template <class T>
+bool WriteNumber(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, int64_t AValue) {
+  if (AValue < std::numeric_limits<T>::min() || AValue > std::numeric_limits<T>::max()) return false;
+  const T v = T(AValue);
+  std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
+  return true;
+}
+
+// False when the value takes the field's conversion.
+bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, const TDBValue& AStored) {
+  const bool whole = AStored.Kind == TDBValue::vkInteger, real = AStored.Kind == TDBValue::vkFloat;
+  switch (AItem.Write) {
+    case TDirectItem::wText:
+      if (AStored.Kind != TDBValue::vkText) return false;
+      AStorage.LoadString(ARecordIndex, AItem.Slot, AStored.Text);
+      return true;
+    case TDirectItem::wInt32: return whole && WriteNumber<int32_t>(AStorage, ARecordIndex, AItem, AStored.Int);
+    case TDirectItem::wInt16: return whole && WriteNumber<int16_t>(AStorage, ARecordIndex, AItem, AStored.Int);
+    case TDirectItem::wWord: return whole && WriteNumber<uint16_t>(AStorage, ARecordIndex, AItem, AStored.Int);
+    case TDirectItem::wBoolean:
+      return whole && AStored.Int >= 0 && AStored.Int <= 1 &&
+             WriteNumber<uint8_t>(AStorage, ARecordIndex, AItem, AStored.Int);
+    case TDirectItem::wFloat: {
+      if (!whole && !real) return false;
+      const double v = whole ? double(AStored.Int) : AStored.Float;
+      std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
+      return true;
+    }
+    case TDirectItem::wCurrency: {
+      if (!whole && !real) return false;
+      const int64_t v = DBCurrencyUnits(whole ? double(AStored.Int) : AStored.Float);
+      std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
+      return true;
+    }
+    case TDirectItem::wDateTime: {
+      TDateTime v = 0;
+      if (AStored.Kind != TDBValue::vkText || !DBParseIsoDateTime(AStored.Text, v)) return false;
+      std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// A data field of the dataset whose value is its stored value converted by the field.
+bool IsStoredField(const TField* AField, const TDataSet* ADataSet) {
+  return AField && AField->DataSet() == ADataSet && AField->FieldKind() == fkData && AField->FieldNo() > 0;
+}
+}  // namespace
+}  // namespace qcDBDataDetail
+
+bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
+  using qcDBDataDetail::IsStoredField;
+  using qcDBDataDetail::TDirectItem;
+  TDataSet* ds = DataSet();
+  if (IsGridMode() || !ds || !IsActive()) return false;
+  // Plain data fields with no text kept beside the value, and lookup fields
+  // of one plain key field; several fields in one item, calculated fields
+  // and the internal items go the way of a single record.
+  auto direct = [ds](TqcValueDef* ADef, const TField*& AField, const TField*& ALookup) {
+    auto* f = dynamic_cast<TqcDBDataField*>(ADef->LinkObject());
+    if (!f || f->IsInternal() || f->IsMultiple()) return false;
+    ALookup = nullptr;
+    AField = f->Field();
+    if (f->HoldsLookupKey()) {
+      if (f->LookupKeys().size() != 1 || !AField || !AField->Lookup()) return false;
+      ALookup = AField;
+      AField = f->LookupKeys()[0];
+    } else if (ADef->EffectiveTextStored()) {
+      return false;
+    }
+    return IsStoredField(AField, ds);
+  };
+  std::vector<TDirectItem> items;
+  uint64_t planned = 0;
+  auto plan = [&] {
+    items.clear();
+    planned = AStorage.Layout();
+    TqcValueDefs* defs = AStorage.ValueDefs();
+    for (int i = 0; i < defs->Count(); ++i) {
+      TqcValueDef* def = defs->Items(i);
+      const TField *field = nullptr, *lookup = nullptr;
+      TqcValueDef* slot = direct(def, field, lookup) ? AStorage.LoadSlot(def) : nullptr;
+      if (!slot) continue;
+      const std::type_info& fieldClass = typeid(*field);
+      TqcValueTypeClass type = slot->ValueTypeClass();
+      auto is = [&](const std::type_info& AFieldClass, TqcValueTypeClass AType) {
+        return fieldClass == AFieldClass && type == AType;
+      };
+      TDirectItem::TWrite write = TDirectItem::wVariant;
+      if (is(typeid(TStringField), qcValueType<TqcStringValueType>()))
+        write = TDirectItem::wText;
+      else if (is(typeid(TIntegerField), qcValueType<TqcIntegerValueType>()) ||
+               is(typeid(TAutoIncField), qcValueType<TqcIntegerValueType>()))
+        write = TDirectItem::wInt32;
+      else if (is(typeid(TSmallintField), qcValueType<TqcSmallintValueType>()))
+        write = TDirectItem::wInt16;
+      else if (is(typeid(TWordField), qcValueType<TqcWordValueType>()))
+        write = TDirectItem::wWord;
+      else if (is(typeid(TBooleanField), qcValueType<TqcBooleanValueType>()))
+        write = TDirectItem::wBoolean;
+      else if (is(typeid(TFloatField), qcValueType<TqcFloatValueType>()))
+        write = TDirectItem::wFloat;
+      else if (is(typeid(TCurrencyField), qcValueType<TqcCurrencyValueType>()))
+        write = TDirectItem::wCurrency;
+      else if (is(typeid(TDateTimeField), qcValueType<TqcDateTimeValueType>()) ||
+               is(typeid(TDateField), qcValueType<TqcDateTimeValueType>()) ||
+               is(typeid(TTimeField), qcValueType<TqcDateTimeValueType>()))
+        write = TDirectItem::wDateTime;
+      bool title = lookup && def->EffectiveTextStored();
+      bool cached = title && lookup->LookupDataSet() && lookup->LookupDataSet() != ds &&
+                    lookup->LookupDataSet()->State() == dsBrowse;
+      items.push_back({slot, field, size_t(field->FieldNo() - 1), write, lookup, title, cached, {}});
+    }
+  };
+  TqcValueDefRecordReader reader(this, -1);
+  TqcDataStorage::TRecordLoader loader(AStorage, reader, true, [&](TqcValueDef* ADef) {
+    const TField *field = nullptr, *lookup = nullptr;
+    return direct(ADef, field, lookup);
+  });
+  plan();
+  const Variant null = Variant::Null();
+  First();
+  while (!IsEOF()) {
+    int r = AStorage.AppendRecord();
+    reader.SetRecordIndex(r);
+    loader.Read(r);
+    if (planned != AStorage.Layout()) plan();
+    const TDBRecord* rec = ds->ActiveRecordData();
+    for (TDirectItem& item : items) {
+      const TDBValue* s = rec && item.Column < rec->Values.size() ? &rec->Values[item.Column] : nullptr;
+      if (!s || s->IsNull()) {
+        AStorage.LoadValue(r, item.Slot, null);
+      } else if (!qcDBDataDetail::WriteDirect(AStorage, r, item, *s)) {
+        // A value that does not convert reads Null, as through the field.
+        bool ok = true;
+        Variant v = item.Field->FromStored(*s, ok);
+        AStorage.LoadValue(r, item.Slot, ok ? v : null);
+      }
+      if (!item.Title) continue;
+      if (!item.Cached || !s || s->Kind != TDBValue::vkInteger) {
+        AStorage.LoadText(r, item.Slot, item.Lookup->DisplayText());
+        continue;
+      }
+      auto it = item.TitleOf.find(s->Int);
+      if (it == item.TitleOf.end()) it = item.TitleOf.emplace(s->Int, item.Lookup->DisplayText()).first;
+      AStorage.LoadText(r, item.Slot, it->second);
+    }
+    Next();
+  }
+  return true;
+}
 
 // A load asks for every value of every record: the DB controller makes every
 // field of its list (CreateField), so the field is a DB field without a type search.

@@ -158,6 +158,10 @@ public:
   void Prior() override;
   void MoveBy(int ADistance) override;
   void Scroll(int ADistance) override;
+  // Full mode: a plain data field's value, and a lookup field's key and
+  // title, go from the dataset's records straight into their slots,
+  // converted by the field; other items are read record by record.
+  bool LoadAllRecords(TqcDataStorage& AStorage) override;
 
   void Edit() override;
   void Insert() override;

@@ -808,8 +808,8 @@ void TqcDataStorage::ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool
 }
 
 TqcDataStorage::TRecordLoader::TRecordLoader(TqcDataStorage& AStorage, TqcValueDefReader& AReader,
-                                             bool ASkipInternal)
-    : FStorage(AStorage), FReader(AReader), FSkipInternal(ASkipInternal) {
+                                             bool ASkipInternal, std::function<bool(TqcValueDef*)> AExclude)
+    : FStorage(AStorage), FReader(AReader), FSkipInternal(ASkipInternal), FExclude(std::move(AExclude)) {
   FStorage.CheckStructure();
   Plan();
 }
@@ -820,7 +820,7 @@ void TqcDataStorage::TRecordLoader::Plan() {
   TqcValueDefs* defs = FStorage.FValueDefs.get();
   for (int i = 0; i < defs->Count(); ++i) {
     TqcValueDef* def = defs->Items(i);
-    if (FSkipInternal && FReader.IsInternal(def)) continue;
+    if ((FSkipInternal && FReader.IsInternal(def)) || (FExclude && FExclude(def))) continue;
     FItems.push_back({def, FStorage.DefFor(0, def), def->EffectiveTextStored()});
   }
 }
@@ -844,6 +844,15 @@ void TqcDataStorage::TRecordLoader::Read(int RecordIndex) {
       if (item.Slot && item.Slot->FColumn.FHasText) StoreText(item.Slot, pos, flags[pos], text);
     }
   }
+}
+
+void TqcDataStorage::LoadString(int RecordIndex, TqcValueDef* ASlot, const String& Text) {
+  uint8_t* data = LoadData(RecordIndex, ASlot);
+  // The holder is made with its text: one copy, no empty text assigned to.
+  if (String* h = TqcStringValueType::Holder(data))
+    *h = Text;
+  else
+    TqcStringValueType::SetHolder(data, new String(Text));
 }
 
 void TqcDataStorage::IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc) {

@@ -416,9 +416,11 @@ public:
   // ReadRecord does; which definitions are read, the slot each value goes to
   // and which texts are kept are worked out once for the whole load instead of
   // once per value. Worked out again when the structure changed meanwhile.
+  // AExclude leaves out the definitions a caller writes itself (see LoadValue).
   class TRecordLoader {
   public:
-    TRecordLoader(TqcDataStorage& AStorage, TqcValueDefReader& AReader, bool ASkipInternal);
+    TRecordLoader(TqcDataStorage& AStorage, TqcValueDefReader& AReader, bool ASkipInternal,
+                  std::function<bool(TqcValueDef*)> AExclude = {});
     void Read(int RecordIndex);
 
   private:
@@ -431,9 +433,34 @@ public:
     TqcDataStorage& FStorage;
     TqcValueDefReader& FReader;
     bool FSkipInternal;
+    std::function<bool(TqcValueDef*)> FExclude;
     std::vector<TItem> FItems;
     uint64_t FPlannedLayout = 0;
   };
+  // Loading a list without a loader's reader: LoadSlot answers the definition
+  // whose slot an ordinary record keeps a definition's value in (null when the
+  // records keep none); LoadValue stores into that slot of a record appended
+  // for the load exactly as SetValue would; LoadString stores a text into a
+  // slot of the 8-bit string type, and LoadData answers the data area of a
+  // slot of an in-place type to write to, the slot then holding a value;
+  // LoadText keeps a display text beside the value where the slot
+  // keeps one. Slots stay valid while Layout stays the same.
+  TqcValueDef* LoadSlot(TqcValueDef* AValueDef) const { return DefFor(0, AValueDef); }
+  void LoadValue(int RecordIndex, TqcValueDef* ASlot, const Variant& Value) {
+    StoreValue(ASlot, size_t(RecordIndex), FRecordFlags[size_t(RecordIndex)], Value);
+  }
+  void LoadString(int RecordIndex, TqcValueDef* ASlot, const String& Text);
+  uint8_t* LoadData(int RecordIndex, TqcValueDef* ASlot) {
+    const size_t pos = size_t(RecordIndex);
+    TqcValueColumn& c = pos < ASlot->FColumn.FPresent.size() ? ASlot->FColumn : Reach(ASlot, pos);
+    FRecordFlags[pos] |= kAllocated;
+    c.FPresent[pos] = 1;
+    return c.Data(pos);
+  }
+  void LoadText(int RecordIndex, TqcValueDef* ASlot, const String& Text) {
+    if (ASlot->FColumn.FHasText) StoreText(ASlot, size_t(RecordIndex), FRecordFlags[size_t(RecordIndex)], Text);
+  }
+  uint64_t Layout() const { return FLayout; }
   void IterateValueDefs(int RecordIndex, const std::function<void(TqcValueDef*)>& Proc);
   // Copies every value (and text) of one record into another; the definitions
   // of both are the same items (ordinary and internal twins map to each other).

@@ -48,6 +48,8 @@ std::vector<String> DBSplitFieldNames(const String& ANames) {
   return r;
 }
 
+Currency DBCurrencyUnits(double AValue) { return Currency(std::llround(AValue * 10000.0)); }
+
 namespace dbunit {
 namespace {
 
@@ -169,7 +171,7 @@ String IsoTime(TDateTime dt) {
 }
 
 // Money and fixed-point values keep four decimals.
-Currency ToCurrencyUnits(double d) { return Currency(std::llround(d * 10000.0)); }
+Currency ToCurrencyUnits(double d) { return DBCurrencyUnits(d); }
 
 bool ParseCurrencyText(const String& AText, Currency& out) {
   double d;
@@ -218,6 +220,8 @@ bool WholeNumber(const Variant& AValue, int64_t& Out) {
 }
 
 }  // namespace dbunit
+
+bool DBParseIsoDateTime(const String& AText, TDateTime& AValue) { return dbunit::ParseIsoDateTime(AText, AValue); }
 
 // ---------------------------------------------------------------- fields
 

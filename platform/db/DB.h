@@ -893,3 +893,9 @@ const TFormatSettings& DBInvariantFormat();
 
 // Several field names separated by ";" (blanks around names dropped).
 std::vector<String> DBSplitFieldNames(const String& ANames);
+
+// The money units (ten-thousandths, rounded) a stored number reads as.
+Currency DBCurrencyUnits(double AValue);
+// The date and time a stored ISO-8601 text stands for; false for a text that
+// is no date or time (date and time fields read Null then).
+bool DBParseIsoDateTime(const String& AText, TDateTime& AValue);

@@ -874,6 +874,126 @@ TEST_F(DBDataSetTest, AFullLoadKeepsEveryFieldTypesValuesNullsAndLookupTexts) {
   dc.SetDataSource(nullptr);
 }
 
+namespace {
+
+// A string field of the program's own that reads its text upper-cased.
+class TUpperField : public TStringField {
+public:
+  using TStringField::TStringField;
+  Variant FromStored(const TDBValue& AStored, bool& Ok) const override {
+    Variant v = TStringField::FromStored(AStored, Ok);
+    return v.IsNull() ? v : Variant(UpperCase(VarToStr(v)));
+  }
+};
+
+}  // namespace
+
+// A full load takes the plain fields' values straight from the records; a
+// window in grid mode reads them field by field. Both hold what each field
+// reads, for every type, null, and stored values that do not convert (Null
+// then); a field class of the program's own converts its values itself, and
+// the record being inserted is read with the values typed into it.
+TEST_F(DBDataSetTest, AFullLoadHoldsWhatTheFieldsReadAsAWindowLoadDoes) {
+  Conn.ExecSQL(
+      "UPDATE items SET big = 9000000000, rate = 0.125, amount = 12.3456, at = '13:45:30',"
+      " stamp = '2026-02-03 04:05:06', note = 'a note', memo = 'line 1', data = x'00ff10' WHERE id = 1;"
+      // Stored values of other kinds than the field's: text in numbers, numbers
+      // out of range or not whole, text that is no date or Boolean, a blob in a
+      // text column, numbers in date columns.
+      "INSERT INTO items (name, qty, big, price, rate, amount, flag, born, at, stamp, note, cat) VALUES"
+      " (x'41', 70000, 2.5, 'cheap', 'x', 'n/a', 2, 'someday', 99, 20260101, 'Sharp', 'seven'),"
+      " ('Tom', 'abc', 'many', 7, 3, 5, 'TRUE', '2026-02-29', '25:00', '2026-01-01', NULL, 2.5),"
+      " ('Short text fitting', -32768, -9, -0.0001, -1e300, 0, 'false', '0001-01-01', '00:00:00', "
+      "'9999-12-31 23:59:59.999', '', 2);");
+  // Persistent fields of the classes the types make, but the note's of the
+  // program's own class, and the category lookup.
+  Table.Open();
+  std::vector<std::unique_ptr<TField>> own;
+  for (int i = 0; i < Table.FieldDefCount(); ++i) {
+    const TFieldDef& d = Table.FieldDefs(i);
+    own.push_back(d.Name == "note" ? std::make_unique<TUpperField>() : CreateFieldOfType(d.DataType));
+    own.back()->SetFieldName(d.Name);
+    own.back()->SetSize(d.Size);
+  }
+  Table.Close();
+  for (auto& f : own) f->SetDataSet(&Table);
+  TSQLiteTable cats;
+  auto* lookup = new TStringField(&Table);
+  AddCategoryLookup(cats, *lookup);
+  TDataSource source;
+  source.SetDataSet(&Table);
+  Table.Open();
+  ASSERT_NE(dynamic_cast<TUpperField*>(Table.FindField("note")), nullptr);
+  std::vector<String> names;
+  for (int i = 0; i < Table.FieldCount(); ++i) names.push_back(Table.Fields(i)->FieldName());
+  TLoadController full, window;
+  for (const String& n : names) {
+    full.AddField(n);
+    window.AddField(n);
+  }
+  window.DataModeController()->SetGridMode(true);
+  full.SetDataSource(&source);
+  window.SetDataSource(&source);
+
+  auto expectSame = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    const int count = Table.PositionCount();
+    ASSERT_EQ(full.GetRecordCount(), count);
+    ASSERT_EQ(window.GetRecordCount(), count) << "the window holds every record";
+    for (int r = 0; r < count; ++r) {
+      // What the fields read at the record (the controllers' answers move the read position).
+      std::vector<Variant> values;
+      Table.SetReadPosition(r);
+      for (const String& n : names) {
+        TField* f = Table.FieldByName(n);
+        values.push_back(f->Lookup() ? Table.FieldByName("cat")->Value() : f->Value());
+      }
+      Table.SetReadPosition(-1);
+      for (int i = 0; i < int(names.size()); ++i) {
+        SCOPED_TRACE("record " + std::to_string(r) + ", " + names[size_t(i)]);
+        const Variant& expected = values[size_t(i)];
+        for (TLoadController* dc : {&full, &window}) {
+          Variant got = dc->GetValue(r, i);
+          ASSERT_EQ(got.IsNull(), expected.IsNull()) << (dc == &full ? "full" : "window");
+          if (expected.IsNull()) continue;
+          EXPECT_EQ(got.VType(), expected.VType());
+          EXPECT_EQ(VarToStr(got), VarToStr(expected));
+        }
+        EXPECT_EQ(full.GetDisplayText(r, i), window.GetDisplayText(r, i));
+      }
+    }
+  };
+  expectSame("opened");
+  EXPECT_EQ(Table.RecordCount(), 7);
+  // Spot checks of what the comparison rests on.
+  EXPECT_EQ(VarToStr(full.GetValue(4, 1)), "A") << "a blob in a text column reads as its bytes";
+  EXPECT_TRUE(full.GetValue(4, 2).IsNull()) << "70000 is no smallint";
+  EXPECT_TRUE(full.GetValue(4, 4).IsNull()) << "'cheap' is no money";
+  EXPECT_TRUE(full.GetValue(4, 7).IsNull()) << "2 is no Boolean";
+  EXPECT_TRUE(full.GetValue(4, 10).IsNull()) << "a number is no date";
+  EXPECT_EQ(VarToStr(full.GetValue(4, 11)), "SHARP") << "the field's own class converts";
+  EXPECT_EQ(full.GetValue(5, 7).VType(), varBoolean);
+  EXPECT_TRUE(full.GetValue(5, 7).AsBoolean()) << "'TRUE' is true";
+  EXPECT_EQ(full.GetValue(6, 4).AsCurrency(), -1);
+  EXPECT_EQ(full.GetValue(6, 2).AsInteger(), -32768);
+  EXPECT_EQ(VarToStr(full.GetValue(6, 11)), "") << "an empty text is a value";
+  EXPECT_FALSE(full.GetValue(6, 11).IsNull());
+  EXPECT_TRUE(full.GetValue(5, 11).IsNull());
+
+  // A record being inserted, with values typed in, is loaded as it stands.
+  Table.Append();
+  Table.FieldByName("name")->SetAsString("Typed");
+  Table.FieldByName("qty")->SetAsInteger(12);
+  Table.FieldByName("price")->SetAsString("2.5");
+  static_cast<TqcDBDataProvider*>(full.Provider())->LoadDataSet();
+  expectSame("inserting");
+  EXPECT_EQ(VarToStr(full.GetValue(Table.PositionCount() - 1, 1)), "Typed");
+  Table.Cancel();
+  full.SetDataSource(nullptr);
+  window.SetDataSource(nullptr);
+  Table.Close();
+}
+
 // Dates and times stored as ISO text read as the calendar's values at the
 // edges (before 1899-12-30, leap days, the last millisecond of a day, the first
 // and last years), through the field and through a full load alike; text that
