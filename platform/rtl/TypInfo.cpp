@@ -97,9 +97,8 @@ bool TPropInfo::Writable() const { return !std::holds_alternative<std::monostate
 
 // ------------------------------------------------------------- class information
 
-TClassInfo::TClassInfo(String name, const TClassInfo* parent, std::function<TObject*()> create,
-                       std::vector<TPropInfo> ownProps)
-    : ClassName(std::move(name)), Parent(parent), Create(std::move(create)), FOwn(std::move(ownProps)) {
+TClassInfo::TClassInfo(String name, const TClassInfo* parent, TInfoFn<TObject*()> create, std::vector<TPropInfo> ownProps)
+    : ClassName(std::move(name)), Parent(parent), Create(create), FOwn(std::move(ownProps)) {
   TypeInfo.Kind = tkClass;
   TypeInfo.Name = ClassName;
   TypeInfo.ClassType = this;

@@ -28,6 +28,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -114,6 +115,44 @@ bool IsBooleanType(const TTypeInfo* t);
 // The default of a property that has none ("nodefault").
 constexpr int64_t NoDefault = int64_t(0x80000000);
 
+// A callable held by the type information (a published property's getter,
+// setter or stored test, a class's factory): a plain function and the few
+// bytes it was made with (a field or member function pointer, or a small
+// callable such as a lambda capturing an index; three pointers at most).
+// Unlike std::function it carries no run-time type information and no manager
+// function of its own, and it copies as bytes: the type information of every
+// published class is built at start-up, and std::function's type information
+// for each accessor (relocated by the loader), its managers and its moves were
+// much of the program's start-up memory.
+template <class Sig>
+class TInfoFn;
+template <class R, class... A>
+class TInfoFn<R(A...)> {
+public:
+  TInfoFn() = default;
+  TInfoFn(std::nullptr_t) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TInfoFn> &&
+                                              !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+  TInfoFn(F f) : FCall(&Call<F>) {
+    static_assert(sizeof(F) <= kDataSize && alignof(F) <= alignof(void*),
+                  "a type information callable holds at most three pointers");
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a type information callable must copy as bytes");
+    ::new (static_cast<void*>(FData)) F(f);
+  }
+  explicit operator bool() const { return FCall != nullptr; }
+  R operator()(A... a) const { return FCall(FData, static_cast<A>(a)...); }
+
+private:
+  static constexpr size_t kDataSize = 3 * sizeof(void*);
+  template <class F>
+  static R Call(const unsigned char* data, A... a) {
+    return (*std::launder(reinterpret_cast<const F*>(data)))(static_cast<A>(a)...);
+  }
+  R (*FCall)(const unsigned char*, A...) = nullptr;
+  alignas(void*) unsigned char FData[kDataSize] = {};
+};
+
 // One published property. Its getter and setter are of its kind: ordinal kinds
 // (integer, char, enumeration, set, Int64) use the Ord pair, tkFloat Float, the
 // string kinds Str, tkClass Obj, tkVariant Var. A missing getter or setter
@@ -121,23 +160,23 @@ constexpr int64_t NoDefault = int64_t(0x80000000);
 // signature its kind has (the type information of every published class is
 // made at start-up, and a slot for each kind's accessors would be most of it).
 struct TPropInfo {
-  using TGetOrd = std::function<int64_t(const TObject&)>;
-  using TSetOrd = std::function<void(TObject&, int64_t)>;
-  using TGetFloat = std::function<double(const TObject&)>;
-  using TSetFloat = std::function<void(TObject&, double)>;
-  using TGetStr = std::function<String(const TObject&)>;
-  using TSetStr = std::function<void(TObject&, const String&)>;
-  using TGetObj = std::function<TObject*(const TObject&)>;
-  using TSetObj = std::function<void(TObject&, TObject*)>;
-  using TGetVar = std::function<Variant(const TObject&)>;
-  using TSetVar = std::function<void(TObject&, const Variant&)>;
+  using TGetOrd = TInfoFn<int64_t(const TObject&)>;
+  using TSetOrd = TInfoFn<void(TObject&, int64_t)>;
+  using TGetFloat = TInfoFn<double(const TObject&)>;
+  using TSetFloat = TInfoFn<void(TObject&, double)>;
+  using TGetStr = TInfoFn<String(const TObject&)>;
+  using TSetStr = TInfoFn<void(TObject&, const String&)>;
+  using TGetObj = TInfoFn<TObject*(const TObject&)>;
+  using TSetObj = TInfoFn<void(TObject&, TObject*)>;
+  using TGetVar = TInfoFn<Variant(const TObject&)>;
+  using TSetVar = TInfoFn<void(TObject&, const Variant&)>;
 
   String Name;
   const TTypeInfo* PropType = nullptr;
   int NameIndex = 0;  // position in the class's whole list, inherited first
-  int64_t Default = NoDefault;
   bool StoredConst = true;
-  std::function<bool(const TObject&)> StoredFn;
+  int64_t Default = NoDefault;
+  TInfoFn<bool(const TObject&)> StoredFn;
 
   std::variant<std::monostate, TGetOrd, TGetFloat, TGetStr, TGetObj, TGetVar> Get;
   std::variant<std::monostate, TSetOrd, TSetFloat, TSetStr, TSetObj, TSetVar> Set;
@@ -150,14 +189,13 @@ struct TPropInfo {
 // The published side of one class: its name, parent, own properties and how to
 // create an instance (empty for abstract classes).
 struct TClassInfo {
-  TClassInfo(String name, const TClassInfo* parent, std::function<TObject*()> create,
-             std::vector<TPropInfo> ownProps);
+  TClassInfo(String name, const TClassInfo* parent, TInfoFn<TObject*()> create, std::vector<TPropInfo> ownProps);
   TClassInfo(const TClassInfo&) = delete;
   TClassInfo& operator=(const TClassInfo&) = delete;
 
   String ClassName;
   const TClassInfo* Parent = nullptr;
-  std::function<TObject*()> Create;
+  TInfoFn<TObject*()> Create;
   TTypeInfo TypeInfo;  // kind tkClass, referring back to this class
 
   bool InheritsFrom(const TClassInfo* other) const;
@@ -429,7 +467,7 @@ public:
 
   // The class information; the instance factory is the default constructor when C has one.
   TClassInfo Build(const String& className, const TClassInfo* parent) {
-    std::function<TObject*()> create;
+    TInfoFn<TObject*()> create;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) create = [] { return new C(); };
     return TClassInfo(className, parent, std::move(create), std::move(FProps));
   }
