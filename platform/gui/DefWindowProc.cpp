@@ -348,11 +348,18 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessage(wnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
       return 0;
 
+    // The keyboard's ways to a context menu: the menu key (on its release) and
+    // Shift+F10. The menu then opens at the control itself (position -1).
+    case WM_KEYUP:
+      if (wp == VK_APPS) SendMessage(wnd, WM_CONTEXTMENU, HandleToWParam(wnd), LPARAM(-1));
+      return 0;
     case WM_SYSKEYDOWN:
       if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) {
         HWND top = GetAncestor(wnd, GA_ROOT);
         PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      if (wp == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && !(lp & KF_ALTDOWN_BIT))
+        SendMessage(wnd, WM_CONTEXTMENU, HandleToWParam(wnd), LPARAM(-1));
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == wnd) ReleaseCapture();

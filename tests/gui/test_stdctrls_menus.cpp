@@ -226,6 +226,31 @@ TEST_F(MenuTest, AControlsOwnPopupMenuComesBeforeTheEditsMenu) {
   EXPECT_EQ(popups, 1);
 }
 
+// The keyboard's ways to a context menu: the menu key and Shift+F10 open the
+// focused control's menu at the control; F10 alone and Ctrl+Shift+F10 do not.
+TEST_F(MenuTest, TheMenuKeyAndShiftF10OpenTheFocusedControlsMenu) {
+  auto* ed = Add<TEdit>(10, 10, 100, 21);
+  ed->PopupMenu = menu;
+  ed->SetFocus();
+  Application()->ProcessMessages();
+  InputKeyStroke(VK_APPS);
+  InputKeyStroke(VK_ESCAPE);  // queued after the key: closes the menu it opens
+  Application()->ProcessMessages();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu->PopupComponent, ed);
+  InputKeyStroke(VK_F10, {VK_SHIFT});
+  InputKeyStroke('C');
+  Application()->ProcessMessages();
+  EXPECT_EQ(popups, 2);
+  EXPECT_EQ(clicked, (std::vector<String>{"&Close"}));
+  InputKeyStroke(VK_F10, {VK_CONTROL, VK_SHIFT});
+  InputKeyStroke(VK_F10);
+  InputKeyStroke(VK_ESCAPE);
+  Application()->ProcessMessages();
+  EXPECT_EQ(popups, 2);
+  EXPECT_EQ(GetFocus(), ed->Handle());
+}
+
 // The menu a right click or the menu key opens: the control's own, else the
 // nearest parent's; a graphic control's own menu as well.
 TEST_F(MenuTest, AContextMenuIsTheControlsOwnOrItsParentsAndGraphicControlsHaveTheirsToo) {
