@@ -364,6 +364,8 @@ void TFrm_ClientMain::CreateMenus() {
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
+  // the tray menu's captions are shown as they are: no access keys made up
+  PopupMenu1->AutoHotkeys = maManual;
   PopupMenu1->OnPopup = [this](TObject*) { UpdateConnectPopup(); };
   mnu_ConnectPopup = TMenuItem::Create("Connect");
   mnu_ConnectPopup->SetName("mnu_ConnectPopup");
@@ -490,6 +492,10 @@ void TFrm_ClientMain::CreateGrid() {
   // the mouse only
   KeyPreview = true;
   OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { MainGridContextKey(Key, Shift); };
+  // the menu key's release would ask the grid for its menu once more
+  OnKeyUp = [this](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_APPS && MainGridView->Site() && MainGridView->Site()->Focused()) Key = 0;
+  };
 }
 
 void TFrm_ClientMain::BindGrid() {
