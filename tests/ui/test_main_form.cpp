@@ -332,6 +332,26 @@ TEST_F(MainWindow, TheContextMenuKeysOpenTheRowMenuUnderTheFocusedRow) {
   EXPECT_TRUE(WaitFor([&] { return historyAsked == 1; }));
 }
 
+// A menu item written without an access key still has one: Alt+V then O runs
+// "OpenVPN Log", whose caption holds no "&".
+TEST_F(MainWindow, AMenuItemWithoutAWrittenAccessKeyIsChosenByALetter) {
+  MakeWithEngine();
+  Form->Show();
+  ASSERT_TRUE(WaitFor([&] { return Form->Active(); }));
+  int shown = 0;
+  Form->actn_ShowLogForm->OnExecute = [&](TObject*) { ++shown; };
+  TTimer type(nullptr);
+  type.SetInterval(10);
+  type.OnTimer = [&](TObject*) {
+    if (TPopupMenu::OpenMenuWindows().empty()) return;
+    type.SetEnabled(false);
+    InputKeyStroke('O');
+  };
+  InputKeyStroke('V', {VK_MENU});
+  EXPECT_TRUE(WaitFor([&] { return shown == 1; })) << "the letter chose nothing";
+  if (!TPopupMenu::OpenMenuWindows().empty()) TPopupMenu::CloseMenus();
+}
+
 // The sites grid holds the keyboard once the window shows: Down moves to the
 // next site and a typed name finds its row, with no click on the grid first.
 TEST_F(MainWindow, TheSitesGridTakesTheKeyboardWhenTheWindowShows) {
