@@ -297,6 +297,31 @@ TEST_F(SettingsDialog, TheEditActionsOfTheMenuWorkOnTheRelayMemo) {
   EXPECT_EQ(Dlg->ShowModal(), mrCancel);
 }
 
+// "Reset" from the keyboard alone: the menu key on the relay list opens its
+// menu, R chooses Reset.
+TEST_F(SettingsDialog, TheMenuKeyOnTheRelayListReachesReset) {
+  ClientSettings()->SetRelayServers("mine.example");
+  ClientSettings()->Save();
+  TTimer choose(nullptr);
+  choose.SetInterval(10);
+  choose.SetEnabled(false);
+  choose.OnTimer = [&](TObject*) {
+    if (TPopupMenu::OpenMenuWindows().empty()) return;
+    choose.SetEnabled(false);
+    InputKeyStroke('R');
+  };
+  Steps.Run({[&](TCustomForm*) {
+    Dlg->mm_RelayServerAddresses->SetFocus();
+    choose.SetEnabled(true);
+    InputKeyStroke(VK_APPS);
+    for (int i = 0; i < 200 && Dlg->mm_RelayServerAddresses->Lines().CommaText() == "mine.example"; ++i) Handle();
+    EXPECT_EQ(Dlg->mm_RelayServerAddresses->Lines().CommaText(), "relay-a.example,relay-b.example");
+    if (!TPopupMenu::OpenMenuWindows().empty()) TPopupMenu::CloseMenus();
+    Dlg->bttn_Cancel->Click();
+  }});
+  EXPECT_EQ(Dlg->ShowModal(), mrCancel);
+}
+
 // Escape cancels the dialog the moment it is up: no control that keeps Escape
 // for itself (the multi-line relay list) has the keyboard then.
 TEST_F(SettingsDialog, EscapeCancelsTheDialogAsItOpens) {
