@@ -340,16 +340,23 @@ TEST_F(MainWindow, AMenuItemWithoutAWrittenAccessKeyIsChosenByALetter) {
   ASSERT_TRUE(WaitFor([&] { return Form->Active(); }));
   int shown = 0;
   Form->actn_ShowLogForm->OnExecute = [&](TObject*) { ++shown; };
+  bool typed = false, closed = false;
   TTimer type(nullptr);
   type.SetInterval(10);
   type.OnTimer = [&](TObject*) {
     if (TPopupMenu::OpenMenuWindows().empty()) return;
-    type.SetEnabled(false);
-    InputKeyStroke('O');
+    if (!typed) {
+      typed = true;
+      InputKeyStroke('O');
+      return;
+    }
+    // the letter left the menu open: it chose nothing
+    closed = true;
+    TPopupMenu::CloseMenus();
   };
   InputKeyStroke('V', {VK_MENU});
-  EXPECT_TRUE(WaitFor([&] { return shown == 1; })) << "the letter chose nothing";
-  if (!TPopupMenu::OpenMenuWindows().empty()) TPopupMenu::CloseMenus();
+  WaitFor([&] { return shown == 1 || closed; });
+  EXPECT_EQ(shown, 1) << "the letter chose nothing";
 }
 
 // The sites grid holds the keyboard once the window shows: Down moves to the
