@@ -1,8 +1,11 @@
 #include "DB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 #include "DBFilter.h"
 #include "platform/rtl/DateParse.h"
@@ -49,6 +52,110 @@ std::vector<String> DBSplitFieldNames(const String& ANames) {
 }
 
 Currency DBCurrencyUnits(double AValue) { return Currency(std::llround(AValue * 10000.0)); }
+
+// ---- record values
+
+// A block's head; its values follow it. Each user (a record's values, or the
+// blocks handing them out) holds one use; the values themselves are made and
+// destroyed by the record that has them.
+struct TDBValues::Block {
+  std::atomic<uint32_t> Uses{1};
+};
+
+namespace {
+constexpr size_t kBlockHead = (sizeof(TDBValues::Block) + alignof(TDBValue) - 1) / alignof(TDBValue) * alignof(TDBValue);
+static_assert(alignof(TDBValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+TDBValues::Block* NewValueBlock(size_t AValues) {
+  void* p = ::operator new(kBlockHead + AValues * sizeof(TDBValue));
+  return new (p) TDBValues::Block();
+}
+
+TDBValue* BlockValues(TDBValues::Block* ABlock) {
+  return reinterpret_cast<TDBValue*>(reinterpret_cast<char*>(ABlock) + kBlockHead);
+}
+
+void ReleaseValueBlock(TDBValues::Block* ABlock) noexcept {
+  if (ABlock && ABlock->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    ABlock->~Block();
+    ::operator delete(ABlock);
+  }
+}
+}  // namespace
+
+TDBValues::TDBValues(size_t ACount) {
+  if (ACount == 0) return;
+  FBlock = NewValueBlock(ACount);
+  FData = BlockValues(FBlock);
+  std::uninitialized_value_construct_n(FData, ACount);
+  FSize = ACount;
+}
+
+TDBValues::TDBValues(const TDBValues& AOther) {
+  if (AOther.FSize == 0) return;
+  FBlock = NewValueBlock(AOther.FSize);
+  FData = BlockValues(FBlock);
+  try {
+    std::uninitialized_copy_n(AOther.FData, AOther.FSize, FData);
+  } catch (...) {
+    ReleaseValueBlock(FBlock);
+    throw;
+  }
+  FSize = AOther.FSize;
+}
+
+TDBValues& TDBValues::operator=(const TDBValues& AOther) {
+  if (this != &AOther) *this = TDBValues(AOther);
+  return *this;
+}
+
+void TDBValues::Release() noexcept {
+  std::destroy_n(FData, FSize);
+  ReleaseValueBlock(FBlock);
+  FBlock = nullptr;
+  FData = nullptr;
+  FSize = 0;
+}
+
+TDBValue& TDBValues::at(size_t AIndex) {
+  if (AIndex >= FSize) throw std::out_of_range("TDBValues::at");
+  return FData[AIndex];
+}
+
+const TDBValue& TDBValues::at(size_t AIndex) const {
+  if (AIndex >= FSize) throw std::out_of_range("TDBValues::at");
+  return FData[AIndex];
+}
+
+void TDBValues::resize(size_t ACount) {
+  if (ACount == FSize) return;
+  TDBValues r(ACount);
+  for (size_t i = 0, n = std::min(ACount, FSize); i < n; ++i) r.FData[i] = std::move(FData[i]);
+  *this = std::move(r);
+}
+
+TDBValueBlocks::~TDBValueBlocks() { ReleaseValueBlock(FBlock); }
+
+TDBValues TDBValueBlocks::Next() {
+  TDBValues r;
+  if (FColumns == 0) return r;
+  if (FUsed == FCapacity) {
+    TDBValues::Block* block = NewValueBlock(FNextRecords * FColumns);
+    ReleaseValueBlock(FBlock);
+    FBlock = block;
+    FCapacity = FNextRecords;
+    FUsed = 0;
+    FNextRecords = std::min<size_t>(FNextRecords * 2, 512);
+  }
+  TDBValue* data = BlockValues(FBlock) + FUsed * FColumns;
+  std::uninitialized_value_construct_n(data, FColumns);
+  FBlock->Uses.fetch_add(1, std::memory_order_relaxed);
+  ++FUsed;
+  r.FBlock = FBlock;
+  r.FData = data;
+  r.FSize = FColumns;
+  return r;
+}
 
 namespace dbunit {
 namespace {

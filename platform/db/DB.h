@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Components.h"
@@ -125,11 +126,79 @@ struct TDBValue {
   bool IsNull() const { return Kind == vkNull; }
 };
 
+// The stored values of one record. Records read together take their values
+// from one shared block (one allocation for many records instead of one
+// each); a record's values are still its own: a copy (as an edit makes) owns
+// its values, and a block is freed when the last of its records goes.
+class TDBValues {
+public:
+  TDBValues() = default;
+  explicit TDBValues(size_t ACount);  // values of their own, all null
+  TDBValues(const TDBValues& AOther);
+  TDBValues(TDBValues&& AOther) noexcept
+      : FBlock(std::exchange(AOther.FBlock, nullptr)), FData(std::exchange(AOther.FData, nullptr)),
+        FSize(std::exchange(AOther.FSize, 0)) {}
+  TDBValues& operator=(const TDBValues& AOther);
+  TDBValues& operator=(TDBValues&& AOther) noexcept {
+    if (this != &AOther) {
+      if (FBlock) Release();
+      FBlock = std::exchange(AOther.FBlock, nullptr);
+      FData = std::exchange(AOther.FData, nullptr);
+      FSize = std::exchange(AOther.FSize, 0);
+    }
+    return *this;
+  }
+  ~TDBValues() {
+    if (FBlock) Release();
+  }
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  TDBValue& operator[](size_t AIndex) { return FData[AIndex]; }
+  const TDBValue& operator[](size_t AIndex) const { return FData[AIndex]; }
+  TDBValue& at(size_t AIndex);
+  const TDBValue& at(size_t AIndex) const;
+  TDBValue* begin() { return FData; }
+  TDBValue* end() { return FData + FSize; }
+  const TDBValue* begin() const { return FData; }
+  const TDBValue* end() const { return FData + FSize; }
+  // Keeps the first values; new ones are null.
+  void resize(size_t ACount);
+
+  struct Block;  // where the values live
+
+private:
+  friend class TDBValueBlocks;
+  void Release() noexcept;
+  Block* FBlock = nullptr;
+  TDBValue* FData = nullptr;
+  size_t FSize = 0;
+};
+
+// Hands out the values of records read one after another, each record's
+// from a block shared with its neighbours. Blocks grow from a few records to
+// a few hundred, so a short list does not hold room for a long one.
+class TDBValueBlocks {
+public:
+  explicit TDBValueBlocks(size_t AColumns) : FColumns(AColumns) {}
+  ~TDBValueBlocks();
+  TDBValueBlocks(const TDBValueBlocks&) = delete;
+  TDBValueBlocks& operator=(const TDBValueBlocks&) = delete;
+  // The next record's values, all null.
+  TDBValues Next();
+
+private:
+  size_t FColumns;
+  TDBValues::Block* FBlock = nullptr;
+  size_t FUsed = 0, FCapacity = 0;  // in records
+  size_t FNextRecords = 8;          // the next block's size in records
+};
+
 // One record of a dataset: its identity (the row id where the source has one)
 // and one stored value per column.
 struct TDBRecord {
   int64_t Id = 0;
-  std::vector<TDBValue> Values;
+  TDBValues Values;
 };
 
 // A column as the source describes it.

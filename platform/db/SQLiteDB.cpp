@@ -633,9 +633,10 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
     int64_t ordinal = 0;
     size_t columns = defs.size();
+    TDBValueBlocks values(columns);
     while (st.Step()) {
       TDBRecord& r = records.emplace_back();
-      r.Values.resize(columns);
+      r.Values = values.Next();
       for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c]);
       if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
         r.Id = r.Values[size_t(rowIdColumn)].Int;
@@ -671,6 +672,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
   st.Bind(b, TDBValue::Of(ACount));
   int rows = 0;
   size_t columns = size_t(std::max(st.ColumnCount() - 1, 0));
+  TDBValueBlocks values(columns);
   // The next chunk starts after each row taken, so that a step that fails
   // half way leaves no row to be read twice.
   while (!AState.Done && st.Step()) {
@@ -683,7 +685,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
     if (!AState.Inserted.empty() && AState.Inserted.erase(id)) continue;  // already in the list
     TDBRecord& r = ARecords.emplace_back();
     r.Id = id;
-    r.Values.resize(columns);
+    r.Values = values.Next();
     for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c]);
   }
   if (rows < ACount) AState.Done = true;

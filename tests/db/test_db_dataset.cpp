@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "DBTestSupport.h"
 #include "controls/qcDBData.h"
@@ -1294,4 +1295,54 @@ TEST_F(DBLongTableTest, FiltersAndTheMasterApplyToEveryChunk) {
   EXPECT_EQ(N(), 2);
   Table.Last();
   EXPECT_EQ(N(), 1998);
+}
+
+// Records read together share one block of values; each must still own its
+// values: a copy is edited alone, and the values outlive their neighbours and
+// the reader that handed them out, whatever order they go in.
+TEST(DBRecordValues, RecordsSharingABlockKeepTheirOwnValues) {
+  auto text = [](int r, int c) { return "record " + std::to_string(r) + " column " + std::to_string(c) + " (heap)"; };
+  std::vector<TDBRecord> records;
+  {
+    TDBValueBlocks blocks(3);
+    for (int r = 0; r < 40; ++r) {  // across several blocks
+      TDBRecord& rec = records.emplace_back();
+      rec.Id = r;
+      rec.Values = blocks.Next();
+      ASSERT_EQ(rec.Values.size(), 3u);
+      for (const TDBValue& v : rec.Values) EXPECT_TRUE(v.IsNull());
+      rec.Values[0] = TDBValue::Of(r);
+      rec.Values[1] = TDBValue::OfText(text(r, 1));
+      if (r % 2) rec.Values[2] = TDBValue::OfBlob(text(r, 2));
+    }
+  }  // the reader goes first
+
+  TDBRecord copy = records[9];
+  copy.Values[1] = TDBValue::OfText("edited");
+  copy.Values.resize(5);
+  EXPECT_EQ(records[9].Values[1].Text, text(9, 1));
+  EXPECT_EQ(records[9].Values.size(), 3u);
+  EXPECT_EQ(copy.Values[1].Text, "edited");
+  EXPECT_EQ(copy.Values[2].Text, text(9, 2));
+  EXPECT_TRUE(copy.Values[4].IsNull());
+  EXPECT_THROW(copy.Values.at(5), std::out_of_range);
+
+  // A posted record replaces its old values in the list; neighbours stay.
+  copy.Id = 10;
+  copy.Values[0] = TDBValue::Of(10);
+  records[10] = std::move(copy);
+  // Every third record goes, then the rest shift down the list.
+  for (int r = 39; r >= 0; r -= 3) records.erase(records.begin() + r);
+  for (const TDBRecord& rec : records) {
+    int r = int(rec.Id);
+    size_t expected = r == 10 ? 5u : 3u;
+    ASSERT_EQ(rec.Values.size(), expected) << r;
+    EXPECT_EQ(rec.Values[0].Int, r);
+    EXPECT_EQ(rec.Values[1].Text, r == 10 ? "edited" : text(r, 1));
+    EXPECT_EQ(rec.Values[2].IsNull(), r % 2 == 0 && r != 10) << r;
+  }
+  records[2].Values.resize(1);
+  EXPECT_EQ(records[2].Values.size(), 1u);
+  EXPECT_EQ(records[2].Values[0].Int, records[2].Id);
+  records.clear();
 }
