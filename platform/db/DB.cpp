@@ -215,6 +215,23 @@ bool IsoDateValue(int y, int m, int d, TDateTime& out) {
 // ISO-8601 text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both, separated by a
 // blank or "T"; a trailing "Z" is accepted.
 bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
+  // The form a date-time column usually holds, "YYYY-MM-DD HH:MM:SS", read
+  // without the general walk (a load reads one per record); anything else
+  // about it goes the general way.
+  if (s.size() == 19 && s[4] == '-' && s[7] == '-' && (s[10] == ' ' || s[10] == 'T' || s[10] == 't') &&
+      s[13] == ':' && s[16] == ':') {
+    auto two = [&](size_t pos) {
+      unsigned a = unsigned(s[pos]) - '0', b = unsigned(s[pos + 1]) - '0';
+      return a <= 9 && b <= 9 ? int(a * 10 + b) : -1;
+    };
+    const int y1 = two(0), y2 = two(2), mo = two(5), d = two(8), h = two(11), n = two(14), sec = two(17);
+    if ((y1 | y2 | mo | d | h | n | sec) >= 0) {
+      TDateTime date = 0, time = 0;
+      if (!IsoDateValue(y1 * 100 + y2, mo, d, date) || !TryEncodeTime(h, n, sec, 0, time)) return false;
+      out = date >= 0 ? date + time : date - time;
+      return true;
+    }
+  }
   auto digits = [&](size_t pos, size_t n, int& v) {
     if (pos + n > s.size()) return false;
     v = 0;

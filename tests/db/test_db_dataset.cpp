@@ -1024,6 +1024,12 @@ TEST_F(DBDataSetTest, IsoDatesAtTheEdgesAndMalformedTextShownAsStored) {
       {"2026-1-01", noDate},
       {"2026-01-01 10:00:00.", noDate},
       {"yesterday", noDate},
+      {"2026-07-15t08:05:09", EncodeDate(2026, 7, 15) + EncodeTime(8, 5, 9, 0)},
+      {"2026-01-01 10:00:60", noDate},
+      {"2026-01-01 1O:00:00", noDate},
+      {"2026-01-01 10:00:0 ", noDate},
+      {"2026-01-01x10:00:00", noDate},
+      {"-026-01-01 10:00:00", noDate},
   };
   Conn.ExecSQL("CREATE TABLE stamps (id INTEGER PRIMARY KEY, stamp DATETIME)");
   for (const Case& c : cases) Conn.ExecSQL(String("INSERT INTO stamps (stamp) VALUES ('") + c.stored + "')");
