@@ -34,12 +34,16 @@ protected:
   bool RequestArrived(size_t n = 1) {
     return WaitUntil([&] { return Server.Requests().size() >= n; });
   }
+  // The requester may first hand the server's requirements to this thread
+  // and wait until they are taken: the wait handles such calls meanwhile.
   bool RemoveArrived() {
-    return Server.WaitFor([](const std::vector<qmtest::TReceivedLine>& lines) {
-      for (auto& l : lines)
-        if (l.Line.rfind("REMOVE_CERT_REQUEST ", 0) == 0) return true;
-      return false;
-    });
+    return WaitUntil(
+        [&] {
+          for (auto& l : Server.Lines())
+            if (l.Line.rfind("REMOVE_CERT_REQUEST ", 0) == 0) return true;
+          return false;
+        },
+        10000);
   }
   int Execute(bool show) {
     return W::Execute(show, [this](const String& p) { Passphrases.push_back(p); });
