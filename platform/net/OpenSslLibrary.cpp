@@ -1,10 +1,7 @@
 #include "OpenSslLibrary.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
-
 #include "SysUtils.h"
+#include "platform/os/SharedLibrary.h"
 
 namespace {
 
@@ -15,23 +12,15 @@ struct TLoaded {
 
 TLoaded Load() {
   TLoaded loaded;
-  // libssl needs libcrypto, so the loader brings both; the handle stays open
-  // for the process's lifetime.
-  void* lib = ::dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = ::dlerror();
-    loaded.Error = why ? why : "libssl.so.3 not found";
-    return loaded;
-  }
-  auto find = [&](const char* name) -> void* {
-    void* f = ::dlsym(lib, name);
-    if (!f && loaded.Error.empty()) loaded.Error = String("no function ") + name;
-    return f;
-  };
-#define QM_OPENSSL_FIND(name) \
-  loaded.Functions.name = reinterpret_cast<decltype(&::name)>(find(#name));
+  // libssl needs libcrypto, so the loader brings both
+  TSharedLibrary lib("libssl.so.3");
+#define QM_OPENSSL_FIND(name) loaded.Functions.name = reinterpret_cast<decltype(&::name)>(lib.Find(#name));
   QM_OPENSSL_FUNCTIONS(QM_OPENSSL_FIND)
 #undef QM_OPENSSL_FIND
+  if (!lib.Finish()) {
+    loaded.Functions = TOpenSsl();
+    loaded.Error = lib.Error();
+  }
   return loaded;
 }
 
