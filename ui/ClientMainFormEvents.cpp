@@ -107,6 +107,9 @@ void TFrm_ClientMain::ConnectionBlocked() { PostMessage(Handle(), WM_CONNECTIONB
 // ------------------------------------------------------------- status display
 
 void TFrm_ClientMain::UpdateStatus() {
+  // "Disconnect" follows the engine: a site connection the engine ended by
+  // itself (its relay dropped) leaves nothing to disconnect
+  actn_DisconnectFromSiteServer->SetEnabled(FClient && FClient->State != 0);
   if (!FClient) {
     SetWindowCaption(Application()->Title);
     SetStatusText("Disconnected");

@@ -255,6 +255,34 @@ TEST_F(MainWindowRelays, ADoubleClickConnectsOnlyFromAnOnlineSitesRow) {
   Form->Hide();
 }
 
+// A relay that drops while a site connection is under way ends that
+// connection in the engine; "Disconnect" must then go grey with it, in the
+// menus, the tool bar and the tray, instead of offering to end what is gone.
+TEST_F(MainWindowRelays, ARelayThatDropsTakesTheSitesDisconnectWithIt) {
+  TTestRelayServer relay;
+  relay.Configure([](TRelayScript& s) { s.SiteList = kSites; });
+  ClientSettings()->SetRelayServers(relay.Address());
+  MakeForm();
+  // the tunnel keeps looking for the helper: the site stays "connecting"
+  Form->ClientTiming.OpenVpn.PipeOpenTimeout = 60000;
+  ConnectAnswering();
+  ASSERT_TRUE(WaitFor([&] { return Rows() == 3 && Form->StatusBar1->SimpleText() == "RelayServers 1/1"; }));
+  Form->ConnectToSiteServer("PLANT-01");
+  ASSERT_TRUE(WaitFor([&] { return relay.CountLines("CONNECT-TO-SITE PLANT-01") == 1; }));
+  ASSERT_EQ(Form->Client()->State, 1);
+  EXPECT_TRUE(Form->actn_DisconnectFromSiteServer->Enabled());
+
+  relay.SetRefusing(true);  // no reconnection brings the relay back meanwhile
+  relay.DropConnections();
+  ASSERT_TRUE(WaitFor([&] { return Form->StatusBar1->SimpleText() == "RelayServers 0/1"; }))
+      << Form->StatusBar1->SimpleText();
+  EXPECT_EQ(Form->Client()->State, 0);
+  EXPECT_FALSE(Form->actn_DisconnectFromSiteServer->Enabled());
+  Form->ActionList1->UpdateActions();  // what the idle time makes of it
+  EXPECT_FALSE(Form->actn_DisconnectFromSiteServer->Enabled());
+  EXPECT_FALSE(Form->actn_RefreshSiteServerList->Enabled());
+}
+
 TEST_F(MainWindowRelays, TheWindowInEveryLook) {
   TTestRelayServer relay;
   relay.Configure([](TRelayScript& s) { s.SiteList = kSites; });
