@@ -414,6 +414,10 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
   plan();
   const Variant null = Variant::Null();
   First();
+  // The list's length is known once loading asks for its end (IsEOF): the
+  // columns take room for that many records at once instead of doubling
+  // their way there.
+  AStorage.ReserveRecords(AStorage.RecordCount() + ds->PositionCount());
   while (!IsEOF()) {
     int r = AStorage.AppendRecord();
     reader.SetRecordIndex(r);

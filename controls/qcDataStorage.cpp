@@ -471,7 +471,10 @@ void TqcDataStorage::FreeSlot(TqcValueDef* Def, size_t Pos) {
   uint8_t* data = c.Data(Pos);
   // A zero data area is "nothing held" to every value type.
   if (std::any_of(data, data + c.FDataSize, [](uint8_t b) { return b != 0; })) {
-    Def->FValueTypeClass->FreeBuffer(data);
+    if (c.FPooled)
+      ReleaseHolder(c, TqcStringValueType::Holder(data));
+    else
+      Def->FValueTypeClass->FreeBuffer(data);
     std::memset(data, 0, c.FDataSize);
   }
   c.FPresent[Pos] = 0;
@@ -480,10 +483,37 @@ void TqcDataStorage::FreeSlot(TqcValueDef* Def, size_t Pos) {
 
 void TqcDataStorage::FreeColumn(TqcValueDef* Def) {
   TqcValueColumn& c = Def->FColumn;
-  for (size_t pos = 0; pos < c.FPresent.size(); ++pos) FreeSlot(Def, pos);
+  // A pooled column's holders all go with its chunks.
+  if (!c.FPooled)
+    for (size_t pos = 0; pos < c.FPresent.size(); ++pos) FreeSlot(Def, pos);
   c.FPresent = {};
   c.FData = {};
   c.FTexts = {};
+  decltype(c.FChunks)().swap(c.FChunks);
+  c.FChunkSize = c.FChunkUsed = 0;
+  c.FFreeHolders = {};
+}
+
+String* TqcDataStorage::TakeHolder(TqcValueColumn& C) {
+  if (!C.FFreeHolders.empty()) {
+    String* h = C.FFreeHolders.back();
+    C.FFreeHolders.pop_back();
+    return h;
+  }
+  if (C.FChunkUsed == C.FChunkSize) {
+    // Small lists stay small; long ones take few chunks.
+    constexpr size_t kFirst = 16, kMost = 1024;
+    C.FChunkSize = std::min(C.FChunks.empty() ? kFirst : C.FChunkSize * 2, kMost);
+    C.FChunks.push_back(std::make_unique<String[]>(C.FChunkSize));
+    C.FChunkUsed = 0;
+  }
+  return &C.FChunks.back()[C.FChunkUsed++];
+}
+
+void TqcDataStorage::ReleaseHolder(TqcValueColumn& C, String* H) {
+  if (!H) return;
+  String().swap(*H);  // the text's own storage goes now
+  C.FFreeHolders.push_back(H);
 }
 
 void TqcDataStorage::FreeRecord(TqcValueDefs* Defs, size_t Pos) {
@@ -506,6 +536,8 @@ TqcValueColumn& TqcDataStorage::Reach(TqcValueDef* Def, size_t Pos) {
   size_t count = Def->FValueDefs->FStorage->FlagsOf(Def->FValueDefs).size();
   size_t n = std::max(Pos + 1, c.FPresent.size() * 2);
   if (count > Pos + 1) n = std::min(n, count);
+  // Room reserved for a load is filled without moving the column.
+  if (Pos < c.FPresent.capacity()) n = std::min(n, c.FPresent.capacity());
   c.FPresent.reserve(n);
   c.FData.reserve(n * c.FDataSize);
   if (c.FHasText) c.FTexts.reserve(n);
@@ -526,6 +558,9 @@ void TqcDataStorage::SyncColumns(TqcValueDefs* Defs) {
     c.FActive = active;
     c.FDataSize = dataSize;
     c.FHasText = hasText;
+    // Only the exact 8-bit text type: its holder is a String made by new
+    // otherwise, and descendants may hold something else.
+    c.FPooled = active && def->FValueTypeClass == qcValueType<TqcStringValueType>();
   }
 }
 
@@ -615,6 +650,20 @@ int TqcDataStorage::AppendRecord() {
   return int(FRecordFlags.size()) - 1;
 }
 
+void TqcDataStorage::ReserveRecords(int Count) {
+  CheckStructure();
+  if (Count <= 0) return;
+  const size_t n = size_t(Count);
+  FRecordFlags.reserve(n);
+  for (TqcValueDef* def : FValueDefs->FItems) {
+    TqcValueColumn& c = def->FColumn;
+    if (!c.FActive) continue;
+    c.FPresent.reserve(n);
+    c.FData.reserve(n * c.FDataSize);
+    if (c.FHasText) c.FTexts.reserve(n);
+  }
+}
+
 void TqcDataStorage::InsertRecord(int Index) {
   if (Index < 0 || Index > int(FRecordFlags.size())) throw EqcInvalidDataControllerOperation(LoadResString(sqcRecordIndexError));
   size_t pos = size_t(Index);
@@ -696,7 +745,10 @@ void TqcDataStorage::StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, co
     TqcValueColumn& c = Def->FColumn;
     if (Pos < c.FPresent.size()) {
       uint8_t* data = c.Data(Pos);
-      Def->FValueTypeClass->FreeBuffer(data);
+      if (c.FPooled)
+        ReleaseHolder(c, TqcStringValueType::Holder(data));
+      else
+        Def->FValueTypeClass->FreeBuffer(data);
       std::memset(data, 0, c.FDataSize);
       c.FPresent[Pos] = 0;
     }
@@ -705,7 +757,22 @@ void TqcDataStorage::StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, co
   // The column grows by doubling: most values land inside it already.
   TqcValueColumn& c = Pos < Def->FColumn.FPresent.size() ? Def->FColumn : Reach(Def, Pos);
   Flags |= kAllocated;
-  Def->FValueTypeClass->SetDataValue(c.Data(Pos), Value);
+  uint8_t* data = c.Data(Pos);
+  if (c.FPooled && !TqcStringValueType::Holder(data)) {
+    // The value type fills the holder it finds; one that does not convert
+    // leaves the slot as it was.
+    String* h = TakeHolder(c);
+    TqcStringValueType::SetHolder(data, h);
+    try {
+      Def->FValueTypeClass->SetDataValue(data, Value);
+    } catch (...) {
+      TqcStringValueType::SetHolder(data, nullptr);
+      ReleaseHolder(c, h);
+      throw;
+    }
+  } else {
+    Def->FValueTypeClass->SetDataValue(data, Value);
+  }
   c.FPresent[Pos] = 1;
 }
 
@@ -848,9 +915,10 @@ void TqcDataStorage::TRecordLoader::Read(int RecordIndex) {
 
 void TqcDataStorage::LoadString(int RecordIndex, TqcValueDef* ASlot, const String& Text) {
   uint8_t* data = LoadData(RecordIndex, ASlot);
-  // The holder is made with its text: one copy, no empty text assigned to.
   if (String* h = TqcStringValueType::Holder(data))
     *h = Text;
+  else if (TqcValueColumn& c = ASlot->FColumn; c.FPooled)
+    TqcStringValueType::SetHolder(data, &(*TakeHolder(c) = Text));
   else
     TqcStringValueType::SetHolder(data, new String(Text));
 }

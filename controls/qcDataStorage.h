@@ -269,10 +269,18 @@ private:
   friend class TqcDataStorage;
   bool FActive = false;
   bool FHasText = false;
+  // An 8-bit text column takes its holders from its own chunks (FChunks)
+  // instead of one allocation per value: a holder given back is emptied and
+  // kept for the next value. Chunks never move, so a data area's holder
+  // pointer stays valid while the slots move; they go with the column.
+  bool FPooled = false;
   size_t FDataSize = 0;
   std::vector<uint8_t> FPresent;
   std::vector<uint8_t> FData;
   std::vector<String> FTexts;  // only with FHasText
+  std::vector<std::unique_ptr<String[]>> FChunks;
+  size_t FChunkSize = 0, FChunkUsed = 0;  // of the last chunk
+  std::vector<String*> FFreeHolders;
 };
 
 class TqcValueDef : public TObject {
@@ -387,6 +395,10 @@ public:
   int RecordCount() const { return int(FRecordFlags.size()); }
   void SetRecordCount(int Value);
   int AppendRecord();
+  // Room for Count ordinary records in the record list and in every column,
+  // for a load that knows how many it brings: the columns then grow without
+  // moving. Nothing else changes.
+  void ReserveRecords(int Count);
   void InsertRecord(int Index);
   void DeleteRecord(int RecordIndex);
   int AddInternalRecord();
@@ -498,6 +510,9 @@ private:
   static void FreeSlot(TqcValueDef* Def, size_t Pos);
   // Frees every slot of a column and drops its storage.
   static void FreeColumn(TqcValueDef* Def);
+  // A pooled column's holder for a new value (empty), and one given back.
+  static String* TakeHolder(TqcValueColumn& C);
+  static void ReleaseHolder(TqcValueColumn& C, String* H);
   // Frees a record's values: it keeps its position but has no buffer.
   void FreeRecord(TqcValueDefs* Defs, size_t Pos);
   void FreeAllRecords(TqcValueDefs* Defs);
