@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -128,6 +129,22 @@ int ThreadCount() {
 // The client passes its window's size, which the Qt program is then given: it
 // is printed here so that a child ended at its first paint still tells it (a
 // Qt window of another size would paint another number of pixels).
+// The main thread's user and system time and page faults as main() begins:
+// the program's loading (the dynamic linker mapping and relocating the
+// libraries and the executable) and every static initialiser, apart from its
+// own start-up work.
+struct TAtMain {
+  int64_t User = 0, System = 0;
+  int64_t Faults = 0;
+};
+TAtMain gAtMain;
+void NoteMainEntry() {
+  rusage m{};
+  getrusage(RUSAGE_THREAD, &m);
+  auto us = [](const timeval& v) { return int64_t(v.tv_sec) * 1000000 + v.tv_usec; };
+  gAtMain = {us(m.ru_utime) * 1000, us(m.ru_stime) * 1000, m.ru_minflt + m.ru_majflt};
+}
+
 [[gnu::noinline]] void FirstPaintReached(int Width = 0, int Height = 0) {
   int64_t t = NowNs() - EnvNs("QM_BENCH_T0");
   rusage u{};
@@ -147,6 +164,17 @@ int ThreadCount() {
   std::printf("first-paint-main-cpu %lld\n", static_cast<long long>(us(m.ru_utime) + us(m.ru_stime)) * 1000);
   std::printf("first-paint-main-waits %ld\n", m.ru_nvcsw);
   std::printf("first-paint-main-preempted %ld\n", m.ru_nivcsw);
+  // Where the main thread's time went: in the kernel (mapping, faults, files,
+  // threads) or in the program's own instructions, and how much of each before
+  // main() began; and the heap in use then, small blocks and mapped ones.
+  std::printf("first-paint-main-user %lld\n", static_cast<long long>(us(m.ru_utime)) * 1000);
+  std::printf("first-paint-main-system %lld\n", static_cast<long long>(us(m.ru_stime)) * 1000);
+  std::printf("first-paint-main-faults %ld\n", m.ru_minflt + m.ru_majflt);
+  std::printf("at-main-user %lld\n", static_cast<long long>(gAtMain.User));
+  std::printf("at-main-system %lld\n", static_cast<long long>(gAtMain.System));
+  std::printf("at-main-faults %lld\n", static_cast<long long>(gAtMain.Faults));
+  struct mallinfo2 heap = mallinfo2();
+  std::printf("first-paint-heap %zu\n", heap.uordblks + heap.hblkhd);
   if (Width > 0) std::printf("size %d %d\n", Width, Height);
   std::fflush(stdout);
   // a profile of the start alone: the child ends here
@@ -453,6 +481,7 @@ int RunParent(const char* self, int runs) {
     // What each program's children reported about their start.
     struct TStartFigures {
       std::vector<int64_t> Start, Cpu, Faults, Switches, Threads, MainCpu, MainWaits, MainPreempted;
+      std::vector<int64_t> MainUser, MainSystem, MainFaults, AtMainUser, AtMainSystem, AtMainFaults, Heap;
       void Keep(const TChildResult& r) {
         auto keep = [&r](const char* key, std::vector<int64_t>& into) {
           for (int64_t v : Numbers(r, key)) into.push_back(v);
@@ -465,6 +494,13 @@ int RunParent(const char* self, int runs) {
         keep("first-paint-main-cpu", MainCpu);
         keep("first-paint-main-waits", MainWaits);
         keep("first-paint-main-preempted", MainPreempted);
+        keep("first-paint-main-user", MainUser);
+        keep("first-paint-main-system", MainSystem);
+        keep("first-paint-main-faults", MainFaults);
+        keep("at-main-user", AtMainUser);
+        keep("at-main-system", AtMainSystem);
+        keep("at-main-faults", AtMainFaults);
+        keep("first-paint-heap", Heap);
       }
     } ours, theirs;
     // Paired rounds, the order turned round each time: on a busy machine the
@@ -569,6 +605,25 @@ int RunParent(const char* self, int runs) {
       std::printf("100,000 sites: the grid never showed them\n");
       code = 1;
     }
+    // The first paint's main thread once more, split: its time in its own
+    // instructions and in the kernel, each before main() began (loading,
+    // relocations, static initialisers) and after it; its page faults so; and
+    // the heap in use at the first paint.
+    if (!ours.MainUser.empty() && !theirs.MainUser.empty()) {
+      std::printf("%-52s %10s %10s\n", "the main thread to the first paint, medians:", "client", "Qt");
+      std::printf("%-52s %10.1f %10.1f ms\n", "  user time before main()", MedianMs(ours.AtMainUser),
+                  MedianMs(theirs.AtMainUser));
+      std::printf("%-52s %10.1f %10.1f ms\n", "  system time before main()", MedianMs(ours.AtMainSystem),
+                  MedianMs(theirs.AtMainSystem));
+      std::printf("%-52s %10.1f %10.1f ms\n", "  user time in all", MedianMs(ours.MainUser), MedianMs(theirs.MainUser));
+      std::printf("%-52s %10.1f %10.1f ms\n", "  system time in all", MedianMs(ours.MainSystem),
+                  MedianMs(theirs.MainSystem));
+      std::printf("%-52s %10lld %10lld\n", "  page faults before main()", Median(ours.AtMainFaults),
+                  Median(theirs.AtMainFaults));
+      std::printf("%-52s %10lld %10lld\n", "  page faults in all", Median(ours.MainFaults), Median(theirs.MainFaults));
+      std::printf("%-52s %10lld %10lld KB\n", "  heap in use at the first paint", Median(ours.Heap) / 1024,
+                  Median(theirs.Heap) / 1024);
+    }
   }
   fs::remove_all(root);
   return code;
@@ -579,6 +634,7 @@ int RunParent(const char* self, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  NoteMainEntry();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #ifdef QM_BENCH_QT_ONLY
   if (argc > 2 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "qt") == 0) return RunQt(argc, argv);
