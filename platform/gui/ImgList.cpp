@@ -77,23 +77,29 @@ void TCustomImageList::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count()) throw EInvalidOperation("Invalid ImageList Index");
 }
 
-std::vector<TCustomImageList::TImage> TCustomImageList::Slice(
-    TBitmap* Image, const std::function<bool(int, int, uint32_t)>& transparent) {
+template <class Transparent>
+std::vector<TCustomImageList::TImage> TCustomImageList::Slice(TBitmap* Image, Transparent transparent) {
   std::vector<TImage> out;
   if (!Image || Image->Empty()) return out;
   const QImage& src = Image->Handle()->image;
   // Bitmaps hold 32-bit pixels: their rows are read as they are stored, which
   // costs a fraction of a pixel() call per pixel (the tool bars' images at start-up).
   const bool rows = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32;
+  const int srcW = src.width(), srcH = src.height();
+  const int h = std::min(FHeight, srcH);
   int n = std::max(1, Image->Width() / FWidth);
+  out.reserve(size_t(n));
   for (int k = 0; k < n; ++k) {
     TImage im;
     im.argb.assign(size_t(FWidth) * FHeight, 0);
-    for (int y = 0; y < FHeight && y < src.height(); ++y) {
-      const QRgb* line = rows ? reinterpret_cast<const QRgb*>(src.constScanLine(y)) : nullptr;
-      for (int x = 0; x < FWidth && k * FWidth + x < src.width(); ++x) {
-        uint32_t rgb = (line ? line[k * FWidth + x] : src.pixel(k * FWidth + x, y)) & 0xFFFFFF;
-        if (!transparent(k * FWidth + x, y, rgb)) im.argb[size_t(y) * FWidth + x] = 0xFF000000u | rgb;
+    const int x0 = k * FWidth;
+    const int w = std::min(FWidth, srcW - x0);
+    for (int y = 0; y < h; ++y) {
+      const QRgb* line = rows ? reinterpret_cast<const QRgb*>(src.constScanLine(y)) + x0 : nullptr;
+      uint32_t* dst = im.argb.data() + size_t(y) * FWidth;
+      for (int x = 0; x < w; ++x) {
+        const uint32_t rgb = (line ? line[x] : src.pixel(x0 + x, y)) & 0xFFFFFF;
+        if (!transparent(x0 + x, y, rgb)) dst[x] = 0xFF000000u | rgb;
       }
     }
     out.push_back(std::move(im));

@@ -80,7 +80,11 @@ private:
   struct TImage {
     std::vector<uint32_t> argb;  // 0xAARRGGBB, alpha 0 where transparent
   };
-  std::vector<TImage> Slice(TBitmap* Image, const std::function<bool(int x, int y, uint32_t rgb)>& transparent);
+  // Cuts Image into images of the list's size; transparent(x, y, rgb) tells the
+  // pixels left clear. A template (defined where it is used) so that the test
+  // is inlined into the pixel loop rather than called through a wrapper per pixel.
+  template <class Transparent>
+  std::vector<TImage> Slice(TBitmap* Image, Transparent transparent);
   void CheckIndex(int Index) const;
   void Change();
   int FWidth = 16, FHeight = 16;
