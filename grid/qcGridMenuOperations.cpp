@@ -18,6 +18,12 @@ std::unique_ptr<TImageList>& Images() {
   return *i;
 }
 
+TCustomImageList* ImageList() {
+  auto& i = Images();
+  if (!i) i = std::make_unique<TImageList>(16, 16);
+  return i.get();
+}
+
 bool Shown(TqcGridPopupMenuOperationOverride AOverride, bool AValue) {
   return AOverride == gmoNotSet ? AValue : AOverride == gmoTrue;
 }
@@ -61,13 +67,8 @@ void TqcGridPopupMenuOperation::Click(TMenuItem* AItem) {
 
 void TqcGridPopupMenuOperations::RegisterOperation(TqcGridPopupMenuOperationClass AClass, const char* ABitmapName) {
   UnregisterOperation(AClass);
-  int index = -1;
-  if (ABitmapName) {
-    TBitmap bitmap;
-    bitmap.LoadFromResourceName(nullptr, ABitmapName);
-    if (!bitmap.Empty()) index = qcGridPopupMenuImages()->AddMasked(&bitmap, RGB(128, 128, 0));
-  }
-  FEntries.push_back({AClass, index});
+  FEntries.push_back({AClass, -1, ABitmapName});
+  if (ABitmapName) FImagesPending = true;
 }
 
 void TqcGridPopupMenuOperations::UnregisterOperation(TqcGridPopupMenuOperationClass AClass) {
@@ -76,7 +77,21 @@ void TqcGridPopupMenuOperations::UnregisterOperation(TqcGridPopupMenuOperationCl
                  FEntries.end());
 }
 
+void TqcGridPopupMenuOperations::LoadImages() const {
+  if (!FImagesPending) return;
+  FImagesPending = false;
+  TCustomImageList* images = qcGridMenuOperationsDetail::ImageList();
+  for (TEntry& e : FEntries) {
+    if (!e.BitmapName) continue;
+    TBitmap bitmap;
+    bitmap.LoadFromResourceName(nullptr, e.BitmapName);
+    e.BitmapName = nullptr;
+    if (!bitmap.Empty()) e.ImageIndex = images->AddMasked(&bitmap, RGB(128, 128, 0));
+  }
+}
+
 int TqcGridPopupMenuOperations::ImageIndexOf(TqcGridPopupMenuOperationClass AClass) const {
+  LoadImages();
   for (const TEntry& e : FEntries)
     if (e.OperationClass == AClass) return e.ImageIndex;
   return -1;
@@ -88,11 +103,10 @@ TqcGridPopupMenuOperations* qcGridPopupMenuOperations() {
   return r.get();
 }
 
-TCustomImageList* qcGridPopupMenuImages() {
-  auto& i = qcGridMenuOperationsDetail::Images();
-  if (!i) i = std::make_unique<TImageList>(16, 16);
-  return i.get();
-}
+// Not loaded here: an image is drawn by an index from the registry, which loads
+// the images before it gives one out, and every grid popup menu takes the list
+// when it is made (at start).
+TCustomImageList* qcGridPopupMenuImages() { return qcGridMenuOperationsDetail::ImageList(); }
 
 void qcFreeGridPopupMenuOperations() {
   qcGridMenuOperationsDetail::Registry().reset();

@@ -92,19 +92,29 @@ public:
   struct TEntry {
     TqcGridPopupMenuOperationClass OperationClass;
     int ImageIndex;
+    const char* BitmapName;  // the image still to be loaded, or null
   };
   String ClassName() const override { return "TqcGridPopupMenuOperations"; }
   // With a bitmap name, the bitmap is added to the shared image list and its
   // index kept; otherwise the index is -1. A class registered again moves to
-  // the end.
+  // the end. The bitmaps are loaded when an entry or an image index is first
+  // asked for (the operations are registered at start, their menus seldom
+  // shown).
   void RegisterOperation(TqcGridPopupMenuOperationClass AClass, const char* ABitmapName = nullptr);
   void UnregisterOperation(TqcGridPopupMenuOperationClass AClass);
   int Count() const { return int(FEntries.size()); }
-  const TEntry& Items(int AIndex) const { return FEntries.at(size_t(AIndex)); }
+  const TEntry& Items(int AIndex) const {
+    LoadImages();
+    return FEntries.at(size_t(AIndex));
+  }
   int ImageIndexOf(TqcGridPopupMenuOperationClass AClass) const;
+  // Adds the bitmaps of the entries registered since the last call to the
+  // shared image list, in registration order.
+  void LoadImages() const;
 
 private:
-  std::vector<TEntry> FEntries;
+  mutable std::vector<TEntry> FEntries;
+  mutable bool FImagesPending = false;
 };
 
 // The program's registry, made on first use.
