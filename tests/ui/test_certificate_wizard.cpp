@@ -84,6 +84,43 @@ protected:
 
 }  // namespace
 
+// The wizard is centred on the main window; a main window at an edge or a
+// corner of the screen, or partly beyond it, must not leave any of the
+// wizard's frame off the work area.
+TEST_F(CertificateWizard, ItComesUpWhollyOnTheWorkAreaWhereverTheMainWindowIs) {
+  const TRect wa = Screen()->WorkAreaRect();
+  TForm main(nullptr);
+  main.SetBounds(0, 0, 525, 298);
+  Application()->SetMainForm(&main);
+  struct TCase {
+    const char* Name;
+    TPoint At;  // the main window's top-left corner
+  } cases[] = {
+      {"at the bottom edge", TPoint(wa.Left + 100, wa.Bottom - 298)},
+      {"half below the bottom edge", TPoint(wa.Left + 100, wa.Bottom - 149)},
+      {"at the bottom-right corner", TPoint(wa.Right - 525, wa.Bottom - 298)},
+      {"at the top-left corner", TPoint(wa.Left, wa.Top)},
+      {"partly beyond the right edge", TPoint(wa.Right - 200, wa.Top + 50)},
+  };
+  for (const TCase& c : cases) {
+    main.SetBounds(c.At.X, c.At.Y, 525, 298);
+    main.Show();
+    Handle();
+    TFrm_ClientCertificateRequest* w = Make();
+    w->Show();
+    Handle();
+    const TRect r = w->BoundsRect();
+    EXPECT_GE(r.Left, wa.Left) << c.Name;
+    EXPECT_GE(r.Top, wa.Top) << c.Name;
+    EXPECT_LE(r.Right, wa.Right) << c.Name;
+    EXPECT_LE(r.Bottom, wa.Bottom) << c.Name;
+    w->Hide();
+    W.reset();
+    main.Hide();
+  }
+  Application()->SetMainForm(nullptr);
+}
+
 TEST_F(CertificateWizard, TheButtonsFollowThePage) {
   struct TCase {
     int page;
