@@ -22,9 +22,11 @@
 // The focused row after paging and the value read back after the edits are
 // printed, so a fast figure cannot come from work that was not done.
 //
-//   qm_bench_db-grid [--records N] [--repeat R] [--only full|grid|qt]
+//   qm_bench_db-grid [--records N] [--repeat R] [--only full|grid|qt] [--open-only]
 //
-// --only runs one side. Under callgrind each measured part is dumped on its
+// --only runs one side; --open-only (given last: the other flags are read in
+// pairs) measures each side's open to first paint alone, the other figures
+// showing "-". Under callgrind each measured part is dumped on its
 // own (callgrind.out.PID.N, named by the part), e.g.
 //   valgrind --tool=callgrind --instr-atstart=no qm_bench_db-grid --records 20000 --repeat 1 --only grid
 // (each part switches instrumentation on and off; with --collect-atstart=no
@@ -194,6 +196,8 @@ void OurKey(Word AKey, std::vector<Word> AModifiers = {}) {
   Pump();
 }
 
+bool OpenOnly = false;
+
 TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
   TFigures f;
   long rss0 = RssKB();
@@ -244,6 +248,10 @@ TFigures RunOurs(const std::string& AFile, int ARecords, bool AGridMode) {
   Pump();
   f.Open = NowMs() - t0;
   QM_PART_END(AGridMode ? "grid-open" : "full-open");
+  if (OpenOnly) {
+    dc->SetDataSource(nullptr);
+    return f;
+  }
 
   view->Site()->SetFocus();
   Pump();
@@ -327,6 +335,12 @@ TFigures RunQt(const std::string& AFile, int ARecords, const QFont& AFont, int A
   QApplication::processEvents();
   f.Open = NowMs() - t0;
   QM_PART_END("qt-open");
+  if (OpenOnly) {
+    view.reset();
+    model.reset();
+    QSqlDatabase::removeDatabase(connection);
+    return f;
+  }
 
   view->setFocus();
   view->setCurrentIndex(model->index(0, 0));
@@ -402,6 +416,8 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i + 1 < argc; ++i)
     if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--open-only")) OpenOnly = true;
   auto runs = [&](const char* ASide) { return only.empty() || only == ASide; };
   StartGridBench();
   qcInitializeEditors();

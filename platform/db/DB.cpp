@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -282,6 +283,120 @@ bool ParseIsoDateTime(std::string_view s, TDateTime& out) {
   return true;
 }
 
+// A packed date-time (TDBValue::vkDateTime): the text's form and its parts,
+// each in bits of its own, so that the text comes back exactly.
+enum TPackedForm : unsigned { pfDate = 1, pfTime, pfTimeMs, pfDateTime, pfDateTimeMs };
+struct TPackedParts {
+  unsigned Form, Year, Month, Day, Hour, Minute, Second, MSec;
+};
+constexpr int64_t Pack(const TPackedParts& p) {
+  return int64_t(p.Form) << 50 | int64_t(p.Year) << 36 | int64_t(p.Month) << 32 | int64_t(p.Day) << 27 |
+         int64_t(p.Hour) << 22 | int64_t(p.Minute) << 16 | int64_t(p.Second) << 10 | int64_t(p.MSec);
+}
+constexpr TPackedParts Unpack(int64_t v) {
+  auto bits = [v](int AShift, int ACount) { return unsigned(uint64_t(v) >> AShift) & ((1u << ACount) - 1); };
+  return {bits(50, 3), bits(36, 14), bits(32, 4), bits(27, 5), bits(22, 5), bits(16, 6), bits(10, 6), bits(0, 10)};
+}
+
+// Two digits, or a number past 99 when either is no digit.
+inline unsigned TwoDigits(const char* p) {
+  const unsigned a = unsigned(p[0]) - '0', b = unsigned(p[1]) - '0';
+  return a <= 9 && b <= 9 ? a * 10 + b : 1000;
+}
+
+// "YYYY-MM-DD" naming a day that IsoDateValue accepts.
+inline bool PackDate(const char* p, TPackedParts& r) {
+  static constexpr unsigned kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (p[4] != '-' || p[7] != '-') return false;
+  const unsigned hi = TwoDigits(p), lo = TwoDigits(p + 2);
+  r.Month = TwoDigits(p + 5);
+  r.Day = TwoDigits(p + 8);
+  if (hi > 99 || lo > 99 || r.Month - 1 > 11 || r.Day - 1 > 30) return false;
+  r.Year = hi * 100 + lo;
+  if (r.Year == 0) return false;
+  if (r.Day <= 28) return true;
+  const bool leap = r.Year % 4 == 0 && (r.Year % 100 != 0 || r.Year % 400 == 0);
+  return r.Day <= kLength[r.Month - 1] + unsigned(leap && r.Month == 2);
+}
+
+// "HH:MM:SS", with AMSec ".mmm", that TryEncodeTime accepts.
+inline bool PackTime(const char* p, bool AMSec, TPackedParts& r) {
+  if (p[2] != ':' || p[5] != ':') return false;
+  r.Hour = TwoDigits(p);
+  r.Minute = TwoDigits(p + 3);
+  r.Second = TwoDigits(p + 6);
+  if (r.Hour > 23 || r.Minute > 59 || r.Second > 59) return false;
+  if (!AMSec) return true;
+  const unsigned hi = TwoDigits(p + 9), last = unsigned(p[11]) - '0';
+  if (p[8] != '.' || hi > 99 || last > 9) return false;
+  r.MSec = hi * 10 + last;
+  return true;
+}
+
+// Reads the fixed forms only, every digit in its place; the checks are those
+// IsoDateValue and TryEncodeTime make, so a packed value always converts.
+bool PackDateTimeText(std::string_view s, int64_t& out) {
+  TPackedParts p{};
+  const char* c = s.data();
+  switch (s.size()) {
+    case 10: p.Form = pfDate; if (!PackDate(c, p)) return false; break;
+    case 8: p.Form = pfTime; if (!PackTime(c, false, p)) return false; break;
+    case 12: p.Form = pfTimeMs; if (!PackTime(c, true, p)) return false; break;
+    case 19: p.Form = pfDateTime; if (c[10] != ' ' || !PackDate(c, p) || !PackTime(c + 11, false, p)) return false; break;
+    case 23:
+      p.Form = pfDateTimeMs;
+      if (c[10] != ' ' || !PackDate(c, p) || !PackTime(c + 11, true, p)) return false;
+      break;
+    default: return false;
+  }
+  out = Pack(p);
+  return true;
+}
+
+// The value ParseIsoDateTime gives for the packed text, by the same steps.
+bool PackedDateTime(int64_t v, TDateTime& out) {
+  const TPackedParts p = Unpack(v);
+  TDateTime date = 0, time = 0;
+  const bool hasDate = p.Form == pfDate || p.Form == pfDateTime || p.Form == pfDateTimeMs;
+  const bool hasTime = p.Form != pfDate;
+  if (p.Form < pfDate || p.Form > pfDateTimeMs) return false;
+  if (hasDate && !IsoDateValue(int(p.Year), int(p.Month), int(p.Day), date)) return false;
+  if (hasTime && !TryEncodeTime(int(p.Hour), int(p.Minute), int(p.Second), int(p.MSec), time)) return false;
+  out = !hasDate ? time : !hasTime ? date : date >= 0 ? date + time : date - time;
+  return true;
+}
+
+String PackedDateTimeText(int64_t v) {
+  const TPackedParts p = Unpack(v);
+  char buf[32];
+  int n = 0;
+  switch (p.Form) {
+    case pfDate: n = std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", p.Year, p.Month, p.Day); break;
+    case pfTime: n = std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", p.Hour, p.Minute, p.Second); break;
+    case pfTimeMs:
+      n = std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", p.Hour, p.Minute, p.Second, p.MSec);
+      break;
+    case pfDateTime:
+      n = std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                        p.Second);
+      break;
+    case pfDateTimeMs:
+      n = std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", p.Year, p.Month, p.Day, p.Hour,
+                        p.Minute, p.Second, p.MSec);
+      break;
+    default: return String();
+  }
+  return String(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
+}
+
+// The text a value holds as text (a packed date-time gives its text), in
+// AScratch only when it has to be made.
+const String& StoredText(const TDBValue& v, String& AScratch) {
+  if (v.Kind != TDBValue::vkDateTime) return v.Text;
+  AScratch = PackedDateTimeText(v.Int);
+  return AScratch;
+}
+
 String IsoDate(TDateTime dt) {
   int y, m, d;
   DecodeDate(dt, y, m, d);
@@ -346,6 +461,27 @@ bool WholeNumber(const Variant& AValue, int64_t& Out) {
 }  // namespace dbunit
 
 bool DBParseIsoDateTime(const String& AText, TDateTime& AValue) { return dbunit::ParseIsoDateTime(AText, AValue); }
+
+bool DBStoredDateTime(const TDBValue& AStored, TDateTime& AValue) {
+  switch (AStored.Kind) {
+    case TDBValue::vkDateTime: return dbunit::PackedDateTime(AStored.Int, AValue);
+    case TDBValue::vkText: return dbunit::ParseIsoDateTime(AStored.Text, AValue);
+    default: return false;
+  }
+}
+
+String DBStoredText(const TDBValue& AStored) {
+  return AStored.Kind == TDBValue::vkDateTime ? dbunit::PackedDateTimeText(AStored.Int) : AStored.Text;
+}
+
+bool DBPackDateTimeText(std::string_view AText, TDBValue& AValue) {
+  int64_t packed = 0;
+  if (!dbunit::PackDateTimeText(AText, packed)) return false;
+  AValue.Kind = TDBValue::vkDateTime;
+  AValue.Int = packed;
+  AValue.Text.clear();
+  return true;
+}
 
 // ---------------------------------------------------------------- fields
 
@@ -501,7 +637,7 @@ String TField::GetText(bool ADisplay) const {
   switch (s->Kind) {
     case TDBValue::vkInteger: return IntToStr(s->Int);
     case TDBValue::vkFloat: return dbunit::PlainNumber(s->Float);
-    default: return s->Text;
+    default: return DBStoredText(*s);
   }
 }
 
@@ -521,6 +657,7 @@ Variant TField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant(AStored.Int);
     case TDBValue::vkFloat: return Variant(AStored.Float);
+    case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
     default: return Variant(AStored.Text);
   }
 }
@@ -612,6 +749,7 @@ Variant TStringField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
     case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
+    case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
     default: return Variant(AStored.Text);
   }
 }
@@ -648,8 +786,10 @@ Variant TIntegerField::FromStored(const TDBValue& AStored, bool& Ok) const {
       if (std::nearbyint(AStored.Float) != AStored.Float || std::fabs(AStored.Float) > 9.2e18) return Variant::Null();
       v = int64_t(AStored.Float);
       break;
-    default:
-      if (!TryStrToInt64(Trim(AStored.Text), v)) return Variant::Null();
+    default: {
+      String scratch;
+      if (!TryStrToInt64(Trim(dbunit::StoredText(AStored, scratch)), v)) return Variant::Null();
+    }
   }
   if (v < TypeMin() || v > TypeMax()) return Variant::Null();
   Ok = true;
@@ -693,7 +833,8 @@ Variant TFloatField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkFloat: return Variant(AStored.Float);
     default: {
       double d;
-      if (TryStrToFloat(Trim(AStored.Text), d, DBInvariantFormat())) return Variant(d);
+      String scratch;
+      if (TryStrToFloat(Trim(dbunit::StoredText(AStored, scratch)), d, DBInvariantFormat())) return Variant(d);
       Ok = false;
       return Variant::Null();
     }
@@ -747,7 +888,8 @@ Variant TBCDField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkFloat: return Variant::FromCurrency(dbunit::ToCurrencyUnits(AStored.Float));
     default: {
       ::Currency c;
-      if (dbunit::ParseCurrencyText(AStored.Text, c)) return Variant::FromCurrency(c);
+      String scratch;
+      if (dbunit::ParseCurrencyText(dbunit::StoredText(AStored, scratch), c)) return Variant::FromCurrency(c);
       Ok = false;
       return Variant::Null();
     }
@@ -792,7 +934,8 @@ Variant TBooleanField::FromStored(const TDBValue& AStored, bool& Ok) const {
       if (AStored.Float == 0 || AStored.Float == 1) return Variant(AStored.Float == 1);
       break;
     default: {
-      String u = UpperCase(Trim(AStored.Text));
+      String scratch;
+      String u = UpperCase(Trim(dbunit::StoredText(AStored, scratch)));
       if (u == "0" || u == "FALSE") return Variant(false);
       if (u == "1" || u == "TRUE") return Variant(true);
     }
@@ -824,7 +967,7 @@ Variant TDateTimeField::FromStored(const TDBValue& AStored, bool& Ok) const {
   Ok = true;
   if (AStored.IsNull()) return Variant::Null();
   TDateTime dt;
-  if (AStored.Kind == TDBValue::vkText && dbunit::ParseIsoDateTime(AStored.Text, dt)) return Variant::FromDate(dt);
+  if (DBStoredDateTime(AStored, dt)) return Variant::FromDate(dt);
   Ok = false;
   return Variant::Null();
 }
@@ -869,6 +1012,7 @@ Variant TBlobField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkNull: return Variant::Null();
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
     case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
+    case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
     default: return Variant(AStored.Text);
   }
 }

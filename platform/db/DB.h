@@ -110,8 +110,15 @@ using TBookmarkStr = String;  // the bookmark's bytes in a text
 // A value as the store holds it, before a field gives it its type. A record
 // holds one per column: an integer and a float share their place (Kind tells
 // which one is there).
+//
+// A date or time column's text of one of the forms "YYYY-MM-DD", "HH:MM:SS",
+// "HH:MM:SS.mmm", "YYYY-MM-DD HH:MM:SS" and "YYYY-MM-DD HH:MM:SS.mmm" naming a
+// valid date and time is read as vkDateTime: its parts packed in Int, so that
+// a record holds no text of its own for it and its date and time are read
+// without parsing. It stands for exactly that text (DBStoredText gives it
+// back, and it is written back as that text); any other text stays vkText.
 struct TDBValue {
-  enum TKind : uint8_t { vkNull, vkInteger, vkFloat, vkText, vkBlob };
+  enum TKind : uint8_t { vkNull, vkInteger, vkFloat, vkText, vkBlob, vkDateTime };
   TKind Kind = vkNull;
   union {
     int64_t Int = 0;
@@ -968,3 +975,11 @@ Currency DBCurrencyUnits(double AValue);
 // The date and time a stored ISO-8601 text stands for; false for a text that
 // is no date or time (date and time fields read Null then).
 bool DBParseIsoDateTime(const String& AText, TDateTime& AValue);
+// The same for a stored value: an ISO text, or a date-time kept packed; false
+// for any other value and for a text that is no date or time.
+bool DBStoredDateTime(const TDBValue& AStored, TDateTime& AValue);
+// The text of a text or blob value, and the text a packed date-time stands for.
+String DBStoredText(const TDBValue& AStored);
+// Packs a date or time column's text into a vkDateTime value when it has one
+// of the packed forms (see TDBValue); false leaves AValue as it was.
+bool DBPackDateTimeText(std::string_view AText, TDBValue& AValue);

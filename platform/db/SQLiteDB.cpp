@@ -53,6 +53,12 @@ public:
       case TDBValue::vkBlob:
         rc = sqlite3_bind_blob(FStmt, AIndex, AValue.Text.data(), int(AValue.Text.size()), SQLITE_TRANSIENT);
         break;
+      case TDBValue::vkDateTime: {
+        // The text it was read from, so that a row is found by what it holds.
+        const String text = DBStoredText(AValue);
+        rc = sqlite3_bind_text(FStmt, AIndex, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
       default: rc = sqlite3_bind_null(FStmt, AIndex);
     }
     if (rc != SQLITE_OK) FConnection->RaiseError(rc);
@@ -67,8 +73,9 @@ public:
   // Reads a column into a value of the record, reusing its text's storage.
   // The column's value is found by one call; reading its type and contents
   // from it then takes no lock of the connection per part (a connection
-  // serves one thread at a time).
-  void ReadColumn(int AIndex, TDBValue& AValue) const {
+  // serves one thread at a time). A date or time column's text of a usual
+  // form is kept packed (ADateColumn).
+  void ReadColumn(int AIndex, TDBValue& AValue, bool ADateColumn) const {
     sqlite3_value* v = sqlite3_column_value(FStmt, AIndex);
     switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER:
@@ -81,9 +88,11 @@ public:
         break;
       case SQLITE_TEXT: {
         auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const size_t n = p ? size_t(sqlite3_value_bytes(v)) : 0;
+        if (ADateColumn && DBPackDateTimeText(std::string_view(p ? p : "", n), AValue)) break;
         AValue.Kind = TDBValue::vkText;
         // Made anew and moved in: assigning to the empty text takes the general replace path.
-        AValue.Text = String(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
+        AValue.Text = String(p ? p : "", n);
         break;
       }
       case SQLITE_BLOB: {
@@ -585,6 +594,11 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
   }
 
+  // Date and time columns keep their usual texts packed.
+  FDateColumns.assign(defs.size(), 0);
+  for (size_t c = 0; c < defs.size(); ++c)
+    FDateColumns[c] = defs[c].DataType == ftDate || defs[c].DataType == ftTime || defs[c].DataType == ftDateTime;
+
   std::vector<TDBRecord> records;
   TFetchState fetch;
   if (hiddenRowId) {
@@ -637,7 +651,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     while (st.Step()) {
       TDBRecord& r = records.emplace_back();
       r.Values = values.Next();
-      for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c]);
+      for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c], FDateColumns[c] != 0);
       if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
         r.Id = r.Values[size_t(rowIdColumn)].Int;
       else
@@ -672,6 +686,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
   st.Bind(b, TDBValue::Of(ACount));
   int rows = 0;
   size_t columns = size_t(std::max(st.ColumnCount() - 1, 0));
+  if (FDateColumns.size() < columns) FDateColumns.resize(columns, 0);
   TDBValueBlocks values(columns);
   // The next chunk starts after each row taken, so that a step that fails
   // half way leaves no row to be read twice.
@@ -686,7 +701,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
     TDBRecord& r = ARecords.emplace_back();
     r.Id = id;
     r.Values = values.Next();
-    for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c]);
+    for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c], FDateColumns[c] != 0);
   }
   if (rows < ACount) AState.Done = true;
   if (AState.Done) AState.Inserted.clear();
@@ -769,7 +784,12 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
     if (!st.Step()) DatabaseError(SRecordChanged);
     int k = 0;
     for (size_t c = 0; c < FUpdateColumns.size(); ++c)
-      if (!FUpdateColumns[c].empty()) ARecord.Values[c] = st.Column(k++);
+      if (!FUpdateColumns[c].empty()) {
+        TDBValue& v = ARecord.Values[c];
+        v = st.Column(k++);
+        // Held as the records read hold it.
+        if (v.Kind == TDBValue::vkText && c < FDateColumns.size() && FDateColumns[c]) DBPackDateTimeText(v.Text, v);
+      }
     ARecord.Id = id;
   });
   // A new row lies past the rows read so far: the list has it already.

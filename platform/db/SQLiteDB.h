@@ -130,6 +130,7 @@ private:
   TFetchState FFetch;
   String FUpdateTable;
   std::vector<String> FUpdateColumns;  // the table column of each record column
+  std::vector<uint8_t> FDateColumns;   // per record column: a date or time column (texts kept packed)
   int FRowIdColumn = -1;               // the record column holding the row id, -1 for the hidden one
   TSQLiteConnection* FConnection = nullptr;
 };

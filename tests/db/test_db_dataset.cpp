@@ -1064,6 +1064,175 @@ TEST_F(DBDataSetTest, IsoDatesAtTheEdgesAndMalformedTextShownAsStored) {
   dc.SetDataSource(nullptr);
 }
 
+// Date and time columns keep texts of the usual forms packed instead of as
+// text. Every text must still read, show and be written back exactly as
+// stored: through the date fields and string fields over the same columns,
+// a table and a query, and a full load; a post of another column finds its
+// row by those texts, and a posted date reads back as the records read do.
+TEST_F(DBDataSetTest, DateAndTimeTextsReadShowAndWriteBackAsStored) {
+  struct Case {
+    const char* stored;
+    bool packed;
+  } cases[] = {
+      {"2026-02-03 04:05:06", true},
+      {"2026-02-03 04:05:06.007", true},
+      {"2026-02-03", true},
+      {"04:05:06", true},
+      {"23:59:59.999", true},
+      {"1899-12-29 06:00:00", true},
+      {"0001-01-01", true},
+      {"9999-12-31 23:59:59.999", true},
+      {"2024-02-29 00:00:00", true},
+      {"2000-02-29", true},
+      // Other forms of a date or time read as they did, from the text.
+      {"2026-02-03T04:05:06", false},
+      {"2026-02-03 04:05", false},
+      {"2026-02-03 04:05:06.5", false},
+      {"2026-02-03 04:05:06Z", false},
+      {"04:05", false},
+      // Texts that are no date or time.
+      {" 2026-02-03", false},
+      {"2023-02-29", false},
+      {"1900-02-29 00:00:00", false},
+      {"2026-02-03 24:00:00", false},
+      {"2026-02-03 04:60:00", false},
+      {"04:05:60.000", false},
+      {"2026-02-03 04:05:06.", false},
+      {"2026-02-03 04:05:06.1234", false},
+      {"2026-02-03 04:05:06.-01", false},
+      {"0000-01-01", false},
+      {"2026-00-10", false},
+      {"+026-02-03", false},
+      {"2026-02-03  4:05:06", false},
+      {"2026-02-03\t04:05:06", false},
+      {"2026/02/03", false},
+      {"12:34:56.x01", false},
+      {"", false},
+  };
+  // The packing itself: the text comes back exactly, and the same date and time.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TDBValue v = TDBValue::OfText("kept");
+    ASSERT_EQ(DBPackDateTimeText(c.stored, v), c.packed);
+    TDateTime parsed = 0, read = 0;
+    const bool converts = DBParseIsoDateTime(c.stored, parsed);
+    if (!c.packed) {
+      EXPECT_EQ(v.Kind, TDBValue::vkText);
+      EXPECT_EQ(v.Text, "kept");
+      continue;
+    }
+    EXPECT_EQ(v.Kind, TDBValue::vkDateTime);
+    EXPECT_EQ(DBStoredText(v), c.stored);
+    ASSERT_TRUE(converts);
+    ASSERT_TRUE(DBStoredDateTime(v, read));
+    EXPECT_EQ(read, parsed);
+  }
+
+  Conn.ExecSQL("CREATE TABLE moments (id INTEGER PRIMARY KEY, d DATE, t TIME, dt DATETIME, note TEXT)");
+  for (const Case& c : cases)
+    Conn.ExecSQL("INSERT INTO moments (d, t, dt) VALUES (?, ?, ?)",
+                 {Variant(c.stored), Variant(c.stored), Variant(c.stored)});
+  // A number in a date column is no text: it shows as stored.
+  Conn.ExecSQL("INSERT INTO moments (d, t, dt) VALUES (20260203, 40506, 2.5)");
+  const int rows = int(std::size(cases)) + 1;
+  const char* const columns[] = {"d", "t", "dt"};
+  auto storedText = [&](int r, int i) {
+    static const char* const numbers[] = {"20260203", "40506", "2.5"};
+    return String(r < rows - 1 ? cases[r].stored : numbers[i]);
+  };
+
+  TSQLiteTable table;
+  table.SetConnection(&Conn);
+  table.SetTableName("moments");
+  TSQLiteQuery query;
+  query.SetConnection(&Conn);
+  query.SetSQL("SELECT * FROM moments");
+  // String fields over the same columns show each text as stored.
+  TSQLiteTable asText;
+  asText.SetConnection(&Conn);
+  asText.SetTableName("moments");
+  for (const char* name : columns) {
+    auto* f = new TStringField(&asText);
+    f->SetFieldName(name);
+    f->SetDataSet(&asText);
+  }
+  TDataSource source;
+  source.SetDataSet(&table);
+  TLoadController dc;
+  for (const char* name : columns) dc.AddField(name);
+  dc.SetDataSource(&source);
+  table.Open();
+  query.Open();
+  asText.Open();
+  ASSERT_EQ(dc.GetRecordCount(), rows);
+  for (int r = 0; r < rows; ++r) {
+    table.SetRecNo(r + 1);
+    query.SetRecNo(r + 1);
+    asText.SetRecNo(r + 1);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("record " + std::to_string(r) + ", " + columns[i]);
+      TField* f = table.FieldByName(columns[i]);
+      TField* q = query.FieldByName(columns[i]);
+      ASSERT_TRUE(dynamic_cast<TDateTimeField*>(f));
+      ASSERT_TRUE(dynamic_cast<TDateTimeField*>(q));
+      EXPECT_EQ(asText.FieldByName(columns[i])->AsString(), storedText(r, i));
+      TDateTime expected = 0;
+      const bool converts = r < rows - 1 && DBParseIsoDateTime(storedText(r, i), expected);
+      const Variant loaded = dc.GetValue(r, i);
+      for (TField* field : {f, q}) {
+        if (!converts) {
+          EXPECT_TRUE(field->Value().IsNull());
+          EXPECT_EQ(field->AsString(), storedText(r, i));
+          EXPECT_EQ(field->DisplayText(), storedText(r, i));
+          continue;
+        }
+        ASSERT_EQ(field->Value().VType(), varDate);
+        EXPECT_EQ(field->AsDateTime(), expected);
+        const String shown = i == 0 ? DateToStr(expected) : i == 1 ? TimeToStr(expected) : DateTimeToStr(expected);
+        EXPECT_EQ(field->DisplayText(), shown);
+      }
+      if (converts) {
+        ASSERT_EQ(loaded.VType(), varDate);
+        EXPECT_EQ(loaded.AsDateTime(), expected);
+      } else {
+        EXPECT_TRUE(loaded.IsNull());
+      }
+    }
+  }
+  dc.SetDataSource(nullptr);
+
+  // Posting another column finds each row by the texts it holds (a row
+  // changed meanwhile is not overwritten), and writes none of them.
+  for (int r = 0; r < rows; ++r) {
+    table.SetRecNo(r + 1);
+    table.Edit();
+    table.FieldByName("note")->SetAsString("edited " + std::to_string(r));
+    ASSERT_NO_THROW(table.Post()) << storedText(r, 0);
+  }
+  TSQLiteQuery raw;
+  raw.SetConnection(&Conn);
+  raw.SetSQL("SELECT quote(d) || ' ' || quote(t) || ' ' || quote(dt) AS v, note FROM moments ORDER BY id");
+  raw.Open();
+  for (int r = 0; r < rows; ++r, raw.Next()) {
+    const String q = "'" + storedText(r, 0) + "'";
+    EXPECT_EQ(raw.FieldByName("v")->AsString(), r < rows - 1 ? q + " " + q + " " + q : "20260203 40506 2.5");
+    EXPECT_EQ(raw.FieldByName("note")->AsString(), "edited " + std::to_string(r));
+  }
+  raw.Close();
+
+  // A date posted reads back, and shows, as a date read from the file does.
+  table.SetRecNo(3);
+  table.Edit();
+  table.FieldByName("d")->SetAsDateTime(EncodeDate(2030, 1, 2));
+  table.FieldByName("dt")->SetAsDateTime(EncodeDate(2030, 1, 2) + EncodeTime(3, 4, 5, 6));
+  table.Post();
+  EXPECT_EQ(table.FieldByName("d")->AsDateTime(), EncodeDate(2030, 1, 2));
+  EXPECT_EQ(table.FieldByName("dt")->AsDateTime(), EncodeDate(2030, 1, 2) + EncodeTime(3, 4, 5, 6));
+  raw.Open();
+  raw.SetRecNo(3);
+  EXPECT_EQ(raw.FieldByName("v")->AsString(), "'2030-01-02' '2026-02-03' '2030-01-02 03:04:05.006'");
+}
+
 TEST(DBFormatFloat, SectionsDigitsAndSeparators) {
   struct TCase {
     const char* Format;
