@@ -30,6 +30,9 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "private/DCInternal.h"
 #include "platform/rtl/Threads.h"
 
@@ -41,6 +44,24 @@ bool g_offscreen = false;
 // focus reports are answers to us, not the user's doing.
 std::deque<QWindow*> g_pendingActivation;
 bool g_widgets = false;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// A window's pixels are all written before it first shows (filled, then
+// painted). Fresh memory taken one page at a time costs a page fault each, a
+// large share of a process's start on some machines (a virtual machine pays
+// far more per fault); the kernel makes the pages in one call instead. Only
+// whole pages inside the pixels are asked for; a kernel without the call
+// refuses it and the pages come by faults as before.
+void PopulatePixels(uchar* bits, qsizetype bytes) {
+  static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  if (!bits || bytes <= 0 || page == 0) return;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(bits) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(bits) + uintptr_t(bytes)) & ~(page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
 
 Word VkFromQt(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
@@ -143,6 +164,7 @@ public:
     FStore->resize(geometry.size());
     QImage* s = StoreImage(geometry.size());
     if (!s) return;  // a scaled display: the surface gets pixels of its own
+    PopulatePixels(s->bits(), s->sizeInBytes());
     image = QImage(s->bits(), s->width(), s->height(), s->bytesPerLine(), QImage::Format_RGB32);
     image.fill(Qt::white);
   }
