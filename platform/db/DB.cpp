@@ -299,13 +299,13 @@ constexpr TPackedParts Unpack(int64_t v) {
 }
 
 // Two digits, or a number past 99 when either is no digit.
-inline unsigned TwoDigits(const char* p) {
+[[gnu::always_inline]] inline unsigned TwoDigits(const char* p) {
   const unsigned a = unsigned(p[0]) - '0', b = unsigned(p[1]) - '0';
   return a <= 9 && b <= 9 ? a * 10 + b : 1000;
 }
 
 // "YYYY-MM-DD" naming a day that IsoDateValue accepts.
-inline bool PackDate(const char* p, TPackedParts& r) {
+[[gnu::always_inline]] inline bool PackDate(const char* p, TPackedParts& r) {
   static constexpr unsigned kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (p[4] != '-' || p[7] != '-') return false;
   const unsigned hi = TwoDigits(p), lo = TwoDigits(p + 2);
@@ -320,7 +320,7 @@ inline bool PackDate(const char* p, TPackedParts& r) {
 }
 
 // "HH:MM:SS", with AMSec ".mmm", that TryEncodeTime accepts.
-inline bool PackTime(const char* p, bool AMSec, TPackedParts& r) {
+[[gnu::always_inline]] inline bool PackTime(const char* p, bool AMSec, TPackedParts& r) {
   if (p[2] != ':' || p[5] != ':') return false;
   r.Hour = TwoDigits(p);
   r.Minute = TwoDigits(p + 3);
