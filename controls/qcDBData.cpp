@@ -326,8 +326,9 @@ bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& 
       return true;
     }
     case TDirectItem::wDateTime: {
+      // An ISO text, or a date and time the dataset keeps packed.
       TDateTime v = 0;
-      if (AStored.Kind != TDBValue::vkText || !DBParseIsoDateTime(AStored.Text, v)) return false;
+      if (!DBStoredDateTime(AStored, v)) return false;
       std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
       return true;
     }
