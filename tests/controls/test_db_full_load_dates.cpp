@@ -3,23 +3,8 @@
 // read as the field itself reads it, texts that are no date included.
 #include <gtest/gtest.h>
 
+#include "../db/DBControllerSupport.h"
 #include "../db/DBTestSupport.h"
-#include "controls/qcDBData.h"
-
-namespace {
-struct TDateItem : public TObject {};
-
-class TDateController : public TqcDBDataController {
-public:
-  int AddField(const String& AName) {
-    Items.push_back(std::make_unique<TDateItem>());
-    AddItem(Items.back().get());
-    ChangeFieldName(ItemCount() - 1, AName);
-    return ItemCount() - 1;
-  }
-  std::vector<std::unique_ptr<TDateItem>> Items;
-};
-}  // namespace
 
 TEST(QcDBFullLoadDates, ValuesReadAsTheFieldsReadThem) {
   TDBTestFolder folder;
@@ -40,7 +25,7 @@ TEST(QcDBFullLoadDates, ValuesReadAsTheFieldsReadThem) {
   table.SetTableName("t");
   TDataSource source;
   source.SetDataSet(&table);
-  TDateController dc;
+  TLoadController dc;
   const char* names[] = {"stamp", "born", "at"};
   for (const char* n : names) dc.AddField(n);
   dc.SetDataSource(&source);

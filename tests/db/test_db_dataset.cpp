@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "DBControllerSupport.h"
 #include "DBTestSupport.h"
 #include "controls/qcDBData.h"
 
@@ -793,22 +794,6 @@ TEST_F(DBDataSetTest, LookupResultsFollowTheLookupTableTheKeyAndTheSettings) {
   EXPECT_EQ(texts(), (V{"NoCat", "<null>", "<null>", "Apple", "<null>", "<null>"})) << "another lookup table";
 }
 
-namespace {
-
-struct TLoadItem : public TObject {};
-
-class TLoadController : public TqcDBDataController {
-public:
-  int AddField(const String& AName) {
-    Items.push_back(std::make_unique<TLoadItem>());
-    AddItem(Items.back().get());
-    ChangeFieldName(ItemCount() - 1, AName);
-    return ItemCount() - 1;
-  }
-  std::vector<std::unique_ptr<TLoadItem>> Items;
-};
-
-}  // namespace
 
 // A full load keeps each value's type and value exactly as its field reads
 // it, null values as null, and a lookup column's key with its text.
