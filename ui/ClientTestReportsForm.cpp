@@ -61,11 +61,7 @@ TFrm_ClientTestReports::TFrm_ClientTestReports(TComponent* AOwner)
   blob->SetPopupWidth(350);
   blob->SetPopupHeight(300);
   report->Options()->SetShowEditButtons(isebAlways);
-  // The report's text is the one column with more to read than its cell
-  // shows: it takes the focus, so that a keyboard user reaches it on the row
-  // an arrow key chose and opens it (Enter or F2, then Alt+Down) read-only. The
-  // other columns show all they hold and have nothing to open.
-  for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(view->Columns(i) == report);
+  for (int i = 0; i < view->ColumnCount(); ++i) view->Columns(i)->Options()->SetFocusing(false);
   // the columns fill the width in these proportions: at the window's size a
   // timestamp, an address and every caption with its filter button show
   // whole, and a timestamp is never cut when the window narrows

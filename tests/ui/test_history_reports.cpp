@@ -182,9 +182,7 @@ TEST(TestReportsWindow, TheGridShowsTheReportsWithTheirResultAndText) {
             (std::vector<String>{"", "Timestamp", "Username", "Organization", "Public address", "Succeeded", "Report"}));
   EXPECT_FALSE(w.TestReportsGridTableView1ColumnReportID->Visible());
   EXPECT_EQ(w.TestReportsGridTableView1ColumnTimestamp->SortOrder(), soDescending);
-  // only the report's text has more to open than its cell shows
-  for (int i = 0; i < v->ColumnCount(); ++i)
-    EXPECT_EQ(v->Columns(i)->Options()->Focusing(), v->Columns(i) == w.TestReportsGridTableView1ColumnTestReport) << i;
+  for (int i = 0; i < v->ColumnCount(); ++i) EXPECT_FALSE(v->Columns(i)->Options()->Focusing()) << i;
   auto* check = dynamic_cast<TqcCheckBoxProperties*>(w.TestReportsGridTableView1ColumnTestResult->Properties());
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(check->DisplayUnchecked(), "False");
@@ -212,57 +210,6 @@ TEST(TestReportsWindow, TheGridShowsTheReportsWithTheirResultAndText) {
     ASSERT_NE(header, nullptr) << c->Caption();
     EXPECT_GE(header->Width, c->GetBestFitWidth()) << c->Caption();
   }
-}
-
-// A keyboard user reads a report: the arrow keys choose the row, the
-// report's cell has the focus and opens its text read-only; nothing typed
-// there changes the report.
-TEST(TestReportsWindow, TheKeyboardOpensTheReportOfTheChosenRowReadOnly) {
-  Application()->ResetTerminated();
-  TFrm_ClientTestReports w(nullptr);
-  TqcGridTableView* v = w.TestReportsGridTableView1;
-  const String newest = "port 1194 closed\r\nrelay unreachable";
-  ModalSteps steps;
-  bool droppedDown = false;
-  String shown;
-  // the report's text opens in a popup with a loop of its own: a timer looks
-  // at it from inside that loop, types into it and closes it
-  TTimer inPopup(nullptr);
-  inPopup.SetEnabled(false);
-  inPopup.SetInterval(20);
-  inPopup.SetOnTimer([&](TObject*) {
-    auto* blob = dynamic_cast<TqcCustomBlobEdit*>(v->TableController()->EditingController()->Edit());
-    if (!blob || !blob->DroppedDown()) return;
-    inPopup.SetEnabled(false);
-    droppedDown = true;
-    if (TqcPopupMemo* memo = blob->PopupMemo()) shown = memo->Text();
-    Grab(&w, "test_reports_report_open");
-    InputKeyStroke('X');  // read-only: the text stays
-    InputKeyStroke(VK_ESCAPE);
-  });
-  steps.Run({[&](TCustomForm* f) {
-    w.SetReports("[{\"ReportID\":\"r1\",\"Timestamp\":\"2026-12-12T09:30:00\",\"TestReport\":\"older report\"},"
-                 "{\"ReportID\":\"r2\",\"Timestamp\":\"2026-12-12T10:30:00\","
-                 "\"TestReport\":\"port 1194 closed\\r\\nrelay unreachable\"}]");
-    Handle();
-    InputKeyStroke(VK_DOWN);  // the first row: the newest report
-    Handle();
-    EXPECT_EQ(v->TableController()->FocusedItem(), w.TestReportsGridTableView1ColumnTestReport);
-    inPopup.SetEnabled(true);
-    InputKeyStroke(VK_RETURN);  // opens the report
-    Handle();
-    inPopup.SetEnabled(false);
-    for (int i = 0; i < 4 && f->Visible(); ++i) {
-      InputKeyStroke(VK_ESCAPE);
-      Handle();
-    }
-  }});
-  EXPECT_EQ(w.ShowModal(), mrCancel);
-  EXPECT_TRUE(droppedDown) << "the report's text did not open";
-  EXPECT_EQ(shown, newest);
-  ASSERT_EQ(w.Reports()->Count(), 2);
-  EXPECT_EQ(w.Reports()->Items(0)->ReportText, "older report");
-  EXPECT_EQ(w.Reports()->Items(1)->ReportText, newest);
 }
 
 TEST(TestReportsWindow, F5RefreshesOnlyWhereSomethingAnswers) {
