@@ -470,13 +470,7 @@ void TqcDataStorage::FreeSlot(TqcValueDef* Def, size_t Pos) {
   if (!c.FActive || Pos >= c.FPresent.size()) return;
   uint8_t* data = c.Data(Pos);
   // A zero data area is "nothing held" to every value type.
-  if (std::any_of(data, data + c.FDataSize, [](uint8_t b) { return b != 0; })) {
-    if (c.FPooled)
-      ReleaseHolder(c, TqcStringValueType::Holder(data));
-    else
-      Def->FValueTypeClass->FreeBuffer(data);
-    std::memset(data, 0, c.FDataSize);
-  }
+  if (std::any_of(data, data + c.FDataSize, [](uint8_t b) { return b != 0; })) FreeData(Def, data);
   c.FPresent[Pos] = 0;
   if (c.FHasText) TqcValueType::FreeStoredDisplayText(&c.FTexts[Pos]);
 }
@@ -492,6 +486,21 @@ void TqcDataStorage::FreeColumn(TqcValueDef* Def) {
   decltype(c.FChunks)().swap(c.FChunks);
   c.FChunkSize = c.FChunkUsed = 0;
   c.FFreeHolders = {};
+}
+
+void TqcDataStorage::FreeData(TqcValueDef* Def, uint8_t* Data) {
+  TqcValueColumn& c = Def->FColumn;
+  if (c.FPooled)
+    ReleaseHolder(c, TqcStringValueType::Holder(Data));
+  else
+    Def->FValueTypeClass->FreeBuffer(Data);
+  std::memset(Data, 0, c.FDataSize);
+}
+
+void TqcDataStorage::ReserveColumn(TqcValueColumn& C, size_t Count) {
+  C.FPresent.reserve(Count);
+  C.FData.reserve(Count * C.FDataSize);
+  if (C.FHasText) C.FTexts.reserve(Count);
 }
 
 String* TqcDataStorage::TakeHolder(TqcValueColumn& C) {
@@ -538,9 +547,7 @@ TqcValueColumn& TqcDataStorage::Reach(TqcValueDef* Def, size_t Pos) {
   if (count > Pos + 1) n = std::min(n, count);
   // Room reserved for a load is filled without moving the column.
   if (Pos < c.FPresent.capacity()) n = std::min(n, c.FPresent.capacity());
-  c.FPresent.reserve(n);
-  c.FData.reserve(n * c.FDataSize);
-  if (c.FHasText) c.FTexts.reserve(n);
+  ReserveColumn(c, n);
   c.FPresent.resize(n);
   c.FData.resize(n * c.FDataSize);
   if (c.FHasText) c.FTexts.resize(n);
@@ -656,11 +663,7 @@ void TqcDataStorage::ReserveRecords(int Count) {
   const size_t n = size_t(Count);
   FRecordFlags.reserve(n);
   for (TqcValueDef* def : FValueDefs->FItems) {
-    TqcValueColumn& c = def->FColumn;
-    if (!c.FActive) continue;
-    c.FPresent.reserve(n);
-    c.FData.reserve(n * c.FDataSize);
-    if (c.FHasText) c.FTexts.reserve(n);
+    if (def->FColumn.FActive) ReserveColumn(def->FColumn, n);
   }
 }
 
@@ -744,12 +747,7 @@ void TqcDataStorage::StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, co
     Flags |= kAllocated;
     TqcValueColumn& c = Def->FColumn;
     if (Pos < c.FPresent.size()) {
-      uint8_t* data = c.Data(Pos);
-      if (c.FPooled)
-        ReleaseHolder(c, TqcStringValueType::Holder(data));
-      else
-        Def->FValueTypeClass->FreeBuffer(data);
-      std::memset(data, 0, c.FDataSize);
+      FreeData(Def, c.Data(Pos));
       c.FPresent[Pos] = 0;
     }
     return;

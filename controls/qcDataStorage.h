@@ -510,6 +510,10 @@ private:
   static void FreeSlot(TqcValueDef* Def, size_t Pos);
   // Frees every slot of a column and drops its storage.
   static void FreeColumn(TqcValueDef* Def);
+  // Frees the value held in a slot's data area and zeroes the area.
+  static void FreeData(TqcValueDef* Def, uint8_t* Data);
+  // Room for Count values in a column without moving it.
+  static void ReserveColumn(TqcValueColumn& C, size_t Count);
   // A pooled column's holder for a new value (empty), and one given back.
   static String* TakeHolder(TqcValueColumn& C);
   static void ReleaseHolder(TqcValueColumn& C, String* H);
