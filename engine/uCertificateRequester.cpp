@@ -169,25 +169,42 @@ void TQM1CertificateRequester::RunJobs() {
   }
 }
 
+std::unique_ptr<TQM1TcpSocket> TQM1CertificateRequester::MakeSocket(int TimeoutMs) const {
+  auto socket = std::make_unique<TQM1TcpSocket>();
+  socket->SetTimeout(TimeoutMs);
+  socket->RaiseExcept = true;
+  socket->ConvertLineEnd = true;
+  socket->SSL().CertCAFile = CAFile;
+  socket->SSL().VerifyCert = true;
+  return socket;
+}
+
+void TQM1CertificateRequester::ConnectTo(const String& Host) {
+  LogFmt("Connecting to %relayserver%", {Variant(Host)});
+  FSocket->Connect(Host, kRelayPort);
+  FSocket->SSLDoConnect();
+}
+
+void TQM1CertificateRequester::Greet() {
+  LogFmt("Connected to %relayserver%", {Variant(FSocket->GetRemoteSinIP())});
+  SendLine("VERSION 2\r\nCERT-REQ");
+  String version = Trim(FSocket->RecvString(Timing.VersionTimeoutMs));
+  if (!SameText(version, "VERSION 2")) throw Exception("Wrong version received");
+}
+
 void TQM1CertificateRequester::Attempt(String& workingChain) {
   if (workingChain.empty()) workingChain = FRelayChain;
   while (true) {
     FSocket->CloseSocket();
-    String host = NextHost(workingChain);
-    LogFmt("Connecting to %relayserver%", {Variant(host)});
     try {
-      FSocket->Connect(host, kRelayPort);
-      FSocket->SSLDoConnect();
+      ConnectTo(NextHost(workingChain));
       break;
     } catch (const Exception& e) {
       LogFmt("Connect failed (%exception%)", {Variant(e.Message())});
       if (workingChain.empty() || Terminated()) throw;
     }
   }
-  LogFmt("Connected to %relayserver%", {Variant(FSocket->GetRemoteSinIP())});
-  SendLine("VERSION 2\r\nCERT-REQ");
-  String version = Trim(FSocket->RecvString(Timing.VersionTimeoutMs));
-  if (!SameText(version, "VERSION 2")) throw Exception("Wrong version received");
+  Greet();
   if (!FHeldRequest.empty()) SendLine("CERT_REQUEST " + FHeldRequest);
 
   {
@@ -219,16 +236,53 @@ void TQM1CertificateRequester::Attempt(String& workingChain) {
   RunJobs();
 }
 
+bool TQM1CertificateRequester::WithdrawalQueued() {
+  std::lock_guard<TCriticalSection> g(FJobLock);
+  for (auto* job : FJobs)
+    if (dynamic_cast<TQM1WithdrawCertificateRequestJob*>(job)) return true;
+  return false;
+}
+
+// A stop that came while connecting, in the handshake or in the pause between
+// connections would drop a queued withdrawal, and the server would go on
+// holding a request whose key the user has already deleted. So the way out
+// takes one last short connection for it, host after host, until one greets
+// us or the time is up.
+void TQM1CertificateRequester::DeliverLastWithdrawal() {
+  if (FHeldRequest.empty() || !WithdrawalQueued()) return;
+  const uint32_t started = GetTickCount();
+  String chain = FRelayChain;
+  while (!chain.empty() && TicksSince(started) < Timing.LastWithdrawalMs) {
+    auto socket = MakeSocket(int(Timing.LastWithdrawalMs));
+    {
+      // The stop asked for this connection: it is not interrupted.
+      std::lock_guard<TCriticalSection> g(FSocketLock);
+      FSocket = socket.get();
+      FConnectedLoop = true;
+    }
+    bool delivered = false;
+    try {
+      ConnectTo(NextHost(chain));
+      Greet();
+      RunJobs();
+      delivered = true;
+    } catch (const Exception& e) {
+      LogFmt("Connect failed (%exception%)", {Variant(e.Message())});
+    }
+    {
+      std::lock_guard<TCriticalSection> g(FSocketLock);
+      FSocket = nullptr;
+    }
+    socket.reset();  // graceful close
+    if (delivered) return;
+  }
+}
+
 void TQM1CertificateRequester::Execute() {
   SetThreadName("CertificateRequester");
   String workingChain;
   while (!Terminated()) {
-    auto socket = std::make_unique<TQM1TcpSocket>();
-    socket->SetTimeout(Timing.SocketTimeoutMs);
-    socket->RaiseExcept = true;
-    socket->ConvertLineEnd = true;
-    socket->SSL().CertCAFile = CAFile;
-    socket->SSL().VerifyCert = true;
+    auto socket = MakeSocket(Timing.SocketTimeoutMs);
     {
       std::lock_guard<TCriticalSection> g(FSocketLock);
       FSocket = socket.get();
@@ -247,4 +301,5 @@ void TQM1CertificateRequester::Execute() {
     socket.reset();  // graceful close
     if (!Terminated()) FStopEvent.WaitFor(Timing.RetryPauseMs);
   }
+  DeliverLastWithdrawal();
 }

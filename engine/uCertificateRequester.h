@@ -46,6 +46,10 @@ struct TQM1CertificateRequesterTiming {
   uint32_t KeepAliveMs = 10000;
   uint32_t RetryPauseMs = 1000;
   int VersionTimeoutMs = 1000;
+  // A withdrawal asked for while between connections is delivered on the way
+  // out by one last connection: each host gets this long, and no host is tried
+  // once it has passed.
+  uint32_t LastWithdrawalMs = 2000;
 };
 
 class TQM1CertificateRequester : public TThread {
@@ -82,7 +86,12 @@ protected:
   void TerminatedSet() override;
 
 private:
+  std::unique_ptr<TQM1TcpSocket> MakeSocket(int TimeoutMs) const;
+  void ConnectTo(const String& Host);
+  void Greet();
   void Attempt(String& workingChain);
+  bool WithdrawalQueued();
+  void DeliverLastWithdrawal();
   void RunJobs();
   void SendLine(const String& Line);
   String RequestBase();

@@ -158,6 +158,40 @@ TEST_F(RequesterFixture, DeniedDeletesTheFilesAndWithdrawDeletesAtOnce) {
   ASSERT_TRUE(PumpUntil([&] { return Count(server, "REMOVE_CERT_REQUEST ") == 2; }));
 }
 
+// The user withdraws while the requester is between connections (here: in a
+// handshake the relay stalls) and the requester is destroyed at once, as the
+// wizard does on Cancel: the withdrawal still reaches the server, on one last
+// connection, and the request is not sent again on it.
+TEST_F(RequesterFixture, AWithdrawalAskedForBetweenConnectionsIsDeliveredOnTheWayOut) {
+  TTestCertRelayServer server;
+  MakeRequest("");
+  Make(server.Address());
+  Requester->RequestCertificate(Base);
+  Requester->Start();
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
+  server.Configure([](TRelayScript& s) { s.TlsMode = TRelayTlsMode::StallHandshake; });
+  server.DropConnections();
+  ASSERT_TRUE(server.WaitForAccepts(2));  // the reconnection hangs in its handshake
+  server.Configure([](TRelayScript& s) { s.TlsMode = TRelayTlsMode::Normal; });
+  Requester->WithdrawRequest();
+  Requester.reset();
+  ASSERT_TRUE(PumpUntil([&] { return Count(server, "REMOVE_CERT_REQUEST ") == 1; }));
+  EXPECT_EQ(Count(server, "CERT_REQUEST "), 1);
+  EXPECT_FALSE(Exists(".key"));
+
+  // Without a request the server holds, a stop makes no last connection.
+  TTestCertRelayServer quiet;
+  quiet.Configure([](TRelayScript& s) { s.TlsMode = TRelayTlsMode::StallHandshake; });
+  Make(quiet.Address());
+  Requester->Start();
+  ASSERT_TRUE(quiet.WaitForAccepts(1));
+  quiet.Configure([](TRelayScript& s) { s.TlsMode = TRelayTlsMode::Normal; });
+  Requester->WithdrawRequest();
+  Requester.reset();
+  PumpFor(200);
+  EXPECT_EQ(quiet.LoginCount(), 0);
+}
+
 TEST_F(RequesterFixture, ServerLinesInOtherFormsAndWithoutARequest) {
   TTestCertRelayServer server;
   server.Configure([](TRelayScript& s) { s.VersionReply = "  version 2 "; });
