@@ -14,6 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Icons.h"
 #include "ui/ClientFormParts.h"
+#include "ui/ClientProgram.h"
 #include "ui/ClientSettingsForm.h"
 #include "ui/EnterPassphrasseForm.h"
 
@@ -143,9 +144,10 @@ TBevel* NewLine(TComponent* owner, TWinControl* parent, const char* name, TRect 
   return b;
 }
 
-// The application's settings dialog when one exists (the program makes it at
-// start), else nullptr.
+// The application's settings dialog when one exists (the program makes it
+// once its main window is up, or here when that is still to come), else nullptr.
 TFrm_ClientSettings* FindSettingsDialog() {
+  ClientSettingsWindow();
   for (int i = 0; i < Screen()->FormCount(); ++i)
     if (auto* s = dynamic_cast<TFrm_ClientSettings*>(Screen()->Forms(i))) return s;
   return nullptr;

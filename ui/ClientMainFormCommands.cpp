@@ -26,6 +26,7 @@
 #include "ui/ClientFormParts.h"
 #include "ui/ClientHistoryForm.h"
 #include "ui/ClientMoxaForm.h"
+#include "ui/ClientProgram.h"
 #include "ui/ClientSettingsForm.h"
 #include "ui/ClientTestReportsForm.h"
 #include "ui/OpenVpnLogForm.h"
@@ -280,7 +281,8 @@ void TFrm_ClientMain::CreateActions() {
   actn_QueryClientHistory->OnUpdate = [this](TObject*) { actn_QueryClientHistory->SetEnabled(FClient != nullptr); };
   actn_QueryTestReport->OnUpdate = [this](TObject*) { actn_QueryTestReport->SetEnabled(FClient != nullptr); };
   actn_MoxaMappings->OnUpdate = [this](TObject*) {
-    actn_MoxaMappings->SetEnabled(Frm_ClientMoxa && Frm_ClientMoxa->PortCount() > 0);
+    TFrm_ClientMoxa* moxa = ClientMoxaWindow();
+    actn_MoxaMappings->SetEnabled(moxa && moxa->PortCount() > 0);
   };
   actn_ViewConnectionDetails->OnUpdate = [this](TObject*) {
     actn_ViewConnectionDetails->SetEnabled(FClient && FClient->OpenVpnHandler);
@@ -566,13 +568,13 @@ void TFrm_ClientMain::ConnectToFocusedSite() {
 void TFrm_ClientMain::ConnectToSiteServer(const String& SiteCode) {
   if (!FClient) return;
   FClient->DisconnectFromSite();
-  if (Frm_OpenVpnLog) Frm_OpenVpnLog->ClearLog();
+  if (Frm_OpenVpnLog) Frm_OpenVpnLog->ClearLog();  // a log not made yet holds no lines
   FClient->ConnectToSite(SiteCode);
   actn_DisconnectFromSiteServer->SetEnabled(true);
-  if (!Frm_ClientConnected) return;
+  TFrm_ClientConnected* connected = ClientConnectedWindow();
+  if (!connected) return;
   FShowDetailsPending = ClientSettings()->ShowConnectionDetails();
-  int result = Frm_ClientConnected->ShowConnecting(FClient->SiteDisplayName, FClient->ProgressPosition,
-                                                   FClient->ProgressMax);
+  int result = connected->ShowConnecting(FClient->SiteDisplayName, FClient->ProgressPosition, FClient->ProgressMax);
   if (result == mrAbort) DisconnectFromSiteServer();
 }
 
@@ -594,34 +596,34 @@ void TFrm_ClientMain::RefreshTestReports() {
 // ------------------------------------------------------------- windows
 
 void TFrm_ClientMain::ShowLogForm() {
-  if (Frm_OpenVpnLog) Frm_OpenVpnLog->Show();
+  if (TFrm_OpenVpnLog* log = OpenVpnLogWindow()) log->Show();
 }
 
 void TFrm_ClientMain::ShowSettings() {
-  if (Frm_ClientSettings) Frm_ClientSettings->ShowModal();
+  if (TFrm_ClientSettings* settings = ClientSettingsWindow()) settings->ShowModal();
 }
 
 void TFrm_ClientMain::ShowMoxaMappings() {
-  if (Frm_ClientMoxa) Frm_ClientMoxa->ShowModal();
+  if (TFrm_ClientMoxa* moxa = ClientMoxaWindow()) moxa->ShowModal();
 }
 
 void TFrm_ClientMain::QuerySiteHistory() {
   if (!FClient) return;
   String code = SelectedSiteCode();
   if (!code.empty()) FClient->QuerySiteHistory(code);
-  if (Frm_ClientHistory) Frm_ClientHistory->ShowModal();
+  if (TFrm_ClientHistory* history = ClientHistoryWindow()) history->ShowModal();
 }
 
 void TFrm_ClientMain::QueryClientHistory() {
   if (!FClient) return;
   FClient->QueryClientHistory();
-  if (Frm_ClientHistory) Frm_ClientHistory->ShowModal();
+  if (TFrm_ClientHistory* history = ClientHistoryWindow()) history->ShowModal();
 }
 
 void TFrm_ClientMain::QueryTestReports() {
   if (!FClient) return;
   FClient->QueryTestReports();
-  if (Frm_ClientTestReports) Frm_ClientTestReports->ShowModal();
+  if (TFrm_ClientTestReports* reports = ClientTestReportsWindow()) reports->ShowModal();
 }
 
 void TFrm_ClientMain::ExitProgram() { Application()->Terminate(); }

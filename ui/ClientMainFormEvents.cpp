@@ -12,6 +12,7 @@
 #include "grid/qcGridTableView.h"
 #include "ui/ClientConnectedForm.h"
 #include "ui/ClientHistoryForm.h"
+#include "ui/ClientProgram.h"
 #include "ui/ClientTestReportsForm.h"
 #include "ui/OpenVpnLogForm.h"
 #include "ui/QM1TrayIcon.h"
@@ -28,11 +29,11 @@ constexpr size_t kCaptionChars = 255;
 // ------------------------------------------------------------- subscriber
 
 void TFrm_ClientMain::HistoryReceived(const String& Payload) {
-  if (Frm_ClientHistory) Frm_ClientHistory->AddHistory(Payload);
+  if (TFrm_ClientHistory* history = ClientHistoryWindow()) history->AddHistory(Payload);
 }
 
 void TFrm_ClientMain::TestReportsReceived(const String& Payload) {
-  if (Frm_ClientTestReports) Frm_ClientTestReports->SetReports(Payload);
+  if (TFrm_ClientTestReports* reports = ClientTestReportsWindow()) reports->SetReports(Payload);
 }
 
 void TFrm_ClientMain::SiteServersChanged() {
@@ -95,7 +96,7 @@ void TFrm_ClientMain::SiteServerConnected() {
 }
 
 void TFrm_ClientMain::OpenVpnLogLine(const String& Line) {
-  if (Frm_OpenVpnLog) Frm_OpenVpnLog->AddLine(Line);
+  if (TFrm_OpenVpnLog* log = OpenVpnLogWindow()) log->AddLine(Line);
 }
 
 void TFrm_ClientMain::RouteConflict() { ShowBalloon("Route conflict", "Route conflict found!", NIIF_WARNING, 20); }
@@ -176,6 +177,7 @@ void TFrm_ClientMain::SetWindowCaption(const String& Text) {
 }
 
 void TFrm_ClientMain::HideConnectedForm() {
+  // a window not made yet is neither shown nor modal: it is not made for this
   if (Frm_ClientConnected && (Frm_ClientConnected->Visible() || Frm_ClientConnected->Modal())) {
     Frm_ClientConnected->Close();
     Frm_ClientConnected->Hide();
@@ -225,10 +227,12 @@ void TFrm_ClientMain::ConnectPopupItemClick(TObject* Sender) {
 void TFrm_ClientMain::WMShowDetails() { ShowConnectionDetails(); }
 
 void TFrm_ClientMain::ShowConnectionDetails() {
-  if (!FClient || !FClient->OpenVpnHandler || !Frm_ClientConnected) return;
+  if (!FClient || !FClient->OpenVpnHandler) return;
+  TFrm_ClientConnected* connected = ClientConnectedWindow();
+  if (!connected) return;
   TQM1OpenVpnClientInstanceHandler* vpn = FClient->OpenVpnHandler.get();
-  Frm_ClientConnected->ShowConnected(FClient->SiteDisplayName, vpn->LocalAddress, vpn->RouteGateway, vpn->Netmask,
-                                     vpn->RouteConflictFound ? "Conflicting routes found." : "");
+  connected->ShowConnected(FClient->SiteDisplayName, vpn->LocalAddress, vpn->RouteGateway, vpn->Netmask,
+                           vpn->RouteConflictFound ? "Conflicting routes found." : "");
 }
 
 void TFrm_ClientMain::WMFatalError() {
