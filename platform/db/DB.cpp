@@ -56,20 +56,38 @@ Currency DBCurrencyUnits(double AValue) { return Currency(std::llround(AValue * 
 
 // ---- record values
 
-// A block's head; its values follow it. Each user (a record's values, or the
-// blocks handing them out) holds one use; the values themselves are made and
-// destroyed by the record that has them.
-struct TDBValues::Block {
-  std::atomic<uint32_t> Uses{1};
+void TDBValue::SetOwnBytes(std::string_view ABytes) {
+  if (ABytes.size() > UINT32_MAX) throw std::length_error("TDBValue: a text or blob of 4 GiB or more");
+  char* p = new char[ABytes.size()];
+  std::memcpy(p, ABytes.data(), ABytes.size());
+  Bytes = p;
+  FLength = uint32_t(ABytes.size());
+  FOwnsBytes = true;
+}
+
+// A page of a block's texts: this head, then the bytes.
+struct TDBValues::TextPage {
+  TextPage* Next = nullptr;
 };
+
+TDBValues::Block::~Block() {
+  for (TextPage* p = Texts; p;) {
+    TextPage* next = p->Next;
+    p->~TextPage();
+    ::operator delete(p);
+    p = next;
+  }
+}
 
 namespace {
 constexpr size_t kBlockHead = (sizeof(TDBValues::Block) + alignof(TDBValue) - 1) / alignof(TDBValue) * alignof(TDBValue);
 static_assert(alignof(TDBValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-TDBValues::Block* NewValueBlock(size_t AValues) {
+TDBValues::Block* NewValueBlock(size_t AValues, size_t ARecordValues) {
   void* p = ::operator new(kBlockHead + AValues * sizeof(TDBValue));
-  return new (p) TDBValues::Block();
+  auto* b = new (p) TDBValues::Block();
+  b->Values = uint32_t(ARecordValues);
+  return b;
 }
 
 TDBValue* BlockValues(TDBValues::Block* ABlock) {
@@ -82,27 +100,42 @@ void ReleaseValueBlock(TDBValues::Block* ABlock) noexcept {
     ::operator delete(ABlock);
   }
 }
+
+// Where the bytes of a new page of texts start.
+char* NewTextPage(TDBValues::Block* ABlock, size_t ABytes) {
+  void* p = ::operator new(sizeof(TDBValues::TextPage) + ABytes);
+  auto* page = new (p) TDBValues::TextPage();
+  page->Next = ABlock->Texts;
+  ABlock->Texts = page;
+  return static_cast<char*>(p) + sizeof(TDBValues::TextPage);
+}
+
+// Texts of a block's records go to pages of a few kilobytes, sized from the
+// texts seen so far; a text too long for a page's quarter has one of its own.
+constexpr size_t kMinTextPage = 256, kMaxTextPage = 64 * 1024;
 }  // namespace
 
 TDBValues::TDBValues(size_t ACount) {
   if (ACount == 0) return;
-  FBlock = NewValueBlock(ACount);
+  if (ACount > UINT32_MAX) throw std::length_error("TDBValues: too many values");
+  FBlock = NewValueBlock(ACount, ACount);
   FData = BlockValues(FBlock);
   std::uninitialized_value_construct_n(FData, ACount);
-  FSize = ACount;
 }
 
 TDBValues::TDBValues(const TDBValues& AOther) {
-  if (AOther.FSize == 0) return;
-  FBlock = NewValueBlock(AOther.FSize);
+  const size_t n = AOther.size();
+  if (n == 0) return;
+  FBlock = NewValueBlock(n, n);
   FData = BlockValues(FBlock);
   try {
-    std::uninitialized_copy_n(AOther.FData, AOther.FSize, FData);
+    std::uninitialized_copy_n(AOther.FData, n, FData);  // the copy owns its texts' bytes
   } catch (...) {
     ReleaseValueBlock(FBlock);
+    FBlock = nullptr;
+    FData = nullptr;
     throw;
   }
-  FSize = AOther.FSize;
 }
 
 TDBValues& TDBValues::operator=(const TDBValues& AOther) {
@@ -111,50 +144,86 @@ TDBValues& TDBValues::operator=(const TDBValues& AOther) {
 }
 
 void TDBValues::Release() noexcept {
-  std::destroy_n(FData, FSize);
+  std::destroy_n(FData, size());
   ReleaseValueBlock(FBlock);
   FBlock = nullptr;
   FData = nullptr;
-  FSize = 0;
 }
 
 TDBValue& TDBValues::at(size_t AIndex) {
-  if (AIndex >= FSize) throw std::out_of_range("TDBValues::at");
+  if (AIndex >= size()) throw std::out_of_range("TDBValues::at");
   return FData[AIndex];
 }
 
 const TDBValue& TDBValues::at(size_t AIndex) const {
-  if (AIndex >= FSize) throw std::out_of_range("TDBValues::at");
+  if (AIndex >= size()) throw std::out_of_range("TDBValues::at");
   return FData[AIndex];
 }
 
 void TDBValues::resize(size_t ACount) {
-  if (ACount == FSize) return;
+  if (ACount == size()) return;
   TDBValues r(ACount);
-  for (size_t i = 0, n = std::min(ACount, FSize); i < n; ++i) r.FData[i] = std::move(FData[i]);
+  // Moving a value whose bytes its block keeps copies them: the new values
+  // outlive this block.
+  for (size_t i = 0, n = std::min(ACount, size()); i < n; ++i) r.FData[i] = std::move(FData[i]);
   *this = std::move(r);
 }
 
 TDBValueBlocks::~TDBValueBlocks() { ReleaseValueBlock(FBlock); }
 
+void TDBValueBlocks::SetText(TDBValue& AValue, TDBValue::TKind AKind, std::string_view ABytes) {
+  if (!FBlock) throw std::logic_error("TDBValueBlocks::SetText before Next");
+  if (ABytes.size() > UINT32_MAX) throw std::length_error("TDBValue: a text or blob of 4 GiB or more");
+  const char* bytes = nullptr;
+  if (!ABytes.empty()) {
+    const size_t n = ABytes.size();
+    char* p;
+    if (size_t(FTextEnd - FTextPos) >= n) {
+      p = FTextPos;
+      FTextPos += n;
+    } else if (n > FNextTextPage / 4) {
+      p = NewTextPage(FBlock, n);  // the current page stays for the next short texts
+    } else {
+      p = NewTextPage(FBlock, FNextTextPage);
+      FTextPos = p + n;
+      FTextEnd = p + FNextTextPage;
+      FNextTextPage = std::min(FNextTextPage * 2, kMaxTextPage);
+    }
+    std::memcpy(p, ABytes.data(), n);
+    bytes = p;
+  }
+  FTextBytes += ABytes.size();
+  AValue.FreeBytes();
+  AValue.Kind = AKind;
+  AValue.FOwnsBytes = false;
+  AValue.FLength = uint32_t(ABytes.size());
+  AValue.Bytes = bytes;
+}
+
 TDBValues TDBValueBlocks::Next() {
   TDBValues r;
   if (FColumns == 0) return r;
   if (FUsed == FCapacity) {
-    TDBValues::Block* block = NewValueBlock(FNextRecords * FColumns);
+    if (FColumns > UINT32_MAX) throw std::length_error("TDBValues: too many values");
+    TDBValues::Block* block = NewValueBlock(FNextRecords * FColumns, FColumns);
     ReleaseValueBlock(FBlock);
     FBlock = block;
     FCapacity = FNextRecords;
     FUsed = 0;
     FNextRecords = std::min<size_t>(FNextRecords * 2, 512);
+    // The new block's first page of texts holds about as much per record as
+    // the records before held.
+    FTextPos = FTextEnd = nullptr;
+    const size_t perRecord = FRecords ? (FTextBytes + FRecords - 1) / FRecords : 0;
+    FNextTextPage = std::clamp(perRecord * FCapacity + perRecord * FCapacity / 8, kMinTextPage, kMaxTextPage);
   }
   TDBValue* data = BlockValues(FBlock) + FUsed * FColumns;
   std::uninitialized_value_construct_n(data, FColumns);
   FBlock->Uses.fetch_add(1, std::memory_order_relaxed);
   ++FUsed;
+  ++FRecords;
   r.FBlock = FBlock;
   r.FData = data;
-  r.FSize = FColumns;
   return r;
 }
 
@@ -391,8 +460,8 @@ String PackedDateTimeText(int64_t v) {
 
 // The text a value holds as text (a packed date-time gives its text), in
 // AScratch only when it has to be made.
-const String& StoredText(const TDBValue& v, String& AScratch) {
-  if (v.Kind != TDBValue::vkDateTime) return v.Text;
+std::string_view StoredText(const TDBValue& v, String& AScratch) {
+  if (v.Kind != TDBValue::vkDateTime) return v.Text();
   AScratch = PackedDateTimeText(v.Int);
   return AScratch;
 }
@@ -412,7 +481,7 @@ String IsoTime(TDateTime dt) {
 // Money and fixed-point values keep four decimals.
 Currency ToCurrencyUnits(double d) { return DBCurrencyUnits(d); }
 
-bool ParseCurrencyText(const String& AText, Currency& out) {
+bool ParseCurrencyText(std::string_view AText, Currency& out) {
   double d;
   if (!TryStrToFloat(Trim(AText), d, DBInvariantFormat())) return false;
   out = ToCurrencyUnits(d);
@@ -465,21 +534,19 @@ bool DBParseIsoDateTime(const String& AText, TDateTime& AValue) { return dbunit:
 bool DBStoredDateTime(const TDBValue& AStored, TDateTime& AValue) {
   switch (AStored.Kind) {
     case TDBValue::vkDateTime: return dbunit::PackedDateTime(AStored.Int, AValue);
-    case TDBValue::vkText: return dbunit::ParseIsoDateTime(AStored.Text, AValue);
+    case TDBValue::vkText: return dbunit::ParseIsoDateTime(AStored.Text(), AValue);
     default: return false;
   }
 }
 
 String DBStoredText(const TDBValue& AStored) {
-  return AStored.Kind == TDBValue::vkDateTime ? dbunit::PackedDateTimeText(AStored.Int) : AStored.Text;
+  return AStored.Kind == TDBValue::vkDateTime ? dbunit::PackedDateTimeText(AStored.Int) : AStored.TextString();
 }
 
 bool DBPackDateTimeText(std::string_view AText, TDBValue& AValue) {
   int64_t packed = 0;
   if (!dbunit::PackDateTimeText(AText, packed)) return false;
-  AValue.Kind = TDBValue::vkDateTime;
-  AValue.Int = packed;
-  AValue.Text.clear();
+  AValue = TDBValue::OfDateTime(packed);
   return true;
 }
 
@@ -658,7 +725,7 @@ Variant TField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkInteger: return Variant(AStored.Int);
     case TDBValue::vkFloat: return Variant(AStored.Float);
     case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
-    default: return Variant(AStored.Text);
+    default: return Variant(AStored.TextString());
   }
 }
 
@@ -750,7 +817,7 @@ Variant TStringField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
     case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
     case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
-    default: return Variant(AStored.Text);
+    default: return Variant(AStored.TextString());
   }
 }
 
@@ -1013,7 +1080,7 @@ Variant TBlobField::FromStored(const TDBValue& AStored, bool& Ok) const {
     case TDBValue::vkInteger: return Variant(IntToStr(AStored.Int));
     case TDBValue::vkFloat: return Variant(dbunit::PlainNumber(AStored.Float));
     case TDBValue::vkDateTime: return Variant(DBStoredText(AStored));
-    default: return Variant(AStored.Text);
+    default: return Variant(AStored.TextString());
   }
 }
 

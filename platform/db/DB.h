@@ -45,9 +45,11 @@
 // user's values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,8 +110,15 @@ using TBookmark = std::vector<uint8_t>;
 using TBookmarkStr = String;  // the bookmark's bytes in a text
 
 // A value as the store holds it, before a field gives it its type. A record
-// holds one per column: an integer and a float share their place (Kind tells
-// which one is there).
+// holds one per column: an integer, a float and the place of a text's bytes
+// share one word (Kind tells which one is there). Kind, Int and Float are
+// read freely; a value is changed whole, by assigning another to it.
+//
+// A text or blob is its bytes (zero bytes included) and their length; an
+// empty text is a text, not null. Its bytes are either the value's own or,
+// for a record read from a source, kept by the block its record's values
+// came from (see TDBValueBlocks): copying or moving such a value makes the
+// copy own its bytes, so no value outlives the bytes it names.
 //
 // A date or time column's text of one of the forms "YYYY-MM-DD", "HH:MM:SS",
 // "HH:MM:SS.mmm", "YYYY-MM-DD HH:MM:SS" and "YYYY-MM-DD HH:MM:SS.mmm" naming a
@@ -120,38 +129,112 @@ using TBookmarkStr = String;  // the bookmark's bytes in a text
 struct TDBValue {
   enum TKind : uint8_t { vkNull, vkInteger, vkFloat, vkText, vkBlob, vkDateTime };
   TKind Kind = vkNull;
+
+private:
+  bool FOwnsBytes = false;  // the bytes are the value's own (freed with it)
+  uint32_t FLength = 0;     // of a text or blob
+
+public:
   union {
     int64_t Int = 0;
     double Float;
+    const char* Bytes;  // a text's or blob's; read through Text()
   };
-  String Text;  // text or blob bytes
+
+  TDBValue() = default;
+  TDBValue(const TDBValue& AOther) : Kind(AOther.Kind), Int(AOther.Int) {
+    if (AOther.HasBytes()) SetOwnBytes(AOther.Text());
+  }
+  TDBValue(TDBValue&& AOther) : Kind(AOther.Kind), Int(AOther.Int) {
+    if (!AOther.HasBytes()) return;
+    if (AOther.FOwnsBytes) {
+      FOwnsBytes = true;
+      FLength = AOther.FLength;
+      AOther.FOwnsBytes = false;
+      AOther.Kind = vkNull;
+      AOther.FLength = 0;
+      AOther.Int = 0;
+    } else {
+      SetOwnBytes(AOther.Text());  // the block's bytes stay with the block
+    }
+  }
+  TDBValue& operator=(const TDBValue& AOther) {
+    if (this != &AOther) *this = TDBValue(AOther);
+    return *this;
+  }
+  TDBValue& operator=(TDBValue&& AOther) {
+    if (this == &AOther) return *this;
+    if (AOther.HasBytes() && !AOther.FOwnsBytes) return *this = TDBValue(AOther);
+    FreeBytes();
+    Kind = std::exchange(AOther.Kind, vkNull);
+    FOwnsBytes = std::exchange(AOther.FOwnsBytes, false);
+    FLength = std::exchange(AOther.FLength, 0);
+    Int = std::exchange(AOther.Int, 0);
+    return *this;
+  }
+  ~TDBValue() { FreeBytes(); }
+
   static TDBValue Null() { return {}; }
   static TDBValue Of(int64_t v) { TDBValue r; r.Kind = vkInteger; r.Int = v; return r; }
   static TDBValue OfFloat(double v) { TDBValue r; r.Kind = vkFloat; r.Float = v; return r; }
-  static TDBValue OfText(String v) { TDBValue r; r.Kind = vkText; r.Text = std::move(v); return r; }
-  static TDBValue OfBlob(String v) { TDBValue r; r.Kind = vkBlob; r.Text = std::move(v); return r; }
+  static TDBValue OfText(std::string_view v) { return WithBytes(vkText, v); }
+  static TDBValue OfBlob(std::string_view v) { return WithBytes(vkBlob, v); }
+  static TDBValue OfDateTime(int64_t APacked) { TDBValue r; r.Kind = vkDateTime; r.Int = APacked; return r; }
   bool IsNull() const { return Kind == vkNull; }
+  // The bytes of a text or blob; empty for any other value. Never a null
+  // pointer: an empty text is bound as an empty text, not as NULL.
+  std::string_view Text() const { return HasBytes() ? std::string_view(Bytes, FLength) : std::string_view("", 0); }
+  String TextString() const { return String(Text()); }
+
+private:
+  friend class TDBValueBlocks;
+  bool HasBytes() const { return (Kind == vkText || Kind == vkBlob) && FLength > 0; }
+  static TDBValue WithBytes(TKind AKind, std::string_view ABytes) {
+    TDBValue r;
+    r.Kind = AKind;
+    r.Bytes = nullptr;
+    if (!ABytes.empty()) r.SetOwnBytes(ABytes);
+    return r;
+  }
+  // Kind is already that of a text or blob.
+  void SetOwnBytes(std::string_view ABytes);
+  void FreeBytes() noexcept {
+    if (FOwnsBytes) delete[] Bytes;
+  }
 };
+static_assert(sizeof(TDBValue) == 16);
 
 // The stored values of one record. Records read together take their values
 // from one shared block (one allocation for many records instead of one
-// each); a record's values are still its own: a copy (as an edit makes) owns
-// its values, and a block is freed when the last of its records goes.
+// each), and their texts' bytes from that block's pages of text; a record's
+// values are still its own: a copy (as an edit makes) owns its values and
+// their bytes, and a block is freed, with its texts, when the last of its
+// records goes.
 class TDBValues {
 public:
+  // Where the values live: this head, then the values. Each user (a record's
+  // values, or the blocks handing them out) holds one use; the values
+  // themselves are made and destroyed by the record that has them, the texts'
+  // pages with the block.
+  struct TextPage;
+  struct Block {
+    std::atomic<uint32_t> Uses{1};
+    uint32_t Values = 0;  // a record's
+    TextPage* Texts = nullptr;
+    ~Block();
+  };
+
   TDBValues() = default;
   explicit TDBValues(size_t ACount);  // values of their own, all null
   TDBValues(const TDBValues& AOther);
   TDBValues(TDBValues&& AOther) noexcept
-      : FBlock(std::exchange(AOther.FBlock, nullptr)), FData(std::exchange(AOther.FData, nullptr)),
-        FSize(std::exchange(AOther.FSize, 0)) {}
+      : FBlock(std::exchange(AOther.FBlock, nullptr)), FData(std::exchange(AOther.FData, nullptr)) {}
   TDBValues& operator=(const TDBValues& AOther);
   TDBValues& operator=(TDBValues&& AOther) noexcept {
     if (this != &AOther) {
       if (FBlock) Release();
       FBlock = std::exchange(AOther.FBlock, nullptr);
       FData = std::exchange(AOther.FData, nullptr);
-      FSize = std::exchange(AOther.FSize, 0);
     }
     return *this;
   }
@@ -159,27 +242,26 @@ public:
     if (FBlock) Release();
   }
 
-  size_t size() const { return FSize; }
-  bool empty() const { return FSize == 0; }
+  size_t size() const { return FBlock ? FBlock->Values : 0; }
+  bool empty() const { return FBlock == nullptr; }
   TDBValue& operator[](size_t AIndex) { return FData[AIndex]; }
   const TDBValue& operator[](size_t AIndex) const { return FData[AIndex]; }
   TDBValue& at(size_t AIndex);
   const TDBValue& at(size_t AIndex) const;
   TDBValue* begin() { return FData; }
-  TDBValue* end() { return FData + FSize; }
+  TDBValue* end() { return FData + size(); }
   const TDBValue* begin() const { return FData; }
-  const TDBValue* end() const { return FData + FSize; }
+  const TDBValue* end() const { return FData + size(); }
   // Keeps the first values; new ones are null.
   void resize(size_t ACount);
-
-  struct Block;  // where the values live
 
 private:
   friend class TDBValueBlocks;
   void Release() noexcept;
+  // Every record with values has a block; the block knows how many values a
+  // record of it has, so a record is two words.
   Block* FBlock = nullptr;
   TDBValue* FData = nullptr;
-  size_t FSize = 0;
 };
 
 // Hands out the values of records read one after another, each record's
@@ -193,12 +275,19 @@ public:
   TDBValueBlocks& operator=(const TDBValueBlocks&) = delete;
   // The next record's values, all null.
   TDBValues Next();
+  // Makes a value of the record Next gave last a text or blob (AKind) whose
+  // bytes the record's block keeps beside its neighbours' texts.
+  void SetText(TDBValue& AValue, TDBValue::TKind AKind, std::string_view ABytes);
 
 private:
   size_t FColumns;
   TDBValues::Block* FBlock = nullptr;
   size_t FUsed = 0, FCapacity = 0;  // in records
   size_t FNextRecords = 8;          // the next block's size in records
+  char* FTextPos = nullptr;         // the free room of the block's current page of text
+  char* FTextEnd = nullptr;
+  size_t FNextTextPage = 0;         // the block's next page's size
+  size_t FRecords = 0, FTextBytes = 0;  // handed out so far, and their texts' bytes
 };
 
 // One record of a dataset: its identity (the row id where the source has one)

@@ -48,10 +48,10 @@ public:
       case TDBValue::vkInteger: rc = sqlite3_bind_int64(FStmt, AIndex, AValue.Int); break;
       case TDBValue::vkFloat: rc = sqlite3_bind_double(FStmt, AIndex, AValue.Float); break;
       case TDBValue::vkText:
-        rc = sqlite3_bind_text(FStmt, AIndex, AValue.Text.data(), int(AValue.Text.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(FStmt, AIndex, AValue.Text().data(), int(AValue.Text().size()), SQLITE_TRANSIENT);
         break;
       case TDBValue::vkBlob:
-        rc = sqlite3_bind_blob(FStmt, AIndex, AValue.Text.data(), int(AValue.Text.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(FStmt, AIndex, AValue.Text().data(), int(AValue.Text().size()), SQLITE_TRANSIENT);
         break;
       case TDBValue::vkDateTime: {
         // The text it was read from, so that a row is found by what it holds.
@@ -70,12 +70,12 @@ public:
     if (rc == SQLITE_DONE) return false;
     FConnection->RaiseError(rc);
   }
-  // Reads a column into a value of the record, reusing its text's storage.
-  // The column's value is found by one call; reading its type and contents
-  // from it then takes no lock of the connection per part (a connection
-  // serves one thread at a time). A date or time column's text of a usual
-  // form is kept packed (ADateColumn).
-  void ReadColumn(int AIndex, TDBValue& AValue, bool ADateColumn) const {
+  // Reads a column into a null value of the record ATexts gave last, whose
+  // block keeps a text's or blob's bytes. The column's value is found by one
+  // call; reading its type and contents from it then takes no lock of the
+  // connection per part (a connection serves one thread at a time). A date or
+  // time column's text of a usual form is kept packed (ADateColumn).
+  void ReadColumn(int AIndex, TDBValue& AValue, bool ADateColumn, TDBValueBlocks& ATexts) const {
     sqlite3_value* v = sqlite3_column_value(FStmt, AIndex);
     switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER:
@@ -89,20 +89,15 @@ public:
       case SQLITE_TEXT: {
         auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const size_t n = p ? size_t(sqlite3_value_bytes(v)) : 0;
-        if (ADateColumn && DBPackDateTimeText(std::string_view(p ? p : "", n), AValue)) break;
-        AValue.Kind = TDBValue::vkText;
-        // Made anew and moved in: assigning to the empty text takes the general replace path.
-        AValue.Text = String(p ? p : "", n);
+        const std::string_view text(p ? p : "", n);
+        if (ADateColumn && DBPackDateTimeText(text, AValue)) break;
+        ATexts.SetText(AValue, TDBValue::vkText, text);
         break;
       }
       case SQLITE_BLOB: {
         auto* p = static_cast<const char*>(sqlite3_value_blob(v));
         int n = sqlite3_value_bytes(v);
-        AValue.Kind = TDBValue::vkBlob;
-        if (p)
-          AValue.Text.assign(p, size_t(n));
-        else
-          AValue.Text.clear();
+        ATexts.SetText(AValue, TDBValue::vkBlob, p ? std::string_view(p, size_t(n)) : std::string_view());
         break;
       }
       default: AValue = TDBValue::Null();
@@ -114,12 +109,12 @@ public:
       case SQLITE_FLOAT: return TDBValue::OfFloat(sqlite3_column_double(FStmt, AIndex));
       case SQLITE_TEXT: {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
-        return TDBValue::OfText(String(p, size_t(sqlite3_column_bytes(FStmt, AIndex))));
+        return TDBValue::OfText(p ? std::string_view(p, size_t(sqlite3_column_bytes(FStmt, AIndex))) : std::string_view());
       }
       case SQLITE_BLOB: {
         auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, AIndex));
         int n = sqlite3_column_bytes(FStmt, AIndex);
-        return TDBValue::OfBlob(p ? String(p, size_t(n)) : String());
+        return TDBValue::OfBlob(p ? std::string_view(p, size_t(n)) : std::string_view());
       }
       default: return TDBValue::Null();
     }
@@ -651,7 +646,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     while (st.Step()) {
       TDBRecord& r = records.emplace_back();
       r.Values = values.Next();
-      for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c], FDateColumns[c] != 0);
+      for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c), r.Values[c], FDateColumns[c] != 0, values);
       if (rowIdColumn >= 0 && r.Values[size_t(rowIdColumn)].Kind == TDBValue::vkInteger)
         r.Id = r.Values[size_t(rowIdColumn)].Int;
       else
@@ -701,7 +696,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
     TDBRecord& r = ARecords.emplace_back();
     r.Id = id;
     r.Values = values.Next();
-    for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c], FDateColumns[c] != 0);
+    for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c], FDateColumns[c] != 0, values);
   }
   if (rows < ACount) AState.Done = true;
   if (AState.Done) AState.Inserted.clear();
@@ -788,7 +783,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         TDBValue& v = ARecord.Values[c];
         v = st.Column(k++);
         // Held as the records read hold it.
-        if (v.Kind == TDBValue::vkText && c < FDateColumns.size() && FDateColumns[c]) DBPackDateTimeText(v.Text, v);
+        if (v.Kind == TDBValue::vkText && c < FDateColumns.size() && FDateColumns[c]) DBPackDateTimeText(v.Text(), v);
       }
     ARecord.Id = id;
   });

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "DBControllerSupport.h"
@@ -1103,7 +1104,7 @@ TEST_F(DBDataSetTest, DateAndTimeTextsReadShowAndWriteBackAsStored) {
     const bool converts = DBParseIsoDateTime(c.stored, parsed);
     if (!c.packed) {
       EXPECT_EQ(v.Kind, TDBValue::vkText);
-      EXPECT_EQ(v.Text, "kept");
+      EXPECT_EQ(v.Text(), "kept");
       continue;
     }
     EXPECT_EQ(v.Kind, TDBValue::vkDateTime);
@@ -1480,10 +1481,10 @@ TEST(DBRecordValues, RecordsSharingABlockKeepTheirOwnValues) {
   TDBRecord copy = records[9];
   copy.Values[1] = TDBValue::OfText("edited");
   copy.Values.resize(5);
-  EXPECT_EQ(records[9].Values[1].Text, text(9, 1));
+  EXPECT_EQ(records[9].Values[1].Text(), text(9, 1));
   EXPECT_EQ(records[9].Values.size(), 3u);
-  EXPECT_EQ(copy.Values[1].Text, "edited");
-  EXPECT_EQ(copy.Values[2].Text, text(9, 2));
+  EXPECT_EQ(copy.Values[1].Text(), "edited");
+  EXPECT_EQ(copy.Values[2].Text(), text(9, 2));
   EXPECT_TRUE(copy.Values[4].IsNull());
   EXPECT_THROW(copy.Values.at(5), std::out_of_range);
 
@@ -1498,11 +1499,222 @@ TEST(DBRecordValues, RecordsSharingABlockKeepTheirOwnValues) {
     size_t expected = r == 10 ? 5u : 3u;
     ASSERT_EQ(rec.Values.size(), expected) << r;
     EXPECT_EQ(rec.Values[0].Int, r);
-    EXPECT_EQ(rec.Values[1].Text, r == 10 ? "edited" : text(r, 1));
+    EXPECT_EQ(rec.Values[1].Text(), r == 10 ? "edited" : text(r, 1));
     EXPECT_EQ(rec.Values[2].IsNull(), r % 2 == 0 && r != 10) << r;
   }
   records[2].Values.resize(1);
   EXPECT_EQ(records[2].Values.size(), 1u);
   EXPECT_EQ(records[2].Values[0].Int, records[2].Id);
   records.clear();
+}
+
+// A value's kind and bytes survive copies and moves, whether its bytes are its
+// own or its block's: an empty text stays a text (not null), a blob keeps its
+// zero bytes, and a number or packed date keeps its word.
+TEST(DBRecordValues, ValuesKeepKindAndBytesThroughCopiesAndMoves) {
+  const std::string zeros("\0a\0\0b\0", 6);
+  const std::string longText(300, 'x');
+  struct Case {
+    const char* Name;
+    TDBValue Value;
+    TDBValue::TKind Kind;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {"null", TDBValue::Null(), TDBValue::vkNull, ""},
+      {"empty text", TDBValue::OfText(""), TDBValue::vkText, ""},
+      {"empty blob", TDBValue::OfBlob(""), TDBValue::vkBlob, ""},
+      {"short text", TDBValue::OfText("a"), TDBValue::vkText, "a"},
+      {"long text", TDBValue::OfText(longText), TDBValue::vkText, longText},
+      {"blob with zero bytes", TDBValue::OfBlob(zeros), TDBValue::vkBlob, zeros},
+      {"integer", TDBValue::Of(-7), TDBValue::vkInteger, ""},
+      {"float", TDBValue::OfFloat(2.5), TDBValue::vkFloat, ""},
+      {"packed date", TDBValue::OfDateTime(12345), TDBValue::vkDateTime, ""},
+  };
+  auto check = [](const TDBValue& v, const Case& c, const char* how) {
+    SCOPED_TRACE(std::string(c.Name) + ", " + how);
+    EXPECT_EQ(v.Kind, c.Kind);
+    EXPECT_EQ(v.IsNull(), c.Kind == TDBValue::vkNull);
+    EXPECT_EQ(std::string(v.Text()), c.Bytes);
+    if (c.Kind == TDBValue::vkInteger || c.Kind == TDBValue::vkDateTime) {
+      EXPECT_EQ(v.Int, c.Value.Int);
+    }
+    if (c.Kind == TDBValue::vkFloat) {
+      EXPECT_EQ(v.Float, c.Value.Float);
+    }
+  };
+  for (const Case& c : cases) {
+    check(c.Value, c, "made");
+    TDBValue copy(c.Value);
+    check(copy, c, "copied");
+    TDBValue moved(std::move(copy));
+    check(moved, c, "moved");
+    TDBValue assigned = TDBValue::OfText("replaced text longer than a string's own room");
+    assigned = c.Value;
+    check(assigned, c, "copy-assigned over a text");
+    TDBValue moveAssigned = TDBValue::OfBlob(zeros);
+    moveAssigned = std::move(assigned);
+    check(moveAssigned, c, "move-assigned over a blob");
+    TDBValue& self = moveAssigned;
+    moveAssigned = self;
+    check(moveAssigned, c, "assigned to itself");
+    check(c.Value, c, "the original after all that");
+  }
+}
+
+// Texts a block keeps: each record reads its own bytes, and a record copied
+// for an edit, a value moved out of a record, or a record resized keeps its
+// bytes after every record of the block and the reader are gone.
+TEST(DBRecordValues, TextsKeptByTheirBlockOutliveNothingThatNamesThem) {
+  const std::string zeros("\0x\0y\0", 5);
+  auto text = [&](int r) -> std::string {
+    if (r % 97 == 0) return std::string(3000 + size_t(r), char('a' + r % 26));  // a page of its own
+    if (r % 5 == 0) return "";
+    return "customer name number " + std::to_string(r) + std::string(size_t(r % 30), '.');
+  };
+  auto kind = [](int r) { return r % 7 == 3 ? TDBValue::vkBlob : TDBValue::vkText; };
+  auto bytes = [&](int r) { return kind(r) == TDBValue::vkBlob ? zeros + std::to_string(r) : text(r); };
+
+  std::vector<TDBRecord> records;
+  TDBRecord edited, resized;
+  TDBValue movedOut;
+  {
+    TDBValueBlocks blocks(3);
+    for (int r = 0; r < 1300; ++r) {  // several blocks, several pages of text each
+      TDBRecord& rec = records.emplace_back();
+      rec.Id = r;
+      rec.Values = blocks.Next();
+      rec.Values[0] = TDBValue::Of(r);
+      if (r == 40) rec.Values[1] = TDBValue::OfText("an own text the block's text replaces");
+      blocks.SetText(rec.Values[1], kind(r), bytes(r));
+      if (r % 2) blocks.SetText(rec.Values[2], TDBValue::vkText, "second " + std::to_string(r));
+    }
+  }
+  for (const TDBRecord& rec : records) {
+    const int r = int(rec.Id);
+    ASSERT_EQ(rec.Values[1].Kind, kind(r)) << r;
+    ASSERT_EQ(std::string(rec.Values[1].Text()), bytes(r)) << r;
+    ASSERT_EQ(rec.Values[2].IsNull(), r % 2 == 0) << r;
+    if (r % 2) {
+      ASSERT_EQ(rec.Values[2].Text(), "second " + std::to_string(r)) << r;
+    }
+  }
+
+  edited = records[1001];
+  edited.Values[2] = TDBValue::OfText("edited");
+  resized = records[3];
+  resized.Values.resize(2);
+  movedOut = std::move(records[10].Values[1]);
+  records[6].Values[2] = TDBValue::OfText("posted over the block's text");
+  EXPECT_EQ(records[1001].Values[2].Text(), "second 1001");
+  records.clear();  // the blocks and their texts go
+
+  EXPECT_EQ(std::string(edited.Values[1].Text()), bytes(1001));
+  EXPECT_EQ(edited.Values[2].Text(), "edited");
+  ASSERT_EQ(resized.Values.size(), 2u);
+  EXPECT_EQ(resized.Values[1].Kind, TDBValue::vkBlob);
+  EXPECT_EQ(std::string(resized.Values[1].Text()), bytes(3));
+  EXPECT_EQ(movedOut.Kind, TDBValue::vkBlob);
+  EXPECT_EQ(std::string(movedOut.Text()), bytes(10));
+}
+
+// Through the dataset: texts of every length, empty texts beside nulls and
+// blobs with zero bytes read as stored across the chunks a table is read in,
+// and still after an edit is cancelled, another is posted and the table is
+// refreshed, filtered and read again.
+TEST_F(DBDataSetTest, TextsEmptyTextsNullsAndBlobsReadAsStoredAcrossChunksEditsAndRefreshes) {
+  constexpr int kRows = 1500;
+  Conn.ExecSQL(
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, b BLOB);"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1500)"
+      " INSERT INTO t SELECT i,"
+      "  CASE WHEN i % 3 = 0 THEN NULL WHEN i % 3 = 1 AND i % 2 = 0 THEN ''"
+      "       WHEN i % 101 = 0 THEN substr(replace(hex(zeroblob(2500)), '0', 'y'), 1, 4000 + i)"
+      "       ELSE 'name ' || i || substr('..............................', 1, i % 31) END,"
+      "  CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN X'' WHEN 2 THEN X'0041004200' ELSE zeroblob(i % 7 + 1) END"
+      " FROM k;");
+  auto expectedText = [](int i) -> std::optional<std::string> {
+    if (i % 3 == 0) return std::nullopt;
+    if (i % 3 == 1 && i % 2 == 0) return std::string();
+    if (i % 101 == 0) return std::string(size_t(std::min(5000, 4000 + i)), 'y');
+    return "name " + std::to_string(i) + std::string(size_t(i % 31), '.');
+  };
+  auto expectedBlob = [](int i) -> std::optional<std::string> {
+    switch (i % 4) {
+      case 0: return std::nullopt;
+      case 1: return std::string();
+      case 2: return std::string("\0A\0B\0", 5);
+      default: return std::string(size_t(i % 7 + 1), '\0');
+    }
+  };
+  TSQLiteTable t;
+  t.SetConnection(&Conn);
+  t.SetTableName("t");
+  t.Open();
+  auto checkAll = [&](const char* when, int edited, const std::string& editedText) {
+    SCOPED_TRACE(when);
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      const int i = t.FieldByName("id")->AsInteger();
+      ++n;
+      const TDBRecord* rec = t.ActiveRecordData();
+      ASSERT_NE(rec, nullptr);
+      const TDBValue& s = rec->Values[1];
+      const TDBValue& b = rec->Values[2];
+      const std::optional<std::string> text = i == edited ? std::optional(editedText) : expectedText(i);
+      ASSERT_EQ(s.IsNull(), !text.has_value()) << i;
+      ASSERT_EQ(t.FieldByName("s")->IsNull(), !text.has_value()) << i;
+      if (text) {
+        ASSERT_EQ(s.Kind, TDBValue::vkText) << i;
+        ASSERT_EQ(std::string(s.Text()), *text) << i;
+        ASSERT_EQ(t.FieldByName("s")->AsString(), *text) << i;
+      }
+      const std::optional<std::string> blob = expectedBlob(i);
+      ASSERT_EQ(b.IsNull(), !blob.has_value()) << i;
+      if (blob) {
+        ASSERT_EQ(b.Kind, TDBValue::vkBlob) << i;
+        ASSERT_EQ(std::string(b.Text()), *blob) << i;
+        ASSERT_EQ(VarToStr(t.FieldByName("b")->Value()), *blob) << i;
+      }
+    }
+    EXPECT_EQ(n, kRows);
+  };
+  checkAll("read", 0, "");
+
+  ASSERT_TRUE(t.Locate("id", Variant(202), 0));
+  const TBookmark mark = t.GetBookmark();
+  t.Edit();
+  t.FieldByName("s")->SetAsString("a text that is not kept");
+  t.Cancel();
+  checkAll("after a cancelled edit", 0, "");
+
+  t.GotoBookmark(mark);
+  t.Edit();
+  t.FieldByName("s")->SetAsString(std::string(40, 'z'));
+  t.Post();
+  t.GotoBookmark(mark);
+  EXPECT_EQ(t.FieldByName("id")->AsInteger(), 202);
+  checkAll("after a post", 202, std::string(40, 'z'));
+
+  t.Refresh();
+  checkAll("after a refresh", 202, std::string(40, 'z'));
+
+  t.SetFilter("s = ''");
+  t.SetFiltered(true);
+  int empties = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    ++empties;
+    EXPECT_EQ(t.FieldByName("s")->AsString(), "");
+    EXPECT_FALSE(t.FieldByName("s")->IsNull());
+  }
+  EXPECT_EQ(empties, kRows / 6 - 1);  // row 202 held an empty text before its post
+  t.SetFiltered(false);
+
+  // An edit given up by closing leaves nothing behind when the table opens again.
+  t.Last();
+  t.Edit();
+  t.FieldByName("s")->SetAsString("not kept either");
+  t.Close();
+  t.Open();
+  checkAll("reopened", 202, std::string(40, 'z'));
 }
