@@ -109,22 +109,22 @@ public:
   int32_t Tag = 0;
   bool IsDestroying() const { return FDestroying; }
 
-  virtual void Changed();
-  virtual void ControllerChangedNotification();
-  virtual void ControllerFreeNotification(TComponent* AComponent);
-  virtual TColor DefaultBorderColor() const { return clWindowFrame; }
-  virtual TqcContainerBorderStyle DefaultBorderStyle() const;
+  void Changed();
+  void ControllerChangedNotification();
+  void ControllerFreeNotification(TComponent* AComponent);
+  TColor DefaultBorderColor() const { return clWindowFrame; }
+  TqcContainerBorderStyle DefaultBorderStyle() const;
   virtual TColor DefaultColor() const;
-  virtual TqcBorders DefaultEdges() const { return qcAllBorders; }
-  virtual bool DefaultHotTrack() const { return true; }
-  virtual bool DefaultShadow() const { return false; }
-  virtual bool DefaultTransparentBorder() const { return true; }
-  virtual void FontChanged();
+  TqcBorders DefaultEdges() const { return qcAllBorders; }
+  bool DefaultHotTrack() const { return true; }
+  bool DefaultShadow() const { return false; }
+  bool DefaultTransparentBorder() const { return true; }
+  void FontChanged();
   virtual TColor GetColor() const;
-  virtual TColor InternalGetColor() const;
+  TColor InternalGetColor() const;
   virtual bool IsValueAssigned(TqcContainerStyleValue AValue) const;
-  virtual void ControllerChanged();
-  virtual TqcStyleController* DefaultStyleController() const { return nullptr; }
+  void ControllerChanged();
+  TqcStyleController* DefaultStyleController() const { return nullptr; }
   virtual int GetStyleValueCount() const { return 8; }
   virtual bool GetStyleValueName(TqcContainerStyleValue AStyleValue, String& StyleValueName) const;
 
@@ -283,32 +283,32 @@ public:
   TRect GetClientBounds() override;
   bool CanFocusOnClick() override;
 
-  virtual void UpdateInnerControlStyle();
-  virtual void CalculateViewInfo(const TPoint& P, bool AllowHotTest);
-  virtual void ResetInnerControlClipRect() { FInnerClipRectSet = false; }
+  void UpdateInnerControlStyle();
+  void CalculateViewInfo(const TPoint& P, bool AllowHotTest);
+  void ResetInnerControlClipRect() { FInnerClipRectSet = false; }
   virtual void ContainerStyleChanged(TObject* Sender);
   virtual void DataChange() {}
-  virtual void SecondaryDataChange() {}
-  virtual void EndMouseTracking();
-  virtual void GetBorderExtent(TRect& R);
-  virtual bool CalculateInnerControlClipRect(const TRect& R, TWinControl* AControl, TRect& AClipRect);
+  void SecondaryDataChange() {}
+  void EndMouseTracking();
+  void GetBorderExtent(TRect& R);
+  bool CalculateInnerControlClipRect(const TRect& R, TWinControl* AControl, TRect& AClipRect);
   virtual TqcContainerStyleClass GetStyleClass() const { return qcContainerStyleClass<TqcContainerStyle>(); }
   virtual TqcContainerViewInfoClass GetViewInfoClass() const { return qcContainerViewInfoClass<TqcContainerViewInfo>(); }
-  virtual void GetBorderBounds(TRect& R);
-  virtual bool IsInnerControlClipRectChanged(TWinControl* AControl, const TRect* AClipRect);
-  virtual bool IsStyleDirectAccessMode() const { return false; }
+  void GetBorderBounds(TRect& R);
+  bool IsInnerControlClipRectChanged(TWinControl* AControl, const TRect* AClipRect);
+  bool IsStyleDirectAccessMode() const { return false; }
   virtual bool RefreshContainer(const TPoint& P, int Button, TShiftState Shift, bool IsMouseEvent);
-  virtual void SetInnerControlClipRect(TWinControl* AControl, const TRect* AClipRect);
-  virtual void SynchronizeScrollBars();
-  virtual void AdjustInnerControlBounds();
-  virtual bool WantTabKey() const { return false; }
+  void SetInnerControlClipRect(TWinControl* AControl, const TRect* AClipRect);
+  void SynchronizeScrollBars();
+  void AdjustInnerControlBounds();
+  bool WantTabKey() const { return false; }
   virtual void UpdateData() {}
-  virtual TqcThemedObjectType GetThemedObjectType() const { return totEdit; }
-  virtual int GetThemePart() const { return EP_EDITTEXT; }
-  virtual int GetThemeState() const;
-  virtual void SetDragKind(TDragKind Value);
-  virtual void ThemeChanged();
-  virtual TqcContainerStyleValues GetStyleValuesNotStored() const { return 0; }
+  TqcThemedObjectType GetThemedObjectType() const { return totEdit; }
+  int GetThemePart() const { return EP_EDITTEXT; }
+  int GetThemeState() const;
+  void SetDragKind(TDragKind Value);
+  void ThemeChanged();
+  TqcContainerStyleValues GetStyleValuesNotStored() const { return 0; }
   void SetDragMode(TDragMode Value);
   // RefreshContainer at the current pointer position, as the messages do.
   void Refresh(bool IsMouseEvent = false);
@@ -438,14 +438,14 @@ public:
   bool IsPopupVisible() const;
 
   virtual void DoClosed();
-  virtual void DoClosing();
+  void DoClosing();
   virtual void DoShowed();
-  virtual bool HasBackground() const { return false; }
-  virtual void StyleChanged() {}
-  virtual bool IsSysKey(Word Key) const { return (Key >= 33 && Key <= 40) || Key == 115; }
+  bool HasBackground() const { return false; }
+  void StyleChanged() {}
+  bool IsSysKey(Word Key) const { return (Key >= 33 && Key <= 40) || Key == 115; }
   virtual void ClosePopup(bool AskCloseQuery = false);
-  virtual TqcContainerStyleClass GetStyleClass() const { return qcContainerStyleClass<TqcContainerStyle>(); }
-  virtual TqcContainerViewInfoClass GetViewInfoClass() const { return qcContainerViewInfoClass<TqcContainerViewInfo>(); }
+  TqcContainerStyleClass GetStyleClass() const { return qcContainerStyleClass<TqcContainerStyle>(); }
+  TqcContainerViewInfoClass GetViewInfoClass() const { return qcContainerViewInfoClass<TqcContainerViewInfo>(); }
   // Shows the popup beside its owner; with CaptureFocus and ModalMode it returns
   // once the popup has closed (or it, its owner or the application went).
   virtual void Popup(TWinControl* AFocusedControl);

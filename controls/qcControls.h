@@ -324,10 +324,10 @@ public:
   TqcCanvas* GetActiveCanvas();
   bool IsLoading() const { return (ComponentState() & csLoading) != 0; }
   bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
-  virtual bool IsDesigning() const { return (ComponentState() & csDesigning) != 0; }
+  bool IsDesigning() const { return (ComponentState() & csDesigning) != 0; }
   virtual bool IsFocused() { return Focused(); }
   // Its own scroll bars and size grip.
-  virtual bool IsInternalControl(TControl* AControl) const;
+  bool IsInternalControl(TControl* AControl) const;
 
   // Drag and drop of the library.
   TqcDragAndDropState DragAndDropState() const { return FDragAndDropState; }
@@ -335,9 +335,9 @@ public:
   void SetDragAndDropObjectClass(TqcDragAndDropObjectClass Value) { FDragAndDropObjectClass = std::move(Value); }
   TqcDragAndDropObject* GetDragAndDropObject();
   TqcDragAndDropObject* DragAndDropObject() const { return FDragAndDropObject.get(); }
-  virtual void BeginDragAndDrop();
-  virtual void DragAndDrop(const TPoint& P, bool& Accepted);
-  virtual void EndDragAndDrop(bool Accepted);
+  void BeginDragAndDrop();
+  void DragAndDrop(const TPoint& P, bool& Accepted);
+  void EndDragAndDrop(bool Accepted);
   void FinishDragAndDrop(bool Accepted);
   bool IsMouseInPressedArea(int X, int Y) const { return qcIsPointInDragDetectArea(FMouseDownPos, X, Y); }
 
@@ -345,12 +345,12 @@ public:
   bool IsScrollingContent() const { return FScrollMode.active; }
   TqcDirection ScrollingDirection() const { return FScrollMode.direction; }
 
-  virtual TRect GetBounds();
+  TRect GetBounds();
   virtual TRect GetClientBounds();
-  virtual int GetBorderSize();
+  int GetBorderSize();
   virtual TCursor GetCurrentCursor(int X, int Y) { (void)X, (void)Y; return FRememberedCursor; }
-  virtual bool CanFocusEx();
-  virtual bool FocusOnClick() { return CanFocusOnClick(); }
+  bool CanFocusEx();
+  bool FocusOnClick() { return CanFocusOnClick(); }
   // Lays the control out again (own scroll bars included).
   virtual void BoundsChanged();
   void UpdateScrollBars();
@@ -359,35 +359,35 @@ public:
 
 protected:
   // Hooks, in the order a descendant usually meets them.
-  virtual void AfterMouseDown(TMouseButton AButton, int X, int Y);
-  virtual bool AllowDragAtDesignTime(TShiftState Shift) { (void)Shift; return true; }
-  virtual void BeforeMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  void AfterMouseDown(TMouseButton AButton, int X, int Y);
+  bool AllowDragAtDesignTime(TShiftState Shift) { (void)Shift; return true; }
+  void BeforeMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     (void)Button, (void)Shift, (void)X, (void)Y;
   }
-  virtual void CancelDragAndDropAndCapture();
+  void CancelDragAndDropAndCapture();
   virtual bool CanFocusOnClick();
-  virtual TqcMouseWheelScrollingKind GetMouseWheelScrollingKind();
-  virtual bool NeedsEraseBackground() { return false; }
-  virtual void InitScrollBars();
+  TqcMouseWheelScrollingKind GetMouseWheelScrollingKind();
+  bool NeedsEraseBackground() { return false; }
+  void InitScrollBars();
   virtual void LookAndFeelChanged(TqcLookAndFeel* Sender, TqcLookAndFeelValues AChangedValues) {
     (void)Sender, (void)AChangedValues;
   }
-  virtual TRect GetHScrollBarBounds();
-  virtual TRect GetSizeGripBounds();
-  virtual TRect GetVScrollBarBounds();
+  TRect GetHScrollBarBounds();
+  TRect GetSizeGripBounds();
+  TRect GetVScrollBarBounds();
   virtual void InitScrollBarsParameters() {}
   virtual bool CanHideBothScrollBars(TScrollBarKind AKind) { (void)AKind; return false; }
   virtual bool UsesOwnScrollBars() const { return true; }
   virtual void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
     (void)AScrollBarKind, (void)AScrollCode, (void)AScrollPos;
   }
-  virtual void SetScrollBarsBounds();
+  void SetScrollBarsBounds();
   virtual TqcDragAndDropObjectClass GetDragAndDropObjectClass();
-  virtual bool CanDragAt(int X, int Y);
+  bool CanDragAt(int X, int Y);
 
   virtual bool MayFocus() { return true; }
   virtual bool MayMouseDownWithoutFocus() { return false; }
-  virtual bool CanDrag(int X, int Y) { (void)X, (void)Y; return FDragAndDropState == ddsNone; }
+  bool CanDrag(int X, int Y) { (void)X, (void)Y; return FDragAndDropState == ddsNone; }
   // Whether the control's own drag and drop may start at the point; never in the base.
   virtual bool StartDragAndDrop(const TPoint& P) { (void)P; return false; }
   virtual void FocusChanged();
@@ -395,9 +395,9 @@ protected:
   virtual void ColorChanged() {}
   virtual void MouseEnter(TControl* AControl);
   virtual void MouseLeave(TControl* AControl);
-  virtual bool GetDesignHitTest(int X, int Y, TShiftState Shift);
-  virtual void CancelMouseOperations() { SetMouseCaptureObject(nullptr); }
-  virtual void VisibleChanged() {}
+  bool GetDesignHitTest(int X, int Y, TShiftState Shift);
+  void CancelMouseOperations() { SetMouseCaptureObject(nullptr); }
+  void VisibleChanged() {}
 
   void WndProc(TMessage& Message) override;
   void Dispatch(TMessage& Message) override;
@@ -498,12 +498,12 @@ public:
   int GetNCWidth() { return GetFrameWidth(bLeft) + GetFrameWidth(bRight); }
   virtual void CalculatePosition(TPoint& APosition);
   virtual void CalculateSize();
-  virtual int GetFrameWidth(TqcBorder AEdge);
-  virtual int GetBorderWidth();
+  int GetFrameWidth(TqcBorder AEdge);
+  int GetBorderWidth();
   virtual void InitPopup();
-  virtual void DrawFrame();
+  void DrawFrame();
   virtual void HidePopup() { Hide(); }
-  virtual void ShowPopup();
+  void ShowPopup();
 
 protected:
   void Paint() override;

@@ -74,53 +74,53 @@ public:
 
   virtual bool IsNative() const { return false; }
   // A small filled triangle pointing down, centred in R.
-  virtual void DrawDropDownMark(TqcCanvas& ACanvas, const TRect& R, TColor AColor) const;
+  void DrawDropDownMark(TqcCanvas& ACanvas, const TRect& R, TColor AColor) const;
   // Fills Bounds with AColor unless OnBackground draws it, then draws the text
   // transparently in TextAreaBounds.
-  virtual void DrawContent(TqcCanvas& ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
+  void DrawContent(TqcCanvas& ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
                            TColor AColor, TColor ATextColor, TFont* AFont, const String& AText,
                            TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
                            bool AShowEndEllipsis, const TqcPainterBackgroundProc& OnBackground = {}) const;
-  virtual TRect FooterCellContentBounds(const TRect& R) const;
-  virtual TRect FooterCellTextAreaBounds(const TRect& R) const;
+  TRect FooterCellContentBounds(const TRect& R) const;
+  TRect FooterCellTextAreaBounds(const TRect& R) const;
   virtual TqcLookAndFeelStyle LookAndFeelStyle() const { return lfsStandard; }
 
   // Default colours by role.
-  virtual TColor DefaultContentColor() const { return clWindow; }
-  virtual TColor DefaultContentTextColor() const { return clWindowText; }
-  virtual TColor DefaultGridLineColor() const { return clBtnShadow; }
+  TColor DefaultContentColor() const { return clWindow; }
+  TColor DefaultContentTextColor() const { return clWindowText; }
+  TColor DefaultGridLineColor() const { return clBtnShadow; }
   // Row and new-item-row separators.
-  virtual TColor DefaultSeparatorColor() const { return clBtnFace; }
-  virtual TColor DefaultHeaderColor() const { return clBtnFace; }
-  virtual TColor DefaultHeaderTextColor() const { return clBtnText; }
-  virtual TColor DefaultFooterColor() const { return clBtnFace; }
-  virtual TColor DefaultFooterTextColor() const { return clBtnText; }
-  virtual TColor DefaultGroupColor() const { return clBtnFace; }
-  virtual TColor DefaultGroupTextColor() const { return clBtnText; }
-  virtual TColor DefaultInactiveColor() const { return clBtnFace; }
-  virtual TColor DefaultInactiveTextColor() const { return clBtnText; }
-  virtual TColor DefaultTabColor() const { return clBtnFace; }
-  virtual TColor DefaultTabTextColor() const { return clBtnText; }
-  virtual TColor DefaultTabsBackgroundColor() const { return clBtnFace; }
-  virtual TColor DefaultGroupByBoxColor() const { return clBtnShadow; }
-  virtual TColor DefaultGroupByBoxTextColor() const { return clBtnFace; }
-  virtual TColor DefaultFilterBoxColor() const { return clBtnShadow; }
-  virtual TColor DefaultFilterBoxTextColor() const { return clBtnHighlight; }
-  virtual TColor DefaultPreviewTextColor() const { return clBlue; }
-  virtual TColor DefaultSelectionColor() const { return clHighlight; }
-  virtual TColor DefaultSelectionTextColor() const { return clHighlightText; }
+  TColor DefaultSeparatorColor() const { return clBtnFace; }
+  TColor DefaultHeaderColor() const { return clBtnFace; }
+  TColor DefaultHeaderTextColor() const { return clBtnText; }
+  TColor DefaultFooterColor() const { return clBtnFace; }
+  TColor DefaultFooterTextColor() const { return clBtnText; }
+  TColor DefaultGroupColor() const { return clBtnFace; }
+  TColor DefaultGroupTextColor() const { return clBtnText; }
+  TColor DefaultInactiveColor() const { return clBtnFace; }
+  TColor DefaultInactiveTextColor() const { return clBtnText; }
+  TColor DefaultTabColor() const { return clBtnFace; }
+  TColor DefaultTabTextColor() const { return clBtnText; }
+  TColor DefaultTabsBackgroundColor() const { return clBtnFace; }
+  TColor DefaultGroupByBoxColor() const { return clBtnShadow; }
+  TColor DefaultGroupByBoxTextColor() const { return clBtnFace; }
+  TColor DefaultFilterBoxColor() const { return clBtnShadow; }
+  TColor DefaultFilterBoxTextColor() const { return clBtnHighlight; }
+  TColor DefaultPreviewTextColor() const { return clBlue; }
+  TColor DefaultSelectionColor() const { return clHighlight; }
+  TColor DefaultSelectionTextColor() const { return clHighlightText; }
   // The frame around a detail view.
-  virtual TColor DefaultFrameColor() const { return clBtnShadow; }
+  TColor DefaultFrameColor() const { return clBtnShadow; }
 
   // Arrows: a filled triangle sized to R (with ASquare, R is made square first).
-  virtual void DrawArrow(TqcCanvas& ACanvas, const TRect& R, TqcArrowDirection ADirection, TColor AColor,
+  void DrawArrow(TqcCanvas& ACanvas, const TRect& R, TqcArrowDirection ADirection, TColor AColor,
                          bool ASquare = false) const;
   // A button face (a whole button with AButtonBox) and the arrow on it.
   virtual void DrawScrollBarArrow(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
                                   TqcArrowDirection ADirection, bool AButtonBox = true) const;
   virtual void DrawEmptyButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const;
   // The arrow of a button in its state: shifted when pressed, embossed when disabled.
-  virtual void DrawButtonArrow(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
+  void DrawButtonArrow(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
                                TqcArrowDirection ADirection) const;
 
   // Control borders.
@@ -150,11 +150,11 @@ public:
 
   // Check and radio buttons.
   virtual int CheckBorderSize() const { return 2; }
-  virtual TColor CheckButtonColor(TqcButtonState AState) const;
+  TColor CheckButtonColor(TqcButtonState AState) const;
   virtual void DrawCheck(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState, bool AChecked,
                          TColor AColor) const;
   virtual void DrawCheckBorder(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const = 0;
-  virtual void DrawCheckButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState, bool AChecked) const;
+  void DrawCheckButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState, bool AChecked) const;
   // The radio glyph with its top-left at (X, Y); ABrushColor fills the pixels
   // around the round glyph unless it is clNone or clDefault.
   virtual void DrawRadioButton(TqcCanvas& ACanvas, int X, int Y, TqcButtonState AButtonState, bool AChecked,
@@ -168,7 +168,7 @@ public:
                           TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
                           bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
                           TColor ABkColor, const TqcPainterBackgroundProc& OnBackground = {}) const;
-  virtual void DrawHeaderEx(TqcCanvas& ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+  void DrawHeaderEx(TqcCanvas& ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
                             TqcNeighbors ANeighbors, TqcBorders ABorders, TqcButtonState AState,
                             TAlignment AAlignmentHorz, TqcAlignmentVert AAlignmentVert, bool AMultiLine,
                             bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
@@ -179,13 +179,13 @@ public:
   virtual void DrawSortingMark(TqcCanvas& ACanvas, const TRect& R, bool AAscendingSorting) const = 0;
   virtual TqcBorders HeaderBorders(TqcNeighbors ANeighbors) const;
   virtual int HeaderBorderSize() const { return 0; }
-  virtual TRect HeaderContentBounds(const TRect& ABounds, TqcBorders ABorders) const;
+  TRect HeaderContentBounds(const TRect& ABounds, TqcBorders ABorders) const;
   virtual bool HeaderDrawCellsFirst() const { return true; }
-  virtual int HeaderHeight(int AFontHeight) const;
+  int HeaderHeight(int AFontHeight) const;
   // The width a header cell needs for AText in AFont.
-  virtual int HeaderWidth(TqcCanvas& ACanvas, TqcBorders ABorders, const String& AText, TFont* AFont) const;
+  int HeaderWidth(TqcCanvas& ACanvas, TqcBorders ABorders, const String& AText, TFont* AFont) const;
   virtual bool IsHeaderHotTrack() const { return false; }
-  virtual TSize SortingMarkAreaSize() const;
+  TSize SortingMarkAreaSize() const;
   virtual TSize SortingMarkSize() const { return TSize{0, 0}; }
 
   // Footers: a cell is its border, the background inside it and the text
@@ -203,14 +203,14 @@ public:
   virtual void DrawFooterCellBorder(TqcCanvas& ACanvas, const TRect& R) const;
 
   // Filter buttons.
-  virtual void DrawFilterActivateButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
+  void DrawFilterActivateButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
                                         bool AChecked) const;
   virtual void DrawFilterCloseButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState) const;
   virtual void DrawFilterDropDownButton(TqcCanvas& ACanvas, const TRect& R, TqcButtonState AState,
                                         bool AIsFilterActive) const = 0;
   virtual TSize FilterActivateButtonSize() const { return TSize{13, 13}; }
   virtual TSize FilterCloseButtonSize() const { return TSize{16, 14}; }
-  virtual TSize FilterDropDownButtonSize() const { return TSize{15, 0}; }
+  TSize FilterDropDownButtonSize() const { return TSize{15, 0}; }
 
   // Tabs (the drawing comes with the grid's level tabs).
   virtual bool IsTabItemDrawn(bool AVertical) const;
@@ -220,7 +220,7 @@ public:
   // Indicator cells: a header cell without text and the kind's image centred.
   virtual void DrawIndicatorItem(TqcCanvas& ACanvas, const TRect& R, TqcIndicatorKind AKind, TColor AColor,
                                  const TqcPainterBackgroundProc& OnBackground = {}) const;
-  virtual void DrawIndicatorItemEx(TqcCanvas& ACanvas, const TRect& R, TqcIndicatorKind AKind, TColor AColor,
+  void DrawIndicatorItemEx(TqcCanvas& ACanvas, const TRect& R, TqcIndicatorKind AKind, TColor AColor,
                                    TqcBorders ABorders, const TqcPainterBackgroundProc& OnBackground = {}) const;
 
   // Scroll bars (nothing in the base: each look draws its own).
@@ -228,7 +228,7 @@ public:
                                  TqcButtonState AState) const;
 
   // The focus rectangle of a grid cell: the canvas's unless AHideFocusRect.
-  virtual void DrawFocusRect(TqcCanvas& ACanvas, const TRect& R, bool AHideFocusRect) const;
+  void DrawFocusRect(TqcCanvas& ACanvas, const TRect& R, bool AHideFocusRect) const;
 
 protected:
   TqcCustomLookAndFeelPainter() = default;

@@ -364,15 +364,15 @@ public:
   // ---- operations of the drop-down editor
   virtual bool CanDropDown() { return false; }
   virtual void CloseUp(bool Accept);
-  virtual void CreatePopupWindow();
+  void CreatePopupWindow();
   virtual void DoInitPopup();
-  virtual void DoPopup();
-  virtual void DropDown();
-  virtual void EditButtonClick() {}
+  void DoPopup();
+  void DropDown();
+  void EditButtonClick() {}
   virtual TWinControl* GetPopupFocusedControl() { return nullptr; }
   virtual TSize GetPopupWindowClientPreferredSize() { return TSize{0, 0}; }
   virtual void InitializePopupWindow() {}
-  virtual void SetupPopupWindow();
+  void SetupPopupWindow();
   virtual void PositionPopupWindowChildren(const TRect& AClientRect) { (void)AClientRect; }
   virtual void PopupWindowShowing();
   // After the popup closed: keeps a dragged size, tells OnCloseUp, posts.

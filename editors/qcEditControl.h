@@ -106,7 +106,7 @@ public:
   // Raises "The repository item is not acceptable" for foreign properties.
   void SetRepositoryItem(TqcEditRepositoryItem* Value);
   virtual TqcCustomEditPropertiesClass GetPropertiesClass() const;
-  virtual bool CanAcceptRepositoryItem(TqcEditRepositoryItem* AItem) const;
+  bool CanAcceptRepositoryItem(TqcEditRepositoryItem* AItem) const;
   TqcCustomEditStyle* EditStyle() const { return dynamic_cast<TqcCustomEditStyle*>(Style()); }
   TqcCustomEditViewInfo* EditViewInfo() const { return dynamic_cast<TqcCustomEditViewInfo*>(ViewInfo()); }
   TqcEditDataBinding* DataBinding() const { return FDataBinding.get(); }
@@ -132,11 +132,11 @@ public:
   void LockChangeEvents(bool ALock, bool AInvokeChanged = true);
   void ShortRefreshContainer(bool ACanRepaint);
 
-  virtual bool CanModify();
+  bool CanModify();
   // The inner control: made from GetInnerControlClass, prepared, placed.
-  virtual IqcCustomInnerEdit* CreateInnerControl();
+  IqcCustomInnerEdit* CreateInnerControl();
   virtual TqcInnerEditClass GetInnerControlClass() const { return {}; }
-  virtual void InitializeInnerEdit();
+  void InitializeInnerEdit();
   virtual void AdjustInnerEditPosition();
   void LockInnerEditSync() { FInnerEditSyncLocked = true; }
   void UnlockInnerEditSync() { FInnerEditSyncLocked = false; }
@@ -145,9 +145,9 @@ public:
   virtual void ChangeHandler(TObject* Sender);
   // The window procedure put in front of the inner control's own.
   virtual void InnerEditWndProc(TMessage& Message);
-  virtual void SubclassInnerEdit();
+  void SubclassInnerEdit();
   virtual void RestoreInnerEdit();
-  virtual void DoClickDefaultButton();
+  void DoClickDefaultButton();
   virtual void DoButtonClick(int AIndex);
   virtual void DoButtonDown(int AIndex) { (void)AIndex; }
   virtual void DoButtonUp(int AIndex) { (void)AIndex; }
@@ -156,8 +156,8 @@ public:
   virtual void DoEditKeyUp(Word& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual TqcCustomEditDataClass GetEditDataClass() const { return {}; }
   virtual void GetDisplayValue(String& Text) { Text.clear(); }
-  virtual void GetEditValue(Variant& Value) { Value = FEditValue; }
-  virtual void HandleValidationError(const String& AErrorText);
+  void GetEditValue(Variant& Value) { Value = FEditValue; }
+  void HandleValidationError(const String& AErrorText);
   virtual void InitializeEditData() {}
   virtual void InitializeViewData(TqcCustomEditViewData* AViewData);
   virtual bool CanEditing() { return true; }
@@ -165,34 +165,34 @@ public:
   virtual void InternalSetEditValue(const Variant& Value, bool AValidateEditValue);
   virtual void SetDisplayValue(const Variant& Value);
   virtual bool IsEditFocused();
-  virtual bool IsClickKey(Word Key, TShiftState Shift);
-  virtual bool IsEditValueEmpty() const { return !FEditValue.IsEmpty() && !FEditValue.IsNull() ? false : true; }
+  bool IsClickKey(Word Key, TShiftState Shift);
+  bool IsEditValueEmpty() const { return !FEditValue.IsEmpty() && !FEditValue.IsNull() ? false : true; }
   virtual bool IsValidChar(char32_t Key);
   virtual bool CanKeyPressModifyEdit(char32_t Key) { (void)Key; return false; }
-  virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused);
-  virtual void UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo);
+  void PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused);
+  void UpdateButtonStates(const TqcCustomEditViewInfo* AOldViewInfo);
   virtual void PropertiesChanged(TObject* Sender);
-  virtual void Reset();
-  virtual void SetInternalEditValue(const Variant& Value);
+  void Reset();
+  void SetInternalEditValue(const Variant& Value);
   virtual void SynchronizeDisplayValue() {}
   virtual void SynchronizeEditValue() {}
   virtual void UpdateDrawValue() {}
-  virtual bool CanKeyDownModifyEdit(Word Key, TShiftState Shift);
-  virtual void FilterTypedChar(char32_t& Key);
+  bool CanKeyDownModifyEdit(Word Key, TShiftState Shift);
+  void FilterTypedChar(char32_t& Key);
   virtual void Activate(TqcCustomEditData*& AEditData);
-  virtual void ActivateByKey(char32_t Key, TqcCustomEditData*& AEditData);
-  virtual void ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEditData*& AEditData);
-  virtual bool Deactivate();
+  void ActivateByKey(char32_t Key, TqcCustomEditData*& AEditData);
+  void ActivateByMouse(TShiftState Shift, int X, int Y, TqcCustomEditData*& AEditData);
+  bool Deactivate();
   virtual void SelectAll() {}
   virtual void ClearSelection() {}
   virtual void CopyToClipboard() {}
   virtual void CutToClipboard() {}
   virtual void PasteFromClipboard() {}
   // Before and after the typed key of an activation by key.
-  virtual void PrepareActivateByKey() {}
-  virtual void FinishActivateByKey() {}
+  void PrepareActivateByKey() {}
+  void FinishActivateByKey() {}
   // Whether a typed key goes on to the editor's window as input.
-  virtual bool IsActivateByKeyAccepted(char32_t Key);
+  bool IsActivateByKeyAccepted(char32_t Key);
 
   // The inner control and its interface; none for editors without one.
   IqcCustomInnerEdit* InnerEdit() const { return FInnerEdit; }

@@ -237,31 +237,31 @@ public:
   ~TqcCustomEditViewData() override = default;
   String ClassName() const override { return "TqcCustomEditViewData"; }
 
-  virtual bool IsButtonPressable() const { return true; }
+  bool IsButtonPressable() const { return true; }
   // The effective border style: none in place, else by border state and style.
-  virtual TqcEditBorderStyle GetBorderStyle(int ABorderState) const;
-  virtual void InitializeDefaults();
+  TqcEditBorderStyle GetBorderStyle(int ABorderState) const;
+  void InitializeDefaults();
   virtual void InitializeFromProperties();
   // The room of the borders, and in place or when sizing itself also the
   // height of the tallest glyph button.
-  virtual void GetContentSizeCorrection(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, TSize& ASize,
+  void GetContentSizeCorrection(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, TSize& ASize,
                                         TSize& AMinSize);
   virtual bool IsButtonReallyPressed(int AIndex) const {
     (void)AIndex;
     return false;
   }
-  virtual void CalculateButtonContent(TqcEditButtonViewInfo* AButtonViewInfo) { (void)AButtonViewInfo; }
+  void CalculateButtonContent(TqcEditButtonViewInfo* AButtonViewInfo) { (void)AButtonViewInfo; }
   virtual void Calculate(TqcCanvas* ACanvas, const TRect& ABounds, const TPoint& P, TMouseButton AButton,
                          TShiftState AShift, TqcCustomEditViewInfo* AViewInfo, bool AIsMouseEvent);
   virtual void CalculateButtonBounds(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, TRect& R, int AIndex);
   virtual void CalculateButtonsViewInfo(TqcCanvas* ACanvas, const TRect& ABounds, const TPoint& P,
                                         TMouseButton AButton, TShiftState AShift, TqcCustomEditViewInfo* AViewInfo,
                                         bool AIsMouseEvent);
-  virtual void CalculateButtonViewInfo(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, const TRect& R,
+  void CalculateButtonViewInfo(TqcCanvas* ACanvas, TqcCustomEditViewInfo* AViewInfo, const TRect& R,
                                        int AIndex);
   // The border extent on each side (left, top, right, bottom as a rectangle).
   virtual void GetClientExtent(TqcCustomEditViewInfo* AViewInfo, TRect& AExtent);
-  virtual TRect GetEditExtent();
+  TRect GetEditExtent();
   // The style's colour when enabled; disabled clBtnFace, or the theme's fill
   // colour of the edit part in its state when drawn themed.
   TColor GetEditBackgroundColor(const TqcCustomEditViewInfo* AViewInfo) const;

@@ -535,17 +535,17 @@ public:
 
   // ---- operations of the text editor
   virtual void UpdateInnerEditAppearance();
-  virtual void CheckValueBounds();
+  void CheckValueBounds();
   virtual void ValidateValueBounds() {}
-  virtual bool CanChangeSelText(const String& Value, String& NewText, int& NewSelStart) {
+  bool CanChangeSelText(const String& Value, String& NewText, int& NewSelStart) {
     (void)Value, (void)NewText, (void)NewSelStart;
     return false;
   }
-  virtual void LookupKeyChanged(TObject* Sender);
+  void LookupKeyChanged(TObject* Sender);
   virtual void GetDisplayText(String& Text) { GetDisplayValue(Text); }
   virtual bool SetDisplayText(const String& Text);
-  virtual void SelectLookupItem(int AIndex);
-  virtual void ResetLookupSelection() { SetTypedTextSelected(false); }
+  void SelectLookupItem(int AIndex);
+  void ResetLookupSelection() { SetTypedTextSelected(false); }
   virtual void SetSelLength(int Value);
   virtual void SetSelStart(int Value);
   virtual void PasteText(const String& Text);

@@ -333,9 +333,9 @@ protected:
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual bool CanResize(int& NewWidth, int& NewHeight);
   void ConstrainSize(int& w, int& h);
-  virtual void RequestAlign();
-  virtual void UpdateBoundsRect(const TRect& r);
-  virtual void VisibleChanging() {}
+  void RequestAlign();
+  void UpdateBoundsRect(const TRect& r);
+  void VisibleChanging() {}
   // The linked action changed: the control shows its state.
   virtual void ActionChange(TBasicAction* Sender);
   void SendCancelMode(TControl* Sender);
@@ -346,11 +346,11 @@ protected:
   virtual void WMLButtonDown(TWMMouse& M);
   virtual void WMLButtonUp(TWMMouse& M);
   virtual void WMLButtonDblClk(TWMMouse& M);
-  virtual void WMRButtonDown(TWMMouse& M);
+  void WMRButtonDown(TWMMouse& M);
   virtual void WMRButtonUp(TWMMouse& M);
-  virtual void WMRButtonDblClk(TWMMouse& M);
-  virtual void WMMButtonDown(TWMMouse& M);
-  virtual void WMMButtonUp(TWMMouse& M);
+  void WMRButtonDblClk(TWMMouse& M);
+  void WMMButtonDown(TWMMouse& M);
+  void WMMButtonUp(TWMMouse& M);
   virtual void WMMouseMove(TWMMouse& M);
   virtual void WMContextMenu(TMessage& M);
   virtual void WMCancelMode(TMessage& M);
@@ -360,15 +360,15 @@ protected:
   virtual void CMVisibleChanged(TMessage& M);
   virtual void CMFontChanged(TMessage& M);
   virtual void CMColorChanged(TMessage& M);
-  virtual void CMParentFontChanged(TMessage& M);
-  virtual void CMParentColorChanged(TMessage& M);
-  virtual void CMHitTest(TMessage& M);
-  virtual void CMDrag(TMessage& M);
+  void CMParentFontChanged(TMessage& M);
+  void CMParentColorChanged(TMessage& M);
+  void CMHitTest(TMessage& M);
+  void CMDrag(TMessage& M);
   virtual void CMCursorChanged(TMessage& M) { (void)M; }
   virtual void CMCtl3DChanged(TMessage& M);
-  virtual void CMParentCtl3DChanged(TMessage& M);
+  void CMParentCtl3DChanged(TMessage& M);
   virtual void CMBiDiModeChanged(TMessage& M);
-  virtual void CMParentBiDiModeChanged(TMessage& M);
+  void CMParentBiDiModeChanged(TMessage& M);
   virtual void CMTextChanged(TMessage& M) { (void)M; }
 
   TWinControl* FParent = nullptr;
@@ -474,9 +474,9 @@ protected:
   // DefaultHandler go to that class's procedure.
   void CreateSubClass(TCreateParams& Params, const String& ControlClassName);
   virtual void CreateWnd();
-  virtual void CreateWindowHandle(const TCreateParams& Params);
+  void CreateWindowHandle(const TCreateParams& Params);
   virtual void DestroyWnd();
-  virtual void DestroyWindowHandle();
+  void DestroyWindowHandle();
   void CreateHandle();
   void UpdateShowing();
   void UpdateBounds();
@@ -491,26 +491,26 @@ protected:
   virtual void PaintWindow(HDC DC);
   bool IsControlMouseMsg(TWMMouse& M);
 
-  virtual void WMPaint(TWMPaint& M);
+  void WMPaint(TWMPaint& M);
   virtual void WMEraseBkgnd(TWMEraseBkgnd& M);
   virtual void WMSetFocus(TWMSetFocus& M);
   virtual void WMKillFocus(TWMKillFocus& M);
   virtual void WMKeyDown(TWMKey& M);
   virtual void WMKeyUp(TWMKey& M);
-  virtual void WMSysKeyDown(TWMKey& M);
-  virtual void WMChar(TWMKey& M);
-  virtual void WMSize(TWMSize& M);
-  virtual void WMMove(TWMMove& M);
-  virtual void WMWindowPosChanged(TWMWindowPosChanged& M);
+  void WMSysKeyDown(TWMKey& M);
+  void WMChar(TWMKey& M);
+  void WMSize(TWMSize& M);
+  void WMMove(TWMMove& M);
+  void WMWindowPosChanged(TWMWindowPosChanged& M);
   virtual void WMSetCursor(TWMSetCursor& M);
-  virtual void WMNCDestroy(TMessage& M);
-  virtual void WMMouseWheel(TWMMouseWheel& M);
+  void WMNCDestroy(TMessage& M);
+  void WMMouseWheel(TWMMouseWheel& M);
   void WMContextMenu(TMessage& M) override;
-  virtual void CNKeyDown(TWMKey& M);
-  virtual void CNKeyUp(TWMKey& M);
-  virtual void CNChar(TWMKey& M);
-  virtual void CMEnter(TMessage& M);
-  virtual void CMExit(TMessage& M);
+  void CNKeyDown(TWMKey& M);
+  void CNKeyUp(TWMKey& M);
+  void CNChar(TWMKey& M);
+  void CMEnter(TMessage& M);
+  void CMExit(TMessage& M);
   virtual void CMDialogKey(TMessage& M);
   virtual void CMDialogChar(TMessage& M);
   virtual void CMShowingChanged(TMessage& M);

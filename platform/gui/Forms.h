@@ -104,12 +104,12 @@ protected:
   void CMVisibleChanged(TMessage& M) override;
   void CMDialogKey(TMessage& M) override;
   virtual void WMActivate(TWMActivate& M);
-  virtual void WMClose(TMessage& M);
+  void WMClose(TMessage& M);
   virtual void CMRelease(TMessage& M);
   virtual void DoClose(TCloseAction& Action);
   virtual void DoShow();
-  virtual void DoHide();
-  virtual void Activate();
+  void DoHide();
+  void Activate();
   virtual void Deactivate();
   void PaintWindow(HDC DC) override;
   virtual void Paint() {}
