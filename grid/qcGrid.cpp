@@ -7,6 +7,7 @@
 #include "controls/qcScrollBar.h"
 #include "grid/qcGridBandedTableView.h"
 #include "grid/qcGridCardView.h"
+#include "grid/qcGridCasts.h"
 #include "grid/qcGridCustomView.h"
 #include "grid/qcGridDBTableView.h"
 #include "grid/qcGridDetailsSite.h"
@@ -1064,7 +1065,8 @@ bool TqcCustomGrid::IsFocused() {
   if (!focus || !IsChild(Handle(), focus)) return false;
   TWinControl* control = FindControl(focus);
   if (!control || !control->CanFocus()) return false;
-  if (auto* qc = dynamic_cast<TqcControl*>(control)) return qc->IsFocused();
+  // asked for every cell laid out: the focus is in the view's site as a rule
+  if (auto* qc = qcGridCastLikely<TqcControl, TqcGridSite>(control)) return qc->IsFocused();
   return true;
 }
 

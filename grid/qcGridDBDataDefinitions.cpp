@@ -4,6 +4,8 @@
 
 #include "controls/qcDBFilter.h"
 #include "editors/qcEditDBRegisteredRepositoryItems.h"
+#include "grid/qcGridCasts.h"
+#include "grid/qcGridDBTableView.h"
 #include "grid/qcGridRows.h"
 #include "grid/qcGridTableController.h"
 #include "platform/db/DB.h"
@@ -72,10 +74,13 @@ void TqcGridDBDataController::BufferCountUpdateWndProc(TMessage& AMessage) {
 
 void TqcGridDBDataController::GetFakeComponentLinks(std::vector<TComponent*>& AList) { (void)AList; }
 
-TqcCustomGridView* TqcGridDBDataController::GetGridView() { return dynamic_cast<TqcCustomGridView*>(Owner()); }
+// Asked for every display text read: the view is a DB table view as a rule.
+TqcCustomGridView* TqcGridDBDataController::GetGridView() {
+  return qcGridCastLikely<TqcCustomGridView, TqcGridDBTableView>(Owner());
+}
 
 TqcCustomGridTableView* TqcGridDBDataController::GridView() const {
-  return dynamic_cast<TqcCustomGridTableView*>(Owner());
+  return qcGridCastLikely<TqcCustomGridTableView, TqcGridDBTableView>(Owner());
 }
 
 TObject* TqcGridDBDataController::GetItem(int AItemIndex) {
@@ -239,7 +244,7 @@ TqcGridDBDefaultValuesProvider::TqcGridDBDefaultValuesProvider(TqcGridItemDataBi
     : TqcCustomDBEditDefaultValuesProvider(ADataBinding), FDataBinding(ADataBinding) {}
 
 bool TqcGridDBDefaultValuesProvider::IsDisplayFormatDefined(bool AIsCurrencyValueAccepted) const {
-  if (auto* ABinding = dynamic_cast<TqcGridItemDBDataBinding*>(FDataBinding))
+  if (auto* ABinding = qcGridCastLikely<TqcGridItemDBDataBinding, TqcGridItemDBDataBinding>(FDataBinding))
     if (TqcDBDataController* AController = ABinding->DBDataController())
       if (ABinding->Field() != nullptr)
         return AController->IsDisplayFormatDefined(ABinding->Item()->Index(), !AIsCurrencyValueAccepted);
@@ -255,8 +260,9 @@ void TqcGridItemDBDataBinding::Assign(const TPersistent* Source) {
   TqcGridItemDataBinding::Assign(Source);
 }
 
+// Asked for every field and display format a cell reads.
 TqcDBDataController* TqcGridItemDBDataBinding::DBDataController() const {
-  return dynamic_cast<TqcDBDataController*>(DataController());
+  return qcGridCastLikely<TqcDBDataController, TqcGridDBDataController>(DataController());
 }
 
 void TqcGridItemDBDataBinding::SetFieldName(const String& Value) {
@@ -276,7 +282,9 @@ TField* TqcGridItemDBDataBinding::Field() const {
 }
 
 void TqcGridItemDBDataBinding::UpdateDefaultValuesProviderField() {
-  if (auto* AProvider = dynamic_cast<TqcCustomDBEditDefaultValuesProvider*>(DefaultValuesProvider()))
+  // a DB column's provider is the grid's own as a rule (asked at every data change)
+  if (auto* AProvider = qcGridCastLikely<TqcCustomDBEditDefaultValuesProvider, TqcGridDBDefaultValuesProvider>(
+          DefaultValuesProvider()))
     AProvider->SetField(Field());
 }
 

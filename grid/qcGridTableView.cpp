@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "controls/qcClasses.h"
+#include "grid/qcGridCasts.h"
+#include "grid/qcGridDBTableView.h"
 #include "grid/qcGridTableCustomizationForm.h"
 #include "grid/qcGridTablePainters.h"
 #include "grid/qcGridTableViewController.h"
@@ -145,7 +147,8 @@ void TqcGridColumnStyles::Assign(const TPersistent* Source) {
   }
 }
 
-TqcGridColumn* TqcGridColumnStyles::Column() const { return dynamic_cast<TqcGridColumn*>(Item()); }
+// asked for every style a cell reads; a DB view's columns are the most asked
+TqcGridColumn* TqcGridColumnStyles::Column() const { return qcGridCastLikely<TqcGridColumn, TqcGridDBColumn>(Item()); }
 
 void TqcGridColumnStyles::GetFooterParams(TqcCustomGridRecord* ARecord, TqcViewParams& AParams) {
   TqcStyle* style = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/qcGrid.h"
+#include "grid/qcGridCasts.h"
 #include "grid/qcGridRows.h"
 #include "grid/qcGridTableView.h"
 #include "platform/gui/Forms.h"
@@ -54,7 +55,7 @@ TqcGridTableView* TqcGridTableController::GridView() const {
 }
 
 TqcGridTableViewInfo* TqcGridTableController::ViewInfo() const {
-  return dynamic_cast<TqcGridTableViewInfo*>(TqcGridViewHandler::ViewInfo());
+  return qcGridCastLikely<TqcGridTableViewInfo, TqcGridTableViewInfo>(TqcGridViewHandler::ViewInfo());
 }
 
 // ---------------------------------------------------------------- keys

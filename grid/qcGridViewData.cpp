@@ -5,8 +5,11 @@
 
 #include "editors/qcEditViewInfo.h"
 #include "editors/qcCheckBox.h"
+#include "editors/qcComboBox.h"
+#include "editors/qcDropDownEdit.h"
 #include "editors/qcLookupEdit.h"
 #include "editors/qcTextEdit.h"
+#include "grid/qcGridCasts.h"
 #include "grid/qcGridCustomTableView.h"
 #include "grid/qcGridRows.h"
 
@@ -341,18 +344,23 @@ void TqcCustomGridTableViewData::RefreshRecordsInfo() {
 }
 
 void TqcCustomGridTableViewData::ShiftRecords(int ADelta, std::vector<std::unique_ptr<TqcCustomGridRecord>>& ALeft) {
-  std::unordered_map<int, std::unique_ptr<TqcCustomGridRecord>> moved;
-  moved.reserve(FRecords.size());
-  for (auto& [index, record] : FRecords) {
-    int to = index - ADelta;
+  // The records' nodes are taken out and put back under their new indexes:
+  // a shift happens at every scroll of a grid-mode window, and no node is
+  // allocated or freed for the records that stay.
+  using Node = decltype(FRecords)::node_type;
+  std::vector<Node> nodes;
+  nodes.reserve(FRecords.size());
+  while (!FRecords.empty()) nodes.push_back(FRecords.extract(FRecords.begin()));
+  for (Node& node : nodes) {
+    int to = node.key() - ADelta;
     if (to >= 0 && to < FRecordCount) {
-      record->FIndex = to;
-      moved.emplace(to, std::move(record));
+      node.mapped()->FIndex = to;
+      node.key() = to;
+      FRecords.insert(std::move(node));
     } else {
-      ALeft.push_back(std::move(record));
+      ALeft.push_back(std::move(node.mapped()));
     }
   }
-  FRecords = std::move(moved);
   RefreshRecordsInfo();
 }
 
@@ -701,16 +709,38 @@ void PutValue(TqcCustomEditViewData* AViewData, TqcCustomTextEditViewData* AText
               const Variant& AValue, TqcCustomEditViewInfo* AViewInfo) {
   if (AText) {
     AText->EditValueToDrawValue(ACanvas, AValue, AViewInfo);
-  } else if (auto* check = dynamic_cast<TqcCustomCheckBoxViewData*>(AViewData)) {
+  } else if (auto* check = qcGridCastLikely<TqcCustomCheckBoxViewData, TqcCustomCheckBoxViewData>(AViewData)) {
     check->EditValue = AValue;
   }
+}
+
+// AViewData as a text editor's. Most cells' editors are of a few classes,
+// told by their exact type before the hierarchy is walked.
+TqcCustomTextEditViewData* AsTextViewData(TqcCustomEditViewData* AViewData) {
+  if (!AViewData) return nullptr;
+  const std::type_info& type = typeid(*AViewData);
+  if (type == typeid(TqcCustomTextEditViewData) || type == typeid(TqcCustomDropDownEditViewData) ||
+      type == typeid(TqcCustomComboBoxViewData))
+    return static_cast<TqcCustomTextEditViewData*>(AViewData);
+  if (type == typeid(TqcCustomCheckBoxViewData)) return nullptr;
+  return dynamic_cast<TqcCustomTextEditViewData*>(AViewData);
+}
+
+// The view data whose Calculate reads no text of its view info while it lays
+// out a single line (and that turn an edit value into their text in no way of
+// their own): the text put before the calculation would only be put again after it.
+bool CalculatesWithoutText(TqcCustomTextEditViewData* AText) {
+  if (!AText || AText->MultiLine) return false;
+  const std::type_info& type = typeid(*AText);
+  return type == typeid(TqcCustomTextEditViewData) || type == typeid(TqcCustomDropDownEditViewData) ||
+         type == typeid(TqcCustomComboBoxViewData);
 }
 
 // ACellProperties and ACellLookup: the cell's properties and whether they are
 // a lookup editor's, known since the cell was made (the view data's are the
 // cell's as a rule; others are looked at here).
 bool TakesDisplayText(TqcCustomEditViewData* AViewData, TqcCustomEditProperties* ACellProperties, bool ACellLookup) {
-  if (!dynamic_cast<TqcCustomTextEditViewData*>(AViewData)) return false;
+  if (!AsTextViewData(AViewData)) return false;
   // A lookup editor's value is a key: it shows the text of the key itself.
   TqcCustomEditProperties* properties = AViewData->Properties();
   if (properties && properties == ACellProperties) return !ACellLookup;
@@ -732,10 +762,11 @@ TqcGridTableDataCellViewInfo::TqcGridTableDataCellViewInfo(TqcCustomGridRecordVi
     FItem->InitProperties(FProperties);
     TqcContainerViewInfoClass cls = FProperties->GetViewInfoClass();
     std::unique_ptr<TqcContainerViewInfo> info(cls ? cls() : nullptr);
-    if (auto* edit = dynamic_cast<TqcCustomEditViewInfo*>(info.get())) {
+    // cells are made for every row that comes into view; most show text
+    if (auto* edit = qcGridCastLikely<TqcCustomEditViewInfo, TqcCustomTextEditViewInfo>(info.get())) {
       info.release();
       FEditViewInfo.reset(edit);
-      FTextEditViewInfo = dynamic_cast<TqcCustomTextEditViewInfo*>(edit);
+      FTextEditViewInfo = qcGridCastLikely<TqcCustomTextEditViewInfo, TqcCustomTextEditViewInfo>(edit);
     }
   }
   FEditStyle = FItem->AcquireEditStyle();
@@ -899,7 +930,7 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
   TqcCustomEditViewData* data = EditViewData();
   if (!data) return;
   TqcCustomGridTableView* view = TableView();
-  auto* text = dynamic_cast<TqcCustomTextEditViewData*>(data);
+  auto* text = qcGridViewDataDetail::AsTextViewData(data);
   if (text) {
     text->MultiLine = view && view->OptionsView()->CellAutoHeight() && FItem->CanAutoHeight();
     text->Selected = false;
@@ -908,7 +939,9 @@ void TqcGridTableDataCellViewInfo::CalculateEditViewInfo() {
   data->Enabled = qcGridSiteEnabled(GridViewInfo());
   TqcCanvas* canvas = GetCanvas();
   Variant value = GetValue();
-  qcGridViewDataDetail::PutValue(data, text, canvas, value, FEditViewInfo.get());
+  // the value's text is made once where the calculation does not read it
+  if (!qcGridViewDataDetail::CalculatesWithoutText(text))
+    qcGridViewDataDetail::PutValue(data, text, canvas, value, FEditViewInfo.get());
   data->Calculate(canvas, GetEditBounds(), GridViewInfo()->MousePos, mbLeft, 0, FEditViewInfo.get(), false);
   qcGridViewDataDetail::PutValue(data, text, canvas, value, FEditViewInfo.get());
   InitEditViewInfo();

@@ -575,6 +575,119 @@ TEST_F(GridDBViewData, GridModeWindowMovedByAFewRecordsPaintsAsAFreshLayout) {
   if (const char* ADir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(ADir) + "/db_grid_mode_moved.png");
 }
 
+// Edits made the way a program makes them in grid mode: the dataset moved to
+// a record, the record edited and posted, record after record, so the window
+// moves by one record at most steps (down past its bottom, up past its top,
+// and at both ends of the table, where it cannot move on). After every post
+// each laid-out row shows its own record, the edited ones with their new
+// name, price and category, and the picture is what a fresh layout paints.
+TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
+  const int ATotal = 60;
+  MakeOrders(ATotal);
+  AddCategoryLookup();
+  MakeDBView({"id", "name", "price", "category_name"}, true);
+  TqcGridDBDataController* ADC = DBView->DataController();
+  view->OptionsView()->SetIndicator(true);
+  Pump();
+  const int AWindow = view->ViewData()->RecordCount();
+  ASSERT_GT(AWindow, 6);
+  ASSERT_LT(AWindow + 10, ATotal);
+
+  auto AGrab = [&] {
+    Pump();
+    view->Site()->Update();
+    Pump();
+    TRect AClient = view->Site()->ClientRect();
+    TBitmap AImage(AClient.Width(), AClient.Height());
+    HDC ASiteDC = GetDC(view->Site()->Handle());
+    BitBlt(AImage.Canvas().Handle(), 0, 0, AClient.Width(), AClient.Height(), ASiteDC, 0, 0, SRCCOPY);
+    ReleaseDC(view->Site()->Handle(), ASiteDC);
+    std::vector<uint32_t> APixels;
+    for (int Y = 0; Y < AClient.Height(); ++Y) {
+      auto* ALine = static_cast<const uint32_t*>(AImage.ScanLine(Y));
+      APixels.insert(APixels.end(), ALine, ALine + AClient.Width());
+    }
+    return APixels;
+  };
+  auto ADifferAt = [&](const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    int AWidth = view->Site()->ClientRect().Width();
+    for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+      if (A[I] != B[I]) return Format("%d,%d", int(I) % AWidth, int(I) / AWidth);
+    return A.size() == B.size() ? String() : String("sizes differ");
+  };
+  // The names, prices and category titles in the file, in the dataset's order.
+  auto AStored = [&] {
+    std::vector<std::vector<String>> AList;
+    TSQLiteConnection AConn;
+    AConn.SetDatabaseName(Folder.File("orders.db"));
+    TSQLiteQuery AQuery;
+    AQuery.SetConnection(&AConn);
+    AQuery.SetSQL(
+        "SELECT o.name, o.price, c.title FROM orders o LEFT JOIN categories c ON c.id = o.category ORDER BY o.id");
+    AQuery.Open();
+    for (; !AQuery.Eof(); AQuery.Next())
+      AList.push_back({AQuery.Fields(0)->AsString(), AQuery.Fields(1)->AsString(),
+                       AQuery.Fields(2)->AsString()});
+    return AList;
+  };
+
+  int AEdits = 0;
+  auto AEditAt = [&](int ARecNo) {
+    Table.SetRecNo(ARecNo);
+    ++AEdits;
+    ADC->Edit();
+    ADC->SetEditValue(1, Variant(Format("Edited %d", AEdits)), evsValue);
+    ADC->SetEditValue(2, Variant(AEdits + 0.5), evsValue);
+    ADC->SetEditValue(3, Variant(AEdits % 3 + 1), evsValue);
+    ADC->Post();
+  };
+  auto ACheck = [&] {
+    Pump();
+    const std::vector<std::vector<String>> AAll = AStored();
+    const int AFirst = ADC->GetGridModeRecordsBefore();
+    ASSERT_EQ(AFirst + Focused() + 1, Table.RecNo()) << "the focus is on the dataset's record";
+    EXPECT_EQ(FocusedName(), Format("Edited %d", AEdits));
+    for (int I = 0; I < view->ViewData()->RecordCount(); ++I) {
+      const std::vector<String>& ARecord = AAll.at(size_t(AFirst + I));
+      EXPECT_EQ(Text(I, 1), ARecord[0]) << "window record " << I;
+      EXPECT_EQ(Text(I, 3), ARecord[2]) << "window record " << I;
+      if (!RowLayout(I)) continue;
+      EXPECT_EQ(Shown(I, 1), ARecord[0]) << "laid-out row " << I;
+      EXPECT_NE(Shown(I, 2).find(ARecord[1].substr(0, ARecord[1].find('.'))), String::npos)
+          << "laid-out row " << I << ": " << Shown(I, 2) << " for " << ARecord[1];
+      EXPECT_EQ(Shown(I, 3), ARecord[2]) << "laid-out row " << I;
+    }
+    std::vector<uint32_t> AShown = AGrab();
+    view->LayoutChanged();
+    view->Site()->Invalidate();
+    EXPECT_EQ(ADifferAt(AShown, AGrab()), "") << "the picture is a fresh layout's";
+  };
+
+  struct TCase {
+    const char* What;
+    int From, To;  // record numbers, edited one after another
+  };
+  const TCase ACases[] = {
+      {"down from the first record past the window's bottom", 1, AWindow + 3},
+      {"up past the window's top to the first record", AWindow + 2, 1},
+      {"the first record again, where the window cannot move up", 1, 1},
+      {"down to the last record", ATotal - AWindow - 2, ATotal},
+      {"the last record again, where the window cannot move down", ATotal, ATotal},
+      {"up from the last record", ATotal - 1, ATotal - AWindow - 2},
+  };
+  for (const TCase& C : ACases) {
+    SCOPED_TRACE(C.What);
+    const int AStep = C.To >= C.From ? 1 : -1;
+    for (int ARecNo = C.From;; ARecNo += AStep) {
+      SCOPED_TRACE(Format("record %d", ARecNo));
+      AEditAt(ARecNo);
+      ACheck();
+      if (HasFailure() || ARecNo == C.To) break;
+    }
+    if (HasFailure()) return;
+  }
+}
+
 // In grid mode a typed search reads the whole dataset, not only the window:
 // the first record from the top whose text begins with it (a lookup field's
 // title for its column), Ctrl+Down and Ctrl+Up the next match from the
