@@ -1647,11 +1647,17 @@ namespace {
 // twice as many as read before up to a limit, so that reading a long list to
 // its end takes few requests.
 constexpr int kMinFetch = 256, kMaxFetch = 1 << 16;
+constexpr int kMaxReserve = 1 << 22;  // records the list takes room for ahead of reading them
 }  // namespace
 
 void TDataSet::FetchMore(int ACount) const {
   if (FFetchedAll) return;
   size_t before = FRecords.size();
+  // When the source told how many records it has left, the list takes room
+  // for them (up to a few million) once this request outgrows it, instead of
+  // doubling its way there: each doubling copies the list to fresh memory.
+  if (FRemaining > 0 && before + size_t(std::min(ACount, FRemaining)) > FRecords.capacity())
+    FRecords.reserve(before + size_t(std::min(FRemaining, kMaxReserve)));
   bool end = false;
   auto took = [&] {
     int got = int(FRecords.size() - before);
