@@ -1,6 +1,7 @@
 #include "qcClasses.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 namespace qcClassesImpl {
@@ -196,8 +197,20 @@ TqcRegisteredClasses::~TqcRegisteredClasses() { Clear(); }
 
 void TqcRegisteredClasses::Register(const TClassInfo* AClass, const String& ADescription) {
   if (AClass == nullptr || GetIndexByClass(AClass) != -1) return;
-  FItems.push_back(TItem{ADescription, AClass});
+  FItems.push_back(TItem{ADescription, AClass, nullptr, String()});
   if (FRegisterClasses) ::RegisterClass(*AClass);
+}
+
+void TqcRegisteredClasses::Register(const String& AClassName, const TClassInfo& (*AClassInfo)(),
+                                    const String& ADescription) {
+  if (AClassInfo == nullptr) return;
+  for (const TItem& AItem : FItems) {
+    if (NameOf(AItem) != AClassName) continue;
+    // listed already when it is the same class, whichever way it was listed
+    if (AItem.Build == AClassInfo || (AItem.Class && AItem.Class == &AClassInfo())) return;
+  }
+  FItems.push_back(TItem{ADescription, nullptr, AClassInfo, AClassName});
+  if (FRegisterClasses) ::RegisterClass(AClassName, AClassInfo);
 }
 
 void TqcRegisteredClasses::Unregister(const TClassInfo* AClass) {
@@ -205,15 +218,36 @@ void TqcRegisteredClasses::Unregister(const TClassInfo* AClass) {
   if (index != -1) FItems.erase(FItems.begin() + index);
 }
 
+void TqcRegisteredClasses::Unregister(const String& AClassName, const TClassInfo& (*AClassInfo)()) {
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TItem& AItem = FItems[i];
+    if (NameOf(AItem) != AClassName) continue;
+    if (AItem.Build == AClassInfo || (AItem.Class && AClassInfo && AItem.Class == &AClassInfo())) {
+      FItems.erase(FItems.begin() + std::ptrdiff_t(i));
+      return;
+    }
+  }
+}
+
+const TClassInfo* TqcRegisteredClasses::Resolve(const TItem& AItem) {
+  if (!AItem.Class && AItem.Build) {
+    AItem.Class = &AItem.Build();
+    assert(AItem.Class->ClassName == AItem.Name && "a class listed by name under another name");
+  }
+  return AItem.Class;
+}
+
 const TClassInfo* TqcRegisteredClasses::FindByClassName(const String& AName) const {
   for (const TItem& item : FItems)
-    if (item.Class->ClassName == AName) return item.Class;
+    if (NameOf(item) == AName) return Resolve(item);
   return nullptr;
 }
 
 int TqcRegisteredClasses::GetIndexByClass(const TClassInfo* AClass) const {
+  if (AClass == nullptr) return -1;
+  // a class not built yet can only be AClass when the names agree
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].Class == AClass) return int(i);
+    if (NameOf(FItems[i]) == AClass->ClassName && Resolve(FItems[i]) == AClass) return int(i);
   return -1;
 }
 

@@ -159,11 +159,17 @@ public:
 
   // Does nothing for a class already listed.
   void Register(const TClassInfo* AClass, const String& ADescription);
+  // Lists the class named AClassName whose information AClassInfo builds when
+  // it is first asked for: a library lists all its classes at start-up and
+  // most are never looked at. AClassName must be the information's name.
+  void Register(const String& AClassName, const TClassInfo& (*AClassInfo)(), const String& ADescription);
   void Unregister(const TClassInfo* AClass);
+  // Removes the class listed by name with AClassInfo, without building it.
+  void Unregister(const String& AClassName, const TClassInfo& (*AClassInfo)());
   // The first listed class whose name equals AName exactly (case-sensitive), or null.
   const TClassInfo* FindByClassName(const String& AName) const;
   int GetCount() const { return int(FItems.size()); }
-  const TClassInfo* GetItem(int Index) const { return FItems.at(size_t(Index)).Class; }
+  const TClassInfo* GetItem(int Index) const { return Resolve(FItems.at(size_t(Index))); }
   const String& GetDescription(int Index) const { return FItems.at(size_t(Index)).Description; }
   int GetIndexByClass(const TClassInfo* AClass) const;  // -1 when absent
   void Clear();
@@ -172,8 +178,12 @@ public:
 private:
   struct TItem {
     String Description;
-    const TClassInfo* Class;
+    mutable const TClassInfo* Class;       // null until built
+    const TClassInfo& (*Build)() = nullptr;  // builds Class on first use
+    String Name;                           // the class's name while Class is null
   };
+  static const TClassInfo* Resolve(const TItem& AItem);
+  const String& NameOf(const TItem& AItem) const { return AItem.Class ? AItem.Class->ClassName : AItem.Name; }
   std::vector<TItem> FItems;
   bool FRegisterClasses;
 };

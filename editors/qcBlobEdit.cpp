@@ -750,7 +750,7 @@ void TqcCustomBlobEdit::ContainerStyleChanged(TObject* Sender) {
 
 void qcInitializeBlobEdit() {
   BlobUnitStarted() = true;
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcBlobEditProperties>(), "BlobEdit|Represents the BLOB editor");
+  qcRegisterEditProperties<TqcBlobEditProperties>("TqcBlobEditProperties", "BlobEdit|Represents the BLOB editor");
 }
 
 void qcFinalizeBlobEdit() {

@@ -64,7 +64,7 @@ void TqcButtonEdit::SetProperties(TqcButtonEditProperties* Value) {
 TqcCustomEditClass TqcCustomButtonEditProperties::ContainerClass() { return qcEditClass<TqcButtonEdit>(); }
 
 void qcInitializeButtonEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcButtonEditProperties>(),
+  qcRegisterEditProperties<TqcButtonEditProperties>("TqcButtonEditProperties",
                            "ButtonEdit|Represents an edit control with embedded buttons");
 }
 

@@ -390,7 +390,7 @@ void TqcCalcEdit::SetProperties(TqcCalcEditProperties* Value) {
 }
 
 void qcInitializeCalcEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcCalcEditProperties>(),
+  qcRegisterEditProperties<TqcCalcEditProperties>("TqcCalcEditProperties",
                            "CalcEdit|Represents an edit control with a dropdown calculator window");
 }
 

@@ -1119,7 +1119,7 @@ void TqcCustomDateEdit::CalendarDateChanged(TObject*) {
 // ---------------------------------------------------------------- start-up
 
 void qcInitializeCalendar() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcDateEditProperties>(),
+  qcRegisterEditProperties<TqcDateEditProperties>("TqcDateEditProperties",
                            LoadResString(&sqcEditDateEditDescription));
 }
 

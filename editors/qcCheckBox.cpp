@@ -771,7 +771,7 @@ void TqcCustomCheckBox::InternalSetEditValue(const Variant& Value, bool AValidat
 
 // The check size is measured by the first check box that asks for it.
 void qcInitializeCheckBox() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcCheckBoxProperties>(),
+  qcRegisterEditProperties<TqcCheckBoxProperties>("TqcCheckBoxProperties",
                            "CheckBox|Represents a check box control that allows selecting an option");
 }
 

@@ -366,7 +366,7 @@ void TqcCurrencyEdit::SetProperties(TqcCurrencyEditProperties* Value) {
 }
 
 void qcInitializeCurrencyEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcCurrencyEditProperties>(),
+  qcRegisterEditProperties<TqcCurrencyEditProperties>("TqcCurrencyEditProperties",
                            "CurrencyEdit|Represents an editor enabling editing currency data");
 }
 

@@ -13,11 +13,14 @@ const TClassInfo& TqcEditRepositoryLookupComboBoxItem::StaticClassInfo() {
   return AInfo;
 }
 
-void qcInitializeDBEditRepository() { RegisterClass(TqcEditRepositoryLookupComboBoxItem::StaticClassInfo()); }
+// Registered by name: its information is built when a stream first names it.
+void qcInitializeDBEditRepository() {
+  RegisterClass("TqcEditRepositoryLookupComboBoxItem", &TqcEditRepositoryLookupComboBoxItem::StaticClassInfo);
+}
 
 void qcFinalizeDBEditRepository() {
   try {
-    UnRegisterClass(TqcEditRepositoryLookupComboBoxItem::StaticClassInfo());
+    UnRegisterClass("TqcEditRepositoryLookupComboBoxItem", &TqcEditRepositoryLookupComboBoxItem::StaticClassInfo);
   } catch (...) {
   }
 }

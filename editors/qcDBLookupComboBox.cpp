@@ -112,7 +112,7 @@ const TClassInfo& TqcLookupComboBox::StaticClassInfo() {
 // ================================================================ registration
 
 void qcInitializeDBLookupComboBox() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcLookupComboBoxProperties>(),
+  qcRegisterEditProperties<TqcLookupComboBoxProperties>("TqcLookupComboBoxProperties",
                            "LookupComboBox|Represents a lookup combo box control");
 }
 

@@ -265,7 +265,7 @@ public:
   // ---- virtual operations
   virtual void AlignmentChanged();
   virtual void SetAlignment(const TqcEditAlignment* Value);
-  virtual void ButtonsChanged();
+  void ButtonsChanged();
   virtual bool CanValidate() const { return false; }
   // Tells OnPropertiesChanged unless locked, inside an update, or the owning
   // component is being destroyed.
@@ -274,7 +274,7 @@ public:
   virtual bool DefaultUseLeftAlignmentOnEditing() const { return true; }
   virtual void FreeNotification(TComponent* AComponent) { (void)AComponent; }
   virtual const TClassInfo* GetAssignedValuesClass() const;
-  virtual TAlignment GetDefaultHorzAlignment() const;
+  TAlignment GetDefaultHorzAlignment() const;
   virtual TqcEditDisplayFormatOptions GetDisplayFormatOptions() const { return 0; }
   virtual String GetValidateErrorText(TqcEditValidateErrorKind AErrorKind) const;
   virtual bool IsDisplayValueFormatted(bool AEditFocused) const;
@@ -284,16 +284,16 @@ public:
   virtual bool IsNavigationKeyWanted() const { return false; }
   // Whether a key typed into an in-place editor belongs to its host (a
   // grid's menu shortcuts): a Ctrl combination the editor does not use itself.
-  virtual bool IsHostShortCut(Word Key, TShiftState Shift) const;
+  bool IsHostShortCut(Word Key, TShiftState Shift) const;
   virtual TqcCustomEditClass GetContainerClass() const { return ContainerClass(); }
   virtual TqcContainerStyleClass GetStyleClass() const;
   virtual TqcContainerViewInfoClass GetViewInfoClass() const;
   // A new view data (the caller owns it); null while the class has none.
-  virtual TqcCustomEditViewData* CreateViewData(TqcCustomEditStyle* AStyle, bool AIsInplace);
+  TqcCustomEditViewData* CreateViewData(TqcCustomEditStyle* AStyle, bool AIsInplace);
   virtual void GetDisplayText(const Variant& AEditValue, String& DisplayText) const;
   virtual TqcEditSupportedOperations GetSupportedOperations() const;
   // What the grid may do with the editor of these properties.
-  virtual TqcEditCapabilities GetEditCapabilities() const { return 0; }
+  TqcEditCapabilities GetEditCapabilities() const { return 0; }
   virtual bool IsEditValueValid(Variant& EditValue, bool AEditFocused) const;
   virtual bool IsResetEditValueSupported() const { return false; }
   virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& DisplayValue, bool AEditFocused) const;
@@ -445,6 +445,16 @@ TqcRegisteredClasses* qcGetRegisteredEditProperties();
 // Registers a properties class under "Name|Description"; the grid resolves a
 // column's properties class name through the list.
 void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String& ADescription);
+// The same for a class whose information is built only when it is first asked
+// for (the list's item, a lookup by name, a stream): the editors register all
+// their properties classes at start-up and most are never used. AClassName
+// must be the information's name.
+void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String& AClassName,
+                              const TClassInfo& (*AClassInfo)(), const String& ADescription);
+template <class T>
+void qcRegisterEditProperties(const String& AClassName, const String& ADescription) {
+  qcRegisterEditProperties(qcEditPropertiesClass<T>(), AClassName, &T::StaticClassInfo, ADescription);
+}
 void qcUnregisterEditProperties(TqcCustomEditPropertiesClass AClass);
 // The class object of a registered properties class by its exact name, or null.
 TqcCustomEditPropertiesClass qcFindRegisteredEditProperties(const String& AClassName);

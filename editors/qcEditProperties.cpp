@@ -518,6 +518,11 @@ void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String&
   if (AClass) qcGetRegisteredEditProperties()->Register(AClass->ClassInfo(), ADescription);
 }
 
+void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String& AClassName,
+                              const TClassInfo& (*AClassInfo)(), const String& ADescription) {
+  if (AClass && AClassInfo) qcGetRegisteredEditProperties()->Register(AClassName, AClassInfo, ADescription);
+}
+
 void qcUnregisterEditProperties(TqcCustomEditPropertiesClass AClass) {
   if (AClass && qcEditProperties::RegisteredList()) qcEditProperties::RegisteredList()->Unregister(AClass->ClassInfo());
 }

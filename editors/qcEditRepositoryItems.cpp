@@ -108,36 +108,50 @@ const TClassInfo& TqcEditRepositoryRadioGroupItem::StaticClassInfo() {
       "TqcEditRepositoryRadioGroupItem");
 }
 
+namespace {
+// The item classes by name: they are registered for streaming at start-up,
+// and a class's information is built when a stream or a caller first needs it.
+struct TqcItemClass {
+  const char* Name;
+  const TClassInfo& (*Info)();
+};
+constexpr TqcItemClass ItemClasses[] = {
+    {"TqcEditRepositoryItem", &TqcEditRepositoryItem::StaticClassInfo},
+    {"TqcEditRepositoryTextItem", &TqcEditRepositoryTextItem::StaticClassInfo},
+    {"TqcEditRepositoryButtonItem", &TqcEditRepositoryButtonItem::StaticClassInfo},
+    {"TqcEditRepositoryImageItem", &TqcEditRepositoryImageItem::StaticClassInfo},
+    {"TqcEditRepositoryComboBoxItem", &TqcEditRepositoryComboBoxItem::StaticClassInfo},
+    {"TqcEditRepositoryMaskItem", &TqcEditRepositoryMaskItem::StaticClassInfo},
+    {"TqcEditRepositoryPopupItem", &TqcEditRepositoryPopupItem::StaticClassInfo},
+    {"TqcEditRepositoryCalcItem", &TqcEditRepositoryCalcItem::StaticClassInfo},
+    {"TqcEditRepositoryDateItem", &TqcEditRepositoryDateItem::StaticClassInfo},
+    {"TqcEditRepositoryCurrencyItem", &TqcEditRepositoryCurrencyItem::StaticClassInfo},
+    {"TqcEditRepositorySpinItem", &TqcEditRepositorySpinItem::StaticClassInfo},
+    {"TqcEditRepositoryMemoItem", &TqcEditRepositoryMemoItem::StaticClassInfo},
+    {"TqcEditRepositoryImageComboBoxItem", &TqcEditRepositoryImageComboBoxItem::StaticClassInfo},
+    {"TqcEditRepositoryBlobItem", &TqcEditRepositoryBlobItem::StaticClassInfo},
+    {"TqcEditRepositoryCheckBoxItem", &TqcEditRepositoryCheckBoxItem::StaticClassInfo},
+    {"TqcEditRepositoryTimeItem", &TqcEditRepositoryTimeItem::StaticClassInfo},
+    {"TqcEditRepositoryMRUItem", &TqcEditRepositoryMRUItem::StaticClassInfo},
+    {"TqcEditRepositoryHyperLinkItem", &TqcEditRepositoryHyperLinkItem::StaticClassInfo},
+    {"TqcEditRepositoryRadioGroupItem", &TqcEditRepositoryRadioGroupItem::StaticClassInfo},
+};
+}  // namespace
+
 std::vector<const TClassInfo*> qcEditRepositoryItemClasses() {
-  return {&TqcEditRepositoryItem::StaticClassInfo(),
-          &TqcEditRepositoryTextItem::StaticClassInfo(),
-          &TqcEditRepositoryButtonItem::StaticClassInfo(),
-          &TqcEditRepositoryImageItem::StaticClassInfo(),
-          &TqcEditRepositoryComboBoxItem::StaticClassInfo(),
-          &TqcEditRepositoryMaskItem::StaticClassInfo(),
-          &TqcEditRepositoryPopupItem::StaticClassInfo(),
-          &TqcEditRepositoryCalcItem::StaticClassInfo(),
-          &TqcEditRepositoryDateItem::StaticClassInfo(),
-          &TqcEditRepositoryCurrencyItem::StaticClassInfo(),
-          &TqcEditRepositorySpinItem::StaticClassInfo(),
-          &TqcEditRepositoryMemoItem::StaticClassInfo(),
-          &TqcEditRepositoryImageComboBoxItem::StaticClassInfo(),
-          &TqcEditRepositoryBlobItem::StaticClassInfo(),
-          &TqcEditRepositoryCheckBoxItem::StaticClassInfo(),
-          &TqcEditRepositoryTimeItem::StaticClassInfo(),
-          &TqcEditRepositoryMRUItem::StaticClassInfo(),
-          &TqcEditRepositoryHyperLinkItem::StaticClassInfo(),
-          &TqcEditRepositoryRadioGroupItem::StaticClassInfo()};
+  std::vector<const TClassInfo*> AClasses;
+  for (const TqcItemClass& AClass : ItemClasses) AClasses.push_back(&AClass.Info());
+  return AClasses;
 }
 
 void qcInitializeEditRepositoryItems() {
-  for (const TClassInfo* AClass : qcEditRepositoryItemClasses()) RegisterClass(*AClass);
+  for (const TqcItemClass& AClass : ItemClasses) RegisterClass(AClass.Name, AClass.Info);
 }
 
 void qcFinalizeEditRepositoryItems() {
-  for (const TClassInfo* AClass : qcEditRepositoryItemClasses()) {
+  for (const TqcItemClass& AClass : ItemClasses) {
     try {
-      UnRegisterClass(*AClass);
+      UnRegisterClass(AClass.Name, AClass.Info);
     } catch (...) {
     }
   }

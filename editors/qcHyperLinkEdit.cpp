@@ -279,7 +279,7 @@ void TqcHyperLinkEdit::SetProperties(TqcHyperLinkEditProperties* Value) {
 }
 
 void qcInitializeHyperLinkEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcHyperLinkEditProperties>(),
+  qcRegisterEditProperties<TqcHyperLinkEditProperties>("TqcHyperLinkEditProperties",
                            "HyperLink|Represents a text editor with hyperlink functionality");
 }
 

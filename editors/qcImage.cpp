@@ -884,7 +884,7 @@ void TqcCustomImage::Dispatch(TMessage& Message) {
 
 // The menu images are drawn when the first built-in menu asks for them.
 void qcInitializeImage() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcImageProperties>(), "Image|Represents an image editor");
+  qcRegisterEditProperties<TqcImageProperties>("TqcImageProperties", "Image|Represents an image editor");
 }
 
 void qcFinalizeImage() {

@@ -796,8 +796,7 @@ void TqcCustomImageComboBox::SynchronizeEditValue() {
 // ================================================================ registration
 
 void qcInitializeImageComboBox() {
-  qcRegisterEditProperties(
-      qcEditPropertiesClass<TqcImageComboBoxProperties>(),
+  qcRegisterEditProperties<TqcImageComboBoxProperties>("TqcImageComboBoxProperties",
       "ImageComboBox|Represents an editor displaying the list of images and text strings within the dropdown window");
 }
 

@@ -215,8 +215,7 @@ void TqcCustomMRUEdit::DoButtonClick(int AIndex) {
 // ================================================================ start-up
 
 void qcInitializeMRUEdit() {
-  qcRegisterEditProperties(
-      qcEditPropertiesClass<TqcMRUEditProperties>(),
+  qcRegisterEditProperties<TqcMRUEditProperties>("TqcMRUEditProperties",
       "MRUEdit|Represents a text editor displaying the list of most recently used items (MRU) within a dropdown "
       "window");
 }

@@ -604,7 +604,7 @@ void TqcMaskEdit::SetProperties(TqcMaskEditProperties* Value) {
 TqcCustomEditClass TqcCustomMaskEditProperties::ContainerClass() { return qcEditClass<TqcMaskEdit>(); }
 
 void qcInitializeMaskEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcMaskEditProperties>(),
+  qcRegisterEditProperties<TqcMaskEditProperties>("TqcMaskEditProperties",
                            "MaskEdit|Represents a generic masked edit control.");
 }
 

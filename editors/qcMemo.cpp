@@ -543,7 +543,7 @@ void TqcMemo::SetProperties(TqcMemoProperties* Value) {
 }
 
 void qcInitializeMemo() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcMemoProperties>(),
+  qcRegisterEditProperties<TqcMemoProperties>("TqcMemoProperties",
                            "Memo|Represents an edit control that allows editing memo data");
 }
 

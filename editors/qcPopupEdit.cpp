@@ -237,8 +237,8 @@ void TqcCustomPopupEdit::PopupWindowClosed() {
 
 
 void qcInitializeDropDownEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcComboBoxProperties>(), "ComboBox|Represents the combo box editor");
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcPopupEditProperties>(),
+  qcRegisterEditProperties<TqcComboBoxProperties>("TqcComboBoxProperties", "ComboBox|Represents the combo box editor");
+  qcRegisterEditProperties<TqcPopupEditProperties>("TqcPopupEditProperties",
                            "PopupEdit|Represents an edit control with a dropdown list");
 }
 

@@ -1437,7 +1437,7 @@ void TqcCustomRadioGroup::CMTextChanged(TMessage& M) {
 // The glyph geometry and the glyph list are made by the first radio button or
 // group that needs them, not at start-up.
 void qcInitializeRadioGroup() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcRadioGroupProperties>(),
+  qcRegisterEditProperties<TqcRadioGroupProperties>("TqcRadioGroupProperties",
                            qcGetResourceString(sqcEditRadioGroupDescription));
 }
 

@@ -806,7 +806,7 @@ void TqcSpinEdit::SetProperties(TqcSpinEditProperties* Value) {
 }
 
 void qcInitializeSpinEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcSpinEditProperties>(), "SpinEdit|Represents a spin editor");
+  qcRegisterEditProperties<TqcSpinEditProperties>("TqcSpinEditProperties", "SpinEdit|Represents a spin editor");
 }
 
 void qcFinalizeSpinEdit() {

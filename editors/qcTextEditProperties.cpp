@@ -602,7 +602,7 @@ void TqcCustomEditListBox::CMShowingChanged(TMessage& M) {
 TqcCustomEditClass TqcCustomTextEditProperties::ContainerClass() { return qcEditClass<TqcTextEdit>(); }
 
 void qcInitializeTextEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcTextEditProperties>(),
+  qcRegisterEditProperties<TqcTextEditProperties>("TqcTextEditProperties",
                            "TextEdit|Represents a single line text editor");
 }
 

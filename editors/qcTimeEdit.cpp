@@ -465,7 +465,7 @@ void TqcTimeEdit::SetProperties(TqcTimeEditProperties* Value) {
 }
 
 void qcInitializeTimeEdit() {
-  qcRegisterEditProperties(qcEditPropertiesClass<TqcTimeEditProperties>(),
+  qcRegisterEditProperties<TqcTimeEditProperties>("TqcTimeEditProperties",
                            "TimeEdit|Represents an editor displaying time values");
 }
 

@@ -1,6 +1,7 @@
 #include "TypInfo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -133,8 +134,14 @@ const TPropInfo* TClassInfo::FindProp(std::string_view name) const {
 
 namespace {
 std::mutex gClassLock;
-std::map<String, const TClassInfo*, bool (*)(const String&, const String&)>& Classes() {
-  static std::map<String, const TClassInfo*, bool (*)(const String&, const String&)> m(
+// A registered class: its information, or until the first lookup the function
+// that builds it.
+struct TRegisteredClass {
+  const TClassInfo* Info = nullptr;
+  const TClassInfo& (*Build)() = nullptr;
+};
+std::map<String, TRegisteredClass, bool (*)(const String&, const String&)>& Classes() {
+  static std::map<String, TRegisteredClass, bool (*)(const String&, const String&)> m(
       [](const String& a, const String& b) { return CompareText(a, b) < 0; });
   return m;
 }
@@ -142,19 +149,68 @@ std::map<String, const TClassInfo*, bool (*)(const String&, const String&)>& Cla
 
 void RegisterClass(const TClassInfo& cls) {
   std::lock_guard<std::mutex> g(gClassLock);
-  Classes()[cls.ClassName] = &cls;
+  Classes()[cls.ClassName] = TRegisteredClass{&cls, nullptr};
+}
+
+void RegisterClass(const String& name, const TClassInfo& (*info)()) {
+  if (!info) return;
+  std::lock_guard<std::mutex> g(gClassLock);
+  Classes()[name] = TRegisteredClass{nullptr, info};
 }
 
 void UnRegisterClass(const TClassInfo& cls) {
+  const TClassInfo& (*build)() = nullptr;
+  {
+    std::lock_guard<std::mutex> g(gClassLock);
+    auto it = Classes().find(cls.ClassName);
+    if (it == Classes().end()) return;
+    if (it->second.Info) {
+      if (it->second.Info == &cls) Classes().erase(it);
+      return;
+    }
+    build = it->second.Build;
+  }
+  // Built outside the lock: building one class's information may look up
+  // others. The caller holds cls, so comparing costs no new information
+  // unless the entry is another class of the same name.
+  const TClassInfo* built = &build();
   std::lock_guard<std::mutex> g(gClassLock);
   auto it = Classes().find(cls.ClassName);
-  if (it != Classes().end() && it->second == &cls) Classes().erase(it);
+  if (it != Classes().end() && it->second.Build == build && built == &cls) Classes().erase(it);
+}
+
+void UnRegisterClass(const String& name, const TClassInfo& (*info)()) {
+  std::unique_lock<std::mutex> g(gClassLock);
+  auto it = Classes().find(name);
+  if (it == Classes().end() || !info) return;
+  if (!it->second.Info) {
+    if (it->second.Build == info) Classes().erase(it);
+    return;
+  }
+  const TClassInfo* registered = it->second.Info;
+  g.unlock();
+  if (&info() != registered) return;
+  g.lock();
+  it = Classes().find(name);
+  if (it != Classes().end() && it->second.Info == registered) Classes().erase(it);
 }
 
 const TClassInfo* GetClass(std::string_view name) {
+  const TClassInfo& (*build)() = nullptr;
+  {
+    std::lock_guard<std::mutex> g(gClassLock);
+    auto it = Classes().find(String(name));
+    if (it == Classes().end()) return nullptr;
+    if (it->second.Info) return it->second.Info;
+    build = it->second.Build;
+  }
+  const TClassInfo* built = &build();
+  assert(SameText(built->ClassName, name) && "a class registered by name under another name");
   std::lock_guard<std::mutex> g(gClassLock);
   auto it = Classes().find(String(name));
-  return it == Classes().end() ? nullptr : it->second;
+  // Kept unless the entry changed meanwhile (unregistered or registered anew).
+  if (it != Classes().end() && !it->second.Info && it->second.Build == build) it->second.Info = built;
+  return built;
 }
 
 const TClassInfo& FindClass(std::string_view name) {

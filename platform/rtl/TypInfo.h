@@ -212,7 +212,14 @@ private:
 
 // Registry of classes by name (what component streaming reads class names with).
 void RegisterClass(const TClassInfo& cls);
+// Registers a class by its name, its information built by AInfo at the first
+// lookup of that name: a library registers all its classes at start-up, and
+// most are never read from a stream. The name must be the information's.
+void RegisterClass(const String& name, const TClassInfo& (*info)());
 void UnRegisterClass(const TClassInfo& cls);
+// Removes the class registered by name with info (or with the information it
+// builds) without building it.
+void UnRegisterClass(const String& name, const TClassInfo& (*info)());
 const TClassInfo* GetClass(std::string_view name);   // null when not registered
 const TClassInfo& FindClass(std::string_view name);  // raises EClassNotFound
 QM_DECLARE_EXCEPTION(EClassNotFound, Exception);
