@@ -1290,23 +1290,8 @@ void TqcGridTableViewInfo::CollectGridLines() {
   auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
   if (!rows) return;
   // Lines that meet are joined: a row's bottom edges into one line across,
-  // a column's edges in rows that touch into one line down. The last line
-  // down at each x is kept in the order the first rows met them: the cells of
-  // a row come left to right, so the next x is looked for just after the one
-  // found before (cheaper than a hash map; this runs at every scroll).
-  std::vector<std::pair<int, size_t>> lastDown;
-  size_t downHint = 0;
-  auto findDown = [&lastDown, &downHint](int x) {
-    const size_t n = lastDown.size();
-    size_t at = downHint < n ? downHint : 0;
-    for (size_t k = 0; k < n; ++k, at = at + 1 < n ? at + 1 : 0) {
-      if (lastDown[at].first == x) {
-        downHint = at + 1;
-        return lastDown.begin() + std::ptrdiff_t(at);
-      }
-    }
-    return lastDown.end();
-  };
+  // a column's edges in rows that touch into one line down.
+  std::unordered_map<int, size_t> lastDown;
   TqcCustomGridRecordViewInfo* newItemRow = rows->NewItemRow();
   const int rowCount = rows->RowCount();
   for (int i = 0; i < rowCount; ++i) {
@@ -1348,17 +1333,15 @@ void TqcGridTableViewInfo::CollectGridLines() {
           }
           lastAcross = FGridLineRects.size();
         } else if (r.Width() == 1) {
-          auto it = findDown(r.Left);
+          auto it = lastDown.find(r.Left);
           if (it != lastDown.end()) {
             TRect& prev = FGridLineRects[it->second];
             if (prev.Bottom == r.Top) {
               prev.Bottom = r.Bottom;
               continue;
             }
-            it->second = FGridLineRects.size();
-          } else {
-            lastDown.emplace_back(r.Left, FGridLineRects.size());
           }
+          lastDown[r.Left] = FGridLineRects.size();
         }
         FGridLineRects.push_back(r);
       }
