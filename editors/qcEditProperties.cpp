@@ -1,6 +1,7 @@
 // Edit properties: the alignment, the assigned-value flags, the editor buttons,
 // the properties base, its class objects and the unit's global lists.
 #include <algorithm>
+#include <utility>
 
 #include "editors/qcEdit.h"
 #include "editors/qcTextEdit.h"
@@ -24,6 +25,13 @@ std::vector<TqcCustomEditProperties*>& NeedPropertiesList() {
   auto*& AList = PropertiesList();
   if (AList == nullptr) AList = new std::vector<TqcCustomEditProperties*>();
   return *AList;
+}
+
+// The class objects of the classes registered by name, by that name: a lookup
+// by name then builds no other class's information.
+std::vector<std::pair<String, TqcCustomEditPropertiesClass>>& NamedClassObjects() {
+  static std::vector<std::pair<String, TqcCustomEditPropertiesClass>> AList;
+  return AList;
 }
 
 TqcRegisteredClasses*& RegisteredList() {
@@ -520,7 +528,11 @@ void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String&
 
 void qcRegisterEditProperties(TqcCustomEditPropertiesClass AClass, const String& AClassName,
                               const TClassInfo& (*AClassInfo)(), const String& ADescription) {
-  if (AClass && AClassInfo) qcGetRegisteredEditProperties()->Register(AClassName, AClassInfo, ADescription);
+  if (!AClass || !AClassInfo) return;
+  qcGetRegisteredEditProperties()->Register(AClassName, AClassInfo, ADescription);
+  auto& ANamed = qcEditProperties::NamedClassObjects();
+  if (std::find(ANamed.begin(), ANamed.end(), std::make_pair(AClassName, AClass)) == ANamed.end())
+    ANamed.emplace_back(AClassName, AClass);
 }
 
 void qcUnregisterEditProperties(TqcCustomEditPropertiesClass AClass) {
@@ -529,7 +541,12 @@ void qcUnregisterEditProperties(TqcCustomEditPropertiesClass AClass) {
 
 TqcCustomEditPropertiesClass qcFindRegisteredEditProperties(const String& AClassName) {
   auto* AList = qcEditProperties::RegisteredList();
-  return AList ? qcFindEditPropertiesClass(AList->FindByClassName(AClassName)) : nullptr;
+  const TClassInfo* AInfo = AList ? AList->FindByClassName(AClassName) : nullptr;
+  // a name not registered finds nothing (and asks no class object for its information)
+  if (AInfo == nullptr) return nullptr;
+  for (const auto& [AName, AClass] : qcEditProperties::NamedClassObjects())
+    if (AName == AClassName && AClass->ClassInfo() == AInfo) return AClass;
+  return qcFindEditPropertiesClass(AInfo);
 }
 
 void qcInitializeEdit() {

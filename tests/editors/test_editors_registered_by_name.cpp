@@ -8,6 +8,56 @@
 #include "editors/qcEditRepositoryItems.h"
 #include "editors/qcEditors.h"
 
+namespace {
+
+// Two properties classes that count how often their information is asked for.
+int gAskedFirst = 0, gAskedSecond = 0;
+class TByNameFirstProperties : public TqcCustomEditProperties {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TByNameFirstProperties(TPersistent* AOwner = nullptr) : TqcCustomEditProperties(AOwner) {}
+};
+const TClassInfo& TByNameFirstProperties::StaticClassInfo() {
+  ++gAskedFirst;
+  static const TClassInfo AInfo =
+      TPublisher<TByNameFirstProperties>().Build("TByNameFirstProperties", &TqcCustomEditProperties::StaticClassInfo());
+  return AInfo;
+}
+class TByNameSecondProperties : public TqcCustomEditProperties {
+  QM_DECLARE_CLASSINFO()
+public:
+  explicit TByNameSecondProperties(TPersistent* AOwner = nullptr) : TqcCustomEditProperties(AOwner) {}
+};
+const TClassInfo& TByNameSecondProperties::StaticClassInfo() {
+  ++gAskedSecond;
+  static const TClassInfo AInfo =
+      TPublisher<TByNameSecondProperties>().Build("TByNameSecondProperties", &TqcCustomEditProperties::StaticClassInfo());
+  return AInfo;
+}
+
+}  // namespace
+
+TEST(EditorsRegisteredByName, ALookupByNameAsksNoOtherClassForItsInformation) {
+  qcInitializeEdit();
+  qcRegisterEditProperties<TByNameFirstProperties>("TByNameFirstProperties", "First|a test editor");
+  qcRegisterEditProperties<TByNameSecondProperties>("TByNameSecondProperties", "Second|a test editor");
+  gAskedFirst = gAskedSecond = 0;
+  EXPECT_EQ(qcFindRegisteredEditProperties("TByNameMissingProperties"), nullptr);
+  EXPECT_EQ(qcFindRegisteredEditProperties("tbynamesecondproperties"), nullptr) << "names match exactly";
+  EXPECT_EQ(gAskedFirst + gAskedSecond, 0) << "a name not registered asks no class";
+
+  TqcCustomEditPropertiesClass ASecond = qcFindRegisteredEditProperties("TByNameSecondProperties");
+  EXPECT_EQ(ASecond, qcEditPropertiesClass<TByNameSecondProperties>());
+  EXPECT_EQ(gAskedFirst, 0) << "the class registered before the match is not built";
+  EXPECT_EQ(qcFindRegisteredEditProperties("TByNameFirstProperties"), qcEditPropertiesClass<TByNameFirstProperties>());
+
+  qcUnregisterEditProperties(qcEditPropertiesClass<TByNameFirstProperties>());
+  qcUnregisterEditProperties(ASecond);
+  EXPECT_EQ(qcFindRegisteredEditProperties("TByNameSecondProperties"), nullptr);
+  UnRegisterClass(TByNameFirstProperties::StaticClassInfo());
+  UnRegisterClass(TByNameSecondProperties::StaticClassInfo());
+}
+
 TEST(EditorsRegisteredByName, EveryRegisteredClassIsFoundUnderItsInformationsName) {
   qcInitializeEditors();
   TqcRegisteredClasses* AList = qcGetRegisteredEditProperties();
