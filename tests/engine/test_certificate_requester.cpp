@@ -42,6 +42,15 @@ protected:
     TQM1OpenSSLExecuter ex(Dir + "/", Dir + "/", Dir + "/");
     ex.CreateRequest("/O=Acme/CN=Alice", "client.new", passphrase);
   }
+  // A requester started against the server with a request (no pass phrase)
+  // queued; true once the server holds it.
+  bool SendRequestTo(TTestCertRelayServer& server) {
+    MakeRequest("");
+    Make(server.Address());
+    Requester->RequestCertificate(Base);
+    Requester->Start();
+    return PumpUntil([&] { return server.Requests().size() == 1; });
+  }
   static int Count(const std::vector<TReceivedLine>& lines, const String& prefix) {
     int n = 0;
     for (auto& l : lines)
@@ -136,11 +145,7 @@ TEST_F(RequesterFixture, HeldRequestIsSentAgainAfterAReconnect) {
 
 TEST_F(RequesterFixture, DeniedDeletesTheFilesAndWithdrawDeletesAtOnce) {
   TTestCertRelayServer server;
-  MakeRequest("");
-  Make(server.Address());
-  Requester->RequestCertificate(Base);
-  Requester->Start();
-  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
+  ASSERT_TRUE(SendRequestTo(server));
   TFileStream(Base + ".crt", fmCreate).WriteString("old");
   server.Deny();
   ASSERT_TRUE(PumpUntil([&] { return Denials == 1; }));
@@ -164,11 +169,7 @@ TEST_F(RequesterFixture, DeniedDeletesTheFilesAndWithdrawDeletesAtOnce) {
 // connection, and the request is not sent again on it.
 TEST_F(RequesterFixture, AWithdrawalAskedForBetweenConnectionsIsDeliveredOnTheWayOut) {
   TTestCertRelayServer server;
-  MakeRequest("");
-  Make(server.Address());
-  Requester->RequestCertificate(Base);
-  Requester->Start();
-  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
+  ASSERT_TRUE(SendRequestTo(server));
   server.Configure([](TRelayScript& s) { s.TlsMode = TRelayTlsMode::StallHandshake; });
   server.DropConnections();
   ASSERT_TRUE(server.WaitForAccepts(2));  // the reconnection hangs in its handshake

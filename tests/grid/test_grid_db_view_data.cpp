@@ -105,6 +105,31 @@ protected:
     return ACell ? ACell->DisplayText : String("(no cell)");
   }
 
+  // The view's site as painted, pixel by pixel, row after row.
+  std::vector<uint32_t> GrabSite() {
+    Pump();
+    view->Site()->Update();
+    Pump();
+    TRect AClient = view->Site()->ClientRect();
+    TBitmap AImage(AClient.Width(), AClient.Height());
+    HDC ASiteDC = GetDC(view->Site()->Handle());
+    BitBlt(AImage.Canvas().Handle(), 0, 0, AClient.Width(), AClient.Height(), ASiteDC, 0, 0, SRCCOPY);
+    ReleaseDC(view->Site()->Handle(), ASiteDC);
+    std::vector<uint32_t> APixels;
+    for (int Y = 0; Y < AClient.Height(); ++Y) {
+      auto* ALine = static_cast<const uint32_t*>(AImage.ScanLine(Y));
+      APixels.insert(APixels.end(), ALine, ALine + AClient.Width());
+    }
+    return APixels;
+  }
+  // Where two grabs of the site first differ ("x,y"); empty when they are alike.
+  String FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    int AWidth = view->Site()->ClientRect().Width();
+    for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+      if (A[I] != B[I]) return Format("%d,%d", int(I) % AWidth, int(I) / AWidth);
+    return A.size() == B.size() ? String() : String("sizes differ");
+  }
+
   // The name stored for a key, read through a connection of its own.
   String StoredName(int AId) {
     TSQLiteConnection AConn;
@@ -517,33 +542,11 @@ TEST_F(GridDBViewData, GridModeWindowMovedByAFewRecordsPaintsAsAFreshLayout) {
   Pump();
   const int AWindow = view->ViewData()->RecordCount();
   ASSERT_GT(AWindow, 6);
-  auto AGrab = [&] {
-    Pump();
-    view->Site()->Update();
-    Pump();
-    TRect AClient = view->Site()->ClientRect();
-    TBitmap AImage(AClient.Width(), AClient.Height());
-    HDC ADC = GetDC(view->Site()->Handle());
-    BitBlt(AImage.Canvas().Handle(), 0, 0, AClient.Width(), AClient.Height(), ADC, 0, 0, SRCCOPY);
-    ReleaseDC(view->Site()->Handle(), ADC);
-    std::vector<uint32_t> APixels;
-    for (int Y = 0; Y < AClient.Height(); ++Y) {
-      auto* ALine = static_cast<const uint32_t*>(AImage.ScanLine(Y));
-      APixels.insert(APixels.end(), ALine, ALine + AClient.Width());
-    }
-    return APixels;
-  };
-  auto ADifferAt = [&](const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
-    int AWidth = view->Site()->ClientRect().Width();
-    for (size_t I = 0; I < A.size() && I < B.size(); ++I)
-      if (A[I] != B[I]) return Format("%d,%d", int(I) % AWidth, int(I) / AWidth);
-    return A.size() == B.size() ? String() : String("sizes differ");
-  };
   // The focus at the window's last record; a selected record two rows above.
   Table.SetRecNo(AWindow);
   ADC->ChangeRowSelection(AWindow - 3, true);
   ASSERT_EQ(Focused(), AWindow - 1);
-  AGrab();
+  GrabSite();
   struct TCase {
     const char* What;
     std::function<void()> Do;
@@ -566,10 +569,10 @@ TEST_F(GridDBViewData, GridModeWindowMovedByAFewRecordsPaintsAsAFreshLayout) {
     C.Do();
     ASSERT_EQ(ADC->GetGridModeRecordsBefore(), AFirst + C.Moved);
     EXPECT_EQ(RowLayout(AKeptRow - C.Moved), AKept) << "the row moved with its record";
-    std::vector<uint32_t> AMoved = AGrab();
+    std::vector<uint32_t> AMoved = GrabSite();
     view->LayoutChanged();
     view->Site()->Invalidate();
-    EXPECT_EQ(ADifferAt(AMoved, AGrab()), "") << "the moved pixels are a fresh paint";
+    EXPECT_EQ(FirstDifference(AMoved, GrabSite()), "") << "the moved pixels are a fresh paint";
     EXPECT_EQ(FocusedName(), Table.FieldByName("name")->AsString());
   }
   if (const char* ADir = std::getenv("QM_GRID_PNG_DIR")) form->SaveToPng(String(ADir) + "/db_grid_mode_moved.png");
@@ -593,28 +596,6 @@ TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
   ASSERT_GT(AWindow, 6);
   ASSERT_LT(AWindow + 10, ATotal);
 
-  auto AGrab = [&] {
-    Pump();
-    view->Site()->Update();
-    Pump();
-    TRect AClient = view->Site()->ClientRect();
-    TBitmap AImage(AClient.Width(), AClient.Height());
-    HDC ASiteDC = GetDC(view->Site()->Handle());
-    BitBlt(AImage.Canvas().Handle(), 0, 0, AClient.Width(), AClient.Height(), ASiteDC, 0, 0, SRCCOPY);
-    ReleaseDC(view->Site()->Handle(), ASiteDC);
-    std::vector<uint32_t> APixels;
-    for (int Y = 0; Y < AClient.Height(); ++Y) {
-      auto* ALine = static_cast<const uint32_t*>(AImage.ScanLine(Y));
-      APixels.insert(APixels.end(), ALine, ALine + AClient.Width());
-    }
-    return APixels;
-  };
-  auto ADifferAt = [&](const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
-    int AWidth = view->Site()->ClientRect().Width();
-    for (size_t I = 0; I < A.size() && I < B.size(); ++I)
-      if (A[I] != B[I]) return Format("%d,%d", int(I) % AWidth, int(I) / AWidth);
-    return A.size() == B.size() ? String() : String("sizes differ");
-  };
   // The names, prices and category titles in the file, in the dataset's order.
   auto AStored = [&] {
     std::vector<std::vector<String>> AList;
@@ -657,10 +638,10 @@ TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
           << "laid-out row " << I << ": " << Shown(I, 2) << " for " << ARecord[1];
       EXPECT_EQ(Shown(I, 3), ARecord[2]) << "laid-out row " << I;
     }
-    std::vector<uint32_t> AShown = AGrab();
+    std::vector<uint32_t> AShown = GrabSite();
     view->LayoutChanged();
     view->Site()->Invalidate();
-    EXPECT_EQ(ADifferAt(AShown, AGrab()), "") << "the picture is a fresh layout's";
+    EXPECT_EQ(FirstDifference(AShown, GrabSite()), "") << "the picture is a fresh layout's";
   };
 
   struct TCase {
