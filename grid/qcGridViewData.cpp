@@ -714,14 +714,19 @@ void PutValue(TqcCustomEditViewData* AViewData, TqcCustomTextEditViewData* AText
   }
 }
 
+// The text editors' view data most cells have: these turn an edit value into
+// their text in no way of their own.
+bool IsCommonTextViewData(const std::type_info& AType) {
+  return AType == typeid(TqcCustomTextEditViewData) || AType == typeid(TqcCustomDropDownEditViewData) ||
+         AType == typeid(TqcCustomComboBoxViewData);
+}
+
 // AViewData as a text editor's. Most cells' editors are of a few classes,
 // told by their exact type before the hierarchy is walked.
 TqcCustomTextEditViewData* AsTextViewData(TqcCustomEditViewData* AViewData) {
   if (!AViewData) return nullptr;
   const std::type_info& type = typeid(*AViewData);
-  if (type == typeid(TqcCustomTextEditViewData) || type == typeid(TqcCustomDropDownEditViewData) ||
-      type == typeid(TqcCustomComboBoxViewData))
-    return static_cast<TqcCustomTextEditViewData*>(AViewData);
+  if (IsCommonTextViewData(type)) return static_cast<TqcCustomTextEditViewData*>(AViewData);
   if (type == typeid(TqcCustomCheckBoxViewData)) return nullptr;
   return dynamic_cast<TqcCustomTextEditViewData*>(AViewData);
 }
@@ -730,10 +735,7 @@ TqcCustomTextEditViewData* AsTextViewData(TqcCustomEditViewData* AViewData) {
 // out a single line (and that turn an edit value into their text in no way of
 // their own): the text put before the calculation would only be put again after it.
 bool CalculatesWithoutText(TqcCustomTextEditViewData* AText) {
-  if (!AText || AText->MultiLine) return false;
-  const std::type_info& type = typeid(*AText);
-  return type == typeid(TqcCustomTextEditViewData) || type == typeid(TqcCustomDropDownEditViewData) ||
-         type == typeid(TqcCustomComboBoxViewData);
+  return AText && !AText->MultiLine && IsCommonTextViewData(typeid(*AText));
 }
 
 // ACellProperties and ACellLookup: the cell's properties and whether they are
