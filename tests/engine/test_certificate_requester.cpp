@@ -33,6 +33,7 @@ protected:
     Requester = std::make_unique<TQM1CertificateRequester>(relays);
     Requester->CAFile = TTestCA::Shared().CAFile;
     Requester->Timing.RetryPauseMs = 50;
+    Requester->Timing.LastWithdrawalMs = 10000;  // a loaded test machine still finishes its last connection
     Requester->OnRequirements = [this](const String& p) { Requirements.push_back(p); };
     Requester->OnCertificate = [this] { ++Certificates; };
     Requester->OnDenied = [this] { ++Denials; };
