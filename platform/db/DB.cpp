@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "DBFilter.h"
+#include "platform/rtl/BulkArena.h"
 #include "platform/rtl/DateParse.h"
 
 const char* const SCircularDataLink = "Circular datalinks are not allowed";
@@ -74,7 +75,10 @@ TDBValues::Block::~Block() {
   for (TextPage* p = Texts; p;) {
     TextPage* next = p->Next;
     p->~TextPage();
-    ::operator delete(p);
+    if (Bulk)
+      TBulkArena::Free(p);
+    else
+      ::operator delete(p);
     p = next;
   }
 }
@@ -83,10 +87,12 @@ namespace {
 constexpr size_t kBlockHead = (sizeof(TDBValues::Block) + alignof(TDBValue) - 1) / alignof(TDBValue) * alignof(TDBValue);
 static_assert(alignof(TDBValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-TDBValues::Block* NewValueBlock(size_t AValues, size_t ARecordValues) {
-  void* p = ::operator new(kBlockHead + AValues * sizeof(TDBValue));
+TDBValues::Block* NewValueBlock(size_t AValues, size_t ARecordValues, TBulkArena* AArena = nullptr) {
+  const size_t bytes = kBlockHead + AValues * sizeof(TDBValue);
+  void* p = AArena ? AArena->Allocate(bytes) : ::operator new(bytes);
   auto* b = new (p) TDBValues::Block();
   b->Values = uint32_t(ARecordValues);
+  b->Bulk = AArena != nullptr;
   return b;
 }
 
@@ -96,14 +102,20 @@ TDBValue* BlockValues(TDBValues::Block* ABlock) {
 
 void ReleaseValueBlock(TDBValues::Block* ABlock) noexcept {
   if (ABlock && ABlock->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const bool bulk = ABlock->Bulk;
     ABlock->~Block();
-    ::operator delete(ABlock);
+    if (bulk)
+      TBulkArena::Free(ABlock);
+    else
+      ::operator delete(ABlock);
   }
 }
 
-// Where the bytes of a new page of texts start.
-char* NewTextPage(TDBValues::Block* ABlock, size_t ABytes) {
-  void* p = ::operator new(sizeof(TDBValues::TextPage) + ABytes);
+// Where the bytes of a new page of texts start. A block's pages come from
+// where the block came from (its destructor frees them alike).
+char* NewTextPage(TDBValues::Block* ABlock, size_t ABytes, TBulkArena* AArena) {
+  const size_t bytes = sizeof(TDBValues::TextPage) + ABytes;
+  void* p = ABlock->Bulk ? AArena->Allocate(bytes) : ::operator new(bytes);
   auto* page = new (p) TDBValues::TextPage();
   page->Next = ABlock->Texts;
   ABlock->Texts = page;
@@ -182,9 +194,9 @@ void TDBValueBlocks::SetText(TDBValue& AValue, TDBValue::TKind AKind, std::strin
       p = FTextPos;
       FTextPos += n;
     } else if (n > FNextTextPage / 4) {
-      p = NewTextPage(FBlock, n);  // the current page stays for the next short texts
+      p = NewTextPage(FBlock, n, FArena);  // the current page stays for the next short texts
     } else {
-      p = NewTextPage(FBlock, FNextTextPage);
+      p = NewTextPage(FBlock, FNextTextPage, FArena);
       FTextPos = p + n;
       FTextEnd = p + FNextTextPage;
       FNextTextPage = std::min(FNextTextPage * 2, kMaxTextPage);
@@ -205,7 +217,7 @@ TDBValues TDBValueBlocks::Next() {
   if (FColumns == 0) return r;
   if (FUsed == FCapacity) {
     if (FColumns > UINT32_MAX) throw std::length_error("TDBValues: too many values");
-    TDBValues::Block* block = NewValueBlock(FNextRecords * FColumns, FColumns);
+    TDBValues::Block* block = NewValueBlock(FNextRecords * FColumns, FColumns, FArena);
     ReleaseValueBlock(FBlock);
     FBlock = block;
     FCapacity = FNextRecords;

@@ -66,6 +66,7 @@ class TDataSet;
 class TDataSource;
 class TDataLink;
 class TField;
+class TBulkArena;
 
 // Raises EDatabaseError; with a component the message starts with its name and ": ".
 [[noreturn]] void DatabaseError(const String& Message, const TComponent* Component = nullptr);
@@ -221,6 +222,7 @@ public:
     std::atomic<uint32_t> Uses{1};
     uint32_t Values = 0;  // a record's
     TextPage* Texts = nullptr;
+    bool Bulk = false;  // the block and its pages came from a TBulkArena
     ~Block();
   };
 
@@ -266,10 +268,13 @@ private:
 
 // Hands out the values of records read one after another, each record's
 // from a block shared with its neighbours. Blocks grow from a few records to
-// a few hundred, so a short list does not hold room for a long one.
+// a few hundred, so a short list does not hold room for a long one. With an
+// arena (which must outlive the TDBValueBlocks, not its records) the blocks
+// and their texts' pages come from it: a long list, read in parts, then lies
+// in the arena's large regions.
 class TDBValueBlocks {
 public:
-  explicit TDBValueBlocks(size_t AColumns) : FColumns(AColumns) {}
+  explicit TDBValueBlocks(size_t AColumns, TBulkArena* AArena = nullptr) : FColumns(AColumns), FArena(AArena) {}
   ~TDBValueBlocks();
   TDBValueBlocks(const TDBValueBlocks&) = delete;
   TDBValueBlocks& operator=(const TDBValueBlocks&) = delete;
@@ -281,6 +286,7 @@ public:
 
 private:
   size_t FColumns;
+  TBulkArena* FArena;
   TDBValues::Block* FBlock = nullptr;
   size_t FUsed = 0, FCapacity = 0;  // in records
   size_t FNextRecords = 8;          // the next block's size in records

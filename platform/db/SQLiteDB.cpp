@@ -619,6 +619,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
     fetch.Binds = std::move(binds);
     fetch.Done = false;
+    fetch.Arena = std::make_unique<TBulkArena>();
     FetchRows(fetch, records, 256);
   } else {
     // A query: every record now, filtered by the dataset's own condition.
@@ -642,7 +643,8 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
     }
     int64_t ordinal = 0;
     size_t columns = defs.size();
-    TDBValueBlocks values(columns);
+    TBulkArena arena;  // outlives the blocks' maker; the records keep what it gave them
+    TDBValueBlocks values(columns, &arena);
     while (st.Step()) {
       TDBRecord& r = records.emplace_back();
       r.Values = values.Next();
@@ -682,7 +684,7 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
   int rows = 0;
   size_t columns = size_t(std::max(st.ColumnCount() - 1, 0));
   if (FDateColumns.size() < columns) FDateColumns.resize(columns, 0);
-  TDBValueBlocks values(columns);
+  TDBValueBlocks values(columns, AState.Arena.get());
   // The next chunk starts after each row taken, so that a step that fails
   // half way leaves no row to be read twice.
   while (!AState.Done && st.Step()) {
@@ -699,7 +701,12 @@ void TSQLiteDataSet::FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARec
     for (size_t c = 0; c < columns; ++c) st.ReadColumn(int(c) + 1, r.Values[c], FDateColumns[c] != 0, values);
   }
   if (rows < ACount) AState.Done = true;
-  if (AState.Done) AState.Inserted.clear();
+  if (AState.Done) {
+    AState.Inserted.clear();
+    // Nothing more is read: the arena's last region goes back with its last
+    // record instead of staying for reads that never come.
+    if (AState.Arena) AState.Arena->Release();
+  }
 }
 
 void TSQLiteDataSet::InternalFetch(std::vector<TDBRecord>& ARecords, int ACount, bool& AEnd) {

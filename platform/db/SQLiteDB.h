@@ -25,9 +25,11 @@
 // query reads all its records when it opens.
 #pragma once
 
+#include <memory>
 #include <unordered_set>
 
 #include "DB.h"
+#include "platform/rtl/BulkArena.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -124,6 +126,9 @@ private:
     int64_t From = INT64_MIN;        // the next chunk's least row id
     bool Done = true;
     std::unordered_set<int64_t> Inserted;  // rows this dataset added past those read: not read again
+    // Where the chunks' values and texts are kept: a long list read chunk by
+    // chunk fills a few large regions instead of many small heap blocks.
+    std::unique_ptr<TBulkArena> Arena;
   };
   void FetchRows(TFetchState& AState, std::vector<TDBRecord>& ARecords, int ACount);
   void CheckConnected();
