@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -933,6 +934,23 @@ bool BuildRawColumn(TqcCustomDataController* dc, TqcCustomDataField* f, TqcSortK
   }
   // No buffer, then a null slot, then the values.
   col.ValueRank = 3;
+  if (k == rkString) {
+    // Read in place: texts a load kept packed get no holders for a sort.
+    for (size_t r = 0; r < n; ++r) {
+      std::string_view t;
+      const int state = st->GetTextState(int(r), def, t);
+      if (state < 2) {
+        col.Rank[r] = uint8_t(state);
+        continue;
+      }
+      col.Rank[r] = 3;
+      if (!t.data())
+        col.Rank[r] = uint8_t(col.ValueRank - 1);  // as PutRaw ranks a value without a holder
+      else
+        col.Texts[r].assign(t);
+    }
+    return true;
+  }
   for (size_t r = 0; r < n; ++r) {
     const void* p = nullptr;
     int state = st->GetDataState(int(r), def, p);

@@ -299,16 +299,13 @@ bool WriteNumber(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& 
   return true;
 }
 
-// False when the value takes the field's conversion. A text passes through
-// AScratch, whose room serves every record of the load.
-bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, const TDBValue& AStored,
-                 String& AScratch) {
+// False when the value takes the field's conversion.
+bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, const TDBValue& AStored) {
   const bool whole = AStored.Kind == TDBValue::vkInteger, real = AStored.Kind == TDBValue::vkFloat;
   switch (AItem.Write) {
     case TDirectItem::wText:
       if (AStored.Kind != TDBValue::vkText) return false;
-      AScratch.assign(AStored.Text());
-      AStorage.LoadString(ARecordIndex, AItem.Slot, AScratch);
+      AStorage.LoadString(ARecordIndex, AItem.Slot, AStored.Text());
       return true;
     case TDirectItem::wInt32: return whole && WriteNumber<int32_t>(AStorage, ARecordIndex, AItem, AStored.Int);
     case TDirectItem::wInt16: return whole && WriteNumber<int16_t>(AStorage, ARecordIndex, AItem, AStored.Int);
@@ -417,7 +414,6 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
   });
   plan();
   const Variant null = Variant::Null();
-  String scratch;
   First();
   // The list's length is known once loading asks for its end (IsEOF): the
   // columns take room for that many records at once instead of doubling
@@ -433,7 +429,7 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
       const TDBValue* s = rec && item.Column < rec->Values.size() ? &rec->Values[item.Column] : nullptr;
       if (!s || s->IsNull()) {
         AStorage.LoadValue(r, item.Slot, null);
-      } else if (!qcDBDataDetail::WriteDirect(AStorage, r, item, *s, scratch)) {
+      } else if (!qcDBDataDetail::WriteDirect(AStorage, r, item, *s)) {
         // A value that does not convert reads Null, as through the field.
         bool ok = true;
         Variant v = item.Field->FromStored(*s, ok);

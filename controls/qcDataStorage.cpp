@@ -24,6 +24,26 @@ template <class T>
 int Sign3(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
+
+// A pooled text column's data area holds a holder (a String*), a packed text
+// (its address with this bit set; packed texts are 4-byte aligned), or zero.
+constexpr uintptr_t kPackedBit = 1;
+bool IsPacked(const uint8_t* Data) { return (Load<uintptr_t>(Data) & kPackedBit) != 0; }
+std::string_view PackedText(const uint8_t* Data) {
+  const char* rec = reinterpret_cast<const char*>(Load<uintptr_t>(Data) & ~kPackedBit);
+  return {rec + sizeof(uint32_t), Load<uint32_t>(rec)};
+}
+// The text of a pooled column's data area; false for a value without a holder.
+bool PooledText(const uint8_t* Data, std::string_view& Text) {
+  if (IsPacked(Data)) {
+    Text = PackedText(Data);
+    return true;
+  }
+  const String* h = Load<const String*>(Data);
+  if (!h) return false;
+  Text = *h;
+  return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- root
@@ -486,13 +506,15 @@ void TqcDataStorage::FreeColumn(TqcValueDef* Def) {
   decltype(c.FChunks)().swap(c.FChunks);
   c.FChunkSize = c.FChunkUsed = 0;
   c.FFreeHolders = {};
+  decltype(c.FTextPages)().swap(c.FTextPages);
+  c.FTextPageSize = c.FTextPageUsed = 0;
 }
 
 void TqcDataStorage::FreeData(TqcValueDef* Def, uint8_t* Data) {
   TqcValueColumn& c = Def->FColumn;
-  if (c.FPooled)
-    ReleaseHolder(c, TqcStringValueType::Holder(Data));
-  else
+  if (c.FPooled) {
+    if (!IsPacked(Data)) ReleaseHolder(c, TqcStringValueType::Holder(Data));
+  } else
     Def->FValueTypeClass->FreeBuffer(Data);
   std::memset(Data, 0, c.FDataSize);
 }
@@ -517,6 +539,36 @@ String* TqcDataStorage::TakeHolder(TqcValueColumn& C) {
     C.FChunkUsed = 0;
   }
   return &C.FChunks.back()[C.FChunkUsed++];
+}
+
+void TqcDataStorage::PackText(TqcValueColumn& C, uint8_t* Data, std::string_view Text) {
+  constexpr size_t kAlign = alignof(uint32_t);
+  const size_t need = (sizeof(uint32_t) + Text.size() + kAlign - 1) & ~(kAlign - 1);
+  if (C.FTextPages.empty() || C.FTextPageSize - C.FTextPageUsed < need) {
+    // Small lists stay small; long ones take few pages. A text longer than a
+    // page gets one of its own.
+    constexpr size_t kFirst = 1024, kMost = 64 * 1024;
+    const size_t size = std::max(C.FTextPages.empty() ? kFirst : std::min(C.FTextPageSize * 2, kMost), need);
+    C.FTextPages.push_back(std::unique_ptr<char[]>(new char[size]));  // not zeroed: only written bytes are touched
+    C.FTextPageSize = size;
+    C.FTextPageUsed = 0;
+  }
+  char* rec = C.FTextPages.back().get() + C.FTextPageUsed;
+  C.FTextPageUsed += need;
+  Store(rec, uint32_t(Text.size()));
+  if (!Text.empty()) std::memcpy(rec + sizeof(uint32_t), Text.data(), Text.size());
+  Store(Data, reinterpret_cast<uintptr_t>(rec) | kPackedBit);
+}
+
+void TqcDataStorage::Unpack(TqcValueColumn& C, uint8_t* Data) {
+  String* h = TakeHolder(C);
+  try {
+    h->assign(PackedText(Data));
+  } catch (...) {
+    ReleaseHolder(C, h);
+    throw;
+  }
+  TqcStringValueType::SetHolder(Data, h);
 }
 
 void TqcDataStorage::ReleaseHolder(TqcValueColumn& C, String* H) {
@@ -730,7 +782,13 @@ Variant TqcDataStorage::GetValue(int RecordIndex, TqcValueDef* AValueDef) {
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
   Variant v = Variant::Null();
   // A record without a buffer has only null slots.
-  if (def && def->FColumn.Present(pos)) def->FValueTypeClass->GetDataValue(def->FColumn.Data(pos), v);
+  if (def && def->FColumn.Present(pos)) {
+    const uint8_t* data = def->FColumn.Data(pos);
+    if (def->FColumn.FPooled && IsPacked(data))
+      v = Variant(String(PackedText(data)));
+    else
+      def->FValueTypeClass->GetDataValue(data, v);
+  }
   return v;
 }
 
@@ -756,15 +814,16 @@ void TqcDataStorage::StoreValue(TqcValueDef* Def, size_t Pos, uint8_t& Flags, co
   TqcValueColumn& c = Pos < Def->FColumn.FPresent.size() ? Def->FColumn : Reach(Def, Pos);
   Flags |= kAllocated;
   uint8_t* data = c.Data(Pos);
-  if (c.FPooled && !TqcStringValueType::Holder(data)) {
+  if (c.FPooled && (IsPacked(data) || !TqcStringValueType::Holder(data))) {
     // The value type fills the holder it finds; one that does not convert
-    // leaves the slot as it was.
+    // leaves the slot as it was (a packed text too).
+    const uintptr_t was = Load<uintptr_t>(data);
     String* h = TakeHolder(c);
     TqcStringValueType::SetHolder(data, h);
     try {
       Def->FValueTypeClass->SetDataValue(data, Value);
     } catch (...) {
-      TqcStringValueType::SetHolder(data, nullptr);
+      Store(data, was);
       ReleaseHolder(c, h);
       throw;
     }
@@ -814,8 +873,9 @@ String TqcDataStorage::GetDisplayText(int RecordIndex, TqcValueDef* AValueDef) {
   const TqcValueColumn& c = def->FColumn;
   if (pos >= c.FPresent.size()) return String();
   if (c.FHasText) return def->FValueTypeClass->GetStoredDisplayText(&c.FTexts[pos]);
-  if (c.FPresent[pos]) return def->FValueTypeClass->GetDisplayText(c.Data(pos));
-  return String();
+  if (!c.FPresent[pos]) return String();
+  if (c.FPooled && IsPacked(c.Data(pos))) return String(PackedText(c.Data(pos)));
+  return def->FValueTypeClass->GetDisplayText(c.Data(pos));
 }
 
 void TqcDataStorage::SetDisplayText(int RecordIndex, TqcValueDef* AValueDef, const String& Text) {
@@ -832,7 +892,9 @@ bool TqcDataStorage::GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, con
   (void)FlagsOf(RecordIndex, pos);
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
   if (!def || !def->FColumn.Present(pos)) return true;
-  P = def->FColumn.Data(pos);
+  uint8_t* data = def->FColumn.Data(pos);
+  if (def->FColumn.FPooled && IsPacked(data)) Unpack(def->FColumn, data);
+  P = data;
   def->FValueTypeClass->PrepareValueBuffer(P);
   return false;
 }
@@ -843,8 +905,26 @@ int TqcDataStorage::GetDataState(int RecordIndex, TqcValueDef* AValueDef, const 
   if (!(FlagsOf(RecordIndex, pos)[pos] & kAllocated)) return 0;
   TqcValueDef* def = DefFor(RecordIndex, AValueDef);
   if (!def || !def->FColumn.Present(pos)) return 1;
-  P = def->FColumn.Data(pos);
+  uint8_t* data = def->FColumn.Data(pos);
+  if (def->FColumn.FPooled && IsPacked(data)) Unpack(def->FColumn, data);
+  P = data;
   def->FValueTypeClass->PrepareValueBuffer(P);
+  return 2;
+}
+
+int TqcDataStorage::GetTextState(int RecordIndex, TqcValueDef* AValueDef, std::string_view& Text) {
+  CheckStructure();
+  size_t pos;
+  if (!(FlagsOf(RecordIndex, pos)[pos] & kAllocated)) return 0;
+  TqcValueDef* def = DefFor(RecordIndex, AValueDef);
+  if (!def || !def->FColumn.Present(pos)) return 1;
+  const uint8_t* data = def->FColumn.Data(pos);
+  Text = {};
+  if (def->FColumn.FPooled) {
+    (void)PooledText(data, Text);
+  } else if (const String* h = TqcStringValueType::Holder(data)) {
+    Text = *h;
+  }
   return 2;
 }
 
@@ -858,7 +938,16 @@ int TqcDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueD
   TqcValueDef* d2 = DefFor(RecordIndex2, AValueDef);
   bool n1 = !d1 || !d1->FColumn.Present(p1), n2 = !d2 || !d2->FColumn.Present(p2);
   if (n1 || n2) return int(!n1) - int(!n2);
-  return d1->FValueTypeClass->CompareValues(d1->FColumn.Data(p1), d2->FColumn.Data(p2));
+  const uint8_t *a = d1->FColumn.Data(p1), *b = d2->FColumn.Data(p2);
+  if (d1->FColumn.FPooled && d2->FColumn.FPooled) {
+    // As the text type compares its holders, packed texts read in place.
+    std::string_view ta, tb;
+    const bool ha = PooledText(a, ta), hb = PooledText(b, tb);
+    if (!ha || !hb) return Sign3(ha, hb);
+    const int r = ta.compare(tb);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  return d1->FValueTypeClass->CompareValues(a, b);
 }
 
 void TqcDataStorage::ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal) {
@@ -911,11 +1000,18 @@ void TqcDataStorage::TRecordLoader::Read(int RecordIndex) {
   }
 }
 
-void TqcDataStorage::LoadString(int RecordIndex, TqcValueDef* ASlot, const String& Text) {
+void TqcDataStorage::LoadString(int RecordIndex, TqcValueDef* ASlot, std::string_view Text) {
   uint8_t* data = LoadData(RecordIndex, ASlot);
+  TqcValueColumn& c = ASlot->FColumn;
+  const bool packable = Text.size() <= UINT32_MAX;
+  if (c.FPooled && packable && (IsPacked(data) || !TqcStringValueType::Holder(data))) {
+    PackText(c, data, Text);
+    return;
+  }
+  if (c.FPooled && IsPacked(data)) Unpack(c, data);
   if (String* h = TqcStringValueType::Holder(data))
     *h = Text;
-  else if (TqcValueColumn& c = ASlot->FColumn; c.FPooled)
+  else if (c.FPooled)
     TqcStringValueType::SetHolder(data, &(*TakeHolder(c) = Text));
   else
     TqcStringValueType::SetHolder(data, new String(Text));

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "controls/qcVariants.h"
@@ -281,6 +282,14 @@ private:
   std::vector<std::unique_ptr<String[]>> FChunks;
   size_t FChunkSize = 0, FChunkUsed = 0;  // of the last chunk
   std::vector<String*> FFreeHolders;
+  // A pooled column keeps the texts a load writes packed in pages of its own
+  // (a 32-bit length, then the bytes, 4-byte aligned), the data area naming
+  // the text with its low bit set instead of a holder: a loaded text costs
+  // its bytes and no holder. A holder is made from it when a caller asks for
+  // the slot's data pointer or writes the value. Pages never move and go with
+  // the column; a packed text that is replaced keeps its bytes until then.
+  std::vector<std::unique_ptr<char[]>> FTextPages;
+  size_t FTextPageSize = 0, FTextPageUsed = 0;  // of the last page
 };
 
 class TqcValueDef : public TObject {
@@ -416,12 +425,19 @@ public:
   bool GetDataPointer(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
   // The data area of an ordinary record's stored, non-null slot, else null; for
   // hot loops, valid only while StructureChanged is off and the index in range.
+  // For in-place types: an 8-bit text slot's area may name a packed text
+  // instead of a holder (see TqcValueColumn).
   const uint8_t* PresentData(int RecordIndex, const TqcValueDef* AValueDef) const {
     const TqcValueColumn& c = AValueDef->FColumn;
     return c.Present(size_t(RecordIndex)) ? c.Data(size_t(RecordIndex)) : nullptr;
   }
   // 0: the record has no buffer, 1: the slot is null, 2: a value (P as above).
   int GetDataState(int RecordIndex, TqcValueDef* AValueDef, const void*& P);
+  // GetDataState for a slot of the 8-bit text type, the value as a view of
+  // its text (valid until the slot or its column changes) without making a
+  // holder for a text a load kept packed; a value without a holder leaves
+  // Text with a null data().
+  int GetTextState(int RecordIndex, TqcValueDef* AValueDef, std::string_view& Text);
   int CompareRecords(int RecordIndex1, int RecordIndex2, TqcValueDef* AValueDef);
   void ReadRecord(int RecordIndex, TqcValueDefReader& Reader, bool SkipInternal);
   // Reads one ordinary record after another through the same reader, as
@@ -461,7 +477,7 @@ public:
   void LoadValue(int RecordIndex, TqcValueDef* ASlot, const Variant& Value) {
     StoreValue(ASlot, size_t(RecordIndex), FRecordFlags[size_t(RecordIndex)], Value);
   }
-  void LoadString(int RecordIndex, TqcValueDef* ASlot, const String& Text);
+  void LoadString(int RecordIndex, TqcValueDef* ASlot, std::string_view Text);
   uint8_t* LoadData(int RecordIndex, TqcValueDef* ASlot) {
     const size_t pos = size_t(RecordIndex);
     TqcValueColumn& c = pos < ASlot->FColumn.FPresent.size() ? ASlot->FColumn : Reach(ASlot, pos);
@@ -517,6 +533,10 @@ private:
   // A pooled column's holder for a new value (empty), and one given back.
   static String* TakeHolder(TqcValueColumn& C);
   static void ReleaseHolder(TqcValueColumn& C, String* H);
+  // A pooled column's data area naming a copy of Text in the column's pages.
+  static void PackText(TqcValueColumn& C, uint8_t* Data, std::string_view Text);
+  // Gives a data area that names a packed text a holder with that text.
+  static void Unpack(TqcValueColumn& C, uint8_t* Data);
   // Frees a record's values: it keeps its position but has no buffer.
   void FreeRecord(TqcValueDefs* Defs, size_t Pos);
   void FreeAllRecords(TqcValueDefs* Defs);
