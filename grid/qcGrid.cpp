@@ -1198,9 +1198,10 @@ void TqcCustomGrid::DragDrop(TObject* Source, int X, int Y) {
 void qcGridInitialize() {
   qcInitializeControls();
   qcStylesInitialize();
-  RegisterClass(TqcGridLevel::StaticClassInfo());
-  RegisterClass(TqcGrid::StaticClassInfo());
-  RegisterClass(TqcGridViewRepository::StaticClassInfo());
+  // by name: each class's information is built when a stream first names it
+  RegisterClass("TqcGridLevel", &TqcGridLevel::StaticClassInfo);
+  RegisterClass("TqcGrid", &TqcGrid::StaticClassInfo);
+  RegisterClass("TqcGridViewRepository", &TqcGridViewRepository::StaticClassInfo);
   qcInitializeGridFilterPopup();
   qcInitializeGridTableCustomizationForm();
   qcInitializeGridTableView();

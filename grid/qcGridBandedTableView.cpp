@@ -1614,15 +1614,15 @@ void TqcGridBandedTableViewOperationHelper::RegisterOperations() {
 // ---------------------------------------------------------------- registration
 
 void qcInitializeGridBandedTableView() {
-  qcGridRegisteredViews()->Register(&TqcGridBandedTableView::StaticClassInfo(), "Banded Table");
-  RegisterClass(TqcGridBandedTableView::StaticClassInfo());
-  RegisterClass(TqcGridBandedColumn::StaticClassInfo());
-  RegisterClass(TqcGridBandedTableViewStyleSheet::StaticClassInfo());
+  qcGridRegisteredViews()->Register("TqcGridBandedTableView", &TqcGridBandedTableView::StaticClassInfo, "Banded Table");
+  RegisterClass("TqcGridBandedTableView", &TqcGridBandedTableView::StaticClassInfo);
+  RegisterClass("TqcGridBandedColumn", &TqcGridBandedColumn::StaticClassInfo);
+  RegisterClass("TqcGridBandedTableViewStyleSheet", &TqcGridBandedTableViewStyleSheet::StaticClassInfo);
   qcRegisterGridViewOperationHelper(qcGridViewOperationHelperClass<TqcGridBandedTableViewOperationHelper>());
   qcInitializeGridBandedTableController();
 }
 
 void qcFinalizeGridBandedTableView() {
-  qcGridRegisteredViews()->Unregister(&TqcGridBandedTableView::StaticClassInfo());
-  qcUnregisterGridViewOperationHelper(TqcGridBandedTableViewOperationHelper::GetViewClass());
+  qcGridRegisteredViews()->Unregister("TqcGridBandedTableView", &TqcGridBandedTableView::StaticClassInfo);
+  qcUnregisterGridViewOperationHelper(&TqcGridBandedTableViewOperationHelper::GetViewClass);
 }

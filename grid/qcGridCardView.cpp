@@ -573,15 +573,15 @@ void TqcGridCardViewOperationHelper::RegisterOperations() {
 // ---------------------------------------------------------------- registration
 
 void qcInitializeGridCardView() {
-  qcGridRegisteredViews()->Register(&TqcGridCardView::StaticClassInfo(), "Card View");
+  qcGridRegisteredViews()->Register("TqcGridCardView", &TqcGridCardView::StaticClassInfo, "Card View");
   // a form holding a card view is read back by the view's class name
-  RegisterClass(TqcGridCardView::StaticClassInfo());
-  RegisterClass(TqcGridCardViewRow::StaticClassInfo());
-  RegisterClass(TqcGridCardViewStyleSheet::StaticClassInfo());
+  RegisterClass("TqcGridCardView", &TqcGridCardView::StaticClassInfo);
+  RegisterClass("TqcGridCardViewRow", &TqcGridCardViewRow::StaticClassInfo);
+  RegisterClass("TqcGridCardViewStyleSheet", &TqcGridCardViewStyleSheet::StaticClassInfo);
   qcRegisterGridViewOperationHelper(qcGridViewOperationHelperClass<TqcGridCardViewOperationHelper>());
 }
 
 void qcFinalizeGridCardView() {
-  qcUnregisterGridViewOperationHelper(TqcGridCardViewOperationHelper::GetViewClass());
-  qcGridRegisteredViews()->Unregister(&TqcGridCardView::StaticClassInfo());
+  qcUnregisterGridViewOperationHelper(&TqcGridCardViewOperationHelper::GetViewClass);
+  qcGridRegisteredViews()->Unregister("TqcGridCardView", &TqcGridCardView::StaticClassInfo);
 }

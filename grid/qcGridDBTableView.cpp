@@ -152,8 +152,10 @@ TqcGridDBColumn* TqcGridDBTableView::GetColumnByFieldName(const String& AFieldNa
 // ---------------------------------------------------------------- registration
 
 void qcInitializeGridDBTableView() {
-  qcGridRegisteredViews()->Register(&TqcGridDBTableView::StaticClassInfo(), "DB Table");
-  RegisterClass(TqcGridDBColumn::StaticClassInfo());
+  qcGridRegisteredViews()->Register("TqcGridDBTableView", &TqcGridDBTableView::StaticClassInfo, "DB Table");
+  RegisterClass("TqcGridDBColumn", &TqcGridDBColumn::StaticClassInfo);
 }
 
-void qcFinalizeGridDBTableView() { qcGridRegisteredViews()->Unregister(&TqcGridDBTableView::StaticClassInfo()); }
+void qcFinalizeGridDBTableView() {
+  qcGridRegisteredViews()->Unregister("TqcGridDBTableView", &TqcGridDBTableView::StaticClassInfo);
+}

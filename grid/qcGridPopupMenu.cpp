@@ -278,7 +278,7 @@ bool TqcGridPopupMenu::TryBuiltIn(const THit& AHit) {
 // ---------------------------------------------------------------- start-up
 
 void qcInitializeGridPopupMenu() {
-  RegisterClass(TqcGridPopupMenu::StaticClassInfo());
+  RegisterClass("TqcGridPopupMenu", &TqcGridPopupMenu::StaticClassInfo);
   qcInitializeGridUIHelper();
   qcInitializeGridHeaderPopupMenuItems();
   qcInitializeGridFooterPopupMenuItems();

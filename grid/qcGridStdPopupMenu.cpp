@@ -137,8 +137,8 @@ bool gInitialized = false;
 void qcInitializeGridStdPopupMenu() {
   if (qcGridStdPopupMenuDetail::gInitialized) return;
   qcGridStdPopupMenuDetail::gInitialized = true;
-  RegisterClass(TqcGridStdHeaderMenu::StaticClassInfo());
-  RegisterClass(TqcGridStdFooterMenu::StaticClassInfo());
+  RegisterClass("TqcGridStdHeaderMenu", &TqcGridStdHeaderMenu::StaticClassInfo);
+  RegisterClass("TqcGridStdFooterMenu", &TqcGridStdFooterMenu::StaticClassInfo);
   qcRegisterGridBuiltInPopupMenu({"TqcGridStdHeaderMenu",
                                   [](TqcGridPopupMenu* AOwner) -> TComponent* { return new TqcGridStdHeaderMenu(AOwner); },
                                   qcHitTypes({gvhtColumnHeader}), &TqcGridTableView::StaticClassInfo()});

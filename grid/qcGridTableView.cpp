@@ -1392,14 +1392,16 @@ TqcRegisteredClasses* qcGridRegisteredViews() {
 }
 
 void qcInitializeGridTableView() {
-  qcGridRegisteredViews()->Register(&TqcGridTableView::StaticClassInfo(), "Table");
+  qcGridRegisteredViews()->Register("TqcGridTableView", &TqcGridTableView::StaticClassInfo, "Table");
   // a form holding a table view is read back by the view's class name
-  RegisterClass(TqcGridTableView::StaticClassInfo());
-  RegisterClass(TqcGridColumn::StaticClassInfo());
-  RegisterClass(TqcGridTableViewStyleSheet::StaticClassInfo());
+  RegisterClass("TqcGridTableView", &TqcGridTableView::StaticClassInfo);
+  RegisterClass("TqcGridColumn", &TqcGridColumn::StaticClassInfo);
+  RegisterClass("TqcGridTableViewStyleSheet", &TqcGridTableViewStyleSheet::StaticClassInfo);
 }
 
-void qcFinalizeGridTableView() { qcGridRegisteredViews()->Unregister(&TqcGridTableView::StaticClassInfo()); }
+void qcFinalizeGridTableView() {
+  qcGridRegisteredViews()->Unregister("TqcGridTableView", &TqcGridTableView::StaticClassInfo);
+}
 
 bool TqcGridTableView::CanSizeDataRows() { return OptionsCustomize()->DataRowSizing(); }
 

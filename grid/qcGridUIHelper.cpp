@@ -10,8 +10,9 @@ namespace qcGridUIHelperDetail {
 
 struct TRegistry {
   std::vector<TqcGridViewOperationHelperClass> Classes;
-  // one helper object per registered view class, made when first asked for
-  std::map<const TClassInfo*, std::unique_ptr<TqcCustomGridViewOperationHelper>> Helpers;
+  // one helper object per registered class (by its view class function), made
+  // when first asked for
+  std::map<const TClassInfo* (*)(), std::unique_ptr<TqcCustomGridViewOperationHelper>> Helpers;
 };
 
 TRegistry& Registry() {
@@ -224,6 +225,17 @@ void qcRegisterGridViewOperationHelper(const TqcGridViewOperationHelperClass& AC
 
 void qcUnregisterGridViewOperationHelper(const TClassInfo* AViewClass) {
   qcGridUIHelperDetail::TRegistry& r = qcGridUIHelperDetail::Registry();
+  r.Classes.erase(std::remove_if(r.Classes.begin(), r.Classes.end(),
+                                 [&](const TqcGridViewOperationHelperClass& c) {
+                                   if (!c.ViewClass || c.ViewClass() != AViewClass) return false;
+                                   r.Helpers.erase(c.ViewClass);
+                                   return true;
+                                 }),
+                  r.Classes.end());
+}
+
+void qcUnregisterGridViewOperationHelper(const TClassInfo* (*AViewClass)()) {
+  qcGridUIHelperDetail::TRegistry& r = qcGridUIHelperDetail::Registry();
   r.Helpers.erase(AViewClass);
   r.Classes.erase(std::remove_if(r.Classes.begin(), r.Classes.end(),
                                  [&](const TqcGridViewOperationHelperClass& c) { return c.ViewClass == AViewClass; }),
@@ -235,9 +247,14 @@ TqcCustomGridViewOperationHelper* qcGetGridViewOperationHelper(TqcCustomGridView
   qcGridUIHelperDetail::TRegistry& r = qcGridUIHelperDetail::Registry();
   const TClassInfo* viewClass = AView->ClassInfo();
   const TqcGridViewOperationHelperClass* best = nullptr;
-  for (const TqcGridViewOperationHelperClass& c : r.Classes)
-    if (c.ViewClass && viewClass->InheritsFrom(c.ViewClass) && (!best || c.ViewClass->InheritsFrom(best->ViewClass)))
+  const TClassInfo* bestClass = nullptr;
+  for (const TqcGridViewOperationHelperClass& c : r.Classes) {
+    const TClassInfo* cls = c.ViewClass ? c.ViewClass() : nullptr;
+    if (cls && viewClass->InheritsFrom(cls) && (!best || cls->InheritsFrom(bestClass))) {
       best = &c;
+      bestClass = cls;
+    }
+  }
   if (!best || !best->Create) return nullptr;
   std::unique_ptr<TqcCustomGridViewOperationHelper>& helper = r.Helpers[best->ViewClass];
   if (!helper) helper.reset(best->Create());
@@ -300,9 +317,9 @@ void qcInitializeGridUIHelper() {
 
 void qcFinalizeGridUIHelper() {
   try {
-    qcUnregisterGridViewOperationHelper(TqcGridTableViewOperationHelper::GetViewClass());
-    qcUnregisterGridViewOperationHelper(TqcGridCustomTableViewOperationHelper::GetViewClass());
-    qcUnregisterGridViewOperationHelper(TqcCustomGridViewOperationHelper::GetViewClass());
+    qcUnregisterGridViewOperationHelper(&TqcGridTableViewOperationHelper::GetViewClass);
+    qcUnregisterGridViewOperationHelper(&TqcGridCustomTableViewOperationHelper::GetViewClass);
+    qcUnregisterGridViewOperationHelper(&TqcCustomGridViewOperationHelper::GetViewClass);
   } catch (...) {
   }
 }

@@ -126,18 +126,26 @@ protected:
   void RegisterOperations() override;
 };
 
-// The registry of view helper classes.
+// The registry of view helper classes. The view class is asked for when a
+// helper is first looked up: registering does not build view classes'
+// information that a program may never need.
 struct TqcGridViewOperationHelperClass {
-  const TClassInfo* ViewClass;
+  const TClassInfo* (*ViewClass)();
   std::function<TqcCustomGridViewOperationHelper*()> Create;
 };
 template <class T>
 TqcGridViewOperationHelperClass qcGridViewOperationHelperClass() {
-  return {T::GetViewClass(), [] { return static_cast<TqcCustomGridViewOperationHelper*>(new T()); }};
+  return {&T::GetViewClass, [] { return static_cast<TqcCustomGridViewOperationHelper*>(new T()); }};
 }
-// A class registered again for the same view class replaces the earlier one.
+// A class registered again with the same view class function replaces the
+// earlier one; of two registered for the same view class otherwise, the later
+// one is found.
 void qcRegisterGridViewOperationHelper(const TqcGridViewOperationHelperClass& AClass);
+// Removes every class registered for AViewClass.
 void qcUnregisterGridViewOperationHelper(const TClassInfo* AViewClass);
+// Removes the classes registered with this view class function, without
+// building the view class's information.
+void qcUnregisterGridViewOperationHelper(const TClassInfo* (*AViewClass)());
 // The helper of the most derived registered class AView's class inherits
 // from (one shared object per registered class), or none.
 TqcCustomGridViewOperationHelper* qcGetGridViewOperationHelper(TqcCustomGridView* AView);

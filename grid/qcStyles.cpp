@@ -521,6 +521,6 @@ void TqcStyleRepository::GetChildren(const std::function<void(TComponent*)>& APr
 }
 
 void qcStylesInitialize() {
-  RegisterClass(TqcStyle::StaticClassInfo());
-  RegisterClass(TqcStyleRepository::StaticClassInfo());
+  RegisterClass("TqcStyle", &TqcStyle::StaticClassInfo);
+  RegisterClass("TqcStyleRepository", &TqcStyleRepository::StaticClassInfo);
 }
