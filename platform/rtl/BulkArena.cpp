@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -41,24 +42,34 @@ const uint64_t* HeadOf(const void* ABlock) {
   return reinterpret_cast<const uint64_t*>(static_cast<const char*>(ABlock) - kBlockHead);
 }
 
-// A fresh region aligned to its size, or nullptr when the system has none.
-void* MapRegion() {
-  const size_t size = TBulkArena::kRegionBytes;
-  // Twice the size, so that an aligned region lies inside; the rest goes back.
-  void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+constexpr size_t kPage = 4096;
+size_t PageRounded(size_t ABytes) { return (ABytes + kPage - 1) & ~(kPage - 1); }
+
+// ABytes (a multiple of the page size) mapped from a 2 MiB boundary on, the
+// whole 2 MiB parts advised for huge pages; nullptr when the system has no
+// memory for it.
+void* MapAligned(size_t ABytes) {
+  const size_t align = TBulkArena::kRegionBytes;
+  // Room for an aligned start inside; the rest goes back.
+  void* raw = mmap(nullptr, ABytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + size - 1) & ~uintptr_t(size - 1);
+  const uintptr_t aligned = (start + align - 1) & ~uintptr_t(align - 1);
   if (aligned > start) munmap(raw, aligned - start);
-  const uintptr_t tail = aligned + size, end = start + 2 * size;
+  const uintptr_t tail = aligned + ABytes, end = start + ABytes + align;
   if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-  void* region = reinterpret_cast<void*>(aligned);
-  // Only advice: where the kernel refuses huge pages the region is ordinary
-  // memory.
+  void* p = reinterpret_cast<void*>(aligned);
+  // Only advice: where the kernel refuses huge pages the memory is ordinary.
 #ifdef MADV_HUGEPAGE
-  (void)madvise(region, size, MADV_HUGEPAGE);
+  if (ABytes >= align) (void)madvise(p, ABytes & ~(align - 1), MADV_HUGEPAGE);
 #endif
-  gMappedRegions.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+// A fresh region aligned to its size, or nullptr when the system has none.
+void* MapRegion() {
+  void* region = MapAligned(TBulkArena::kRegionBytes);
+  if (region) gMappedRegions.fetch_add(1, std::memory_order_relaxed);
   return region;
 }
 
@@ -131,3 +142,19 @@ void TBulkArena::Release() noexcept {
 bool TBulkArena::InRegion(const void* ABlock) noexcept { return ABlock && *HeadOf(ABlock) == kRegionTag; }
 
 size_t TBulkArena::MappedRegions() noexcept { return gMappedRegions.load(std::memory_order_relaxed); }
+
+void* TBulkArena::AllocateLarge(size_t ABytes) {
+  if (!kUsesRegions || ABytes < kRegionBytes) return ::operator new(ABytes);
+  if (ABytes > SIZE_MAX / 2) throw std::bad_alloc();
+  void* p = MapAligned(PageRounded(ABytes));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void TBulkArena::FreeLarge(void* ABlock, size_t ABytes) noexcept {
+  if (!ABlock) return;
+  if (!kUsesRegions || ABytes < kRegionBytes)
+    ::operator delete(ABlock);
+  else
+    munmap(ABlock, PageRounded(ABytes));
+}

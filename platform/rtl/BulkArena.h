@@ -20,6 +20,7 @@
 // block, so that overruns are still caught.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class TBulkArena {
 public:
@@ -48,6 +49,14 @@ public:
 
   // How much the arena has handed out, ordinary blocks and regions'.
   size_t HandedOut() const { return FHandedOut; }
+  // Room of its own for one large array (a long list): from kRegionBytes on
+  // it is a mapping of its own starting on a 2 MiB boundary, its whole 2 MiB
+  // parts advised for huge pages; anything smaller, and everything in a
+  // sanitizer build, is an ordinary heap block. FreeLarge takes the size
+  // AllocateLarge was given. Throws std::bad_alloc.
+  static void* AllocateLarge(size_t ABytes);
+  static void FreeLarge(void* ABlock, size_t ABytes) noexcept;
+
   // Whether a block lies in a region (for tests and measurements).
   static bool InRegion(const void* ABlock) noexcept;
   // Regions mapped by the whole process now.
@@ -61,4 +70,26 @@ private:
   size_t FOrdinaryLeft;
   size_t FHandedOut = 0;
   bool FNoRegions = false;  // the system refused a region: ordinary blocks from then on
+};
+
+// A standard allocator over AllocateLarge, for a container that may grow
+// long (a list of records, a store's column):
+// std::vector<T, TBulkLargeAllocator<T>>. A short container is an ordinary
+// heap block as with std::allocator.
+template <class T>
+struct TBulkLargeAllocator {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "the heap's and the mappings' alignment");
+  using value_type = T;
+  TBulkLargeAllocator() = default;
+  template <class U>
+  TBulkLargeAllocator(const TBulkLargeAllocator<U>&) noexcept {}
+  T* allocate(size_t ACount) {
+    if (ACount > SIZE_MAX / 2 / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(TBulkArena::AllocateLarge(ACount * sizeof(T)));
+  }
+  void deallocate(T* APtr, size_t ACount) noexcept { TBulkArena::FreeLarge(APtr, ACount * sizeof(T)); }
+  template <class U>
+  bool operator==(const TBulkLargeAllocator<U>&) const noexcept {
+    return true;
+  }
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,4 +153,51 @@ TEST(BulkArena, TakingAndDroppingAgainAndAgainDoesNotGrow) {
   for (const TBlock& b : live) TBulkArena::Free(b.Bytes);
   arena.Release();
   EXPECT_EQ(TBulkArena::MappedRegions(), before);
+}
+
+// A large array's room of its own: every byte usable, a long one starting on
+// a 2 MiB boundary (so that its whole 2 MiB parts can be huge pages), and
+// the sizes around the boundary freed as they were taken.
+TEST(BulkArena, LargeBlocksAreWholeAndLongOnesAligned) {
+  const size_t sizes[] = {1, 4096, TBulkArena::kRegionBytes - 1, TBulkArena::kRegionBytes,
+                          TBulkArena::kRegionBytes + 1, 5 * TBulkArena::kRegionBytes + 123};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    auto* p = static_cast<unsigned char*>(TBulkArena::AllocateLarge(size));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    if (TBulkArena::kUsesRegions && size >= TBulkArena::kRegionBytes) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % TBulkArena::kRegionBytes, 0u);
+    }
+    std::memset(p, 0xa5, size);
+    EXPECT_EQ(p[0], 0xa5);
+    EXPECT_EQ(p[size - 1], 0xa5);
+    TBulkArena::FreeLarge(p, size);
+  }
+  TBulkArena::FreeLarge(nullptr, TBulkArena::kRegionBytes);
+}
+
+// A container over the large allocator keeps its elements through the moves
+// of its growth: from a heap block to mappings, between mappings and back.
+TEST(BulkArena, LongVectorKeepsItsElementsAcrossGrowthAndShrinking) {
+  struct TItem {
+    int64_t Key;
+    std::string Text;  // not trivially movable
+  };
+  constexpr int kItems = 200000;  // several times past the mapping threshold
+  std::vector<TItem, TBulkLargeAllocator<TItem>> items;
+  for (int i = 0; i < kItems; ++i) items.push_back({i * 7, "item " + std::to_string(i)});
+  if (TBulkArena::kUsesRegions) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(items.data()) % TBulkArena::kRegionBytes, 0u);
+  }
+  for (int i = 0; i < kItems; ++i) {
+    ASSERT_EQ(items[size_t(i)].Key, i * 7);
+    ASSERT_EQ(items[size_t(i)].Text, "item " + std::to_string(i));
+  }
+  constexpr int kKept = 1000;
+  items.erase(items.begin(), items.end() - kKept);
+  items.shrink_to_fit();  // small again: an ordinary heap block
+  ASSERT_EQ(items.size(), size_t(kKept));
+  EXPECT_EQ(items.front().Text, "item " + std::to_string(kItems - kKept));
+  EXPECT_EQ(items.back().Key, int64_t(kItems - 1) * 7);
 }
