@@ -277,6 +277,14 @@ private:
       // last idle before the list arrived is where the client's own work began.
       FLastIdle = NowNs();
       FLastIdleCpu = ThreadCpuNs();
+      // a bench that ended (or was killed) takes its relay with it: the list
+      // never comes, and a child left waiting would spin on for ever
+      if (::getppid() == 1) {
+        ClientSettings()->SetRelayServers("");
+        ::kill(::getpid(), SIGTERM);
+        FStep = 3;
+        return;
+      }
       ::usleep(500);
       return;
     }
@@ -287,6 +295,10 @@ private:
       Frm_ClientMain->SaveToPng(String(dir) + "/client-start-100000-sites.png");
     std::fflush(stdout);
     FStep = 3;
+    // The settings are saved in the home the next child starts from: the
+    // relay list goes back to the machine's default, or every later round
+    // would start with the bench's relay and connect to it during its start.
+    ClientSettings()->SetRelayServers("");
     // the program's own way out: the end of the session
     ::kill(::getpid(), SIGTERM);
   }
