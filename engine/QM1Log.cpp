@@ -1,5 +1,4 @@
 #include "QM1Log.h"
-#include "QM1LogLater.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -734,9 +733,6 @@ namespace {
 
 constinit std::atomic<TQM1LogEngine*> gEngine{nullptr};
 constinit std::mutex gEngineMutex;
-// The process-wide engine takes records but its writer waits for StartLogWriter
-// (or the end of the process). Guarded by gEngineMutex.
-bool gWriterHeld = false;
 
 // The engine when it takes records now, else null.
 TQM1LogEngine* ActiveEngine() {
@@ -801,26 +797,12 @@ void PostException(uintptr_t code, const TExceptionText& t, std::string_view loc
 
 }  // namespace
 
-// Defined by a program through QM_LOG_WRITER_LATER; absent otherwise.
-extern "C" bool QmLogWriterLater() __attribute__((weak));
-
-namespace {
-// Starts the process-wide engine's writer, or holds it when the program asked
-// for its writer later. Called with gEngineMutex held.
-void StartOrHoldWriter(TQM1LogEngine& E) {
-  if (QmLogWriterLater && QmLogWriterLater() && !E.Disabled())
-    gWriterHeld = true;
-  else
-    E.Start();
-}
-}  // namespace
-
 TQM1LogEngine& LogEngine() {
   if (TQM1LogEngine* e = gEngine.load(std::memory_order_acquire)) return *e;
   std::lock_guard<std::mutex> lock(gEngineMutex);
   if (!gEngine.load()) {
     auto* e = new TQM1LogEngine(TQM1LogEngineOptions::Default());
-    StartOrHoldWriter(*e);
+    e->Start();
     gEngine.store(e, std::memory_order_release);
   }
   return *gEngine.load();
@@ -834,22 +816,12 @@ __attribute__((noinline)) bool StartLogging(const TQM1LogEngineOptions& Options)
   // that drops its records instead of a dangling one.
   auto* e = new TQM1LogEngine(Options);
   e->Post(new TQM1LogThreadNameJob(CurrentThreadId(), "Main", e->Now(), code));
-  StartOrHoldWriter(*e);
+  e->Start();
   gEngine.store(e, std::memory_order_release);
   return true;
 }
 
-void StartLogWriter() {
-  std::lock_guard<std::mutex> lock(gEngineMutex);
-  if (!gWriterHeld) return;
-  gWriterHeld = false;
-  if (TQM1LogEngine* e = gEngine.load()) e->Start();
-}
-
 void StopLogging() {
-  // A writer still held writes what was posted now: records are never dropped
-  // because the program ended before it let its writer start.
-  StartLogWriter();
   if (TQM1LogEngine* e = gEngine.load(std::memory_order_acquire)) e->Shutdown();
 }
 

@@ -9,7 +9,6 @@
 #include "controls/qcLibrary.h"
 #include "editors/qcEditors.h"
 #include "engine/QM1Log.h"
-#include "engine/QM1LogLater.h"
 #include "engine/uClientSettings.h"
 #include "grid/qcGridCommon.h"
 #include "grid/qcGridPopupMenu.h"
@@ -26,10 +25,6 @@
 #include "ui/ClientSettingsForm.h"
 #include "ui/ClientTestReportsForm.h"
 #include "ui/OpenVpnLogForm.h"
-
-// The log's writer thread starts once the main window has painted (see
-// StartLaterWindows): the records of the start wait in its queue, in order.
-QM_LOG_WRITER_LATER()
 
 namespace ClientProgramDetail {
 
@@ -119,18 +114,13 @@ void StartLaterWindows() {
   gLaterAsked = false;
   gLaterFailure = nullptr;
   gLaterWnd = AllocateHWnd([](TMessage& M) {
-    if (M.Msg == WM_MAKELATERWINDOWS) {
-      // what the start put off for the first paint: the log's writer thread too
-      StartLogWriter();
-      MakeLaterWindows(kLaterCount - 1);
-    } else
-      M.Result = DefWindowProc(gLaterWnd, M.Msg, M.WParam, M.LParam);
+    if (M.Msg == WM_MAKELATERWINDOWS) MakeLaterWindows(kLaterCount - 1);
+    else M.Result = DefWindowProc(gLaterWnd, M.Msg, M.WParam, M.LParam);
   });
   TIdleEvent previous = Application()->OnIdle;
   Application()->OnIdle = [previous](TObject* Sender, bool& Done) {
     if (previous) previous(Sender, Done);
-    // asked once per run even when every window was made earlier: the log's writer waits for it
-    if (gLaterAsked || !gLaterWnd) return;
+    if (gLaterAsked || !gLaterWnd || gLaterMade >= kLaterCount) return;
     gLaterAsked = true;
     PostMessage(gLaterWnd, WM_MAKELATERWINDOWS);
   };
