@@ -131,9 +131,17 @@ void TBulkArena::Free(void* ABlock) noexcept {
 }
 
 void TBulkArena::Release() noexcept {
-  if (FRegion && FRegion->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    FRegion->~Region();
-    UnmapRegion(FRegion);
+  if (FRegion) {
+    // The room never handed out goes back at once: in a huge page it would
+    // otherwise stay resident as long as the region's blocks live. Done while
+    // the arena still holds the region, so that it cannot be unmapped under it.
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(FPos) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(FEnd);
+    if (from < end) (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    if (FRegion->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      FRegion->~Region();
+      UnmapRegion(FRegion);
+    }
   }
   FRegion = nullptr;
   FPos = FEnd = nullptr;
