@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,14 +67,33 @@ void* MapAligned(size_t ABytes) {
   return p;
 }
 
-// A fresh region aligned to its size, or nullptr when the system has none.
+// Regions whose blocks have all gone stay mapped, up to a few, for the next
+// list: a dataset opened or refreshed again then fills memory it has touched
+// before instead of faulting in (and the kernel clearing) fresh huge pages.
+std::mutex gCacheLock;
+void* gCache[TBulkArena::kCachedRegions];
+size_t gCached = 0;
+
+// A region aligned to its size, kept or fresh, or nullptr when the system has
+// none.
 void* MapRegion() {
+  {
+    std::lock_guard<std::mutex> lock(gCacheLock);
+    if (gCached > 0) return gCache[--gCached];
+  }
   void* region = MapAligned(TBulkArena::kRegionBytes);
   if (region) gMappedRegions.fetch_add(1, std::memory_order_relaxed);
   return region;
 }
 
 void UnmapRegion(void* ARegion) noexcept {
+  {
+    std::lock_guard<std::mutex> lock(gCacheLock);
+    if (gCached < TBulkArena::kCachedRegions) {
+      gCache[gCached++] = ARegion;
+      return;
+    }
+  }
   munmap(ARegion, TBulkArena::kRegionBytes);
   gMappedRegions.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -131,17 +151,11 @@ void TBulkArena::Free(void* ABlock) noexcept {
 }
 
 void TBulkArena::Release() noexcept {
-  if (FRegion) {
-    // The room never handed out goes back at once: in a huge page it would
-    // otherwise stay resident as long as the region's blocks live. Done while
-    // the arena still holds the region, so that it cannot be unmapped under it.
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(FPos) + kPage - 1) & ~uintptr_t(kPage - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(FEnd);
-    if (from < end) (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
-    if (FRegion->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      FRegion->~Region();
-      UnmapRegion(FRegion);
-    }
+  // The rest of the region stays as it is: giving it back would split its
+  // huge page, and the next list to take the region would fault it in again.
+  if (FRegion && FRegion->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    FRegion->~Region();
+    UnmapRegion(FRegion);
   }
   FRegion = nullptr;
   FPos = FEnd = nullptr;
@@ -150,6 +164,11 @@ void TBulkArena::Release() noexcept {
 bool TBulkArena::InRegion(const void* ABlock) noexcept { return ABlock && *HeadOf(ABlock) == kRegionTag; }
 
 size_t TBulkArena::MappedRegions() noexcept { return gMappedRegions.load(std::memory_order_relaxed); }
+
+size_t TBulkArena::CachedRegions() noexcept {
+  std::lock_guard<std::mutex> lock(gCacheLock);
+  return gCached;
+}
 
 void* TBulkArena::AllocateLarge(size_t ABytes) {
   if (!kUsesRegions || ABytes < kRegionBytes) return ::operator new(ABytes);

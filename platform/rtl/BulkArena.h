@@ -12,8 +12,9 @@
 //
 // A small list does not pay for a region: an arena hands out ordinary heap
 // blocks until it has handed out a set amount, and only then takes regions.
-// A region goes back to the system when the last block in it is freed and
-// no arena still hands out of it. Blocks are freed one by one, from any
+// A region is free again when the last block in it is freed and no arena
+// still hands out of it; the process keeps a few free regions for the next
+// lists (a dataset opened again) and gives the rest back to the system. Blocks are freed one by one, from any
 // thread, after their arena is gone as well as before.
 //
 // In a build with the address sanitizer every block is an ordinary heap
@@ -28,6 +29,8 @@ public:
   // Blocks larger than this are ordinary heap blocks: a region would waste
   // too much of itself around them.
   static constexpr size_t kMaxRegionBlock = kRegionBytes / 8;
+  // Regions kept mapped after their last block went, for the next lists.
+  static constexpr size_t kCachedRegions = 8;
   // Whether this build hands out of regions at all (not with the sanitizer).
   static const bool kUsesRegions;
 
@@ -59,8 +62,10 @@ public:
 
   // Whether a block lies in a region (for tests and measurements).
   static bool InRegion(const void* ABlock) noexcept;
-  // Regions mapped by the whole process now.
+  // Regions mapped by the whole process now, and those of them kept for
+  // later use without a block in them (at most kCachedRegions).
   static size_t MappedRegions() noexcept;
+  static size_t CachedRegions() noexcept;
 
 private:
   struct Region;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Regions holding blocks or handed out of (kept free ones not counted).
+size_t RegionsInUse() { return TBulkArena::MappedRegions() - TBulkArena::CachedRegions(); }
+
 constexpr int kRows = 40000;  // some megabytes of values: past the arena's heap allowance
 constexpr int kLargeBlobRow = 20011;
 constexpr size_t kLargeBlob = 300000;  // larger than a region takes
@@ -101,13 +104,13 @@ protected:
 }  // namespace
 
 TEST_F(DBBulkRecordsTest, TableReadAgainAndAgainKeepsItsValuesAndGivesItsRegionsBack) {
-  const size_t before = TBulkArena::MappedRegions();
+  const size_t before = RegionsInUse();
   TSQLiteTable t;
   t.SetConnection(&Conn);
   t.SetTableName("big");
   t.Open();
   t.Last();  // every chunk read
-  const size_t read = TBulkArena::MappedRegions() - before;
+  const size_t read = RegionsInUse() - before;
   if (TBulkArena::kUsesRegions) {
     EXPECT_GE(read, 2u);
   }
@@ -125,25 +128,25 @@ TEST_F(DBBulkRecordsTest, TableReadAgainAndAgainKeepsItsValuesAndGivesItsRegions
   for (int round = 0; round < 6; ++round) {
     t.Refresh();
     t.Last();
-    most = std::max(most, TBulkArena::MappedRegions() - before);
+    most = std::max(most, RegionsInUse() - before);
   }
   EXPECT_LE(most, read + 2);
   CheckAll(t, kLargeBlobRow + 1, "edited beside the region's records");
 
   t.Close();
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
 }
 
 TEST_F(DBBulkRecordsTest, QueryReadsIntoRegionsAndGivesThemBackWhenClosed) {
-  const size_t before = TBulkArena::MappedRegions();
+  const size_t before = RegionsInUse();
   TSQLiteQuery q;
   q.SetConnection(&Conn);
   q.SetSQL("SELECT id, name, amount, stamp, data FROM big ORDER BY id");
   q.Open();
   if (TBulkArena::kUsesRegions) {
-    EXPECT_GT(TBulkArena::MappedRegions(), before);
+    EXPECT_GT(RegionsInUse(), before);
   }
   CheckAll(q);
   q.Close();
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Regions holding blocks or handed out of (kept free ones not counted).
+size_t RegionsInUse() { return TBulkArena::MappedRegions() - TBulkArena::CachedRegions(); }
+
 struct TBlock {
   unsigned char* Bytes;
   size_t Size;
@@ -43,11 +46,11 @@ void ExpectIntact(const std::vector<TBlock>& ABlocks) {
 }  // namespace
 
 TEST(BulkArena, SmallUsersStayOnTheHeapAndLargeOnesMoveToRegions) {
-  const size_t before = TBulkArena::MappedRegions();
+  const size_t before = RegionsInUse();
   TBulkArena arena(64 * 1024);
   // The first 64 KB are ordinary heap blocks: a small list takes no region.
   std::vector<TBlock> first = Take(arena, 60, 1000);
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
   for (const TBlock& b : first) EXPECT_FALSE(TBulkArena::InRegion(b.Bytes));
 
   std::vector<TBlock> later = Take(arena, 6000, 1000);  // about three regions' worth
@@ -55,10 +58,10 @@ TEST(BulkArena, SmallUsersStayOnTheHeapAndLargeOnesMoveToRegions) {
   std::memset(huge, 0x5a, TBulkArena::kMaxRegionBlock + 1);
   EXPECT_FALSE(TBulkArena::InRegion(huge));  // too large for a region
   if (TBulkArena::kUsesRegions) {
-    EXPECT_GE(TBulkArena::MappedRegions(), before + 3);
+    EXPECT_GE(RegionsInUse(), before + 3);
     EXPECT_TRUE(TBulkArena::InRegion(later.back().Bytes));
   } else {
-    EXPECT_EQ(TBulkArena::MappedRegions(), before);
+    EXPECT_EQ(RegionsInUse(), before);
     EXPECT_FALSE(TBulkArena::InRegion(later.back().Bytes));
   }
   ExpectIntact(first);
@@ -70,9 +73,9 @@ TEST(BulkArena, SmallUsersStayOnTheHeapAndLargeOnesMoveToRegions) {
   for (const TBlock& b : first) TBulkArena::Free(b.Bytes);
   for (const TBlock& b : later) TBulkArena::Free(b.Bytes);
   // The region still handed out of stays with the arena until it lets go.
-  EXPECT_LE(TBulkArena::MappedRegions(), before + 1);
+  EXPECT_LE(RegionsInUse(), before + 1);
   arena.Release();
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
   // After letting go the arena still hands out, from a fresh region.
   void* again = arena.Allocate(100);
   std::memset(again, 1, 100);
@@ -95,7 +98,7 @@ TEST(BulkArena, RegionsGoBackWithTheirLastBlockInAnyOrder) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const size_t before = TBulkArena::MappedRegions();
+    const size_t before = RegionsInUse();
     auto arena = std::make_unique<TBulkArena>(0);
     std::vector<TBlock> blocks = Take(*arena, 2000, 4000);  // four regions or so
     if (c.Shuffled) std::shuffle(blocks.begin(), blocks.end(), std::mt19937(42));
@@ -105,19 +108,45 @@ TEST(BulkArena, RegionsGoBackWithTheirLastBlockInAnyOrder) {
     blocks.pop_back();
     for (const TBlock& b : blocks) TBulkArena::Free(b.Bytes);
     if (TBulkArena::kUsesRegions) {
-      EXPECT_LE(TBulkArena::MappedRegions(), before + (c.ArenaGoesFirst ? 1 : 2));
+      EXPECT_LE(RegionsInUse(), before + (c.ArenaGoesFirst ? 1 : 2));
     }
     ExpectIntact({kept});
     TBulkArena::Free(kept.Bytes);
     arena.reset();
-    EXPECT_EQ(TBulkArena::MappedRegions(), before);
+    EXPECT_EQ(RegionsInUse(), before);
+  }
+}
+
+// Freed regions kept for later are few, however many a large list freed;
+// the next list takes them first.
+TEST(BulkArena, FreeRegionsKeptAreFewAndUsedAgain) {
+  const size_t before = RegionsInUse();
+  {
+    TBulkArena arena(0);
+    std::vector<TBlock> blocks = Take(arena, 10000, 4000);  // about twenty regions
+    if (TBulkArena::kUsesRegions) {
+      EXPECT_GE(RegionsInUse(), before + 15);
+    }
+    for (const TBlock& b : blocks) TBulkArena::Free(b.Bytes);
+  }
+  EXPECT_EQ(RegionsInUse(), before);
+  EXPECT_LE(TBulkArena::CachedRegions(), TBulkArena::kCachedRegions);
+  EXPECT_LE(TBulkArena::MappedRegions(), before + TBulkArena::kCachedRegions);
+  const size_t mapped = TBulkArena::MappedRegions();
+  if (TBulkArena::kUsesRegions) {
+    EXPECT_GT(TBulkArena::CachedRegions(), 0u);
+    TBulkArena arena(0);
+    std::vector<TBlock> blocks = Take(arena, 500, 4000);  // one region: a kept one, not a new mapping
+    EXPECT_EQ(TBulkArena::MappedRegions(), mapped);
+    ExpectIntact(blocks);
+    for (const TBlock& b : blocks) TBulkArena::Free(b.Bytes);
   }
 }
 
 // The records of a list may be dropped on other threads than the one that
 // read them: the regions' counts must not lose a free.
 TEST(BulkArena, BlocksFreedOnSeveralThreadsGiveEveryRegionBack) {
-  const size_t before = TBulkArena::MappedRegions();
+  const size_t before = RegionsInUse();
   std::vector<TBlock> blocks;
   {
     TBulkArena arena(0);
@@ -130,13 +159,13 @@ TEST(BulkArena, BlocksFreedOnSeveralThreadsGiveEveryRegionBack) {
       for (size_t i = t; i < blocks.size(); i += kThreads) TBulkArena::Free(blocks[i].Bytes);
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
 }
 
 // A long-lived user that keeps taking and dropping blocks (a list read
 // again and again) holds about what it uses, not all it ever took.
 TEST(BulkArena, TakingAndDroppingAgainAndAgainDoesNotGrow) {
-  const size_t before = TBulkArena::MappedRegions();
+  const size_t before = RegionsInUse();
   TBulkArena arena(0);
   std::vector<TBlock> live;
   size_t most = 0;
@@ -144,7 +173,7 @@ TEST(BulkArena, TakingAndDroppingAgainAndAgainDoesNotGrow) {
     std::vector<TBlock> fresh = Take(arena, 700, 3000);  // about one region a round
     for (const TBlock& b : live) TBulkArena::Free(b.Bytes);
     live = std::move(fresh);
-    most = std::max(most, TBulkArena::MappedRegions() - before);
+    most = std::max(most, RegionsInUse() - before);
   }
   if (TBulkArena::kUsesRegions) {
     EXPECT_LE(most, 5u);  // without giving back: thirty and more
@@ -152,7 +181,7 @@ TEST(BulkArena, TakingAndDroppingAgainAndAgainDoesNotGrow) {
   ExpectIntact(live);
   for (const TBlock& b : live) TBulkArena::Free(b.Bytes);
   arena.Release();
-  EXPECT_EQ(TBulkArena::MappedRegions(), before);
+  EXPECT_EQ(RegionsInUse(), before);
 }
 
 // A large array's room of its own: every byte usable, a long one starting on
