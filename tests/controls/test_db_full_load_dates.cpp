@@ -20,12 +20,8 @@ TEST(QcDBFullLoadDates, ValuesReadAsTheFieldsReadThem) {
   };
   for (auto& r : rows) conn.ExecSQL("INSERT INTO t (stamp, born, at) VALUES (?, ?, ?)", {Variant(r[0]), Variant(r[1]), Variant(r[2])});
   conn.ExecSQL("INSERT INTO t (stamp, born, at) VALUES (NULL, NULL, NULL)");
-  TSQLiteTable table;
-  table.SetConnection(&conn);
-  table.SetTableName("t");
-  TDataSource source;
-  source.SetDataSet(&table);
-  TLoadController dc;
+  TLoadedTable loaded(conn, "t");
+  auto& [table, source, dc] = loaded;
   const char* names[] = {"stamp", "born", "at"};
   for (const char* n : names) dc.AddField(n);
   dc.SetDataSource(&source);

@@ -21,12 +21,8 @@ TEST(QcDBFullLoadTexts, SortedAndEditedAsTheFieldsReadThem) {
                                       Variant("Zebra"),       Variant(String(80000, 'm')),
                                       Variant("apple")};
   for (const Variant& n : names) conn.ExecSQL("INSERT INTO t (name) VALUES (?)", {n});
-  TSQLiteTable table;
-  table.SetConnection(&conn);
-  table.SetTableName("t");
-  TDataSource source;
-  source.SetDataSet(&table);
-  TLoadController dc;
+  TLoadedTable loaded(conn, "t");
+  auto& [table, source, dc] = loaded;
   dc.AddField("name");
   dc.SetDataSource(&source);
   table.Open();

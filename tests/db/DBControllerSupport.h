@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/qcDBData.h"
+#include "platform/db/SQLiteDB.h"
 
 struct TLoadItem : public TObject {};
 
@@ -16,4 +17,18 @@ public:
     return ItemCount() - 1;
   }
   std::vector<std::unique_ptr<TLoadItem>> Items;
+};
+
+// A table of a connection shown to a controller through a data source; the
+// test adds the controller's fields, then binds it (Controller.SetDataSource)
+// and opens the table.
+struct TLoadedTable {
+  TLoadedTable(TSQLiteConnection& AConnection, const String& ATableName) {
+    Table.SetConnection(&AConnection);
+    Table.SetTableName(ATableName);
+    Source.SetDataSet(&Table);
+  }
+  TSQLiteTable Table;
+  TDataSource Source;
+  TLoadController Controller;
 };

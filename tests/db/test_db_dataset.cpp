@@ -1019,12 +1019,8 @@ TEST_F(DBDataSetTest, IsoDatesAtTheEdgesAndMalformedTextShownAsStored) {
   };
   Conn.ExecSQL("CREATE TABLE stamps (id INTEGER PRIMARY KEY, stamp DATETIME)");
   for (const Case& c : cases) Conn.ExecSQL(String("INSERT INTO stamps (stamp) VALUES ('") + c.stored + "')");
-  TSQLiteTable stamps;
-  stamps.SetConnection(&Conn);
-  stamps.SetTableName("stamps");
-  TDataSource source;
-  source.SetDataSet(&stamps);
-  TLoadController dc;
+  TLoadedTable loaded(Conn, "stamps");
+  auto& [stamps, source, dc] = loaded;
   const int item = dc.AddField("stamp");
   dc.SetDataSource(&source);
   stamps.Open();
