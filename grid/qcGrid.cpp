@@ -1059,15 +1059,22 @@ void TqcCustomGrid::DoAction(int AButtonIndex) {
 // ---------------------------------------------------------------- window behaviour
 
 bool TqcCustomGrid::IsFocused() {
-  if (FGridFocused || TqcControl::IsFocused()) return true;
-  if (!HandleAllocated()) return false;
-  HWND focus = GetFocus();
-  if (!focus || !IsChild(Handle(), focus)) return false;
-  TWinControl* control = FindControl(focus);
-  if (!control || !control->CanFocus()) return false;
-  // asked for every cell laid out: the focus is in the view's site as a rule
-  if (auto* qc = qcGridCastLikely<TqcControl, TqcGridSite>(control)) return qc->IsFocused();
-  return true;
+  if (FGridFocused) return true;
+  if (FFocusMemoDepth > 0 && FFocusMemo >= 0) return FFocusMemo != 0;
+  auto ask = [this] {
+    if (TqcControl::IsFocused()) return true;
+    if (!HandleAllocated()) return false;
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(Handle(), focus)) return false;
+    TWinControl* control = FindControl(focus);
+    if (!control || !control->CanFocus()) return false;
+    // the focus is in the view's site as a rule
+    if (auto* qc = qcGridCastLikely<TqcControl, TqcGridSite>(control)) return qc->IsFocused();
+    return true;
+  };
+  bool focused = ask();
+  if (FFocusMemoDepth > 0) FFocusMemo = focused ? 1 : 0;
+  return focused;
 }
 
 void TqcCustomGrid::SetName(const String& Value) {
@@ -1121,17 +1128,20 @@ void TqcCustomGrid::BoundsChanged() {
 }
 
 void TqcCustomGrid::FocusChanged() {
+  FFocusMemo = -1;
   TqcControl::FocusChanged();
   if (FController) FController->GridFocusChanged();
 }
 
 void TqcCustomGrid::WMSetFocus(TWMSetFocus& M) {
   FGridFocused = true;
+  FFocusMemo = -1;
   TqcControl::WMSetFocus(M);
 }
 
 void TqcCustomGrid::WMKillFocus(TWMKillFocus& M) {
   FGridFocused = false;
+  FFocusMemo = -1;
   TqcControl::WMKillFocus(M);
 }
 

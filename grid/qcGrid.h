@@ -462,6 +462,12 @@ public:
   TqcGridViewInfo* ViewInfo() const { return FViewInfo.get(); }
 
   bool IsFocused() override;
+  // While a row's cells are laid out the focus stays where it is: IsFocused
+  // is answered once for them, not asked of the window system per cell.
+  void BeginFocusMemo() { ++FFocusMemoDepth; }
+  void EndFocusMemo() {
+    if (FFocusMemoDepth > 0 && --FFocusMemoDepth == 0) FFocusMemo = -1;
+  }
   void SetName(const String& Value) override;
   void Loaded() override;
 
@@ -526,6 +532,24 @@ private:
   std::vector<TqcCustomGridView*> FViews;
   bool FGridFocused = false;
   bool FSettingFocusedView = false;
+  int FFocusMemoDepth = 0;
+  signed char FFocusMemo = -1;  // -1: not asked yet
+};
+
+// Keeps the grid's focus answer for a scope (a row's cells laid out).
+class TqcGridFocusMemo {
+public:
+  explicit TqcGridFocusMemo(TqcCustomGrid* AGrid) : FGrid(AGrid) {
+    if (FGrid) FGrid->BeginFocusMemo();
+  }
+  ~TqcGridFocusMemo() {
+    if (FGrid) FGrid->EndFocusMemo();
+  }
+  TqcGridFocusMemo(const TqcGridFocusMemo&) = delete;
+  TqcGridFocusMemo& operator=(const TqcGridFocusMemo&) = delete;
+
+private:
+  TqcCustomGrid* FGrid;
 };
 
 class TqcGrid : public TqcCustomGrid {

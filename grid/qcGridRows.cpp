@@ -603,6 +603,8 @@ void TqcGridDataRowViewInfo::DoCalculate() {
   if (!ShowsCells()) {
     FCells.clear();
   } else {
+    TqcCustomGridView* view = rows->GridView();
+    TqcGridFocusMemo focus(view ? view->Grid() : nullptr);
     for (int i = 0; i < ColumnCount(); ++i) {
       TRect r = rows->GetColumnCellBounds(i, cells);
       if (r.IsEmpty()) {

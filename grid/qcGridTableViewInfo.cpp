@@ -1285,13 +1285,40 @@ int TqcGridTableViewInfo::GetHeight(int AWidth, int AAvailableHeight, bool& AFit
   return height;
 }
 
+namespace {
+// The last line down met at each x, in the order the columns came in the row
+// before: the rows of a view give their cells in the same order, so the next
+// one looked for is as a rule the one after the last found.
+class TqcLinesDown {
+public:
+  size_t* Find(int ALeft) {
+    if (FNext < FItems.size() && FItems[FNext].first == ALeft) return &FItems[FNext++].second;
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (FItems[i].first == ALeft) {
+        FNext = i + 1;
+        return &FItems[i].second;
+      }
+    return nullptr;
+  }
+  void Add(int ALeft, size_t AIndex) {
+    FItems.emplace_back(ALeft, AIndex);
+    FNext = FItems.size();
+  }
+  void NextRow() { FNext = 0; }
+
+private:
+  std::vector<std::pair<int, size_t>> FItems;
+  size_t FNext = 0;
+};
+}  // namespace
+
 void TqcGridTableViewInfo::CollectGridLines() {
   FGridLineRects.clear();
   auto* rows = dynamic_cast<TqcGridRowsViewInfo*>(FRecordsViewInfo.get());
   if (!rows) return;
   // Lines that meet are joined: a row's bottom edges into one line across,
   // a column's edges in rows that touch into one line down.
-  std::unordered_map<int, size_t> lastDown;
+  TqcLinesDown lastDown;
   TqcCustomGridRecordViewInfo* newItemRow = rows->NewItemRow();
   const int rowCount = rows->RowCount();
   for (int i = 0; i < rowCount; ++i) {
@@ -1309,15 +1336,35 @@ void TqcGridTableViewInfo::CollectGridLines() {
     // the new-item row's text stands in for its cells
     if (row == newItemRow)
       if (auto* newItem = dynamic_cast<TqcGridNewItemRowViewInfo*>(row); newItem && newItem->ShowsInfoText()) continue;
+    lastDown.NextRow();
     size_t lastAcross = SIZE_MAX;
     TRect lastRight;  // the right edge of the cell before: it fills the pixel between two bottom edges
-    for (int c = 0; c < dataRow->CellCount(); ++c) {
+    const int cellCount = dataRow->CellCount();
+    for (int c = 0; c < cellCount; ++c) {
       auto* cell = static_cast<TqcGridTableDataCellViewInfo*>(static_cast<TqcGridDataCellViewInfo*>(dataRow->Cells(c)));
       if (!cell || !cell->Calculated || cell->Bounds.IsEmpty()) continue;
+      const TqcBorders borders = cell->Borders;
       TRect cellRight;
+      if (borders == 0) {
+        lastRight = cellRight;
+        continue;
+      }
+      // the edges as the cell's border bounds give them, its content bounds
+      // and border widths asked once for all four
+      const TRect content = cell->GetContentBounds();
+      int width[4] = {0, 0, 0, 0};
+      for (TqcBorder side : {bLeft, bTop, bRight, bBottom})
+        if (borders & qcBorderBit(side)) width[side] = static_cast<TqcCustomGridCellViewInfo*>(cell)->BorderWidth(side);
+      const int top = content.Top - width[bTop], bottom = content.Bottom + width[bBottom];
       for (TqcBorder side : {bLeft, bTop, bRight, bBottom}) {
-        if (!(cell->Borders & qcBorderBit(side))) continue;
-        TRect r = cell->GetBorderBounds(side);
+        if (!(borders & qcBorderBit(side))) continue;
+        TRect r;
+        switch (side) {
+          case bLeft: r = TRect(content.Left - width[bLeft], top, content.Left, bottom); break;
+          case bRight: r = TRect(content.Right, top, content.Right + width[bRight], bottom); break;
+          case bTop: r = TRect(content.Left, top, content.Right, content.Top); break;
+          case bBottom: r = TRect(content.Left, content.Bottom, content.Right, bottom); break;
+        }
         if (r.IsEmpty()) continue;
         if (side == bRight) cellRight = r;
         if (r.Height() == 1) {
@@ -1333,15 +1380,16 @@ void TqcGridTableViewInfo::CollectGridLines() {
           }
           lastAcross = FGridLineRects.size();
         } else if (r.Width() == 1) {
-          auto it = lastDown.find(r.Left);
-          if (it != lastDown.end()) {
-            TRect& prev = FGridLineRects[it->second];
+          if (size_t* last = lastDown.Find(r.Left)) {
+            TRect& prev = FGridLineRects[*last];
             if (prev.Bottom == r.Top) {
               prev.Bottom = r.Bottom;
               continue;
             }
+            *last = FGridLineRects.size();
+          } else {
+            lastDown.Add(r.Left, FGridLineRects.size());
           }
-          lastDown[r.Left] = FGridLineRects.size();
         }
         FGridLineRects.push_back(r);
       }

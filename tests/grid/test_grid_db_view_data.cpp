@@ -639,9 +639,16 @@ TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
       EXPECT_EQ(Shown(I, 3), ARecord[2]) << "laid-out row " << I;
     }
     std::vector<uint32_t> AShown = GrabSite();
+    auto ALines = [&] {
+      auto* AInfo = dynamic_cast<TqcGridTableViewInfo*>(view->ViewInfo());
+      return AInfo ? AInfo->GridLineRects() : std::vector<TRect>();
+    };
+    // the lines themselves, not only their pixels: one joined line each, where a fresh layout has it
+    const std::vector<TRect> AShownLines = ALines();
     view->LayoutChanged();
     view->Site()->Invalidate();
     EXPECT_EQ(FirstDifference(AShown, GrabSite()), "") << "the picture is a fresh layout's";
+    EXPECT_TRUE(AShownLines == ALines()) << "the grid lines are a fresh layout's";
   };
 
   struct TCase {
