@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -631,16 +632,48 @@ TDateTime UnixToLocalDateTime(int64_t unixSeconds, int nanoseconds) {
                         tmv.tm_sec > 59 ? 59 : tmv.tm_sec, nanoseconds / 1000000);
 }
 
-// FormatDateTime, following the class library's specifier rules.
+// FormatDateTime, following the class library's specifier rules. A list or
+// grid formats a date per cell shown, so the digits are written directly
+// (the same text as printf's "%d" and "%0Nd") rather than through printf.
 namespace {
+// printf's "%0*d": the sign, then zeros up to AWidth characters in all.
+void AppendNumber(String& out, int64_t v, int width) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+  do {
+    *--p = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) {
+    out += '-';
+    --width;
+  }
+  if (end - p < width) out.append(size_t(width - (end - p)), '0');
+  out.append(p, end);
+}
+
+// Whether s starts with the lower-case ASCII word w, in any case.
+bool StartsWord(std::string_view s, std::string_view w) {
+  if (s.size() < w.size()) return false;
+  for (size_t i = 0; i < w.size(); ++i)
+    if (AsciiLower(s[i]) != w[i]) return false;
+  return true;
+}
+
+// A name of a table of month or day names; nothing for a date outside the
+// calendar (before the year 1), whose parts come out as 0.
+void AppendName(String& out, const String* names, int count, int index) {
+  if (index >= 0 && index < count) out += names[index];
+}
+
 struct DateFormatter {
   const TFormatSettings& fs;
   TDateTime dt;
   int y, mo, d, h, n, s, ms;
   String out;
   int depth = 0;
-
-  static bool IsUpper(char c, char lower) { return c == lower || c == char(lower - 32); }
 
   void Run(std::string_view f) {
     if (++depth > 2) return;
@@ -665,26 +698,23 @@ struct DateFormatter {
       switch (lc) {
         case 'y': {
           size_t k = count('y');
-          out += k <= 2 ? Format("%02d", y % 100) : Format("%04d", y);
+          if (k <= 2) AppendNumber(out, y % 100, 2);
+          else AppendNumber(out, y, 4);
           i += k; last = 'y'; continue;
         }
         case 'm': {
           size_t k = count('m');
-          if (last == 'h' && k <= 2) {
-            out += k == 1 ? Format("%d", n) : Format("%02d", n);
-          } else if (k == 1) out += Format("%d", mo);
-          else if (k == 2) out += Format("%02d", mo);
-          else if (k == 3) out += fs.ShortMonthNames[mo - 1];
-          else out += fs.LongMonthNames[mo - 1];
+          if (last == 'h' && k <= 2) AppendNumber(out, n, k == 1 ? 0 : 2);
+          else if (k <= 2) AppendNumber(out, mo, k == 1 ? 0 : 2);
+          else if (k == 3) AppendName(out, fs.ShortMonthNames, 12, mo - 1);
+          else AppendName(out, fs.LongMonthNames, 12, mo - 1);
           i += k; last = 'm'; continue;
         }
         case 'd': {
           size_t k = count('d');
-          int dow = DayOfWeek(dt) - 1;
-          if (k == 1) out += Format("%d", d);
-          else if (k == 2) out += Format("%02d", d);
-          else if (k == 3) out += fs.ShortDayNames[dow];
-          else if (k == 4) out += fs.LongDayNames[dow];
+          if (k <= 2) AppendNumber(out, d, k == 1 ? 0 : 2);
+          else if (k == 3) AppendName(out, fs.ShortDayNames, 7, DayOfWeek(dt) - 1);
+          else if (k == 4) AppendName(out, fs.LongDayNames, 7, DayOfWeek(dt) - 1);
           else if (k == 5) Run(fs.ShortDateFormat);
           else Run(fs.LongDateFormat);
           i += k; last = 'd'; continue;
@@ -693,22 +723,22 @@ struct DateFormatter {
           size_t k = count('h');
           int hh = h;
           if (useAmPm) { hh = h % 12; if (hh == 0) hh = 12; }
-          out += k == 1 ? Format("%d", hh) : Format("%02d", hh);
+          AppendNumber(out, hh, k == 1 ? 0 : 2);
           i += k; last = 'h'; continue;
         }
         case 'n': {
           size_t k = count('n');
-          out += k == 1 ? Format("%d", n) : Format("%02d", n);
+          AppendNumber(out, n, k == 1 ? 0 : 2);
           i += k; last = 'n'; continue;
         }
         case 's': {
           size_t k = count('s');
-          out += k == 1 ? Format("%d", s) : Format("%02d", s);
+          AppendNumber(out, s, k == 1 ? 0 : 2);
           i += k; last = 's'; continue;
         }
         case 'z': {
           size_t k = count('z');
-          out += k >= 3 ? Format("%03d", ms) : Format("%d", ms);
+          AppendNumber(out, ms, k >= 3 ? 3 : 0);
           i += k; continue;
         }
         case 't': {
@@ -723,14 +753,14 @@ struct DateFormatter {
         }
         case 'a': {
           std::string_view rest = f.substr(i);
-          if (StartsText("am/pm", rest)) {
-            String t = h < 12 ? String(rest.substr(0, 2)) : String(rest.substr(3, 2));
-            out += t; i += 5; continue;
+          if (StartsWord(rest, "am/pm")) {
+            out.append(h < 12 ? rest.substr(0, 2) : rest.substr(3, 2));
+            i += 5; continue;
           }
-          if (StartsText("a/p", rest)) {
+          if (StartsWord(rest, "a/p")) {
             out += h < 12 ? rest[0] : rest[2]; i += 3; continue;
           }
-          if (StartsText("ampm", rest)) {
+          if (StartsWord(rest, "ampm")) {
             out += h < 12 ? fs.TimeAMString : fs.TimePMString; i += 4; continue;
           }
           out += c; ++i; continue;
@@ -750,8 +780,9 @@ struct DateFormatter {
         i = j;
         continue;
       }
+      if (AsciiLower(f[i]) != 'a') continue;
       std::string_view rest = f.substr(i);
-      if (StartsText("am/pm", rest) || StartsText("a/p", rest) || StartsText("ampm", rest)) return true;
+      if (StartsWord(rest, "am/pm") || StartsWord(rest, "a/p") || StartsWord(rest, "ampm")) return true;
     }
     return false;
   }
@@ -762,6 +793,7 @@ String FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSettings&
   DateFormatter f{fs, dt, 0, 0, 0, 0, 0, 0, 0, {}};
   DecodeDateTime(dt, f.y, f.mo, f.d, f.h, f.n, f.s, f.ms);
   if (fmt.empty()) fmt = "c";
+  f.out.reserve(31);
   f.Run(fmt);
   return f.out;
 }
@@ -773,20 +805,23 @@ String DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
 String FloatToStr(double v, const TFormatSettings& fs) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  // printf's "%.15G", written without printf (lists show one per cell).
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  String r = buf;
-  // "%G" writes exponents as E+05; the class library writes E+5.
-  size_t e = r.find('E');
-  if (e != String::npos) {
-    String mant = r.substr(0, e), ex = r.substr(e + 1);
-    char sign = ex[0];
-    String digits = ex.substr(1);
-    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
-    r = mant + "E" + (sign == '-' ? "-" : "+") + digits;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  if (ec != std::errc()) return String();
+  std::string_view t(buf, size_t(end - buf));
+  size_t e = t.find('e');
+  String r;
+  r.reserve(t.size());
+  for (char c : t.substr(0, e)) r += c == '.' ? fs.DecimalSeparator : c;
+  if (e != std::string_view::npos) {
+    // The C library writes exponents as e+05; the class library writes E+5.
+    std::string_view digits = t.substr(e + 2);
+    while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+    r += 'E';
+    r += t[e + 1] == '-' ? '-' : '+';
+    r.append(digits);
   }
-  for (auto& c : r)
-    if (c == '.') c = fs.DecimalSeparator;
   return r;
 }
 String FloatToStr(double v) { return FloatToStr(v, FormatSettings()); }
@@ -848,24 +883,6 @@ String General(long double v, int precision, int maxPrecision, int digits, const
   return GeneralText(buf, digits, fs);
 }
 
-// The sections of a format, split at ';' outside quotes; quotes are kept.
-std::vector<String> Sections(const String& format) {
-  std::vector<String> sections(1);
-  char quote = 0;
-  for (char c : format) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == ';') {
-      sections.emplace_back();
-      continue;
-    }
-    sections.back() += c;
-  }
-  return sections;
-}
-
 // What one section asks for.
 struct TSection {
   int IntZeros = 0;     // '0' placeholders before the point (and every one after the first '0')
@@ -876,7 +893,7 @@ struct TSection {
   String Prefix, Suffix;
 };
 
-TSection Parse(const String& sec) {
+TSection Parse(std::string_view sec) {
   TSection r;
   bool inFrac = false;
   char quote = 0;
@@ -921,12 +938,65 @@ TSection Parse(const String& sec) {
   return r;
 }
 
-// v >= 0, finite: its digits with `decimals` places, halves away from zero.
-String FixedDigits(double v, int decimals) {
+// A whole format: up to three sections, split at ';' outside quotes (quotes
+// are kept for Parse); one past the third is ignored.
+struct TNumberFormat {
+  TSection Sections[3];
+  bool Given[3] = {true, false, false};  // the section is there and not empty
+};
+
+TNumberFormat ParseFormat(std::string_view format) {
+  TNumberFormat r;
+  size_t start = 0, index = 0;
+  char quote = 0;
+  auto take = [&](size_t end) {
+    if (index < 3) {
+      r.Sections[index] = Parse(format.substr(start, end - start));
+      if (index > 0) r.Given[index] = end > start;
+    }
+    ++index;
+    start = end + 1;
+  };
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      take(i);
+    }
+  }
+  take(format.size());
+  return r;
+}
+
+// A list shows the same format on every row: the last one parsed is kept.
+const TNumberFormat& CachedFormat(const String& format) {
+  thread_local String cachedText;
+  thread_local TNumberFormat cached;
+  thread_local bool valid = false;
+  if (!valid || cachedText != format) {
+    cached = ParseFormat(format);
+    cachedText = format;
+    valid = true;
+  }
+  return cached;
+}
+
+// Room for any double written with up to 340 places: 309 digits before the
+// point, the point, the places.
+constexpr size_t kFixedRoom = 720;
+
+// v >= 0, finite: its digits with `decimals` places, halves away from zero
+// (the C library's "%.*f" text, written without printf).
+std::string_view FixedDigits(char (&buf)[kFixedRoom], double v, int decimals) {
   double scale = std::pow(10.0, decimals);
   // Past 2^53 every double is a whole number at this scale: nothing to round.
   if (decimals <= 22 && v * scale < 9007199254740992.0) v = std::round(v * scale) / scale;
-  return Format("%.*f", decimals, v);
+  auto [end, ec] = std::to_chars(buf, buf + kFixedRoom, v, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return {};
+  return std::string_view(buf, size_t(end - buf));
 }
 }  // namespace SysUtilsNumberFormat
 
@@ -946,46 +1016,67 @@ String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
 String FormatFloat(const String& AFormat, double AValue, const TFormatSettings& fs) {
   using namespace SysUtilsNumberFormat;
   if (AFormat.empty() || !std::isfinite(AValue)) return FloatToStr(AValue, fs);
-  std::vector<String> sections = Sections(AFormat);
-  String sec = sections[0];
+  const TNumberFormat& format = CachedFormat(AFormat);
+  const TSection* sec = &format.Sections[0];
   bool minus = AValue < 0;
-  if (AValue < 0 && sections.size() > 1 && !sections[1].empty()) {
-    sec = sections[1];
+  if (AValue < 0 && format.Given[1]) {
+    sec = &format.Sections[1];
     minus = false;
-  } else if (AValue == 0 && sections.size() > 2 && !sections[2].empty()) {
-    sec = sections[2];
+  } else if (AValue == 0 && format.Given[2]) {
+    sec = &format.Sections[2];
   }
-  TSection s = Parse(sec);
+  const TSection& s = *sec;
   if (!s.Digits) return (minus ? "-" : "") + s.Prefix + s.Suffix;  // a section of text alone
   double v = std::fabs(AValue);
   int decimals = std::min(s.FracZeros + s.FracHashes, 340);
   int exp10 = 0;
+  char buf[kFixedRoom];
   if (s.Exponent && v != 0) {
     exp10 = int(std::floor(std::log10(v)));
     v /= std::pow(10.0, exp10);
     // Rounding may carry the mantissa to 10 (9.999 with two places).
-    if (std::stod(FixedDigits(v, decimals)) >= 10.0) {
+    if (std::stod(String(FixedDigits(buf, v, decimals))) >= 10.0) {
       v /= 10.0;
       ++exp10;
     }
   }
-  String digits = FixedDigits(v, decimals);
+  std::string_view digits = FixedDigits(buf, v, decimals);
   size_t dot = digits.find('.');
-  String ip = dot == String::npos ? digits : digits.substr(0, dot);
-  String fp = dot == String::npos ? String() : digits.substr(dot + 1);
-  while (int(fp.size()) > s.FracZeros && !fp.empty() && fp.back() == '0') fp.pop_back();
-  if (ip == "0" && s.IntZeros == 0) ip.clear();
-  while (int(ip.size()) < s.IntZeros) ip.insert(ip.begin(), '0');
-  if (s.Thousands && fs.ThousandSeparator)
-    for (int pos = int(ip.size()) - 3; pos > 0; pos -= 3) ip.insert(size_t(pos), 1, fs.ThousandSeparator);
-  String number = ip;
-  if (!fp.empty()) number += fs.DecimalSeparator + fp;
+  std::string_view ip = digits.substr(0, dot);
+  std::string_view fp = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+  while (int(fp.size()) > s.FracZeros && !fp.empty() && fp.back() == '0') fp.remove_suffix(1);
+  if (ip == "0" && s.IntZeros == 0) ip = {};
+  // The number: zeros to fill the integer places, its digits with their
+  // separators, the places kept.
+  String number;
+  number.reserve(ip.size() + ip.size() / 3 + fp.size() + size_t(std::max(s.IntZeros, 0)) + 2);
+  size_t intLength = std::max(ip.size(), size_t(std::max(s.IntZeros, 0)));
+  size_t zeros = intLength - ip.size();
+  bool separate = s.Thousands && fs.ThousandSeparator;
+  for (size_t k = 0; k < intLength; ++k) {
+    if (separate && k > 0 && (intLength - k) % 3 == 0) number += fs.ThousandSeparator;
+    number += k < zeros ? '0' : ip[k - zeros];
+  }
+  if (!fp.empty()) {
+    number += fs.DecimalSeparator;
+    number.append(fp);
+  }
   if (number.empty()) number = "0";
   bool allZero = number.find_first_of("123456789") == String::npos;
   if (s.Exponent) {
-    String e = Format("%0*d", std::max(s.ExpDigits, 1), std::abs(exp10));
-    number += String("E") + (exp10 < 0 ? "-" : (s.ExpPlus ? "+" : "")) + e;
+    number += 'E';
+    if (exp10 < 0)
+      number += '-';
+    else if (s.ExpPlus)
+      number += '+';
+    AppendNumber(number, std::abs(exp10), std::max(s.ExpDigits, 1));
   }
-  return (minus && !allZero ? "-" : "") + s.Prefix + number + s.Suffix;
+  String r;
+  r.reserve(1 + s.Prefix.size() + number.size() + s.Suffix.size());
+  if (minus && !allZero) r += '-';
+  r += s.Prefix;
+  r += number;
+  r += s.Suffix;
+  return r;
 }
 String FormatFloat(const String& AFormat, double AValue) { return FormatFloat(AFormat, AValue, FormatSettings()); }

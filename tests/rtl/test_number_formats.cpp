@@ -120,3 +120,91 @@ TEST(Exceptions, InvalidCastHasItsText) {
     EXPECT_EQ(e.Message(), "Invalid class typecast");
   }
 }
+
+TEST(FormatFloat, MoneyAndPlacesInThreeLocales) {
+  struct TCase {
+    const char* Format;
+    double Value;
+    const char* Plain;     // "." and ","
+    const char* German;    // "," and "."
+    const char* Unsplit;   // "." and no thousand separator
+  };
+  const TCase cases[] = {
+      {"#,##0.00", -1234567.891, "-1,234,567.89", "-1.234.567,89", "-1234567.89"},
+      {"#,##0.00", 1e20, "100,000,000,000,000,000,000.00", "100.000.000.000.000.000.000,00",
+       "100000000000000000000.00"},
+      {"#,##0.00", -0.004, "0.00", "0,00", "0.00"},
+      {"#,##0.00", 0.005, "0.01", "0,01", "0.01"},
+      {"#,##0.00", 999.995, "1,000.00", "1.000,00", "1000.00"},  // the carry makes a new group
+      {"#,##0.00", 1e-10, "0.00", "0,00", "0.00"},
+      {"0.00E+00", -12345, "-1.23E+04", "-1,23E+04", "-1.23E+04"},
+      {"0.###E-0", 0.000123456, "1.235E-4", "1,235E-4", "1.235E-4"},
+      {"#,##0.00;(#,##0.00);'-'", -1234.5, "(1,234.50)", "(1.234,50)", "(1234.50)"},
+      {"#,##0.00;(#,##0.00);'-'", 0, "-", "-", "-"},
+      {"0000.0", 3.14, "0003.1", "0003,1", "0003.1"},
+      {",0", 1234567890123.0, "1,234,567,890,123", "1.234.567.890.123", "1234567890123"},
+      {"#,##0.##", 1000.1, "1,000.1", "1.000,1", "1000.1"},
+      {"0.0000000000000000000000000", 1.0 / 3.0, "0.3333333333333333148296163", "0,3333333333333333148296163",
+       "0.3333333333333333148296163"},
+  };
+  TFormatSettings plain, unsplit;
+  unsplit.ThousandSeparator = 0;
+  const TFormatSettings german = German();
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FormatFloat(c.Format, c.Value, plain), c.Plain) << c.Format << " " << c.Value;
+    EXPECT_EQ(FormatFloat(c.Format, c.Value, german), c.German) << c.Format << " " << c.Value;
+    EXPECT_EQ(FormatFloat(c.Format, c.Value, unsplit), c.Unsplit) << c.Format << " " << c.Value;
+  }
+  // Every digit of a huge value, grouped.
+  String huge = FormatFloat("#,##0.00", -1e300, plain);
+  EXPECT_EQ(huge.size(), 1u + 301 + 100 + 3);
+  EXPECT_EQ(huge.substr(0, 30), "-1,000,000,000,000,000,052,504");
+}
+
+TEST(FormatFloat, FormatsTakenInTurnKeepTheirOwnSections) {
+  // Columns of one list show their values with different formats, one
+  // after the other.
+  TFormatSettings fs;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(FormatFloat("#,##0.00", -1234.5, fs), "-1,234.50");
+    EXPECT_EQ(FormatFloat("0.0;(0.0);'nil'", -1234.5, fs), "(1234.5)");
+    EXPECT_EQ(FormatFloat("0.0;(0.0);'nil'", 0, fs), "nil");
+    EXPECT_EQ(FormatFloat("#,##0.00", 0, fs), "0.00");
+    EXPECT_EQ(FormatFloat("0.00E+00", 1234.5, fs), "1.23E+03");
+    EXPECT_EQ(FormatFloat("#,##0.00", -1234.5, German()), "-1.234,50");
+  }
+}
+
+TEST(FloatToStr, FifteenDigitsNegativeTinyAndHuge) {
+  struct TCase {
+    double Value;
+    const char* Plain;
+    const char* German;
+  };
+  const TCase cases[] = {
+      {0.0, "0", "0"},
+      {-0.0, "-0", "-0"},
+      {1.5, "1.5", "1,5"},
+      {-1234.5678, "-1234.5678", "-1234,5678"},
+      {0.1 + 0.2, "0.3", "0,3"},
+      {1e15, "1E+15", "1E+15"},
+      {123456789012345.0, "123456789012345", "123456789012345"},
+      {1e14, "100000000000000", "100000000000000"},
+      {1e-4, "0.0001", "0,0001"},
+      {1e-5, "1E-5", "1E-5"},
+      {1.7976931348623157e308, "1.79769313486232E+308", "1,79769313486232E+308"},
+      {5e-324, "4.94065645841247E-324", "4,94065645841247E-324"},
+      {-2.5e-300, "-2.5E-300", "-2,5E-300"},
+      {2.0 / 3.0, "0.666666666666667", "0,666666666666667"},
+      {999999999999999.9, "1E+15", "1E+15"},  // rounding carries into the exponent
+      {-1e100, "-1E+100", "-1E+100"},
+  };
+  TFormatSettings plain;
+  const TFormatSettings german = German();
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FloatToStr(c.Value, plain), c.Plain) << c.Plain;
+    EXPECT_EQ(FloatToStr(c.Value, german), c.German) << c.Plain;
+  }
+  EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN(), plain), "NAN");
+  EXPECT_EQ(FloatToStr(-std::numeric_limits<double>::infinity(), plain), "-INF");
+}
