@@ -283,16 +283,46 @@ struct TDirectItem {
   // conversion.
   enum TWrite : uint8_t { wVariant, wText, wInt32, wInt16, wWord, wBoolean, wFloat, wCurrency, wDateTime } Write;
   // A lookup field whose title is kept beside its key (Title): the titles of
-  // whole number keys are asked for once per key in a load (Cached; the
-  // lookup dataset does not change meanwhile).
+  // whole number keys are asked for once per key in a load (Titles, the
+  // index of the item's title cache, or -1; the lookup dataset does not
+  // change meanwhile).
   const TField* Lookup;
   bool Title;
-  bool Cached;
-  std::unordered_map<int64_t, String> TitleOf;
+  int Titles;
+};
+
+// The titles of a cached lookup item's keys asked for so far in a load. Keys
+// are mostly small whole numbers (row ids): those find their title by index,
+// the others by hash.
+class TTitleCache {
+public:
+  const String* Find(int64_t AKey) const {
+    if (AKey >= 0 && AKey < int64_t(FSmall.size())) return FSmall[size_t(AKey)];
+    if (AKey >= 0 && AKey < kSmall) return nullptr;
+    auto it = FOther.find(AKey);
+    return it == FOther.end() ? nullptr : &it->second;
+  }
+  const String* Add(int64_t AKey, String ATitle) {
+    // Node-based: a title's address stays while more are added.
+    const String* t = &FOther.emplace(AKey, std::move(ATitle)).first->second;
+    if (AKey >= 0 && AKey < kSmall) {
+      if (size_t(AKey) >= FSmall.size()) FSmall.resize(size_t(AKey) + 1, nullptr);
+      FSmall[size_t(AKey)] = t;
+    }
+    return t;
+  }
+
+private:
+  // Keys below this are indexed; the index grows only as far as the largest
+  // key seen (8 bytes a key).
+  static constexpr int64_t kSmall = 4096;
+  std::vector<const String*> FSmall;
+  std::unordered_map<int64_t, String> FOther;
 };
 
 template <class T>
-bool WriteNumber(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, int64_t AValue) {
+[[gnu::always_inline]] inline bool WriteNumber(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem,
+                                               int64_t AValue) {
   if (AValue < std::numeric_limits<T>::min() || AValue > std::numeric_limits<T>::max()) return false;
   const T v = T(AValue);
   std::memcpy(AStorage.LoadData(ARecordIndex, AItem.Slot), &v, sizeof v);
@@ -300,7 +330,8 @@ bool WriteNumber(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& 
 }
 
 // False when the value takes the field's conversion.
-bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem, const TDBValue& AStored) {
+[[gnu::always_inline]] inline bool WriteDirect(TqcDataStorage& AStorage, int ARecordIndex, const TDirectItem& AItem,
+                                               const TDBValue& AStored) {
   const bool whole = AStored.Kind == TDBValue::vkInteger, real = AStored.Kind == TDBValue::vkFloat;
   switch (AItem.Write) {
     case TDirectItem::wText:
@@ -346,6 +377,7 @@ bool IsStoredField(const TField* AField, const TDataSet* ADataSet) {
 bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
   using qcDBDataDetail::IsStoredField;
   using qcDBDataDetail::TDirectItem;
+  using qcDBDataDetail::TTitleCache;
   TDataSet* ds = DataSet();
   if (IsGridMode() || !ds || !IsActive()) return false;
   // Plain data fields with no text kept beside the value, and lookup fields
@@ -366,15 +398,27 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
     return IsStoredField(AField, ds);
   };
   std::vector<TDirectItem> items;
+  std::vector<TTitleCache> titles;
   uint64_t planned = 0;
+  // Whether any definition is left to the loader (which reads it through the
+  // fields); with none a record needs no call into it.
+  bool loaderReads = false;
   auto plan = [&] {
     items.clear();
+    titles.clear();
+    loaderReads = false;
     planned = AStorage.Layout();
     TqcValueDefs* defs = AStorage.ValueDefs();
     for (int i = 0; i < defs->Count(); ++i) {
       TqcValueDef* def = defs->Items(i);
       const TField *field = nullptr, *lookup = nullptr;
-      TqcValueDef* slot = direct(def, field, lookup) ? AStorage.LoadSlot(def) : nullptr;
+      if (!direct(def, field, lookup)) {
+        // As the loader skips internal items.
+        auto* cf = dynamic_cast<TqcCustomDataField*>(def->LinkObject());
+        if (!cf || !cf->IsInternal()) loaderReads = true;
+        continue;
+      }
+      TqcValueDef* slot = AStorage.LoadSlot(def);
       if (!slot) continue;
       const std::type_info& fieldClass = typeid(*field);
       TqcValueTypeClass type = slot->ValueTypeClass();
@@ -404,7 +448,8 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
       bool title = lookup && def->EffectiveTextStored();
       bool cached = title && lookup->LookupDataSet() && lookup->LookupDataSet() != ds &&
                     lookup->LookupDataSet()->State() == dsBrowse;
-      items.push_back({slot, field, size_t(field->FieldNo() - 1), write, lookup, title, cached, {}});
+      items.push_back({slot, field, size_t(field->FieldNo() - 1), write, lookup, title, cached ? int(titles.size()) : -1});
+      if (cached) titles.emplace_back();
     }
   };
   TqcValueDefRecordReader reader(this, -1);
@@ -415,18 +460,33 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
   plan();
   const Variant null = Variant::Null();
   First();
-  // The list's length is known once loading asks for its end (IsEOF): the
-  // columns take room for that many records at once instead of doubling
-  // their way there.
+  // The list's length is known once loading asks for its end: the columns
+  // take room for that many records at once instead of doubling their way
+  // there.
   AStorage.ReserveRecords(AStorage.RecordCount() + ds->PositionCount());
-  while (!IsEOF()) {
+  // The end of the list and the step to the next record as IsEOF and Next
+  // take them while loading, without two calls per record.
+  auto ended = [&] {
+    if (!FLoadingRecords) return IsEOF();
+    TDataSet* d = DataSet();
+    if (d && IsActive() && FLoadPosition < d->PositionCount()) return false;
+    if (d) d->SetReadPosition(-1);
+    FLoadingRecords = false;
+    return true;
+  };
+  while (!ended()) {
     int r = AStorage.AppendRecord();
-    reader.SetRecordIndex(r);
-    loader.Read(r);
+    // A structure changed meanwhile is laid out by the loader's read.
+    if (loaderReads || AStorage.StructureChanged()) {
+      reader.SetRecordIndex(r);
+      loader.Read(r);
+    }
     if (planned != AStorage.Layout()) plan();
     const TDBRecord* rec = ds->ActiveRecordData();
-    for (TDirectItem& item : items) {
-      const TDBValue* s = rec && item.Column < rec->Values.size() ? &rec->Values[item.Column] : nullptr;
+    const TDBValue* values = rec ? rec->Values.begin() : nullptr;
+    const size_t valueCount = rec ? rec->Values.size() : 0;
+    for (const TDirectItem& item : items) {
+      const TDBValue* s = item.Column < valueCount ? &values[item.Column] : nullptr;
       if (!s || s->IsNull()) {
         AStorage.LoadValue(r, item.Slot, null);
       } else if (!qcDBDataDetail::WriteDirect(AStorage, r, item, *s)) {
@@ -436,15 +496,22 @@ bool TqcDBDataProvider::LoadAllRecords(TqcDataStorage& AStorage) {
         AStorage.LoadValue(r, item.Slot, ok ? v : null);
       }
       if (!item.Title) continue;
-      if (!item.Cached || !s || s->Kind != TDBValue::vkInteger) {
+      if (item.Titles < 0 || !s || s->Kind != TDBValue::vkInteger) {
         AStorage.LoadText(r, item.Slot, item.Lookup->DisplayText());
         continue;
       }
-      auto it = item.TitleOf.find(s->Int);
-      if (it == item.TitleOf.end()) it = item.TitleOf.emplace(s->Int, item.Lookup->DisplayText()).first;
-      AStorage.LoadText(r, item.Slot, it->second);
+      TTitleCache& cache = titles[size_t(item.Titles)];
+      const String* title = cache.Find(s->Int);
+      if (!title) title = cache.Add(s->Int, item.Lookup->DisplayText());
+      AStorage.LoadText(r, item.Slot, *title);
     }
-    Next();
+    if (!FLoadingRecords) {
+      Next();
+    } else if (TDataSet* d = DataSet()) {
+      d->SetReadPosition(++FLoadPosition);
+    } else {
+      ++FLoadPosition;
+    }
   }
   return true;
 }
