@@ -373,6 +373,8 @@ void TqcCustomGridTableItem::InitProperties(TqcCustomEditProperties* AProperties
 }
 
 void TqcCustomGridTableItem::PropertiesValueChanged() {
+  // the view data read the properties when it was made
+  DropSharedViewData();
   if (!IsDestroying() && FGridView) FGridView->RefreshFilterableItemsList();
   if (FEditData) FEditData->Clear();
   if (!IsDestroying()) Changed(ticSize);
@@ -510,7 +512,7 @@ void TqcCustomGridTableItem::UpdatePropertiesValue() {
   TqcCustomEditProperties* previous = FPropertiesValue;
   FPropertiesValue = ChoosePropertiesValue();
   // the shared view data was made for the properties that were in effect
-  if (FPropertiesValue != previous) FSharedViewData.reset();
+  if (FPropertiesValue != previous) DropSharedViewData();
 }
 
 TqcCustomEditProperties* TqcCustomGridTableItem::ChoosePropertiesValue() {
@@ -538,7 +540,7 @@ void TqcCustomGridTableItem::SetPropertiesClass(TqcCustomEditPropertiesClass Val
   ReleaseInplaceEdit(FProperties.get());
   FPropertiesClass = Value;
   // nothing made for the old properties may outlive them
-  if (FPropertiesValue == FProperties.get()) FSharedViewData.reset();
+  if (FPropertiesValue == FProperties.get()) DropSharedViewData();
   FPropertiesValue = nullptr;
   FProperties.reset();
   if (FPropertiesClass) {
@@ -804,7 +806,26 @@ void TqcCustomGridTableItem::ReleaseEditStyle() {
   if (FEditStyleUseCount > 0 && --FEditStyleUseCount == 0) FEditStyle.reset();
 }
 
-void TqcCustomGridTableItem::SetSharedViewData(TqcCustomEditViewData* Value) { FSharedViewData.reset(Value); }
+TqcCustomEditViewData* TqcCustomGridTableItem::HoldSharedViewData() {
+  if (FSharedViewData) return FSharedViewData.get();
+  // the style is held with the view data, so the view data never outlives it
+  TqcCustomEditStyle* style = AcquireEditStyle();
+  if (!style) return nullptr;
+  TqcCustomEditProperties* properties = PropertiesValue();
+  if (properties) FSharedViewData.reset(properties->CreateViewData(style, true));
+  if (FSharedViewData)
+    FSharedViewDataHoldsStyle = true;
+  else
+    ReleaseEditStyle();
+  return FSharedViewData.get();
+}
+
+void TqcCustomGridTableItem::DropSharedViewData() {
+  FSharedViewData.reset();
+  if (!FSharedViewDataHoldsStyle) return;
+  FSharedViewDataHoldsStyle = false;
+  ReleaseEditStyle();
+}
 
 void TqcCustomGridTableItem::AddCellViewInfo(IqcGridItemCellLink* ACell) {
   if (ACell && std::find(FCellViewInfos.begin(), FCellViewInfos.end(), ACell) == FCellViewInfos.end())

@@ -348,10 +348,13 @@ public:
   TqcCustomEditStyle* AcquireEditStyle();
   void ReleaseEditStyle();
   TqcCustomEditStyle* EditStyle() const { return FEditStyle.get(); }
-  // The editor view data a layout pass makes once for all cells of the item
-  // (owned; none outside a pass).
+  // The editor view data the item's cells share while records are laid out
+  // (owned), made for the properties in effect with the item's style held for
+  // it. It is kept from one layout of a few rows to the next, and made again
+  // once the properties change and when every record is laid out again.
   TqcCustomEditViewData* SharedViewData() const { return FSharedViewData.get(); }
-  void SetSharedViewData(TqcCustomEditViewData* Value);
+  TqcCustomEditViewData* HoldSharedViewData();
+  void DropSharedViewData();
   // The cells showing the item.
   void AddCellViewInfo(IqcGridItemCellLink* ACell);
   void RemoveCellViewInfo(IqcGridItemCellLink* ACell);
@@ -413,6 +416,7 @@ private:
   // The default repository item being destroyed while the editor is chosen again.
   TqcEditRepositoryItem* FRemovedRepositoryItem = nullptr;
   std::unique_ptr<TqcCustomEditViewData> FSharedViewData;
+  bool FSharedViewDataHoldsStyle = false;
   std::unique_ptr<TqcCustomGridTableItemStyles> FStyles;
   bool FVisible = true;
   int FVisibleIndex = -1;

@@ -1245,15 +1245,10 @@ void TqcCustomGridRecordsViewInfo::SetItemsSharedViewData(bool AMake) {
   if (!view) return;
   for (int i = 0; i < view->ItemCount(); ++i) {
     TqcCustomGridTableItem* item = view->Items(i);
-    if (!AMake) {
-      item->SetSharedViewData(nullptr);
-      item->ReleaseEditStyle();
-      continue;
-    }
-    // the style is held for the pass, so the view data never outlives it
-    TqcCustomEditStyle* style = item->AcquireEditStyle();
-    TqcCustomEditProperties* properties = item->PropertiesValue();
-    item->SetSharedViewData(properties && style ? properties->CreateViewData(style, true) : nullptr);
+    if (AMake)
+      item->HoldSharedViewData();
+    else
+      item->DropSharedViewData();
   }
 }
 
@@ -1261,8 +1256,11 @@ void TqcCustomGridRecordsViewInfo::BeginCalculation() {
   if (FCalculationCount++ == 0) SetItemsSharedViewData(true);
 }
 
+// The items keep their shared view data after the calculation: a row laid
+// out alone (a record edited or posted, one that comes in as the window
+// moves) uses what the last calculation made instead of making it again.
 void TqcCustomGridRecordsViewInfo::EndCalculation() {
-  if (FCalculationCount > 0 && --FCalculationCount == 0) SetItemsSharedViewData(false);
+  if (FCalculationCount > 0) --FCalculationCount;
 }
 
 bool qcControlEnabledWithParents(TWinControl* AControl) {
@@ -1296,6 +1294,9 @@ TqcCustomGridTableController* LayoutController(TqcCustomGridRecordsViewInfo* ARe
 void TqcCustomGridRecordsViewInfo::BeforeCalculate() {
   if (TqcCustomGridTableController* controller = qcGridViewDataDetail::LayoutController(this))
     controller->BeforeViewInfoCalculate();
+  // every record laid out again: the view data is made afresh for it, as
+  // for the first layout
+  if (FCalculationCount == 0) SetItemsSharedViewData(false);
   BeginCalculation();
 }
 

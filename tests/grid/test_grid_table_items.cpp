@@ -352,12 +352,9 @@ TEST_F(GridTableItems, TheSharedViewDataGoesWithThePropertiesItWasMadeFor) {
   MakeView(1, 1);
   TqcCustomGridTableItem* item = view->Items(0);
   auto* repository = new TTextRepositoryItem(form);
-  auto share = [&] {
-    TqcCustomEditStyle* style = item->AcquireEditStyle();
-    item->SetSharedViewData(item->PropertiesValue()->CreateViewData(style, true));
-    item->ReleaseEditStyle();
-  };
+  auto share = [&] { item->HoldSharedViewData(); };
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"own properties changed", [&] { item->PropertiesValue()->SetReadOnly(true); }},
       {"own properties replaced", [&] { item->SetPropertiesClassName("TqcCheckBoxProperties"); }},
       {"repository item assigned", [&] { item->SetRepositoryItem(repository); }},
       {"repository item freed", [&] { delete repository; }},
@@ -370,8 +367,18 @@ TEST_F(GridTableItems, TheSharedViewDataGoesWithThePropertiesItWasMadeFor) {
   }
   // a change that keeps the properties keeps it
   share();
+  TqcCustomEditViewData* kept = item->SharedViewData();
   item->SetCaption("Kept");
-  EXPECT_NE(item->SharedViewData(), nullptr);
+  EXPECT_EQ(item->SharedViewData(), kept);
+  share();
+  EXPECT_EQ(item->SharedViewData(), kept) << "held again, not made again";
+  item->DropSharedViewData();
+  item->DropSharedViewData();  // a second drop releases nothing more
+  EXPECT_EQ(item->SharedViewData(), nullptr);
+  // an item with no properties in effect holds neither view data nor style
+  TTableTestItem loose(nullptr);
+  EXPECT_EQ(loose.HoldSharedViewData(), nullptr);
+  EXPECT_EQ(loose.EditStyle(), nullptr);
 }
 
 // ---------------------------------------------------------------- cells
