@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -241,6 +242,26 @@ TDBValues TDBValueBlocks::Next() {
 
 namespace dbunit {
 namespace {
+
+// Calls AFunc for each item the list held when the call began that is still
+// in it when its turn comes (a handler may add or remove items). Events go
+// out several times per edit and post: a short list is copied on the stack.
+template <class T, class F>
+void ForEachStillListed(const std::vector<T*>& AList, F AFunc) {
+  constexpr size_t kOnStack = 8;
+  T* onStack[kOnStack];
+  std::vector<T*> onHeap;
+  const size_t n = AList.size();
+  T* const* items = onStack;
+  if (n <= kOnStack) {
+    std::copy(AList.begin(), AList.end(), onStack);
+  } else {
+    onHeap = AList;
+    items = onHeap.data();
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (std::find(AList.begin(), AList.end(), items[i]) != AList.end()) AFunc(items[i]);
+}
 
 // Field and parameter names compare without regard to ASCII case, as
 // UpperCase does, without making upper-case copies.
@@ -929,9 +950,13 @@ String TFloatField::FormatValue(const Variant& AValue, bool ADisplay) const {
   if (AValue.IsNull()) return String();
   double d = AValue.AsDouble();
   if (ADisplay && !DisplayFormat().empty()) return FormatFloat(DisplayFormat(), d);
-  if (ADisplay && FCurrency) return FormatFloat("#,##0.00", d);
+  static const String kMoney = "#,##0.00";
+  if (ADisplay && FCurrency) return FormatFloat(kMoney, d);
   if (Precision() >= 15) return FloatToStr(d);
-  String s = Format("%.*g", Precision(), d);
+  // printf's "%.*g" (a list shows one per cell: written without printf).
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, Precision());
+  String s = ec == std::errc() ? String(buf, end) : Format("%.*g", Precision(), d);
   if (FormatSettings().DecimalSeparator != '.') std::replace(s.begin(), s.end(), '.', FormatSettings().DecimalSeparator);
   return s;
 }
@@ -1349,9 +1374,7 @@ void TDataSource::DataEvent(TDataEvent Event, TField* Field) {
   } else if (!FEnabled) {
     return;
   }
-  std::vector<TDataLink*> links = FLinks;
-  for (TDataLink* l : links)
-    if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->DataEvent(Event, Field);
+  dbunit::ForEachStillListed(FLinks, [&](TDataLink* l) { l->DataEvent(Event, Field); });
   if (OnDataChange && (Event == deDataSetChange || Event == deDataSetScroll || Event == deRecordChange))
     OnDataChange(this, Field);
 }
@@ -1560,9 +1583,7 @@ void TDataSet::DataEvent(TDataEvent Event, TField* Field) {
     // The links still write their pending values before a post.
     if (Event != deUpdateRecord) return;
   }
-  std::vector<TDataSource*> sources = FDataSources;
-  for (TDataSource* s : sources)
-    if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) s->DataEvent(Event, Field);
+  dbunit::ForEachStillListed(FDataSources, [&](TDataSource* s) { s->DataEvent(Event, Field); });
 }
 
 void TDataSet::DisableControls() {

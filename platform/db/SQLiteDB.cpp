@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "DBFilter.h"
 
@@ -23,17 +24,19 @@ public:
   // prepared, and handed back to it when done.
   TStatement(TSQLiteConnection* AConnection, const String& ASQL, bool AKept) : FConnection(AConnection) {
     if (AKept) {
-      FStmt = AConnection->TakeStatement(ASQL);
+      FStmt = AConnection->TakeStatement(ASQL, FSQL);
       FKeptBy = AConnection;
-      FSQL = ASQL;
     }
-    if (!FStmt) FStmt = Prepare(AConnection, ASQL);
+    if (!FStmt) {
+      FStmt = Prepare(AConnection, ASQL);
+      if (AKept) FSQL = ASQL;
+    }
   }
   ~TStatement() {
     if (FKeptBy && FStmt) {
       sqlite3_reset(FStmt);
       sqlite3_clear_bindings(FStmt);
-      FKeptBy->KeepStatement(FSQL, FStmt);
+      FKeptBy->KeepStatement(std::move(FSQL), FStmt);
     } else {
       sqlite3_finalize(FStmt);
     }
@@ -383,17 +386,18 @@ namespace {
 constexpr size_t kKeptStatements = 16;
 }
 
-sqlite3_stmt* TSQLiteConnection::TakeStatement(const String& ASQL) {
+sqlite3_stmt* TSQLiteConnection::TakeStatement(const String& ASQL, String& AText) {
   for (size_t i = FStatements.size(); i-- > 0;)
     if (FStatements[i].first == ASQL) {
       sqlite3_stmt* st = FStatements[i].second;
+      AText = std::move(FStatements[i].first);
       FStatements.erase(FStatements.begin() + std::ptrdiff_t(i));
       return st;
     }
   return nullptr;
 }
 
-void TSQLiteConnection::KeepStatement(const String& ASQL, sqlite3_stmt* AStatement) {
+void TSQLiteConnection::KeepStatement(String&& ASQL, sqlite3_stmt* AStatement) {
   // A statement of another (closed) handle, or one more than kept, is finalised.
   if (!FHandle || sqlite3_db_handle(AStatement) != FHandle) {
     sqlite3_finalize(AStatement);
@@ -403,7 +407,7 @@ void TSQLiteConnection::KeepStatement(const String& ASQL, sqlite3_stmt* AStateme
     sqlite3_finalize(FStatements.front().second);
     FStatements.erase(FStatements.begin());
   }
-  FStatements.emplace_back(ASQL, AStatement);
+  FStatements.emplace_back(std::move(ASQL), AStatement);
 }
 
 void TSQLiteConnection::FinalizeStatements() {
@@ -668,6 +672,7 @@ void TSQLiteDataSet::InternalLoad(std::vector<TFieldDef>& ADefs, std::vector<TDB
   FUpdateTable = updateTable;
   FUpdateColumns = updateTable.empty() ? std::vector<String>() : origins;
   FRowIdColumn = hiddenRowId ? -1 : rowIdColumn;
+  FPostSQL = TPostSQL();
   FFetch = std::move(fetch);
   ADefs = std::move(defs);
   ARecords = std::move(records);
@@ -730,22 +735,26 @@ int TSQLiteDataSet::InternalRemainingCount() {
 void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal, const std::vector<bool>& AChanged) {
   CheckConnected();
   if (FUpdateTable.empty()) DatabaseError(SDataSetReadOnly, this);
-  String table = SQLiteQuoteName(FUpdateTable);
   std::vector<size_t> cols;
+  cols.reserve(FUpdateColumns.size());
   for (size_t c = 0; c < FUpdateColumns.size(); ++c)
     if (c < AChanged.size() && AChanged[c] && !FUpdateColumns[c].empty() && int(c) != FRowIdColumn) cols.push_back(c);
   sqlitedb::InSavepoint(FConnection, [&] {
     int64_t id = ARecord.Id;
     if (AOriginal) {
       if (!cols.empty()) {
-        String sql = "UPDATE " + table + " SET ";
-        for (size_t i = 0; i < cols.size(); ++i)
-          sql += (i ? ", " : "") + SQLiteQuoteName(FUpdateColumns[cols[i]]) + " = ?";
-        sql += " WHERE _rowid_ = ?";
-        // The row must still hold what was read: a row changed meanwhile is not overwritten.
-        for (size_t c = 0; c < FUpdateColumns.size(); ++c)
-          if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
-        sqlitedb::TStatement st(FConnection, sql, true);
+        if (FPostSQL.Update.empty() || FPostSQL.Columns != cols) {
+          String sql = "UPDATE " + SQLiteQuoteName(FUpdateTable) + " SET ";
+          for (size_t i = 0; i < cols.size(); ++i)
+            sql += (i ? ", " : "") + SQLiteQuoteName(FUpdateColumns[cols[i]]) + " = ?";
+          sql += " WHERE _rowid_ = ?";
+          // The row must still hold what was read: a row changed meanwhile is not overwritten.
+          for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+            if (!FUpdateColumns[c].empty()) sql += " AND " + SQLiteQuoteName(FUpdateColumns[c]) + " IS ?";
+          FPostSQL.Update = std::move(sql);
+          FPostSQL.Columns = cols;
+        }
+        sqlitedb::TStatement st(FConnection, FPostSQL.Update, true);
         int b = 1;
         for (size_t c : cols) st.Bind(b++, ARecord.Values[c]);
         st.Bind(b++, TDBValue::Of(id));
@@ -755,6 +764,7 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
         if (sqlite3_changes(FConnection->Handle()) != 1) DatabaseError(SRecordChanged);
       }
     } else {
+      String table = SQLiteQuoteName(FUpdateTable);
       String sql = "INSERT INTO " + table;
       if (cols.empty()) {
         sql += " DEFAULT VALUES";
@@ -772,16 +782,19 @@ void TSQLiteDataSet::InternalPost(TDBRecord& ARecord, const TDBRecord* AOriginal
       id = sqlite3_last_insert_rowid(FConnection->Handle());
     }
     // Read the row back: defaults, triggers and the new key.
-    String sql = "SELECT ";
-    bool any = false;
-    for (size_t c = 0; c < FUpdateColumns.size(); ++c)
-      if (!FUpdateColumns[c].empty()) {
-        sql += (any ? ", " : "") + SQLiteQuoteName(FUpdateColumns[c]);
-        any = true;
-      }
-    if (!any) sql += "1";
-    sql += " FROM " + table + " WHERE _rowid_ = ?";
-    sqlitedb::TStatement st(FConnection, sql, true);
+    if (FPostSQL.Read.empty()) {
+      String sql = "SELECT ";
+      bool any = false;
+      for (size_t c = 0; c < FUpdateColumns.size(); ++c)
+        if (!FUpdateColumns[c].empty()) {
+          sql += (any ? ", " : "") + SQLiteQuoteName(FUpdateColumns[c]);
+          any = true;
+        }
+      if (!any) sql += "1";
+      sql += " FROM " + SQLiteQuoteName(FUpdateTable) + " WHERE _rowid_ = ?";
+      FPostSQL.Read = std::move(sql);
+    }
+    sqlitedb::TStatement st(FConnection, FPostSQL.Read, true);
     st.Bind(1, TDBValue::Of(id));
     if (!st.Step()) DatabaseError(SRecordChanged);
     int k = 0;

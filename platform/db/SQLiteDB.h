@@ -65,10 +65,10 @@ public:
   // Statements the datasets' posts and deletes run again and again, kept
   // prepared between uses (reset, their values unbound: no statement runs
   // and no lock is held between calls) and finalised when the connection
-  // closes. TakeStatement answers one for the text, or null; KeepStatement
-  // hands one back.
-  sqlite3_stmt* TakeStatement(const String& ASQL);
-  void KeepStatement(const String& ASQL, sqlite3_stmt* AStatement);
+  // closes. TakeStatement answers one for the text, or null, and hands over
+  // the kept copy of the text (AText) for KeepStatement to take back with it.
+  sqlite3_stmt* TakeStatement(const String& ASQL, String& AText);
+  void KeepStatement(String&& ASQL, sqlite3_stmt* AStatement);
 
 private:
   void FinalizeStatements();
@@ -137,6 +137,14 @@ private:
   std::vector<String> FUpdateColumns;  // the table column of each record column
   std::vector<uint8_t> FDateColumns;   // per record column: a date or time column (texts kept packed)
   int FRowIdColumn = -1;               // the record column holding the row id, -1 for the hidden one
+  // The texts of the last post's statements, made once per update table and
+  // set of columns written (a grid posts one column, record after record).
+  struct TPostSQL {
+    std::vector<size_t> Columns;  // those the UPDATE sets
+    String Update;                // empty: not made yet
+    String Read;                  // the row read back; empty: not made yet
+  };
+  TPostSQL FPostSQL;
   TSQLiteConnection* FConnection = nullptr;
 };
 

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "DBControllerSupport.h"
 #include "DBTestSupport.h"
@@ -328,6 +330,109 @@ TEST_F(DBDataSetTest, RepeatedPostsHoldNoLockAndFollowReopeningAndSchemaChanges)
   Table.Cancel();
   EXPECT_FALSE(Conn.InTransaction());
   EXPECT_EQ(qtyInFile(1), 31);
+}
+
+TEST_F(DBDataSetTest, PostsOfOtherColumnsAndOtherTablesWriteWhatWasSet) {
+  TSQLiteConnection other;
+  other.SetDatabaseName(Folder.File("test.db"));
+  auto inFile = [&](const String& ASQL) {
+    TSQLiteQuery q;
+    q.SetConnection(&other);
+    q.SetSQL(ASQL);
+    q.Open();
+    return q.Fields(0)->AsString();
+  };
+  const String allItems = "SELECT group_concat(name || ':' || ifnull(qty, '-'), ',') FROM (SELECT * FROM items ORDER BY id)";
+  struct TStep {
+    int RecNo;
+    const char* Qty;   // nullptr: not set
+    const char* Name;  // nullptr: not set
+    const char* Items;
+  };
+  const TStep steps[] = {
+      {1, "11", nullptr, "Apple:11,banana:7,Cherry:9,O'Neil:1"},
+      {1, nullptr, "Apricot", "Apricot:11,banana:7,Cherry:9,O'Neil:1"},
+      {2, "12", "Blueberry", "Apricot:11,Blueberry:12,Cherry:9,O'Neil:1"},
+      {2, "13", nullptr, "Apricot:11,Blueberry:13,Cherry:9,O'Neil:1"},
+      {4, nullptr, "Olive", "Apricot:11,Blueberry:13,Cherry:9,Olive:1"},
+      {3, "14", "Cranberry", "Apricot:11,Blueberry:13,Cranberry:14,Olive:1"},
+  };
+  Table.Open();
+  for (const TStep& s : steps) {
+    Table.SetRecNo(s.RecNo);
+    Table.Edit();
+    if (s.Qty) Table.FieldByName("qty")->SetAsString(s.Qty);
+    if (s.Name) Table.FieldByName("name")->SetAsString(s.Name);
+    Table.Post();
+    EXPECT_EQ(inFile(allItems), s.Items) << s.RecNo;
+    EXPECT_EQ(Table.FieldByName("name")->AsString() + ":" + Table.FieldByName("qty")->AsString(),
+              inFile("SELECT name || ':' || qty FROM items WHERE id = " + IntToStr(s.RecNo)))
+        << "the record holds the row read back";
+  }
+
+  // The same dataset on another table, then back: each post names its own table's columns.
+  Table.Close();
+  Table.SetTableName("cats");
+  Table.Open();
+  Table.Edit();
+  Table.FieldByName("title")->SetAsString("Berries");
+  Table.Post();
+  EXPECT_EQ(inFile("SELECT group_concat(title, ',') FROM (SELECT * FROM cats ORDER BY id)"), "Berries,Other");
+  Table.Close();
+  Table.SetTableName("items");
+  Table.Open();
+  Table.Edit();
+  Table.FieldByName("qty")->SetAsInteger(15);
+  Table.Post();
+  EXPECT_EQ(inFile(allItems), "Apricot:15,Blueberry:13,Cranberry:14,Olive:1");
+}
+
+namespace {
+// A link that, on hearing a change, sends another link away from its data
+// source and brings a new one to it.
+class TRearrangingLink : public TRecordingLink {
+public:
+  TDataLink* SendAway = nullptr;
+  TDataLink* Bring = nullptr;
+  TDataSource* To = nullptr;
+
+protected:
+  void DataSetChanged() override {
+    TRecordingLink::DataSetChanged();
+    if (SendAway) std::exchange(SendAway, nullptr)->SetDataSource(nullptr);
+    if (Bring) std::exchange(Bring, nullptr)->SetDataSource(To);
+  }
+};
+}  // namespace
+
+TEST_F(DBDataSetTest, LinksSentAwayOrBroughtDuringAnEventHearOnlyWhatFollows) {
+  for (int count : {3, 12}) {
+    TDataSource src;
+    src.SetDataSet(&Table);
+    std::vector<std::unique_ptr<TRearrangingLink>> links;
+    for (int i = 0; i < count; ++i) {
+      links.push_back(std::make_unique<TRearrangingLink>());
+      links.back()->SetDataSource(&src);
+    }
+    TRecordingLink late;
+    links[0]->SendAway = links[size_t(count) - 1].get();
+    links[0]->Bring = &late;
+    links[0]->To = &src;
+    Table.Open();
+    Table.Refresh();
+    for (int i = 0; i < count; ++i) {
+      std::vector<std::string> expected = {"Active", "CheckBrowseMode"};
+      if (i < count - 1) expected.push_back("DataSetChanged");
+      else expected.push_back("Inactive");  // sent away before its turn came
+      EXPECT_EQ(links[size_t(i)]->Events, expected) << count << " links, link " << i;
+    }
+    EXPECT_EQ(late.Events, std::vector<std::string>{"Active"}) << "brought in after the event began";
+    Table.Refresh();
+    EXPECT_EQ(late.Events, (std::vector<std::string>{"Active", "CheckBrowseMode", "DataSetChanged"}));
+    EXPECT_EQ(links[size_t(count) - 1]->Events.back(), "Inactive");
+    late.SetDataSource(nullptr);
+    Table.Close();
+  }
 }
 
 TEST_F(DBDataSetTest, StoredValuesThatDoNotConvertShowAsStoredAndAreNotWrittenBack) {
