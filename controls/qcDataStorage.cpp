@@ -704,11 +704,6 @@ void TqcDataStorage::SetRecordCount(int Value) {
   FRecordFlags.resize(n, 0);
 }
 
-int TqcDataStorage::AppendRecord() {
-  FRecordFlags.push_back(0);
-  return int(FRecordFlags.size()) - 1;
-}
-
 void TqcDataStorage::ReserveRecords(int Count) {
   CheckStructure();
   if (Count <= 0) return;

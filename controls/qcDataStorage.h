@@ -403,7 +403,10 @@ public:
 
   int RecordCount() const { return int(FRecordFlags.size()); }
   void SetRecordCount(int Value);
-  int AppendRecord();
+  int AppendRecord() {
+    FRecordFlags.push_back(0);
+    return int(FRecordFlags.size()) - 1;
+  }
   // Room for Count ordinary records in the record list and in every column,
   // for a load that knows how many it brings: the columns then grow without
   // moving. Nothing else changes.
@@ -478,7 +481,8 @@ public:
     StoreValue(ASlot, size_t(RecordIndex), FRecordFlags[size_t(RecordIndex)], Value);
   }
   void LoadString(int RecordIndex, TqcValueDef* ASlot, std::string_view Text);
-  uint8_t* LoadData(int RecordIndex, TqcValueDef* ASlot) {
+  // Inlined: a load calls it for most values of every record.
+  [[gnu::always_inline]] uint8_t* LoadData(int RecordIndex, TqcValueDef* ASlot) {
     const size_t pos = size_t(RecordIndex);
     TqcValueColumn& c = pos < ASlot->FColumn.FPresent.size() ? ASlot->FColumn : Reach(ASlot, pos);
     FRecordFlags[pos] |= kAllocated;
