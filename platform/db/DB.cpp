@@ -2197,7 +2197,8 @@ void TDataSet::Post() {
   TDBRecord rec = FEditRecord;
   // Raises with the record still in edit and the user's values kept.
   InternalPost(rec, inserting ? nullptr : &FOriginal, FChanged);
-  FEditRecord = rec;
+  // The fields read the list's record from here on (FEditRecord is read only
+  // while editing, and the next Edit or Insert fills it anew).
   FRecords[size_t(FCurrent)] = std::move(rec);
   RecordsChanged();
   FModified = false;

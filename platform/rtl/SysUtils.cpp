@@ -636,8 +636,55 @@ TDateTime UnixToLocalDateTime(int64_t unixSeconds, int nanoseconds) {
 // grid formats a date per cell shown, so the digits are written directly
 // (the same text as printf's "%d" and "%0Nd") rather than through printf.
 namespace {
+// Text built on the stack while it is short (a date's text nearly always
+// is), in one heap string once it grows past that.
+class TShortText {
+public:
+  TShortText& operator+=(char c) {
+    append(&c, &c + 1);
+    return *this;
+  }
+  TShortText& operator+=(std::string_view t) {
+    append(t.data(), t.data() + t.size());
+    return *this;
+  }
+  void append(std::string_view t) { append(t.data(), t.data() + t.size()); }
+  void append(const char* b, const char* e) {
+    const size_t n = size_t(e - b);
+    if (!FSpilled && FLength + n <= sizeof FBuf) {
+      std::memcpy(FBuf + FLength, b, n);
+      FLength += n;
+      return;
+    }
+    Spill();
+    FLong.append(b, n);
+  }
+  void append(size_t n, char c) {
+    if (!FSpilled && FLength + n <= sizeof FBuf) {
+      std::memset(FBuf + FLength, c, n);
+      FLength += n;
+      return;
+    }
+    Spill();
+    FLong.append(n, c);
+  }
+  String Take() { return FSpilled ? std::move(FLong) : String(FBuf, FLength); }
+
+private:
+  void Spill() {
+    if (FSpilled) return;
+    FLong.assign(FBuf, FLength);
+    FSpilled = true;
+  }
+  char FBuf[96];
+  size_t FLength = 0;
+  bool FSpilled = false;
+  String FLong;
+};
+
 // printf's "%0*d": the sign, then zeros up to AWidth characters in all.
-void AppendNumber(String& out, int64_t v, int width) {
+template <class TOut>
+void AppendNumber(TOut& out, int64_t v, int width) {
   char buf[24];
   char* end = buf + sizeof buf;
   char* p = end;
@@ -646,11 +693,16 @@ void AppendNumber(String& out, int64_t v, int width) {
     *--p = char('0' + u % 10);
     u /= 10;
   } while (u);
-  if (v < 0) {
-    out += '-';
-    --width;
+  if (v < 0) *--p = '-';
+  const int length = int(end - p);
+  if (length < width) {
+    // Zeros go between the sign and the digits.
+    if (v < 0) {
+      out.append(p, p + 1);
+      ++p;
+    }
+    out.append(size_t(width - length), '0');
   }
-  if (end - p < width) out.append(size_t(width - (end - p)), '0');
   out.append(p, end);
 }
 
@@ -664,7 +716,7 @@ bool StartsWord(std::string_view s, std::string_view w) {
 
 // A name of a table of month or day names; nothing for a date outside the
 // calendar (before the year 1), whose parts come out as 0.
-void AppendName(String& out, const String* names, int count, int index) {
+void AppendName(TShortText& out, const String* names, int count, int index) {
   if (index >= 0 && index < count) out += names[index];
 }
 
@@ -672,7 +724,7 @@ struct DateFormatter {
   const TFormatSettings& fs;
   TDateTime dt;
   int y, mo, d, h, n, s, ms;
-  String out;
+  TShortText out;
   int depth = 0;
 
   void Run(std::string_view f) {
@@ -793,9 +845,8 @@ String FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSettings&
   DateFormatter f{fs, dt, 0, 0, 0, 0, 0, 0, 0, {}};
   DecodeDateTime(dt, f.y, f.mo, f.d, f.h, f.n, f.s, f.ms);
   if (fmt.empty()) fmt = "c";
-  f.out.reserve(31);
   f.Run(fmt);
-  return f.out;
+  return f.out.Take();
 }
 String FormatDateTime(std::string_view fmt, TDateTime dt) { return FormatDateTime(fmt, dt, FormatSettings()); }
 String DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }

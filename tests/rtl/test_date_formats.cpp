@@ -122,3 +122,17 @@ TEST(FormatDateTime, ADateBeforeTheYearOneHasNoNamesToShow) {
     EXPECT_EQ(FormatDateTime("dddddd", dt, fs), ",  0, 0000") << dt;
   }
 }
+
+TEST(FormatDateTime, LongTextsKeepEveryPart) {
+  // Far longer than any usual date text: nothing is cut or repeated.
+  const TDateTime dt = EncodeDateTime(2026, 3, 7, 14, 5, 9, 42);
+  const TFormatSettings fs;
+  String format, expected;
+  for (int i = 0; i < 40; ++i) {
+    format += "yyyy-mm-dd 'x' hh:nn:ss.zzz|";
+    expected += "2026-03-07 x 14:05:09.042|";
+    EXPECT_EQ(FormatDateTime(format, dt, fs), expected) << i;
+  }
+  EXPECT_EQ(FormatDateTime("dddddd '" + String(200, '-') + "' c", dt, fs),
+            "Saturday, March 7, 2026 " + String(200, '-') + " 3/7/2026 2:05:09 PM");
+}
