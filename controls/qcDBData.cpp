@@ -162,6 +162,55 @@ bool TqcValueDefDBReader::IsInternal(TqcValueDef* AValueDef) {
   return f && f->IsInternal();
 }
 
+namespace qcDBDataDetail {
+namespace {
+// Reads the records of a window as TqcValueDefDBReader does, the field behind
+// each definition found once per reader instead of once per value: a window
+// that moves reads the same few definitions of every record that came in.
+class TWindowReader final : public TqcValueDefDBReader {
+public:
+  Variant GetValue(TqcValueDef* AValueDef) override {
+    TqcDBDataField* f = Of(AValueDef).DBField;
+    return f && !f->IsInternal() ? f->ReadValue() : Variant::Null();
+  }
+  String GetDisplayText(TqcValueDef* AValueDef) override {
+    TqcDBDataField* f = Of(AValueDef).DBField;
+    return f ? f->ReadDisplayText() : String();
+  }
+  bool IsInternal(TqcValueDef* AValueDef) override {
+    TqcCustomDataField* f = Of(AValueDef).Field;
+    return f && f->IsInternal();
+  }
+
+private:
+  struct TEntry {
+    TqcValueDef* Def;
+    TqcCustomDataField* Field;
+    TqcDBDataField* DBField;
+  };
+  const TEntry& Of(TqcValueDef* AValueDef) {
+    // Every record asks in the same order, a definition up to three times in
+    // a row: the search starts at the one found last.
+    for (size_t i = 0, j = FLast; i < FCount; ++i, j = j + 1 == FCount ? 0 : j + 1)
+      if (FEntries[j].Def == AValueDef) return FEntries[FLast = j];
+    // Kept in place: a window that moves by one record makes a reader for a
+    // single record. Definitions past the room are looked up each time.
+    const size_t at = FCount < kRoom ? FCount++ : kRoom;
+    auto* field = dynamic_cast<TqcCustomDataField*>(AValueDef->LinkObject());
+    // The controller makes its fields of exactly this class: one cast is enough.
+    auto* dbField = field && typeid(*field) == typeid(TqcDBDataField) ? static_cast<TqcDBDataField*>(field)
+                                                                       : dynamic_cast<TqcDBDataField*>(field);
+    FEntries[at] = {AValueDef, field, dbField};
+    if (at < kRoom) FLast = at;
+    return FEntries[at];
+  }
+  static constexpr size_t kRoom = 32;
+  TEntry FEntries[kRoom + 1];
+  size_t FCount = 0, FLast = 0;
+};
+}  // namespace
+}  // namespace qcDBDataDetail
+
 // ---------------------------------------------------------------- provider
 
 TqcDBDataProvider::TqcDBDataProvider(TqcCustomDataController* ADataController)
@@ -549,13 +598,18 @@ int TqcDBDataProvider::RecordPosition(int ARecordIndex) const {
   return const_cast<TqcDBDataProvider*>(this)->IsGridMode() ? FWindowFirst + ARecordIndex : ARecordIndex;
 }
 
-void TqcDBDataProvider::ReadRecord(int ARecordIndex, const std::function<void()>& AProc) {
-  TDataSet* ds = DataSet();
-  if (!ds || !IsActive()) {
+namespace qcDBDataDetail {
+namespace {
+// ReadRecord without a function object around AProc: the grid reads a
+// display text this way for every cell it lays out.
+template <class F>
+void ReadRecordWith(TqcDBDataProvider& AProvider, int ARecordIndex, F&& AProc) {
+  TDataSet* ds = AProvider.DataSet();
+  if (!ds || !AProvider.IsActive()) {
     AProc();
     return;
   }
-  ds->SetReadPosition(RecordPosition(ARecordIndex));
+  ds->SetReadPosition(AProvider.RecordPosition(ARecordIndex));
   try {
     AProc();
   } catch (...) {
@@ -563,6 +617,12 @@ void TqcDBDataProvider::ReadRecord(int ARecordIndex, const std::function<void()>
     throw;
   }
   ds->SetReadPosition(-1);
+}
+}  // namespace
+}  // namespace qcDBDataDetail
+
+void TqcDBDataProvider::ReadRecord(int ARecordIndex, const std::function<void()>& AProc) {
+  qcDBDataDetail::ReadRecordWith(*this, ARecordIndex, AProc);
 }
 
 void TqcDBDataProvider::MoveToRecord(int ARecordIndex) {
@@ -625,7 +685,7 @@ void TqcDBDataProvider::LoadWindow() {
       int n = FDataLink->RecordCount(), active = FDataLink->ActiveRecord();
       FWindowFirst = std::max(ds->CurrentPosition(), 0) - active;
       TqcDataStorage* st = dc->DataStorage();
-      TqcValueDefDBReader reader;
+      qcDBDataDetail::TWindowReader reader;
       TqcDataStorage::TRecordLoader loader(*st, reader, true);
       for (int i = 0; i < n; ++i) {
         FDataLink->SetActiveRecord(i);
@@ -674,7 +734,7 @@ bool TqcDBDataProvider::ShiftWindow(int ADistance) {
     if (dc->MultiSelect()) dc->ClearSelection();
     dc->KeyIndexChanged();
     int d = std::abs(ADistance);
-    TqcValueDefDBReader reader;
+    qcDBDataDetail::TWindowReader reader;
     if (ADistance > 0) {
       for (int i = 0; i < d; ++i) st->DeleteRecord(0);
       for (int i = n - d; i < n; ++i) {
@@ -1167,11 +1227,12 @@ void TqcDBDataController::UpdateControl(TqcUpdateControlInfo* AInfo) {
 
 String TqcDBDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
   TqcDBDataField* f = DBField(AItemIndex);
-  if (ARecordIndex < 0 || f->IsMultiple() || !f->Field() || !Provider()->IsActive())
+  TqcDBDataProvider* p = Provider();
+  if (ARecordIndex < 0 || f->IsMultiple() || !f->Field() || !p->IsActive())
     return TqcCustomDataController::GetDisplayText(ARecordIndex, AItemIndex);
   CheckRecordRange(ARecordIndex);
   String r;
-  Provider()->ReadRecord(ARecordIndex, [&] { r = f->Field()->DisplayText(); });
+  qcDBDataDetail::ReadRecordWith(*p, ARecordIndex, [&] { r = f->Field()->DisplayText(); });
   return r;
 }
 
