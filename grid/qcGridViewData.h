@@ -563,7 +563,8 @@ public:
   }
 
   // While records are laid out every item holds one editor view data that
-  // its cells share; it goes at the end of the outermost calculation.
+  // its cells share; the items keep it after the calculation, and a
+  // calculation of every record makes it afresh.
   void BeginCalculation();
   void EndCalculation();
   bool IsCalculating() const { return FCalculationCount > 0; }

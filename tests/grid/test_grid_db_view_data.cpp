@@ -674,6 +674,27 @@ TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
     }
     if (HasFailure()) return;
   }
+
+  // In the drawn looks: posts that move the window down past its bottom and
+  // up past its top show what a fresh layout shows, the focused row's look
+  // and the lines included. (The native look is left out: its indicator
+  // beside a row that comes in at the bottom lacks the top line a fresh paint
+  // gives it.)
+  const char* ADir = std::getenv("QM_GRID_PNG_DIR");
+  for (int ALook = 0; ALook < 3; ++ALook) {
+    SCOPED_TRACE(Format("look %d", ALook));
+    grid->LookAndFeel()->SetNativeStyle(false);
+    grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(ALook));
+    Table.SetRecNo(AWindow);
+    Pump();
+    for (int ARecNo : {AWindow + 1, AWindow + 2, AWindow + 3, 3, 2}) {
+      SCOPED_TRACE(Format("record %d", ARecNo));
+      AEditAt(ARecNo);
+      ACheck();
+      if (HasFailure()) return;
+    }
+    if (ADir) form->SaveToPng(String(ADir) + Format("/db_grid_mode_posts_look%d.png", ALook));
+  }
 }
 
 // In grid mode a typed search reads the whole dataset, not only the window:
