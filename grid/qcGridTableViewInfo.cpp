@@ -1236,6 +1236,11 @@ void TqcGridTableViewInfo::DoCalculate() {
   int top = FHeaderViewInfo->Visible() ? FHeaderViewInfo->Bounds.Top : ClientBounds.Top;
   int bottom = FFooterViewInfo->Visible() ? FFooterViewInfo->Bounds.Bottom : ClientBounds.Bottom;
   FIndicatorViewInfo->Bounds = TRect(Bounds.Left, top, Bounds.Left + FIndicatorViewInfo->Width(), bottom);
+  // The indicator fills the space below its last row with its own colour:
+  // without its params that fill would take whatever brush the paint before
+  // it left behind. Looks and styles may have changed since the last layout.
+  FIndicatorViewInfo->ParamsCalculated = false;
+  FIndicatorViewInfo->CalculateParams();
   FIndicatorViewInfo->Calculated = true;
   FIndicatorViewInfo->CalculateItems();
   CollectGridLines();

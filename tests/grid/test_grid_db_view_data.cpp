@@ -675,16 +675,15 @@ TEST_F(GridDBViewData, GridModePostsRecordByRecordShowTheirRowsAsAFreshLayout) {
     if (HasFailure()) return;
   }
 
-  // In the drawn looks: posts that move the window down past its bottom and
-  // up past its top show what a fresh layout shows, the focused row's look
-  // and the lines included. (The native look is left out: its indicator
-  // beside a row that comes in at the bottom lacks the top line a fresh paint
-  // gives it.)
+  // In every look, the native one included: posts that move the window down
+  // past its bottom and up past its top show what a fresh layout shows, the
+  // focused row's look, the lines and the indicator below its last row
+  // included.
   const char* ADir = std::getenv("QM_GRID_PNG_DIR");
-  for (int ALook = 0; ALook < 3; ++ALook) {
+  for (int ALook = 0; ALook < 4; ++ALook) {
     SCOPED_TRACE(Format("look %d", ALook));
-    grid->LookAndFeel()->SetNativeStyle(false);
-    grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(ALook));
+    grid->LookAndFeel()->SetNativeStyle(ALook == 3);
+    grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(ALook % 3));
     Table.SetRecNo(AWindow);
     Pump();
     for (int ARecNo : {AWindow + 1, AWindow + 2, AWindow + 3, 3, 2}) {

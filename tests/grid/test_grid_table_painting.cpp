@@ -93,6 +93,28 @@ TEST_F(QcGridTablePaintingTest, WithoutGridLinesTheRowsAreContentColoured) {
             ColorToRGB(grid->GetLookAndFeelPainter()->DefaultContentColor()));
 }
 
+// Below its last row the indicator shows its own colour in every look, not
+// whatever brush the paint before it left behind, and again after the look
+// changes.
+TEST_F(QcGridTablePaintingTest, TheIndicatorBelowItsLastRowHasItsOwnColourInEveryLook) {
+  MakeSites(3);
+  view->OptionsView()->SetIndicator(true);
+  for (int look = 0; look < 4; ++look) {
+    SCOPED_TRACE(look);
+    grid->LookAndFeel()->SetNativeStyle(look == 3);
+    grid->LookAndFeel()->SetKind(TqcLookAndFeelKind(look % 3));
+    Repaint();
+    TqcGridIndicatorViewInfo* indicator = Layout()->IndicatorViewInfo();
+    TqcCustomGridRowViewInfo* last = RowLayout(2);
+    ASSERT_NE(last, nullptr);
+    ASSERT_LT(last->Bounds.Bottom + 4, indicator->Bounds.Bottom) << "room below the rows";
+    TqcViewParams own;
+    view->Styles()->GetViewParams(vsIndicator, own);
+    EXPECT_EQ(Pixel(indicator->Bounds.Left + indicator->Bounds.Width() / 2, indicator->Bounds.Bottom - 2),
+              ColorToRGB(own.Color));
+  }
+}
+
 TEST_F(QcGridTablePaintingTest, HeaderCustomDrawingRunsColumnFirstAndSkipsTheDefault) {
   std::vector<String> calls;
   MakeView({"A", "B"}, {{"a", "b"}}, [&](TqcGridTableView* v) {
