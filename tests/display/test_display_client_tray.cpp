@@ -279,8 +279,15 @@ TEST_F(DisplayClientTray, WithoutATrayItMinimisesThenDocksWhenOneAppearsAndTakes
   EXPECT_EQ(r[1], y) << Output();
   EXPECT_TRUE(r[0] == x || r[2] == 1280) << Output();
   Shot("tray-menu", TRect(std::max(0, r[0] - 40), 0, 1280, std::min(1024, r[3] + 20)));
-  X().Tap(ks::Escape);
-  ASSERT_TRUE(WaitFor([&] { return Said("menu closed"); })) << Output();
+  // The child tells of the menu once its window is visible, which can be a
+  // moment before the server has given the menu the keyboard: on a busy
+  // machine the first Escape may reach no one, so it is pressed again.
+  bool closed = false;
+  for (int tries = 0; tries < 5 && !closed; ++tries) {
+    X().Tap(ks::Escape);
+    closed = WaitFor([&] { return Said("menu closed"); }, 3000);
+  }
+  ASSERT_TRUE(closed) << Output();
   EXPECT_TRUE(EndedCleanly()) << Output();
 }
 
